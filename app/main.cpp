@@ -1,0 +1,48 @@
+// vlm_add: appends one measure to a Velmora store.
+#include <QCoreApplication>
+
+#include "command_line.h"
+#include "console_output.h"
+#include "store/vlm_store.h"
+#include "translation_setup.h"
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    setup_translation(app);
+
+    if (argc < 3) {
+        print_to_stream(QCoreApplication::translate("Error", "\nError: Invalid parameter count!\n"), stderr);
+        print_to_stream(QCoreApplication::translate(
+                            "Error",
+                            "Usage: vlm_add -metric=METRIC_ID [-file=FILE_NAME] [-user=USER_NAME] VAL1 VAL2  ... VALn\n\n",
+                            "Please do not translate option names no vlm_add"),
+                        stderr);
+        return 1;
+    }
+
+    static vlm_command_line command_line;  // the value table starts all zero
+    int bad_position = 0;
+    switch (vlm_parse_command_line(argc, argv, &command_line, &bad_position)) {
+    case VLM_PARSE_OK:
+        break;
+    case VLM_PARSE_TOO_MANY_VALUES:
+        print_to_stream(QCoreApplication::translate("Error", "Error: Too many values on command line\n"), stderr);
+        return 1;
+    case VLM_PARSE_INVALID_VALUE:
+        print_to_stream(QCoreApplication::translate("Error", "Error: value number %1 is invalid\n",
+                                                    "%1 is the position of the value in command line")
+                            .arg(bad_position),
+                        stderr);
+        return 1;
+    case VLM_PARSE_NO_METRIC:
+        print_to_stream(QCoreApplication::translate("Error", "Error: -metric= option must be provided\n"), stderr);
+        return 1;
+    }
+
+    // A failing store has reported through the store error display; the
+    // run itself has done its part.
+    vlm_add_file_array(command_line.metric, command_line.file_name, 0, command_line.value_count,
+                       command_line.values);
+    return 0;
+}

@@ -1,0 +1,31 @@
+#include "messages/identity.h"
+
+namespace {
+// Constructed before main: their destructors are registered with the exit
+// machinery first and therefore run after every handler registered later.
+QString product_name = QString::fromLatin1("Kestal");
+QString executable_name = QString::fromLatin1("<unnamed binary>");
+void *identity_context = nullptr;
+}  // namespace
+
+void msg_set_identity(const QString &product, const QString &executable, void *context)
+{
+    product_name = product;
+    executable_name = executable;
+    identity_context = context;
+}
+
+QString msg_product_name()
+{
+    return product_name;
+}
+
+QString msg_executable_name()
+{
+    return executable_name;
+}
+
+void *msg_identity_context()
+{
+    return identity_context;
+}

@@ -1,0 +1,60 @@
+#include <QCoreApplication>
+#include <cstdarg>
+#include <cstdlib>
+
+#include "app/console_output.h"
+#include "store/vlm_store.h"
+
+namespace {
+
+// Collects count int arguments into a fresh array (null after a reported
+// allocation failure; a count of 0 still yields an array).
+int32_t *collect_values(int count, va_list args)
+{
+    int32_t *values = static_cast<int32_t *>(calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(int32_t)));
+    if (values == nullptr || count < 0) {
+        free(values);
+        vlm_report_error(QCoreApplication::translate("Error", "Unable to allocate memory"));
+        return nullptr;
+    }
+    for (int i = 0; i < count; ++i)
+        values[i] = va_arg(args, int);
+    return values;
+}
+
+}  // namespace
+
+int vlm_add_file_array(const char *metric, const char *file_name, int32_t time, int count,
+                       const int32_t *values)
+{
+    uint32_t key = 0;
+    if (file_name != nullptr && vlm_file_key(file_name, &key) != 0)
+        return 1;
+    return vlm_store_measure(metric, key, time, count, values);
+}
+
+int vlm_add_values(const char *metric, uint32_t key, int32_t time, int count, ...)
+{
+    va_list args;
+    va_start(args, count);
+    int32_t *values = collect_values(count, args);
+    va_end(args);
+    if (values == nullptr)
+        return 1;
+    const int status = vlm_store_measure(metric, key, time, count, values);
+    free(values);
+    return status;
+}
+
+int vlm_add_file_values(const char *metric, const char *file_name, int32_t time, int count, ...)
+{
+    va_list args;
+    va_start(args, count);
+    int32_t *values = collect_values(count, args);
+    va_end(args);
+    if (values == nullptr)
+        return 1;
+    const int status = vlm_add_file_array(metric, file_name, time, count, values);
+    free(values);
+    return status;
+}

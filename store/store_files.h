@@ -1,0 +1,53 @@
+// Index and database file operations of a store (layout in store_format.h).
+//
+// These run only while the caller holds the store's lock. Files are buffered
+// standard I/O streams in binary mode; one process-wide slot holds the open
+// index stream and one the open database stream, so the operations are not
+// re-entrant. Every failure is reported through vlm_report_error before 1 is
+// returned. A failing operation undoes nothing, but it closes what it left
+// open before it returns, so that no buffered word reaches a file after the
+// caller has released the lock.
+//
+// pairs is the value pair array of 2 * count words, pair i being
+// (sub-value i, running total i); the running totals are filled in here.
+#ifndef VLM_STORE_FILES_H
+#define VLM_STORE_FILES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Moves count words between memory and stream, each as 4 little-endian bytes
+// (fread/fwrite with an item size of 4). Return the number of whole words moved.
+size_t vlm_write_words(const int32_t *words, size_t count, FILE *stream);
+size_t vlm_read_words(int32_t *words, size_t count, FILE *stream);
+
+// 1 when the index file can be opened for reading and writing, else 0.
+int vlm_index_exists(const char *index_name);
+
+// First measure of a store: writes the entry (key, 0) to the index file, then
+// the record (time, key, pairs) to the database file. 0 success, 1 failure.
+int vlm_create_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
+                     int count, int32_t *pairs);
+
+// Adds a measure to an existing store: forms the running totals, appends the
+// record, then rewrites the key's index entry in place or adds one at the end.
+// A trailing partial index entry takes no part in the lookup and is replaced
+// by the whole entries that follow. 0 success, 1 failure.
+int vlm_update_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
+                     int count, int32_t *pairs);
+
+// Fills the running totals of pairs. With known_key set, offset is the byte
+// offset of the key's latest record and the last record of the file is read
+// too; otherwise offset is the distance back from the end of the file to the
+// last record. 0 success, 1 failure.
+int vlm_compute_totals(const char *db_name, uint32_t offset, int count, int32_t *pairs, int known_key);
+
+// Appends the record (time, key, pairs) to the database file and stores its
+// byte offset through new_offset (set before anything is written). Refuses,
+// writing nothing, a record whose offset would not fit in 32 bits.
+// 0 success, 1 failure.
+int vlm_append_record(const char *db_name, int32_t time, uint32_t key, int count, const int32_t *pairs,
+                      uint32_t *new_offset);
+
+#endif

@@ -1,0 +1,43 @@
+// The measure store: entry points through which callers add measures.
+//
+// Every function here returns 0 when the measure was stored and 1 after a
+// failure that it has already reported through the store error display
+// (vlm_report_error); callers pass the status on without a second message.
+// The store is single-threaded and not re-entrant.
+#ifndef VLM_STORE_H
+#define VLM_STORE_H
+
+#include <cstdint>
+
+// Adds one measure to the store <metric>.<user>.<count> under OBRAN_VLM_ROOT.
+// file_name may be null (key 0); it is keyed exactly as passed. time 0 means
+// now. values holds count sub-values.
+int vlm_add_file_array(const char *metric, const char *file_name, int32_t time, int count,
+                       const int32_t *values);
+
+// As vlm_add_file_array with an explicit file key; the count sub-values follow
+// as int arguments.
+int vlm_add_values(const char *metric, uint32_t key, int32_t time, int count, ...);
+
+// As vlm_add_file_array; the count sub-values follow as int arguments.
+int vlm_add_file_values(const char *metric, const char *file_name, int32_t time, int count, ...);
+
+// The 32-bit file key of file_name (not null), stored through key; its lowest
+// bit is always clear. 1 after a reported failure (names of 32764 bytes or
+// more cannot be keyed).
+int vlm_file_key(const char *file_name, uint32_t *key);
+
+// The add-measure transaction: checks the root, fixes time and user, takes the
+// store's lock file (waiting while another run holds it, until SIGINT), creates
+// or updates the store and releases the lock.
+int vlm_store_measure(const char *metric, uint32_t key, int32_t time, int count, const int32_t *values);
+
+// Overrides the user part of the store names with a copy of name; a null or
+// empty name clears the override. If the copy cannot be made the failure is
+// reported and the override is left cleared.
+void vlm_set_user(const char *name);
+
+// SIGINT handler used while waiting for a busy store: sets the break flag.
+void vlm_on_sigint(int signal_number);
+
+#endif
