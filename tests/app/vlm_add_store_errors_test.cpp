@@ -1,0 +1,187 @@
+// Every store failure reached by a real condition (or, for failures that a
+// file system only shows under I/O errors, through the fault-injecting
+// build), with its exact message, status 0 from vlm_add, and no lock left.
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "vlm_add_fixture.h"
+
+namespace {
+
+using StoreErrors = VlmAddTest;
+
+TEST_F(StoreErrors, RootChecks)
+{
+    env.erase("OBRAN_VLM_ROOT");
+    process_result r = run({"-metric=m", "1"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, store_error("OBRAN_VLM_ROOT is not set!"));
+
+    for (const std::string &missing : {root + "/no/such", std::string(), root + "/%2%1"}) {
+        env["OBRAN_VLM_ROOT"] = missing;
+        r = run({"-metric=m", "1"});
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, store_error("OBRAN_VLM_ROOT directory does not exist: " + missing));
+    }
+
+    // A regular file passes the existence test; the lock cannot be made.
+    const std::string file = root + "/plain";
+    write_file_bytes(file, "");
+    env["OBRAN_VLM_ROOT"] = file;
+    r = run({"-metric=m", "1"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, store_error("Cannot open file :" + file + "/m.tester.1.lck\n") +
+                         store_error("Reason is : Not a directory\n"));
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(StoreErrors, NoUserName)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as a user id without a password entry";
+    env.erase("OBRAN_VLM_USER");
+    ASSERT_EQ(chmod(root.c_str(), 0777), 0);
+    const process_result r = run({"-metric=m", "1"}, VLM_ADD_PATH, [] {
+        if (setgid(54321) != 0 || setuid(54321) != 0)
+            _exit(99);
+    });
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, store_error("Unable to get User name\n"));
+}
+
+TEST_F(StoreErrors, LongestFileNameThatCanBeKeyed)
+{
+    ASSERT_EQ(run({"-metric=m", "-file=" + std::string(32763, 'x'), "1"}).err, "");
+    const process_result r = run({"-metric=m", "-file=" + std::string(32764, 'x'), "1"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, store_error("Unable to allocate memory"));
+    EXPECT_EQ(read_file_bytes(store_file("m", 1, ".vlm")).size(), 16u);
+}
+
+// Conditions made from the store's own files.
+TEST_F(StoreErrors, DamagedOrBlockedStoreFiles)
+{
+    struct file_case {
+        const char *what;
+        std::function<void()> prepare;
+        std::string message;
+    };
+    const std::string idx = store_file("m", 1, ".idx"), db = store_file("m", 1, ".vlm");
+    const file_case cases[] = {
+        {"index is a directory", [&] { mkdir(idx.c_str(), 0700); }, "Unable to create VLM file"},
+        {"database is a directory", [&] { mkdir(db.c_str(), 0700); }, "Unable to create DataBase file"},
+        {"index without database", [&] { write_file_bytes(idx, le_words({0, 0})); }, "Unable to open DataBase file"},
+        {"database shorter than a record",
+         [&] {
+             write_file_bytes(idx, "");
+             write_file_bytes(db, le_words({1, 2}));
+         },
+         "Reposition in DataBase file fail"},
+        {"index entry past the database's end",
+         [&] {
+             write_file_bytes(idx, le_words({0, 4096}));
+             write_file_bytes(db, le_words({1, 0, 5, 5}));
+         },
+         "Unable to read DataBase file"},
+    };
+    for (const file_case &c : cases) {
+        remove_tree(root);
+        ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+        c.prepare();
+        const process_result r = run({"-metric=m", "1"});
+        EXPECT_EQ(r.exit_status, 0) << c.what;
+        EXPECT_EQ(r.err, store_error(c.message)) << c.what;
+        EXPECT_FALSE(file_exists(store_file("m", 1, ".lck"))) << c.what;
+    }
+}
+
+// A file size limit makes the buffered words fail when a stream is closed.
+TEST_F(StoreErrors, WritesRefusedByFileSizeLimit)
+{
+    const auto limit = [](rlim_t bytes) {
+        return [bytes] {
+            signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit rl = {bytes, bytes};
+            setrlimit(RLIMIT_FSIZE, &rl);
+        };
+    };
+    process_result r = run({"-metric=m", "1"}, VLM_ADD_PATH, limit(0));
+    EXPECT_EQ(r.err, store_error("Unable to close Index file"));
+    EXPECT_FALSE(file_exists(store_file("m", 1, ".lck")));
+
+    remove(store_file("m", 1, ".idx").c_str());
+    r = run({"-metric=m", "1"}, VLM_ADD_PATH, limit(8));
+    EXPECT_EQ(r.err, store_error("Unable close DataBase file"));
+
+    // Appending to an existing store.
+    remove(store_file("m", 1, ".idx").c_str());
+    remove(store_file("m", 1, ".vlm").c_str());
+    ASSERT_EQ(run({"-metric=m", "1"}).err, "");
+    r = run({"-metric=m", "2"}, VLM_ADD_PATH, limit(16));
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, store_error("Unable close DataBase file"));
+    EXPECT_FALSE(file_exists(store_file("m", 1, ".lck")));
+}
+
+TEST_F(StoreErrors, RecordOffsetBeyondThirtyTwoBitsIsRefused)
+{
+    ASSERT_EQ(run({"-metric=m", "1"}).err, "");
+    const std::string db = store_file("m", 1, ".vlm");
+    // A sparse database of exactly 4 GiB: the next record would start at 2^32.
+    ASSERT_EQ(truncate(db.c_str(), 0x100000000LL), 0);
+    const process_result r = run({"-metric=m", "1"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, store_error("DataBase file is full: a record cannot start beyond 4 GiB"));
+    struct stat st;
+    ASSERT_EQ(stat(db.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0x100000000LL);
+    EXPECT_EQ(read_file_bytes(store_file("m", 1, ".idx")).size(), 8u);
+    EXPECT_FALSE(file_exists(store_file("m", 1, ".lck")));
+}
+
+// Failures that only an I/O error shows, injected at the n-th call of the
+// program's own I/O. The counts follow the order of calls in one run:
+// creation opens the index twice (existence test, then creation) and the
+// database once; an update opens the index twice and the database twice.
+TEST_F(StoreErrors, InjectedIoFailures)
+{
+    struct fault_case {
+        bool existing_store;
+        const char *fault;
+        std::string err;
+    };
+    const fault_case cases[] = {
+        {false, "fwrite:1:EIO", store_error("Unable to write in Index file")},
+        {false, "fwrite:2:EIO", store_error("Unable to write fail in Index file")},
+        {false, "fwrite:3:EIO", store_error("Unable to write in DataBase file")},
+        {false, "fwrite:4:EIO", store_error("Unable to write in DataBase file")},
+        {false, "fwrite:5:ENOSPC", store_error("Unable write in DataBase file")},
+        {true, "fopen:2:EIO", store_error("Unable to open index file")},
+        {true, "fread:1:EIO", store_error("Unable to read index file")},
+        {true, "fseek:1:EIO", store_error("Reposition in DataBase file fail")},
+        {true, "fclose:2:EIO", store_error("Unable to close DataBase")},
+        {true, "fwrite:1:ENOSPC", store_error("Unable to update DataBase file")},
+        {true, "fwrite:3:ENOSPC", store_error("Unable to update Index File")},
+        {true, "fwrite:4:ENOSPC", store_error("Unable to update Index File")},
+        {true, "fclose:4:EIO", store_error("Unable to close Index file")},
+        {true, "close:1:EIO", store_error("Error unlocking transaction") + "Input/output error\n"},
+        {true, "remove:1:EIO", store_error("Error unlocking transaction") + "Input/output error\n"},
+    };
+    for (const fault_case &c : cases) {
+        remove_tree(root);
+        ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+        if (c.existing_store) {
+            ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
+        }
+        env["VLM_FAULT"] = c.fault;
+        const process_result r = run({"-metric=m", "-file=a", "1"}, VLM_ADD_FAULTY_PATH);
+        env.erase("VLM_FAULT");
+        EXPECT_EQ(r.exit_status, 0) << c.fault;
+        EXPECT_EQ(r.err, c.err) << c.fault;
+        EXPECT_EQ(r.out, "") << c.fault;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+// The store's functions called directly: file keys, entry points, the user
+// override, the index's partial entries and streams that cannot be written.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "process.h"
+#include "store/store_files.h"
+#include "store/vlm_store.h"
+
+namespace {
+
+// Captures what the code under test writes to the standard error stream.
+class stderr_capture {
+public:
+    stderr_capture()
+    {
+        fflush(stderr);
+        file_ = tmpfile();
+        saved_ = dup(2);
+        dup2(fileno(file_), 2);
+    }
+    std::string finish()
+    {
+        fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        std::string text;
+        rewind(file_);
+        for (int c; (c = fgetc(file_)) != EOF;)
+            text.push_back(static_cast<char>(c));
+        fclose(file_);
+        return text;
+    }
+
+private:
+    FILE *file_;
+    int saved_;
+};
+
+std::string store_error(const std::string &message)
+{
+    return "Kestal - Velmora: " + message + "\n";
+}
+
+std::string le_words(std::initializer_list<int64_t> words)
+{
+    std::string bytes;
+    for (int64_t w : words)
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(static_cast<char>((static_cast<uint64_t>(w) >> shift) & 0xFF));
+    return bytes;
+}
+
+class StoreUnit : public ::testing::Test {
+protected:
+    std::string root;
+    void SetUp() override
+    {
+        root = make_temp_dir("vlm-unit-");
+        setenv("OBRAN_VLM_ROOT", root.c_str(), 1);
+        setenv("OBRAN_VLM_USER", "unit", 1);
+    }
+    void TearDown() override
+    {
+        vlm_set_user(nullptr);
+        remove_tree(root);
+    }
+    std::string file(const std::string &name) const { return root + "/" + name; }
+};
+
+TEST(FileKey, WorkedValues)
+{
+    struct key_case {
+        std::string name;
+        uint32_t key;
+    };
+    const key_case cases[] = {
+        {"abc", 0x56505294u},
+        {"", 0x94949494u},
+        {"abcd", 0xACA0A4B8u},
+        {"a\xE9", 0x55469494u},
+    };
+    for (const key_case &c : cases) {
+        uint32_t key = 1;
+        ASSERT_EQ(vlm_file_key(c.name.c_str(), &key), 0);
+        EXPECT_EQ(key, c.key) << c.name;
+        EXPECT_EQ(key & 1u, 0u);
+    }
+    uint32_t a = 0, b = 0;
+    ASSERT_EQ(vlm_file_key("a.c", &a), 0);
+    ASSERT_EQ(vlm_file_key("./a.c", &b), 0);
+    EXPECT_NE(a, b);
+}
+
+TEST_F(StoreUnit, CountLimitsAndVariadicEntryPoints)
+{
+    stderr_capture capture;
+    EXPECT_EQ(vlm_store_measure("m", 0, 0, 10000, nullptr), 1);
+    EXPECT_EQ(vlm_store_measure("m", 0, 0, -1, nullptr), 1);
+    EXPECT_EQ(capture.finish(), store_error("Too many measure sub values") + store_error("Unable to allocate memory"));
+    EXPECT_FALSE(file_exists(file("m.unit.-1.lck")));
+
+    std::vector<int32_t> many(9999, 1);
+    EXPECT_EQ(vlm_store_measure("m", 0, 1234, 9999, many.data()), 0);
+    EXPECT_EQ(read_file_bytes(file("m.unit.9999.vlm")).size(), 8u + 8 * 9999);
+
+    // The values in order, the time stamp unchanged, the key as given.
+    ASSERT_EQ(vlm_add_values("v", 0x10u, 77, 3, 4, 5, 6), 0);
+    EXPECT_EQ(read_file_bytes(file("v.unit.3.vlm")), le_words({77, 0x10, 4, 4, 5, 5, 6, 6}));
+    ASSERT_EQ(vlm_add_file_values("v", "abc", 78, 3, 1, 2, 3), 0);
+    EXPECT_EQ(read_file_bytes(file("v.unit.3.idx")), le_words({0x10, 0, 0x56505294, 32}));
+}
+
+TEST_F(StoreUnit, UserOverrideTakesPrecedenceUntilCleared)
+{
+    vlm_set_user("bob");
+    ASSERT_EQ(vlm_add_values("m", 0, 1, 0), 0);
+    EXPECT_TRUE(file_exists(file("m.bob.0.vlm")));
+    vlm_set_user("");
+    ASSERT_EQ(vlm_add_values("m", 0, 1, 0), 0);
+    EXPECT_TRUE(file_exists(file("m.unit.0.vlm")));
+    vlm_set_user("carol");
+    vlm_set_user(nullptr);
+    ASSERT_EQ(vlm_add_values("n", 0, 1, 0), 0);
+    EXPECT_TRUE(file_exists(file("n.unit.0.vlm")));
+}
+
+// An index cut inside an entry: the partial entry is never compared, and the
+// file is left holding whole entries only.
+TEST_F(StoreUnit, PartialIndexEntryIsReplacedNotAppendedTo)
+{
+    const std::string idx = file("p.idx"), db = file("p.vlm");
+    int32_t pairs[2];
+    struct partial_case {
+        uint32_t key;          // key of the new measure
+        std::string expected;  // index afterwards
+        int32_t total;         // running total of the new record
+    };
+    const partial_case cases[] = {
+        {7, le_words({5, 0, 7, 16}), 13},  // new key: written where the whole entries end
+        {5, le_words({5, 16}), 3},         // known key: rewritten in place, tail cut
+    };
+    for (const partial_case &c : cases) {
+        write_file_bytes(db, le_words({1, 5, 10, 10}));
+        // A partial entry whose first word is the very key sought.
+        write_file_bytes(idx, le_words({5, 0}) + le_words({7}).substr(0, 4) + std::string("\x00\x01", 2));
+        pairs[0] = pairs[1] = 3;
+        ASSERT_EQ(vlm_update_store(db.c_str(), idx.c_str(), 2, c.key, 1, pairs), 0);
+        EXPECT_EQ(read_file_bytes(idx), c.expected) << c.key;
+        EXPECT_EQ(read_file_bytes(db).size(), 32u);
+        EXPECT_EQ(pairs[1], c.total) << c.key;
+    }
+}
+
+TEST_F(StoreUnit, KnownKeyTotalsUseThePreviousAndTheLastRecord)
+{
+    const std::string idx = file("t.idx"), db = file("t.vlm");
+    // Key 9's previous values (1, 2, 3); the last record's totals (10, 20, 30).
+    write_file_bytes(db, le_words({1, 9, 1, 1, 2, 2, 3, 3}) + le_words({2, 8, 9, 10, 18, 20, 27, 30}));
+    write_file_bytes(idx, le_words({9, 0, 8, 32}));
+    int32_t pairs[6] = {4, 4, 4, 4, 4, 4};
+    ASSERT_EQ(vlm_update_store(db.c_str(), idx.c_str(), 3, 9, 3, pairs), 0);
+    EXPECT_EQ(std::vector<int32_t>(pairs, pairs + 6), (std::vector<int32_t>{4, 13, 4, 22, 4, 31}));
+    EXPECT_EQ(read_file_bytes(idx), le_words({9, 64, 8, 32}));
+}
+
+// Streams that accept words into their buffer and fail when written out.
+TEST_F(StoreUnit, UnwritableFilesFailAtTheirClose)
+{
+    int32_t pairs[2] = {1, 1};
+    stderr_capture capture;
+    EXPECT_EQ(vlm_create_store(file("c.vlm").c_str(), "/dev/full", 1, 0, 1, pairs), 1);
+    EXPECT_EQ(vlm_create_store("/dev/full", file("c.idx").c_str(), 1, 0, 1, pairs), 1);
+    uint32_t offset = 0;
+    EXPECT_EQ(vlm_append_record("/dev/full", 1, 0, 1, pairs, &offset), 1);
+    EXPECT_EQ(capture.finish(), store_error("Unable to close Index file") + store_error("Unable close DataBase file") +
+                                    store_error("Unable close DataBase file"));
+
+    FILE *full = fopen("/dev/full", "wb");
+    ASSERT_NE(full, nullptr);
+    setvbuf(full, nullptr, _IONBF, 0);
+    const int32_t words[3] = {1, 2, 3};
+    EXPECT_EQ(vlm_write_words(words, 3, full), 0u);
+    fclose(full);
+}
+
+}  // namespace
