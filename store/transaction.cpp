@@ -69,6 +69,10 @@ const mode_t lock_mode = 0600;
 // descriptor, or -1 when the user broke off the wait with SIGINT.
 int wait_for_lock(const char *lock_name)
 {
+    // The handler is in place before the user is told to break, so that an
+    // interrupt answering the message always ends the wait as a user break.
+    break_flag = 0;
+    void (*saved)(int) = signal(SIGINT, vlm_on_sigint);
     vlm_report_error(QCoreApplication::translate(
                          "Error",
                          "File is currently in use.\n  Please break\n      or wait until previous task has "
@@ -76,8 +80,6 @@ int wait_for_lock(const char *lock_name)
                          "%1 is a file name")
                          .arg(QString::fromLocal8Bit(lock_name)));
 
-    break_flag = 0;
-    void (*saved)(int) = signal(SIGINT, vlm_on_sigint);
     int fd = -1;
     while (!break_flag) {
         fd = open(lock_name, lock_flags, lock_mode);
