@@ -9,10 +9,14 @@
 
 #include "console_output.h"
 
+namespace {
+// Never destroyed: once installed it serves every lookup of the run.
+QTranslator *translator = nullptr;
+}  // namespace
+
 void setup_translation(QCoreApplication &app)
 {
-    // Never destroyed: once installed it serves every lookup of the run.
-    QTranslator *translator = new QTranslator();
+    translator = new QTranslator();
 
     const char *install_dir = getenv("KESTALDIR");
     if (install_dir == nullptr || *install_dir == '\0') {
