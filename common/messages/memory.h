@@ -26,6 +26,7 @@ void mem_free(void *block);
 void mem_set_handler(mem_handler handler);
 
 // Fresh NUL-terminated copies in the other encoding (caller frees them).
+// A null text counts as the empty text.
 char *text_utf8_to_local(const char *utf8);
 char *text_local_to_utf8(const char *local);
 

@@ -1,0 +1,20 @@
+// Log file of the support library: lines of text appended to one file,
+// closed at process exit.
+//
+// Process-wide, single-threaded. Lines are buffered by the stream and reach
+// the file at the latest when the log is closed.
+#ifndef KESTAL_MESSAGES_LOG_H
+#define KESTAL_MESSAGES_LOG_H
+
+// Opens file_name (local 8-bit encoding) for appending, closing a log opened
+// earlier first. The first success in the process registers log_close to run
+// at exit. On failure, warns through msg_warning with the file name and the
+// system's error text, and leaves no log open.
+void log_open(const char *file_name);
+// Appends the line "<first> <second>\n" when a log is open; otherwise does
+// nothing. A failed write is ignored.
+void log_write(const char *first, const char *second);
+// Closes the log if one is open; afterwards log_write writes nothing.
+void log_close();
+
+#endif
