@@ -1,0 +1,132 @@
+#include "util_test_support.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::map<std::string, child_entry> &child_entries()
+{
+    static std::map<std::string, child_entry> entries;
+    return entries;
+}
+
+const char child_prefix[] = "--util-child=";
+
+}  // namespace
+
+child_outcome run_in_child(const std::function<void()> &body)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        abort();
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t pid = fork();
+    if (pid < 0)
+        abort();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], 2);
+        close(fds[1]);
+        body();
+        fflush(stderr);
+        _exit(0);
+    }
+    close(fds[1]);
+    child_outcome outcome;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n > 0)
+            outcome.err.append(buffer, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status))
+        outcome.exit_status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        outcome.term_signal = WTERMSIG(status);
+    return outcome;
+}
+
+std::string fatal_line(const std::string &text)
+{
+    return "Kestal <unnamed binary> - FATAL ERROR: " + text + "\n";
+}
+
+std::string error_line(const std::string &text)
+{
+    return "Kestal <unnamed binary> - ERROR: " + text + "\n";
+}
+
+std::string internal_lines(const std::string &text)
+{
+    return "Kestal <unnamed binary> - INTERNAL ERROR: " + text + "\n\n";
+}
+
+FILE *stream_of(const std::string &bytes)
+{
+    FILE *stream = tmpfile();
+    if (!stream)
+        abort();
+    if (!bytes.empty() && fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size())
+        abort();
+    rewind(stream);
+    return stream;
+}
+
+std::string stream_contents(FILE *stream)
+{
+    fflush(stream);
+    rewind(stream);
+    std::string bytes;
+    int c;
+    while ((c = fgetc(stream)) != EOF)
+        bytes.push_back(static_cast<char>(c));
+    return bytes;
+}
+
+child_entry_registration::child_entry_registration(const char *name, child_entry entry)
+{
+    child_entries()[name] = entry;
+}
+
+std::string test_binary_path()
+{
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0)
+        abort();
+    return std::string(path, static_cast<size_t>(n));
+}
+
+std::string child_entry_arg(const std::string &name)
+{
+    return child_prefix + name;
+}
+
+// Runs a child entry when asked to by the first argument; 0 when not asked.
+// Used by the test main before GoogleTest starts.
+bool run_child_entry(int argc, char **argv, int *status)
+{
+    if (argc < 2 || strncmp(argv[1], child_prefix, sizeof child_prefix - 1) != 0)
+        return false;
+    const auto found = child_entries().find(argv[1] + sizeof child_prefix - 1);
+    if (found == child_entries().end()) {
+        fprintf(stderr, "unknown child entry %s\n", argv[1]);
+        *status = 99;
+        return true;
+    }
+    *status = found->second(argc - 2, argv + 2);
+    return true;
+}

@@ -1,0 +1,49 @@
+// Test support of the util tests: a child process that runs a piece of code
+// with its standard error stream captured, and named child entries that a
+// test can start as a fresh process of its own test binary.
+#ifndef KESTAL_TESTS_UTIL_SUPPORT_H
+#define KESTAL_TESTS_UTIL_SUPPORT_H
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+struct child_outcome {
+    int exit_status = -1;  // status passed to exit, or -1 when killed
+    int term_signal = 0;   // signal that ended the child, or 0
+    std::string err;       // everything written to standard error
+};
+
+// Forks; the child runs body with standard error going to a pipe and then
+// ends with status 0. The parent collects the stream and the status.
+child_outcome run_in_child(const std::function<void()> &body);
+
+// The bytes msg_fatal, msg_error and msg_internal (without a file) write for
+// text with the start-up identity.
+std::string fatal_line(const std::string &text);
+std::string error_line(const std::string &text);
+std::string internal_lines(const std::string &text);
+
+// A stream opened for reading that holds exactly bytes (a temporary file).
+FILE *stream_of(const std::string &bytes);
+// Everything a stream opened for reading and writing holds, from its start.
+std::string stream_contents(FILE *stream);
+
+// A child entry: code that a test runs as a fresh process of the test binary
+// (see child_entry_args), with argv holding the arguments after the name.
+// The process ends with the entry's return value.
+using child_entry = int (*)(int argc, char **argv);
+struct child_entry_registration {
+    child_entry_registration(const char *name, child_entry entry);
+};
+#define UTIL_CHILD_ENTRY(name)                                                   \
+    static int name##_child_entry(int argc, char **argv);                        \
+    static child_entry_registration name##_child_registration(#name, name##_child_entry); \
+    static int name##_child_entry(int argc, char **argv)
+
+// The path of the running test binary, and the first argument that makes it
+// run the child entry called name.
+std::string test_binary_path();
+std::string child_entry_arg(const std::string &name);
+
+#endif
