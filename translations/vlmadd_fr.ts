@@ -406,7 +406,7 @@ Description :
     <message>
         <source>Number overflow while reading file %1</source>
         <comment>%1 is the file name</comment>
-        <translation type="unfinished"></translation>
+        <translation>Dépassement de capacité numérique lors de la lecture du fichier %1</translation>
     </message>
 </context>
 <context>
