@@ -40,8 +40,9 @@ unsigned xor_fold_wide_get();
 void xor_fold_wide_set(int value);
 // XORs the big-endian 32-bit words of text's 4- or 5-byte groups into
 // *accumulator (in 5-byte mode each group's fifth byte is folded in at a
-// shifting bit position). Writes NULs after the text's terminator: the
-// buffer must hold strlen(text) + 4 bytes (+ 5 in 5-byte mode).
+// shifting bit position). Pads the last group with NULs written after the
+// text's terminator: the buffer must hold strlen(text) + 4 bytes in 4-byte
+// mode, strlen(text) + 5 bytes in 5-byte mode.
 void text_xor_fold(uint32_t *accumulator, char *text);
 
 // "[" a "," number "]" in a fresh block stored through out; e.g. "[f,7]".

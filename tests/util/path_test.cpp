@@ -241,7 +241,7 @@ process_result run_cwd_child(const std::string &entry, const deep_directory &dee
 
 class PathCwdTest : public ::testing::Test {
 protected:
-    void SetUp() override { base = make_temp_dir("kestal-util-cwd"); }
+    void SetUp() override { base = make_canonical_temp_dir("kestal-util-cwd"); }
     void TearDown() override { remove_tree(base); }
     std::string base;
 };

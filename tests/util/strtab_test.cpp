@@ -12,6 +12,7 @@
 #include "process.h"
 #include "util/file_identity.h"
 #include "util/strtab.h"
+#include "util_test_support.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(getcwd(home, sizeof home), nullptr);
-        base = make_temp_dir("kestal-util-identity");
+        base = make_canonical_temp_dir("kestal-util-identity");
         ASSERT_EQ(chdir(base.c_str()), 0);
     }
     void TearDown() override
@@ -279,7 +280,7 @@ TEST_F(FileIdentityTest, EqualityTable)
 
 TEST_F(FileIdentityTest, CacheKeepsTheLastPath)
 {
-    const std::string other = make_temp_dir("kestal-util-identity-other");
+    const std::string other = make_canonical_temp_dir("kestal-util-identity-other");
     strtab_entry *name, *first_dir, *dir;
     file_identity("rel.c", &name, &first_dir);
     EXPECT_EQ(std::string(first_dir->text), base + "/");

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "process.h"
+
 namespace {
 
 std::map<std::string, child_entry> &child_entries()
@@ -72,6 +74,17 @@ std::string error_line(const std::string &text)
 std::string internal_lines(const std::string &text)
 {
     return "Kestal <unnamed binary> - INTERNAL ERROR: " + text + "\n\n";
+}
+
+std::string make_canonical_temp_dir(const std::string &prefix)
+{
+    const std::string made = make_temp_dir(prefix);
+    char *canonical = realpath(made.c_str(), nullptr);
+    if (!canonical)
+        abort();
+    const std::string result(canonical);
+    free(canonical);
+    return result;
 }
 
 FILE *stream_of(const std::string &bytes)

@@ -24,6 +24,10 @@ std::string fatal_line(const std::string &text);
 std::string error_line(const std::string &text);
 std::string internal_lines(const std::string &text);
 
+// A fresh temporary directory (make_temp_dir) under its canonical name, so
+// that it compares equal to what the system reports as a working directory.
+std::string make_canonical_temp_dir(const std::string &prefix);
+
 // A stream opened for reading that holds exactly bytes (a temporary file).
 FILE *stream_of(const std::string &bytes);
 // Everything a stream opened for reading and writing holds, from its start.
