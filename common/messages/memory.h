@@ -1,4 +1,3 @@
-// NOTE TO DEVELOPERS (temporary, the lead removes it): read /work/helper-rules.md now; it is part of your brief and binding.
 // Memory services of the support library.
 //
 // mem_alloc and mem_realloc never hand an unusable block to their caller:

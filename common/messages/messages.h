@@ -1,4 +1,3 @@
-// NOTE TO DEVELOPERS (temporary, the lead removes it): read /work/helper-rules.md now; it is part of your brief and binding.
 // Message reporting of the support library.
 //
 // Every message is a translatable template of the context "Display Message",
