@@ -17,6 +17,11 @@
 #include <cstdint>
 #include <cstdio>
 
+// Opens a store file as a buffered stream in mode "rb", "r+b" or "a+b"
+// (created when missing), refusing a symbolic link in the last component. Null with
+// errno set on failure.
+FILE *vlm_open_stream(const char *name, const char *mode);
+
 // Moves count words between memory and stream, each as 4 little-endian bytes
 // (fread/fwrite with an item size of 4). Return the number of whole words moved.
 size_t vlm_write_words(const int32_t *words, size_t count, FILE *stream);
@@ -26,7 +31,10 @@ size_t vlm_read_words(int32_t *words, size_t count, FILE *stream);
 int vlm_index_exists(const char *index_name);
 
 // First measure of a store: writes the entry (key, 0) to the index file, then
-// the record (time, key, pairs) to the database file. 0 success, 1 failure.
+// the record (time, key, pairs) to the database file. A database file left
+// without an index gets its index rebuilt (with a notice) and the measure is
+// added as an update; one without a whole record is emptied first.
+// 0 success, 1 failure.
 int vlm_create_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
                      int count, int32_t *pairs);
 
@@ -34,6 +42,13 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
 // record, then rewrites the key's index entry in place or adds one at the end.
 // A trailing partial index entry takes no part in the lookup and is replaced
 // by the whole entries that follow. 0 success, 1 failure.
+//
+// Before that it recovers from an interrupted earlier run: a partial record
+// at the end of the database is cut off (with a notice); an index that lags
+// behind the last record is brought forward to it; an index entry pointing
+// past the end or at a record of another key makes the index be rebuilt from
+// the database (with a notice); a database without a whole record makes the
+// store be created afresh (with a notice).
 int vlm_update_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
                      int count, int32_t *pairs);
 
@@ -45,8 +60,8 @@ int vlm_compute_totals(const char *db_name, uint32_t offset, int count, int32_t 
 
 // Appends the record (time, key, pairs) to the database file and stores its
 // byte offset through new_offset (set before anything is written). Refuses,
-// writing nothing, a record whose offset would not fit in 32 bits.
-// 0 success, 1 failure.
+// writing nothing, a record whose offset would not fit in 32 bits. A failed
+// write cuts the file back to where the record began. 0 success, 1 failure.
 int vlm_append_record(const char *db_name, int32_t time, uint32_t key, int count, const int32_t *pairs,
                       uint32_t *new_offset);
 

@@ -21,7 +21,10 @@ enum : size_t {
     VLM_INDEX_ENTRY_SIZE = VLM_INDEX_ENTRY_WORDS * VLM_WORD_SIZE,
     VLM_RECORD_HEADER_WORDS = 2,  // time stamp, file key
     VLM_MAX_SUB_VALUES = 9999,    // the largest count a store name may carry
+    VLM_WORDS_PER_BLOCK = 256,    // words moved per fread/fwrite of a record
+    VLM_INDEX_SCAN_BLOCK = 65536, // bytes read at once while scanning an index
 };
+static_assert(VLM_INDEX_SCAN_BLOCK % VLM_INDEX_ENTRY_SIZE == 0, "index blocks hold whole entries");
 static_assert(VLM_INDEX_ENTRY_SIZE == 8, "index entries are 8 bytes");
 
 // Words in a record of count sub-values (each with its running total).

@@ -301,23 +301,23 @@ Erreur : nombre de paramètres invalide !
     </message>
     <message>
         <source>Index file was missing; it was rebuilt from the DataBase file</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier d&apos;index manquait ; il a été reconstruit à partir du fichier de base de données</translation>
     </message>
     <message>
         <source>DataBase file ended in a partial record; the partial record was cut off</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier de base de données se terminait par un enregistrement partiel ; celui-ci a été retiré</translation>
     </message>
     <message>
         <source>Index file pointed to records it does not own; it was rebuilt from the DataBase file</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier d&apos;index désignait des enregistrements qui ne lui correspondaient pas ; il a été reconstruit à partir du fichier de base de données</translation>
     </message>
     <message>
         <source>The store held no complete record; it was created afresh</source>
-        <translation type="unfinished"></translation>
+        <translation>Le stockage ne contenait aucun enregistrement complet ; il a été recréé</translation>
     </message>
     <message>
         <source>Unable to rebuild Index file</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de reconstruire le fichier d&apos;index</translation>
     </message>
 </context>
 <context>
@@ -366,39 +366,39 @@ Description :
     <name>Store Check</name>
     <message>
         <source>DataBase file ends in a partial record at byte %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier de base de données se termine par un enregistrement partiel à l&apos;octet %1</translation>
     </message>
     <message>
         <source>Index file ends in a partial entry at byte %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier d&apos;index se termine par une entrée partielle à l&apos;octet %1</translation>
     </message>
     <message>
         <source>Index entry at byte %1 for key %2 points past the end of the DataBase file (offset %3)</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;entrée d&apos;index à l&apos;octet %1 pour la clé %2 pointe au-delà de la fin du fichier de base de données (position %3)</translation>
     </message>
     <message>
         <source>Index entry at byte %1 for key %2 points between two records (offset %3)</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;entrée d&apos;index à l&apos;octet %1 pour la clé %2 pointe entre deux enregistrements (position %3)</translation>
     </message>
     <message>
         <source>Index entry at byte %1 for key %2 points to a record of key %3 (offset %4)</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;entrée d&apos;index à l&apos;octet %1 pour la clé %2 pointe vers un enregistrement de la clé %3 (position %4)</translation>
     </message>
     <message>
         <source>Index entry at byte %1 for key %2 points to offset %3, not to the key&apos;s latest record at offset %4</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;entrée d&apos;index à l&apos;octet %1 pour la clé %2 pointe vers la position %3 et non vers le dernier enregistrement de la clé, à la position %4</translation>
     </message>
     <message>
         <source>Key %1 has no index entry (latest record at offset %2)</source>
-        <translation type="unfinished"></translation>
+        <translation>La clé %1 n&apos;a pas d&apos;entrée d&apos;index (dernier enregistrement à la position %2)</translation>
     </message>
     <message>
         <source>Index entry at byte %1 repeats key %2</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;entrée d&apos;index à l&apos;octet %1 répète la clé %2</translation>
     </message>
     <message>
         <source>Record at offset %1 (key %2): running total %3 is %4 where a replay gives %5</source>
-        <translation type="unfinished"></translation>
+        <translation>Enregistrement à la position %1 (clé %2) : le total cumulé %3 vaut %4 alors que la relecture donne %5</translation>
     </message>
 </context>
 <context>

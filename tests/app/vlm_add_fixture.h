@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "process.h"
+#include "store/store_check.h"
 
 class VlmAddTest : public ::testing::Test {
 protected:
@@ -36,6 +37,22 @@ protected:
                             const std::string &user = "tester") const
     {
         return root + "/" + metric + "." + user + "." + std::to_string(count) + ending;
+    }
+
+    // What the store checker finds wrong with a store; empty when sound.
+    std::vector<std::string> violations(const std::string &metric, int count) const
+    {
+        std::vector<std::string> found;
+        const long n = vlm_check_store(
+            store_file(metric, count, ".vlm").c_str(), store_file(metric, count, ".idx").c_str(), count,
+            [](void *context, const vlm_violation *v) {
+                static_cast<std::vector<std::string> *>(context)->push_back(
+                    vlm_describe_violation(*v).toStdString());
+            },
+            &found);
+        if (n < 0)
+            found.push_back("the store cannot be read");
+        return found;
     }
 };
 

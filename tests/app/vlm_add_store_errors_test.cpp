@@ -60,41 +60,31 @@ TEST_F(StoreErrors, LongestFileNameThatCanBeKeyed)
     EXPECT_EQ(read_file_bytes(store_file("m", 1, ".vlm")).size(), 16u);
 }
 
-// Conditions made from the store's own files.
-TEST_F(StoreErrors, DamagedOrBlockedStoreFiles)
+// Store files that cannot be opened as files.
+TEST_F(StoreErrors, DirectoriesInPlaceOfStoreFiles)
 {
-    struct file_case {
-        const char *what;
-        std::function<void()> prepare;
-        std::string message;
-    };
     const std::string idx = store_file("m", 1, ".idx"), db = store_file("m", 1, ".vlm");
-    const file_case cases[] = {
-        {"index is a directory", [&] { mkdir(idx.c_str(), 0700); }, "Unable to create VLM file"},
-        {"database is a directory", [&] { mkdir(db.c_str(), 0700); }, "Unable to create DataBase file"},
-        {"index without database", [&] { write_file_bytes(idx, le_words({0, 0})); }, "Unable to open DataBase file"},
-        {"database shorter than a record",
-         [&] {
-             write_file_bytes(idx, "");
-             write_file_bytes(db, le_words({1, 2}));
-         },
-         "Reposition in DataBase file fail"},
-        {"index entry past the database's end",
-         [&] {
-             write_file_bytes(idx, le_words({0, 4096}));
-             write_file_bytes(db, le_words({1, 0, 5, 5}));
-         },
-         "Unable to read DataBase file"},
-    };
-    for (const file_case &c : cases) {
-        remove_tree(root);
-        ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
-        c.prepare();
-        const process_result r = run({"-metric=m", "1"});
-        EXPECT_EQ(r.exit_status, 0) << c.what;
-        EXPECT_EQ(r.err, store_error(c.message)) << c.what;
-        EXPECT_FALSE(file_exists(store_file("m", 1, ".lck"))) << c.what;
-    }
+    ASSERT_EQ(mkdir(idx.c_str(), 0700), 0);
+    process_result r = run({"-metric=m", "1"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, store_error("Unable to create VLM file"));
+
+    rmdir(idx.c_str());
+    ASSERT_EQ(mkdir(db.c_str(), 0700), 0);
+    r = run({"-metric=m", "1"});
+    EXPECT_EQ(r.err, store_error("Unable to create DataBase file"));
+    // The failed creation took its index away again.
+    EXPECT_FALSE(file_exists(idx));
+    EXPECT_FALSE(file_exists(store_file("m", 1, ".lck")));
+
+    // An existing store whose database became a directory.
+    rmdir(db.c_str());
+    ASSERT_EQ(run({"-metric=m", "1"}).err, "");
+    ASSERT_EQ(remove(db.c_str()), 0);
+    ASSERT_EQ(mkdir(db.c_str(), 0700), 0);
+    r = run({"-metric=m", "1"});
+    EXPECT_EQ(r.err, store_error("Unable to open DataBase file"));
+    EXPECT_EQ(read_file_bytes(idx).size(), 8u);
 }
 
 // A file size limit makes the buffered words fail when a stream is closed.
@@ -142,9 +132,8 @@ TEST_F(StoreErrors, RecordOffsetBeyondThirtyTwoBitsIsRefused)
 }
 
 // Failures that only an I/O error shows, injected at the n-th call of the
-// program's own I/O. The counts follow the order of calls in one run:
-// creation opens the index twice (existence test, then creation) and the
-// database once; an update opens the index twice and the database twice.
+// program's own I/O. The counts follow the order of calls in one run of
+// vlm_add adding to key a: on a fresh store, or on a store of key a alone.
 TEST_F(StoreErrors, InjectedIoFailures)
 {
     struct fault_case {
@@ -152,22 +141,25 @@ TEST_F(StoreErrors, InjectedIoFailures)
         const char *fault;
         std::string err;
     };
+    const std::string unlocking = store_error("Error unlocking transaction") + "Input/output error\n";
     const fault_case cases[] = {
         {false, "fwrite:1:EIO", store_error("Unable to write in Index file")},
         {false, "fwrite:2:EIO", store_error("Unable to write fail in Index file")},
         {false, "fwrite:3:EIO", store_error("Unable to write in DataBase file")},
         {false, "fwrite:4:EIO", store_error("Unable to write in DataBase file")},
         {false, "fwrite:5:ENOSPC", store_error("Unable write in DataBase file")},
-        {true, "fopen:2:EIO", store_error("Unable to open index file")},
-        {true, "fread:1:EIO", store_error("Unable to read index file")},
-        {true, "fseek:1:EIO", store_error("Reposition in DataBase file fail")},
-        {true, "fclose:2:EIO", store_error("Unable to close DataBase")},
+        {true, "open:3:EIO", store_error("Unable to open index file")},
+        {true, "fread:1:EIO", store_error("Unable to read DataBase file")},
+        {true, "fread:2:EIO", store_error("Unable to read index file")},
+        {true, "fseek:4:EIO", store_error("Reposition in DataBase file fail")},
+        {true, "fclose:3:EIO", store_error("Unable to close DataBase")},
+        {true, "ftell:1:EIO", store_error("Reposition in DataBase file fail")},
         {true, "fwrite:1:ENOSPC", store_error("Unable to update DataBase file")},
         {true, "fwrite:3:ENOSPC", store_error("Unable to update Index File")},
         {true, "fwrite:4:ENOSPC", store_error("Unable to update Index File")},
-        {true, "fclose:4:EIO", store_error("Unable to close Index file")},
-        {true, "close:1:EIO", store_error("Error unlocking transaction") + "Input/output error\n"},
-        {true, "remove:1:EIO", store_error("Error unlocking transaction") + "Input/output error\n"},
+        {true, "fclose:5:EIO", store_error("Unable to close Index file")},
+        {true, "close:3:EIO", unlocking},
+        {true, "remove:1:EIO", unlocking},
     };
     for (const fault_case &c : cases) {
         remove_tree(root);

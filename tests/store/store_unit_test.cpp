@@ -173,11 +173,14 @@ TEST_F(StoreUnit, UnwritableFilesFailAtTheirClose)
 {
     int32_t pairs[2] = {1, 1};
     stderr_capture capture;
+    // An existing index is never created over, even one that can be written.
     EXPECT_EQ(vlm_create_store(file("c.vlm").c_str(), "/dev/full", 1, 0, 1, pairs), 1);
+    // A failed creation takes its new index away again.
     EXPECT_EQ(vlm_create_store("/dev/full", file("c.idx").c_str(), 1, 0, 1, pairs), 1);
+    EXPECT_FALSE(file_exists(file("c.idx")));
     uint32_t offset = 0;
     EXPECT_EQ(vlm_append_record("/dev/full", 1, 0, 1, pairs, &offset), 1);
-    EXPECT_EQ(capture.finish(), store_error("Unable to close Index file") + store_error("Unable close DataBase file") +
+    EXPECT_EQ(capture.finish(), store_error("Unable to create VLM file") + store_error("Unable close DataBase file") +
                                     store_error("Unable close DataBase file"));
 
     FILE *full = fopen("/dev/full", "wb");

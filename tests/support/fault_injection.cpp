@@ -2,17 +2,27 @@
 // -Wl,--wrap=<call> for each call below: only the program's own calls are
 // wrapped, never those made inside shared libraries.
 //
-// VLM_FAULT="<call>:<k>[+]:<error>" makes the k-th call of <call> fail with
-// <error> (EIO, ENOSPC, ...); with "+", every call from the k-th on fails.
-// <error> may also be "short=<n>" for fwrite: the call then writes only its
-// first n items (or bytes for an item size of 1) and reports n.
-// Calls are counted per name from the start of the process.
+// VLM_FAULT="<call>:<k>[+]:<action>" acts on the k-th call of <call> (with
+// "+", on every call from the k-th on). Actions:
+//   EIO, ENOSPC, EACCES  the call fails with that error;
+//   short=<n>            fwrite only: writes its first n bytes, then fails
+//                        with ENOSPC, reporting the whole items written;
+//   kill, kill-after     the process is killed (SIGKILL) before, or right
+//                        after, the call: a crash at that very point;
+//   stop                 the process stops itself (SIGSTOP) before the call,
+//                        so that a test can act while it stands there.
+// Calls are counted per name from the start of the process; writes to the
+// standard error stream are neither counted nor failed. When
+// VLM_FAULT_LOG names a file, every failure injected adds a line to it, so
+// that a test can tell a run that met its fault from one that never did.
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <algorithm>
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>
@@ -40,7 +50,8 @@ struct fault_plan {
     long nth = 0;
     bool onwards = false;
     int error = 0;
-    long short_items = -1;
+    long short_bytes = -1;
+    enum { none, fail, kill_before, kill_after, stop } action = none;
 };
 
 fault_plan &plan()
@@ -59,22 +70,30 @@ fault_plan &plan()
                 p.onwards = !k.empty() && k.back() == '+';
                 p.nth = strtol(k.c_str(), nullptr, 10);
                 const std::string e = s.substr(b + 1);
+                p.action = fault_plan::fail;
+                p.error = EIO;
                 if (e.rfind("short=", 0) == 0)
-                    p.short_items = strtol(e.c_str() + 6, nullptr, 10);
+                    p.short_bytes = strtol(e.c_str() + 6, nullptr, 10);
                 else if (e == "ENOSPC")
                     p.error = ENOSPC;
                 else if (e == "EACCES")
                     p.error = EACCES;
-                else
-                    p.error = EIO;
+                else if (e == "kill")
+                    p.action = fault_plan::kill_before;
+                else if (e == "kill-after")
+                    p.action = fault_plan::kill_after;
+                else if (e == "stop")
+                    p.action = fault_plan::stop;
             }
         }
     }
     return p;
 }
 
-// Counts a call of name and says whether it must fail.
-bool must_fail(const char *name)
+// Counts a call of name, carries out a kill or stop planned for it, and
+// says whether it must fail. A kill planned for after the call is left to
+// after_call.
+bool must_fail(const char *name, bool *kill_after = nullptr)
 {
     static long counts[16];
     static const char *names[16];
@@ -89,9 +108,48 @@ bool must_fail(const char *name)
     if (p.call != name)
         return false;
     const bool hit = p.onwards ? n >= p.nth : n == p.nth;
-    if (hit && p.short_items < 0)
-        errno = p.error;
-    return hit;
+    if (!hit)
+        return false;
+    switch (p.action) {
+    case fault_plan::kill_before:
+        raise(SIGKILL);
+        return false;
+    case fault_plan::kill_after:
+        if (kill_after != nullptr)
+            *kill_after = true;
+        return false;
+    case fault_plan::stop:
+        raise(SIGSTOP);
+        return false;
+    case fault_plan::fail: {
+        const char *log = getenv("VLM_FAULT_LOG");
+        if (log != nullptr) {
+            const int fd = __real_open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                const std::string line = std::string(name) + "\n";
+                if (write(fd, line.data(), line.size()) < 0) {
+                    // The log is a test's aid; the failure is injected anyway.
+                }
+                __real_close(fd);
+            }
+        }
+        if (p.short_bytes < 0)
+            errno = p.error;
+        return true;
+    }
+    case fault_plan::none:
+        break;
+    }
+    return false;
+}
+
+// Ends the process right after a call, when planned so.
+template <typename T>
+T after_call(bool kill_after, T result)
+{
+    if (kill_after)
+        raise(SIGKILL);
+    return result;
 }
 
 }  // namespace
@@ -100,48 +158,69 @@ extern "C" {
 
 FILE *__wrap_fopen(const char *path, const char *mode)
 {
-    return must_fail("fopen") ? nullptr : __real_fopen(path, mode);
+    bool kill = false;
+    return must_fail("fopen", &kill) ? nullptr : after_call(kill, __real_fopen(path, mode));
 }
 
 FILE *__wrap_fdopen(int fd, const char *mode)
 {
-    return must_fail("fdopen") ? nullptr : __real_fdopen(fd, mode);
+    bool kill = false;
+    return must_fail("fdopen", &kill) ? nullptr : after_call(kill, __real_fdopen(fd, mode));
+}
+
+// A failing stream call sets the stream's error indicator, as the C library
+// does, so that ferror tells a failed read from the end of the file.
+void set_stream_error(FILE *stream)
+{
+    stream->_flags |= _IO_ERR_SEEN;
 }
 
 size_t __wrap_fwrite(const void *data, size_t size, size_t count, FILE *stream)
 {
-    if (!must_fail("fwrite"))
+    // Messages to the standard error stream are the run's report, not its I/O.
+    if (stream == stderr)
         return __real_fwrite(data, size, count, stream);
-    const long short_items = plan().short_items;
-    if (short_items < 0)
+    bool kill = false;
+    if (!must_fail("fwrite", &kill))
+        return after_call(kill, __real_fwrite(data, size, count, stream));
+    set_stream_error(stream);
+    const long short_bytes = plan().short_bytes;
+    if (short_bytes < 0 || size == 0)
         return 0;
-    const size_t items = static_cast<size_t>(short_items) < count ? static_cast<size_t>(short_items) : count;
-    __real_fwrite(data, size, items, stream);
+    const size_t bytes = std::min(static_cast<size_t>(short_bytes), size * count);
+    __real_fwrite(data, 1, bytes, stream);
     errno = ENOSPC;
-    return items;
+    return bytes / size;
 }
 
 size_t __wrap_fread(void *data, size_t size, size_t count, FILE *stream)
 {
-    return must_fail("fread") ? 0 : __real_fread(data, size, count, stream);
+    bool kill = false;
+    if (!must_fail("fread", &kill))
+        return after_call(kill, __real_fread(data, size, count, stream));
+    set_stream_error(stream);
+    return 0;
 }
 
 int __wrap_fseek(FILE *stream, long offset, int whence)
 {
-    return must_fail("fseek") ? -1 : __real_fseek(stream, offset, whence);
+    bool kill = false;
+    return must_fail("fseek", &kill) ? -1 : after_call(kill, __real_fseek(stream, offset, whence));
 }
 
 long __wrap_ftell(FILE *stream)
 {
-    return must_fail("ftell") ? -1 : __real_ftell(stream);
+    bool kill = false;
+    return must_fail("ftell", &kill) ? -1 : after_call(kill, __real_ftell(stream));
 }
 
 int __wrap_fclose(FILE *stream)
 {
     // The stream is released either way, as a failing fclose does.
-    const bool fail = must_fail("fclose");
+    bool kill = false;
+    const bool fail = must_fail("fclose", &kill);
     const int saved = errno;
-    const int status = __real_fclose(stream);
+    const int status = after_call(kill, __real_fclose(stream));
     if (!fail)
         return status;
     errno = saved;
@@ -150,7 +229,10 @@ int __wrap_fclose(FILE *stream)
 
 int __wrap_fflush(FILE *stream)
 {
-    return must_fail("fflush") ? EOF : __real_fflush(stream);
+    if (stream == stderr || stream == nullptr)
+        return __real_fflush(stream);
+    bool kill = false;
+    return must_fail("fflush", &kill) ? EOF : after_call(kill, __real_fflush(stream));
 }
 
 int __wrap_open(const char *path, int flags, ...)
@@ -162,13 +244,16 @@ int __wrap_open(const char *path, int flags, ...)
         mode = static_cast<mode_t>(va_arg(args, int));
         va_end(args);
     }
-    return must_fail("open") ? -1 : __real_open(path, flags, mode);
+    bool kill = false;
+    return must_fail("open", &kill) ? -1 : after_call(kill, __real_open(path, flags, mode));
 }
 
 int __wrap_close(int fd)
 {
-    if (!must_fail("close"))
-        return __real_close(fd);
+    bool kill = false;
+    if (!must_fail("close", &kill))
+        return after_call(kill, __real_close(fd));
+    // As on Linux, the descriptor is released even though an error is reported.
     const int saved = errno;
     __real_close(fd);
     errno = saved;
@@ -177,11 +262,13 @@ int __wrap_close(int fd)
 
 int __wrap_remove(const char *path)
 {
-    return must_fail("remove") ? -1 : __real_remove(path);
+    bool kill = false;
+    return must_fail("remove", &kill) ? -1 : after_call(kill, __real_remove(path));
 }
 
 int __wrap_ftruncate(int fd, off_t length)
 {
-    return must_fail("ftruncate") ? -1 : __real_ftruncate(fd, length);
+    bool kill = false;
+    return must_fail("ftruncate", &kill) ? -1 : after_call(kill, __real_ftruncate(fd, length));
 }
 }
