@@ -1,0 +1,35 @@
+// vlm_bench_make_store: writes a consistent measure store of a given size for
+// the whole-process runs.
+// Usage: vlm_bench_make_store BASE COUNT KEYS RECORDS TARGET_NAME
+//   writes BASE.idx and BASE.vlm (BASE is "<root>/<metric>.<user>.<COUNT>")
+//   with KEYS index entries and RECORDS records; TARGET_NAME's key owns the
+//   last index entry and the last record. Exit status 0, or 2 with a message.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "store_builder.h"
+
+int main(int argc, char **argv)
+{
+    if (argc != 6) {
+        fputs("usage: vlm_bench_make_store BASE COUNT KEYS RECORDS TARGET_NAME\n", stderr);
+        return 2;
+    }
+    bench_store_spec spec;
+    const std::string base = argv[1];
+    spec.index_name = base + ".idx";
+    spec.db_name = base + ".vlm";
+    spec.count = atoi(argv[2]);
+    spec.keys = atol(argv[3]);
+    spec.records = atol(argv[4]);
+    spec.target_name = argv[5];
+    std::string error;
+    if (bench_write_store(spec, &error) != 0) {
+        fputs("vlm_bench_make_store: ", stderr);
+        fputs(error.c_str(), stderr);
+        fputc('\n', stderr);
+        return 2;
+    }
+    return 0;
+}

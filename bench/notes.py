@@ -1,0 +1,133 @@
+"""The explanations written beside the figures: for each target that a run
+misses, what stands in the way, with the figures of the same run; and the
+remarks that hold for every run."""
+
+MIB = 1024.0
+
+
+def _scan_figures(d):
+    m = d["micro"]
+    update = m["BM_UpdateStore/1000000"] / 1000
+    read = m["BM_IndexRead/1000000"] / 1000
+    per_1000 = (m["BM_UpdateStore/1000000"] - m["BM_UpdateStore/1"]) / 1000
+    return update, read, per_1000
+
+
+def _contention_pair(d):
+    c = d["contention"]
+    floor, vlm = c["floor (control)"], c["vlm_add"]
+    return floor[0], floor[-1], vlm[0], vlm[-1]
+
+
+def explain(key, d, t):
+    """Why target key is missed in this run (called only when it is)."""
+    p, s, m = d["peers"], d["scale"], d["micro"]
+    floor_ms = p["floor"]["median_ms"]
+    vlm_ms = p["vlm_add"]["median_ms"]
+    store_10k_ms = m["BM_StoreMeasure/100/10000"] / 1000
+    noise = (f"The per-round ratios of this run spread from {1 / p['floor']['round_ratio_max']:.2f}x to "
+             f"{1 / p['floor']['round_ratio_min']:.2f}x, so the machine's noise is larger than the margin.")
+
+    if key == "floor_10k":
+        return (f"vlm_add took {vlm_ms - floor_ms:.2f} ms more than the floor program, while the store's whole "
+                f"transaction takes {store_10k_ms * 1000:.0f} us on this store (BM_StoreMeasure/100/10000). "
+                "The rest of the difference is not the store's work. " + noise)
+
+    if key == "floor_1m":
+        big = s["vlm_add, 1,000,000 keys"]
+        budget = 0.25 * s["floor"]["median_ms"]
+        update, read, per_1000 = _scan_figures(d)
+        return (f"the index scan. At 1,000,000 keys the index is 8 MB; the 1.25x target leaves "
+                f"0.25 x {s['floor']['median_ms']:.2f} = {budget:.2f} ms for everything vlm_add does beyond "
+                f"its start-up, and this run measured {big['median_ms'] - s['floor']['median_ms']:.2f} ms. "
+                f"The store already reads the index in 64 KiB blocks: one update at 1,000,000 keys takes "
+                f"{update:.2f} ms (BM_UpdateStore/1000000, {per_1000:.2f} us per 1,000 entries), of which "
+                f"reading the 8 MB alone, with read() in 64 KiB blocks and nothing else, takes {read:.2f} ms "
+                f"(BM_IndexRead/1000000). The comparisons and the rest of the update cost the remaining "
+                f"{update - read:.2f} ms; a fresh process pays more than the warm micro-benchmark (cold "
+                "caches, first touch of the block buffer). Within the target would need a scan whose "
+                "comparisons cost little beside the read (for instance, testing each block's keys without "
+                "branches and looking for the entry only in a block that holds a match), or an index that "
+                "is not read whole (a sorted or hashed index, which the file format does not have).")
+
+    if key == "rss":
+        diff = (d["peers_rss"]["vlm_add"][0] - d["peers_rss"]["floor"][0]) / MIB
+        return (f"vlm_add's peak RSS is {diff:.2f} MiB above the floor program's; the store reads the "
+                "10,000-record store through small buffers, so the difference lies in vlm_add's own code "
+                "and libraries, not in the store's data.")
+
+    if key in ("rrdtool", "sqlite3"):
+        name = "rrdtool update" if key == "rrdtool" else "sqlite3 insert"
+        target = 0.60 if key == "rrdtool" else 0.85
+        peer = p[name]
+        floor_ratio = floor_ms / peer["median_ms"]
+        startup = d["startup"]
+        qt_linked = startup["linked with Qt Core"]["median_ms"]
+        app = startup["+ QCoreApplication"]["median_ms"]
+        bare = startup["program doing nothing"]["median_ms"]
+        text = (f"vlm_add cannot be faster than its own start-up, and the floor program alone takes "
+                f"{floor_ms:.2f} ms, {floor_ratio:.2f}x the {peer['median_ms']:.2f} ms of `{name}` "
+                f"(CPU {peer['cpu_ms']:.2f} ms). ")
+        if floor_ratio > target:
+            text += (f"The target is therefore out of reach as long as vlm_add starts as the floor program "
+                     f"does: below {target:.2f}x would need a start-up under "
+                     f"{target * peer['median_ms']:.2f} ms. ")
+        text += (f"Where the floor's time goes (section 2): a program doing nothing takes {bare:.2f} ms, "
+                 f"loading Qt Core and the libraries it needs (ICU, glib, pcre2, zstd, ...) brings it to "
+                 f"{qt_linked:.2f} ms, the application object to {app:.2f} ms, the translator to "
+                 f"{startup['+ translator (floor)']['median_ms']:.2f} ms. The store's work is "
+                 f"{store_10k_ms * 1000:.0f} us (BM_StoreMeasure/100/10000). The sqlite3 shell is a small C "
+                 "program without Qt: its insert, with the default rollback journal and its fsync calls, "
+                 "costs about as much as Qt's start-up here.")
+        return text
+
+    if key == "store_1m":
+        update, read, _ = _scan_figures(d)
+        return (f"the whole update at 1,000,000 keys takes {update:.2f} ms, of which reading the index "
+                f"alone takes {read:.2f} ms.")
+
+    if key == "lost16":
+        r = d["contention"]["vlm_add"][-1]
+        return (f"{r['lost']} measures missing; store check: {'; '.join(r['problems']) or 'consistent'}; "
+                f"{r['other_messages']} messages other than the lock wait, first: {r['first_other']}")
+
+    if key in ("throughput16", "cpu16"):
+        f1, f16, v1, v16 = _contention_pair(d)
+        floor_scaling = f16["adds_per_s"] / f1["adds_per_s"]
+        vlm_scaling = v16["adds_per_s"] / v1["adds_per_s"]
+        floor_cpu = f16["cpu_ms_per_add"] / f1["cpu_ms_per_add"]
+        vlm_cpu = v16["cpu_ms_per_add"] / v1["cpu_ms_per_add"]
+        text = (f"the floor program, run the same way without any shared file, reached {floor_scaling:.2f}x "
+                f"the single-writer rate with 16 writers (vlm_add: {vlm_scaling:.2f}x) and "
+                f"{floor_cpu:.2f}x the CPU time per run (vlm_add: {vlm_cpu:.2f}x); cores busy "
+                f"{f16['cpu_s'] / f16['wall_s']:.2f} for the floor program and "
+                f"{v16['cpu_s'] / v16['wall_s']:.2f} for vlm_add, out of {d['machine']['cores']}. ")
+        if key == "throughput16" and floor_scaling < 1.8:
+            text += ("Even start-up alone does not scale that far on this machine at the time of the run: "
+                     "its two cores are shared with other users (see the load average), so the target is "
+                     "out of reach for any program here, whatever its locking. ")
+        elif key == "cpu16" and floor_cpu > 1.15:
+            text += ("Start-up alone already costs that much more CPU with 16 processes on 2 cores "
+                     "(scheduling, caches), so the excess is not spent waiting for the lock. ")
+        else:
+            text += (f"The difference to the floor program is the lock: {v16['waits']:.0f} of "
+                     f"{v16['expected']} runs waited. A waiting run sleeps in pauses that grow from 0.1 to "
+                     "10 ms and prints two messages; with 16 runs queued, a lock released during a long "
+                     "pause stays unused while every other writer is still starting up. ")
+        return text
+
+    return ""
+
+
+def general(d, t):
+    """Remarks that hold whatever the figures."""
+    p = d["peers"]
+    return (
+        "Reading the figures: ratios are taken between medians of the same rounds, which run the "
+        "commands back to back; the per-round ratios in the tables show how much a single round can "
+        f"move on this shared machine (vlm_add against the floor: "
+        f"{1 / p['floor']['round_ratio_max']:.2f}x to {1 / p['floor']['round_ratio_min']:.2f}x in this run). "
+        "The sqlite3 shell runs with its defaults (rollback journal, synchronous writes); rrdtool and "
+        "sqlite3 each hold their own index (an RRD's fixed ring of rows, a B-tree on the file column). "
+        "The flock + shell append keeps no index and computes no running total: it is the cost of a "
+        "locked line append by processes, for scale.")

@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of vlm_add and writes the results to
+docs/performance.md: whole-process runs beside the floor program and the
+peers, the scale runs, the contention runs and the micro-benchmarks.
+
+Usage: bench/run_bench.py --build BUILD_DIR --out docs/performance.md [--quick]
+BUILD_DIR is a Release build configured with -DVLM_BUILD_BENCH=ON in which
+the target vlm_bench_all has been built (scripts/bench does all of it)."""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # no __pycache__ beside the sources
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import contention  # noqa: E402
+import micro  # noqa: E402
+import report  # noqa: E402
+import whole_process  # noqa: E402
+from benchlib import load_average, machine_description, wait_for_quiet  # noqa: E402
+from stores import PREFILL, USER, Layout, check_vlm_store, prepare, reset_live  # noqa: E402
+
+started = time.monotonic()
+
+
+def log(text):
+    print(f"[bench {time.monotonic() - started:6.1f}s] {text}", file=sys.stderr, flush=True)
+
+
+def git(top, *args):
+    try:
+        return subprocess.run(["git", "-C", top, *args], capture_output=True, text=True).stdout.strip()
+    except OSError:
+        return ""
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--quick", action="store_true", help="few repetitions, to try the scripts out")
+    parser.add_argument("--rounds", type=int, default=10)
+    parser.add_argument("--runs", type=int, default=150, help="timed runs per command and round")
+    parser.add_argument("--warmup", type=int, default=10)
+    parser.add_argument("--rss-samples", type=int, default=30)
+    parser.add_argument("--adds", type=int, default=500, help="adds per writer in the contention runs")
+    parser.add_argument("--contention-reps", type=int, default=3,
+                        help="repetitions of the vlm_add and floor contention runs")
+    parser.add_argument("--wait-load", type=float, default=1.0,
+                        help="wait for the 1-minute load average to drop below this")
+    parser.add_argument("--wait-max", type=float, default=180, help="longest wait for it, in seconds")
+    args = parser.parse_args()
+    if args.quick:
+        args.rounds, args.runs, args.warmup, args.rss_samples, args.adds = 2, 10, 2, 3, 20
+        args.contention_reps = 1
+        args.wait_max = 0
+    micro_time, micro_reps = (0.01, 1) if args.quick else (0.3, 3)
+
+    top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    layout = Layout(args.build)
+
+    data = {"quick": args.quick, "settings": vars(args).copy()}
+    data["machine"] = machine_description()
+    data["commit"] = git(top, "rev-parse", "--short", "HEAD")
+    data["commit_subject"] = git(top, "log", "-1", "--format=%s")
+    data["store_changes"] = git(top, "status", "--porcelain", "--", "store", "app", "common")
+    data["date"] = time.strftime("%Y-%m-%d %H:%M %Z")
+    data["load_before_wait"] = load_average()
+    data["load_start"] = wait_for_quiet(args.wait_load, args.wait_max, log)
+    log(f"load average {data['load_start'][0]:.2f}")
+
+    data["prepare_commands"] = prepare(layout, log)
+    data["env"] = {"KESTALDIR": "$BUILD/stage", "OBRAN_VLM_ROOT": "$BUILD/" + layout.live_rel,
+                   "OBRAN_VLM_USER": USER, "LC_ALL": layout.env()["LC_ALL"]}
+
+    peers = whole_process.peer_group(layout)
+    scale = whole_process.scale_group(layout)
+    reset_live(layout)
+    whole_process.sanity_check(layout, peers, log)
+    whole_process.sanity_check(layout, scale, log)
+
+    def verify_s10k(runs):
+        records, problems = check_vlm_store(layout.vlm_base("s10k"))
+        if problems or records != PREFILL + runs:
+            raise RuntimeError(f"s10k store after a round: {records} records, {problems}")
+
+    def verify_k1000(runs):
+        records, problems = check_vlm_store(layout.vlm_base("k1000"))
+        if problems or records != 1000 + runs:
+            raise RuntimeError(f"k1000 store after a round: {records} records, {problems}")
+
+    data["load_peers"] = load_average()
+    pooled = whole_process.run_rounds(layout, peers, args.rounds, args.runs, args.warmup, "peers", log,
+                                      verify_s10k)
+    data["peers"] = whole_process.summarise(pooled, "vlm_add")
+    data["peers_argv"] = pooled["_argv"]
+    data["peers_rss"] = whole_process.peak_rss(layout, peers, args.rss_samples, log)
+    data["peers_commands"] = peers
+
+    data["load_scale"] = load_average()
+    pooled = whole_process.run_rounds(layout, scale, args.rounds, args.runs, args.warmup, "scale", log,
+                                      verify_k1000)
+    data["scale"] = whole_process.summarise(pooled, "floor")
+    data["scale_argv"] = pooled["_argv"]
+    data["scale_rss"] = whole_process.peak_rss(layout, scale, args.rss_samples, log)
+    data["scale_commands"] = scale
+
+    startup = whole_process.startup_group(layout)
+    pooled = whole_process.run_rounds(layout, startup, max(1, args.rounds // 2), args.runs, args.warmup,
+                                      "startup", log)
+    data["startup"] = whole_process.summarise(pooled, "+ translator (floor)")
+    data["startup_argv"] = pooled["_argv"]
+    data["startup_commands"] = startup
+
+    data["load_contention"] = load_average()
+    data["contention"] = contention.run_all(layout, [1, 4, 16], args.adds, args.contention_reps, log)
+
+    data["load_micro"] = load_average()
+    data["micro"], data["micro_argv"] = micro.run_micro(layout, micro_time, micro_reps, log)
+
+    data["load_end"] = load_average()
+    data["duration_s"] = time.monotonic() - started
+    with open(os.path.join(layout.work, "results.json"), "w") as f:
+        json.dump(data, f, indent=1, default=str)
+    report.write(args.out, data)
+    log(f"wrote {args.out} in {data['duration_s']:.0f} s")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,224 @@
+// Micro-benchmarks of the store's own work, on files in a temporary
+// directory: the file key, the update of a store whose index holds 1 to
+// 1,000,000 keys (the index scan is the part that grows with the keys) beside
+// the bare read of such an index, the running totals, the append of a record
+// and the whole transaction.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+#include "store/store_files.h"
+#include "store/store_format.h"
+#include "store/vlm_store.h"
+#include "store_builder.h"
+
+namespace {
+
+std::string work_dir;  // the temporary directory that holds every store
+
+const char *const user = "micro";
+
+// The store <work_dir>/k<keys>r<records>.<user>.1, written on first use and
+// kept for the later calls (Google Benchmark calls a benchmark several
+// times; the records the calls append keep the store consistent). False, and
+// the benchmark marked failed, when it cannot be written.
+bool prepare_store(benchmark::State &state, long keys, long records, bench_store_spec *spec, uint32_t *key,
+                   std::string *metric_name = nullptr)
+{
+    static std::set<std::string> written;
+    const std::string name = "k" + std::to_string(keys) + "r" + std::to_string(records);
+    const std::string base = work_dir + "/" + name + "." + user + ".1";
+    spec->index_name = base + ".idx";
+    spec->db_name = base + ".vlm";
+    spec->count = 1;
+    spec->keys = keys;
+    spec->records = records;
+    if (metric_name != nullptr)
+        *metric_name = name;
+    std::string error;
+    if (written.count(name) == 0) {
+        if (bench_write_store(*spec, &error) != 0) {
+            state.SkipWithError(error.c_str());
+            return false;
+        }
+        written.insert(name);
+    }
+    if (bench_target_key(*spec, key) != 0) {
+        state.SkipWithError("cannot key the target name");
+        return false;
+    }
+    return true;
+}
+
+void BM_FileKey(benchmark::State &state)
+{
+    const std::string name = "src/" + std::string(static_cast<size_t>(state.range(0)) - 6, 'a') + ".c";
+    uint32_t key = 0;
+    for (auto _ : state) {
+        if (vlm_file_key(name.c_str(), &key) != 0) {
+            state.SkipWithError("vlm_file_key failed");
+            break;
+        }
+        benchmark::DoNotOptimize(key);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_FileKey)->Arg(8)->Arg(24)->Arg(64)->Arg(256);
+
+// An update of an existing key whose entry is the last of the index: the
+// scan reads every entry. The time that grows with range(0) is the scan.
+void BM_UpdateStore(benchmark::State &state)
+{
+    const long keys = state.range(0);
+    bench_store_spec spec;
+    uint32_t key = 0;
+    if (!prepare_store(state, keys, keys, &spec, &key))
+        return;
+    int32_t pairs[2];
+    for (auto _ : state) {
+        pairs[0] = pairs[1] = 17;
+        if (vlm_update_store(spec.db_name.c_str(), spec.index_name.c_str(), 1700000000, key, 1, pairs) != 0) {
+            state.SkipWithError("vlm_update_store failed");
+            break;
+        }
+    }
+    state.counters["index_entries"] = static_cast<double>(keys);
+}
+BENCHMARK(BM_UpdateStore)->Arg(1)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// The bytes of an index of range(0) entries read with read() in 64 KiB
+// blocks and nothing else: the least that any scan of the whole index costs
+// when it copies the file, beside BM_UpdateStore of the same size.
+void BM_IndexRead(benchmark::State &state)
+{
+    bench_store_spec spec;
+    uint32_t key = 0;
+    if (!prepare_store(state, state.range(0), state.range(0), &spec, &key))
+        return;
+    static unsigned char block[VLM_INDEX_SCAN_BLOCK];
+    for (auto _ : state) {
+        const int fd = open(spec.index_name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            state.SkipWithError("cannot open the index");
+            break;
+        }
+        ssize_t got;
+        while ((got = read(fd, block, sizeof block)) > 0)
+            benchmark::DoNotOptimize(block[0]);
+        close(fd);
+    }
+}
+BENCHMARK(BM_IndexRead)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// The whole transaction as vlm_add runs it (root check, user, names, lock,
+// update, unlock), on a store of range(0) keys and range(1) records.
+void BM_StoreMeasure(benchmark::State &state)
+{
+    bench_store_spec spec;
+    uint32_t key = 0;
+    std::string metric;
+    if (!prepare_store(state, state.range(0), state.range(1), &spec, &key, &metric))
+        return;
+    setenv("OBRAN_VLM_ROOT", work_dir.c_str(), 1);
+    setenv("OBRAN_VLM_USER", user, 1);
+    const int32_t values[1] = {17};
+    for (auto _ : state) {
+        if (vlm_store_measure(metric.c_str(), key, 0, 1, values) != 0) {
+            state.SkipWithError("vlm_store_measure failed");
+            break;
+        }
+    }
+    state.counters["index_entries"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_StoreMeasure)
+    ->Args({100, 10000})
+    ->Args({1000, 1000})
+    ->Args({100000, 100000})
+    ->Args({1000000, 1000000})
+    ->Unit(benchmark::kMicrosecond);
+
+// Running totals from the key's previous record and the last record
+// (range(0) = 1) or from the last record alone (range(0) = 0).
+void BM_ComputeTotals(benchmark::State &state)
+{
+    const int known = static_cast<int>(state.range(0));
+    bench_store_spec spec;
+    uint32_t key = 0;
+    if (!prepare_store(state, 100, 10000, &spec, &key))
+        return;
+    // Known key: a record in the middle of the file; new key: the distance
+    // back from the end to the last record.
+    const uint32_t offset = known ? static_cast<uint32_t>(5000 * vlm_record_size(1))
+                                  : static_cast<uint32_t>(vlm_record_size(1));
+    int32_t pairs[2];
+    for (auto _ : state) {
+        pairs[0] = pairs[1] = 17;
+        if (vlm_compute_totals(spec.db_name.c_str(), offset, 1, pairs, known) != 0) {
+            state.SkipWithError("vlm_compute_totals failed");
+            break;
+        }
+        benchmark::DoNotOptimize(pairs);
+    }
+}
+BENCHMARK(BM_ComputeTotals)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Appends one record of one value pair to a growing database file.
+void BM_AppendRecord(benchmark::State &state)
+{
+    bench_store_spec spec;
+    uint32_t key = 0;
+    if (!prepare_store(state, 100, 10000, &spec, &key))
+        return;
+    const int32_t pairs[2] = {17, 17};
+    uint32_t offset = 0;
+    for (auto _ : state) {
+        if (vlm_append_record(spec.db_name.c_str(), 1700000000, key, 1, pairs, &offset) != 0) {
+            state.SkipWithError("vlm_append_record failed");
+            break;
+        }
+    }
+    benchmark::DoNotOptimize(offset);
+}
+BENCHMARK(BM_AppendRecord)->Unit(benchmark::kMicrosecond);
+
+// Removes the temporary directory and every store in it.
+void remove_work_dir()
+{
+    if (DIR *dir = opendir(work_dir.c_str())) {
+        while (const dirent *entry = readdir(dir)) {
+            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+                unlink((work_dir + "/" + entry->d_name).c_str());
+        }
+        closedir(dir);
+    }
+    rmdir(work_dir.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vlm_micro_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        perror("vlm_store_bench: mkdtemp");
+        return 2;
+    }
+    work_dir = pattern;
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        remove_work_dir();
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    remove_work_dir();
+    return 0;
+}

@@ -1,0 +1,164 @@
+"""The files every run starts from: measure stores of several sizes, and the
+peers' files (an RRD, an SQLite database, a CSV file), each holding 10,000
+measures. They are written once into pristine/ and copied to live/ before
+each round, so that every round starts from the same sizes."""
+
+import os
+import shutil
+import struct
+import time
+
+from benchlib import run
+
+USER = "bench"
+TARGET = "src/target.c"  # the file name whose key is the last of every index
+PREFILL = 10000          # measures already held by the 10,000-record store and by the peers
+
+# metric -> (keys, records)
+VLM_STORES = {
+    "s10k": (100, 10000),
+    "k1000": (1000, 1000),
+    "k100000": (100000, 100000),
+    "k1000000": (1000000, 1000000),
+}
+
+
+class Layout:
+    """Paths of one bench run; commands run with the build directory as their
+    working directory and name every file relative to it."""
+
+    def __init__(self, build):
+        self.build = os.path.abspath(build)
+        self.work_rel = "bench-work"
+        self.work = os.path.join(self.build, self.work_rel)
+        self.pristine = os.path.join(self.work, "pristine")
+        self.live = os.path.join(self.work, "live")
+        self.live_rel = os.path.join(self.work_rel, "live")
+        self.vlm_add = "stage/bin/vlm_add"
+        self.floor = "bench/vlm_bench_floor"
+        self.make_store = "bench/vlm_bench_make_store"
+        self.contend = "bench/vlm_bench_contend"
+        self.peak_rss = "bench/vlm_bench_peak_rss"
+        self.micro = "bench/vlm_store_bench"
+
+    def env(self):
+        env = dict(os.environ)
+        env.update({
+            "KESTALDIR": os.path.join(self.build, "stage"),
+            "OBRAN_VLM_ROOT": self.live,
+            "OBRAN_VLM_USER": USER,
+            "LC_ALL": "C.UTF-8",
+        })
+        env.pop("VAREDAZI_ZED", None)
+        return env
+
+    def rrd(self):
+        return os.path.join(self.live_rel, "measures.rrd")
+
+    def sqlite(self):
+        return os.path.join(self.live_rel, "measures.db")
+
+    def csv(self):
+        return os.path.join(self.live_rel, "measures.csv")
+
+    def vlm_base(self, metric, where=None):
+        return os.path.join(where or self.live, f"{metric}.{USER}.1")
+
+
+def prepare(layout, log):
+    """Writes every pristine file; returns the commands used, for the report."""
+    shutil.rmtree(layout.work, ignore_errors=True)
+    os.makedirs(layout.pristine)
+    os.makedirs(layout.live)
+    commands = []
+    for metric, (keys, records) in VLM_STORES.items():
+        argv = [layout.make_store, layout.vlm_base(metric, os.path.join(layout.work_rel, "pristine")),
+                "1", str(keys), str(records), TARGET]
+        log(f"store {metric}: {keys} keys, {records} records")
+        run(argv, cwd=layout.build)
+        commands.append(" ".join(argv))
+
+    # RRD: one value a second, a year of rows would be unusual for build
+    # measures; 20,000 rows keep all 10,000 prefilled updates. The prefill
+    # ends one second before now, so that updates at "N" follow it.
+    rrd = os.path.join(layout.pristine, "measures.rrd")
+    end = int(time.time()) - 1
+    start = end - PREFILL
+    create = ["rrdtool", "create", rrd, "--start", str(start), "--step", "1",
+              "DS:value:GAUGE:600:U:U", "RRA:LAST:0.5:1:20000"]
+    run(create)
+    for first in range(0, PREFILL, 1000):
+        run(["rrdtool", "update", rrd] +
+            [f"{start + 1 + i}:{(i * 37) % 1000}" for i in range(first, first + 1000)])
+    commands.append(" ".join(create).replace(layout.build + "/", ""))
+    commands.append(f"rrdtool update {os.path.relpath(rrd, layout.build)} T1:V1 ... T1000:V1000  "
+                    f"(10 times, 10,000 updates one second apart)")
+
+    db = os.path.join(layout.pristine, "measures.db")
+    sql = ("CREATE TABLE measures(time INTEGER NOT NULL, file TEXT NOT NULL, value INTEGER NOT NULL);"
+           "CREATE INDEX measures_file ON measures(file);"
+           f"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < {PREFILL - 1}) "
+           "INSERT INTO measures SELECT 1700000000 + i, 'src/file_' || (i % 100) || '.c', (i * 37) % 1000 FROM n;")
+    run(["sqlite3", db, sql])
+    commands.append(f"sqlite3 {os.path.relpath(db, layout.build)} \"{sql}\"")
+
+    with open(os.path.join(layout.pristine, "measures.csv"), "w") as f:
+        for i in range(PREFILL):
+            f.write(f"{1700000000 + i},src/file_{i % 100}.c,{(i * 37) % 1000}\n")
+    commands.append("measures.csv: 10,000 lines \"time,file,value\" written directly")
+    return commands
+
+
+def reset_live(layout):
+    """Copies every pristine file over live/ and removes anything else there."""
+    shutil.rmtree(layout.live, ignore_errors=True)
+    shutil.copytree(layout.pristine, layout.live)
+
+
+def copy_vlm_store(layout, source_metric, metric):
+    """Copies a pristine store into live/ under another metric name."""
+    for ending in (".idx", ".vlm"):
+        shutil.copyfile(layout.vlm_base(source_metric, layout.pristine) + ending,
+                        layout.vlm_base(metric) + ending)
+
+
+def check_vlm_store(base, count=1):
+    """Reads a store and checks it: whole records, every running total the sum
+    of each key's latest value, each key once in the index and pointing at its
+    latest record. Returns (records, problems) where problems lists what is
+    wrong (empty when the store is consistent)."""
+    record = 8 + 8 * count
+    with open(base + ".vlm", "rb") as f:
+        data = f.read()
+    with open(base + ".idx", "rb") as f:
+        index = f.read()
+    problems = []
+    if len(data) % record:
+        problems.append(f"database of {len(data)} bytes ends in a partial record")
+    if len(index) % 8:
+        problems.append(f"index of {len(index)} bytes ends in a partial entry")
+    latest_value = {}
+    latest_offset = {}
+    totals = [0] * count
+    records = len(data) // record
+    for r in range(records):
+        words = struct.unpack_from(f"<iI{2 * count}i", data, r * record)
+        key = words[1]
+        for i in range(count):
+            value, total = words[2 + 2 * i], words[3 + 2 * i]
+            old = latest_value.get(key, [0] * count)[i]
+            totals[i] = (totals[i] + value - old + 2**31) % 2**32 - 2**31
+            if total != totals[i] and len(problems) < 5:
+                problems.append(f"record {r}: total {total}, expected {totals[i]}")
+        latest_value[key] = list(words[2::2][:count])
+        latest_offset[key] = r * record
+    entries = {}
+    for e in range(len(index) // 8):
+        key, offset = struct.unpack_from("<II", index, e * 8)
+        if key in entries:
+            problems.append(f"key {key:#x} twice in the index")
+        entries[key] = offset
+    if entries != latest_offset:
+        wrong = [k for k in set(entries) | set(latest_offset) if entries.get(k) != latest_offset.get(k)]
+        problems.append(f"{len(wrong)} index entries do not point at their key's latest record")
+    return records, problems

@@ -1,0 +1,132 @@
+"""Whole-process runs: one measure added per process, timed by hyperfine in
+several rounds (the order of the commands rotates from round to round, and
+every round starts from the pristine files), then the peak RSS of each
+command."""
+
+import json
+import os
+import shlex
+
+from benchlib import median, run, run_once
+from stores import TARGET, reset_live
+
+INSERT = "INSERT INTO measures VALUES(strftime('%s','now'),'src/target.c',17)"
+
+
+def peer_group(layout):
+    """name -> command line: vlm_add and the floor on the 10,000-record store,
+    and the peers on their 10,000-measure files."""
+    csv = layout.csv()
+    return {
+        "floor": layout.floor,
+        "vlm_add": f"{layout.vlm_add} -metric=s10k -file={TARGET} 17",
+        "rrdtool update": f"rrdtool update {layout.rrd()} N:17",
+        "sqlite3 insert": f"sqlite3 {layout.sqlite()} \"{INSERT}\"",
+        "flock + sh append": f"flock {csv} /bin/sh -c \"echo 1700000000,{TARGET},17 >> {csv}\"",
+    }
+
+
+def scale_group(layout):
+    """name -> command line: vlm_add on stores of 1,000 to 1,000,000 keys, the
+    looked-up key being the last of the index, and the floor."""
+    group = {"floor": layout.floor}
+    for keys, metric in ((1000, "k1000"), (100000, "k100000"), (1000000, "k1000000")):
+        group[f"vlm_add, {keys:,} keys"] = f"{layout.vlm_add} -metric={metric} -file={TARGET} 17"
+    return group
+
+
+def startup_group(layout):
+    """name -> command line: the steps of the floor program's start-up."""
+    return {
+        "program doing nothing": "bench/vlm_bench_startup_bare",
+        "linked with Qt Core": "bench/vlm_bench_startup_qtlinked",
+        "+ QCoreApplication": "bench/vlm_bench_startup_app",
+        "+ translator (floor)": layout.floor,
+        "vlm_add": f"{layout.vlm_add} -metric=s10k -file={TARGET} 17",
+    }
+
+
+def hyperfine_argv(group, order, runs, warmup, json_path):
+    argv = ["hyperfine", "-N", "--style", "basic", "--warmup", str(warmup), "--runs", str(runs),
+            "--export-json", json_path]
+    for name in order:
+        argv += ["--command-name", name]
+    return argv + [group[name] for name in order]
+
+
+def sanity_check(layout, group, log):
+    """Runs every command once: each must end with status 0 and write nothing
+    to the standard error stream (for vlm_add: no repair, no warning)."""
+    for name, command in group.items():
+        status, err = run_once(shlex.split(command), layout.build, layout.env())
+        if status != 0 or err:
+            raise RuntimeError(f"{name}: status {status}, standard error {err!r}")
+        log(f"checked: {name}")
+
+
+def run_rounds(layout, group, rounds, runs, warmup, tag, log, verify=None):
+    """Returns {name: {"times": [...], "user": [...], "system": [...],
+    "round_medians": [...]}, "_argv": [an example hyperfine command line]}.
+    verify, when given, is called after each round with the number of runs
+    each command made (warm-up included), to check what they stored."""
+    names = list(group)
+    pooled = {n: {"times": [], "user": [], "system": [], "round_medians": []} for n in names}
+    example = None
+    for r in range(rounds):
+        reset_live(layout)
+        order = names[r % len(names):] + names[:r % len(names)]
+        json_path = os.path.join(layout.work_rel, f"{tag}_round{r}.json")
+        argv = hyperfine_argv(group, order, runs, warmup, json_path)
+        if example is None:
+            example = argv
+        log(f"{tag}: round {r + 1}/{rounds}")
+        with open(os.path.join(layout.work, f"{tag}_round{r}.log"), "w") as out:
+            out.write(run(argv, cwd=layout.build, env=layout.env()))
+        with open(os.path.join(layout.build, json_path)) as f:
+            results = json.load(f)["results"]
+        for result in results:
+            p = pooled[result["command"]]
+            if any(code != 0 for code in result.get("exit_codes", [])):
+                raise RuntimeError(f"{result['command']} failed during the timed runs")
+            p["times"] += result["times"]
+            p["user"].append(result["user"])
+            p["system"].append(result["system"])
+            p["round_medians"].append(result["median"])
+        if verify is not None:
+            verify(warmup + runs)
+    pooled["_argv"] = example
+    return pooled
+
+
+def peak_rss(layout, group, samples, log):
+    """name -> (median, largest) peak RSS in KiB over samples runs, measured
+    by vlm_bench_peak_rss (a Python launcher would lend the child its own
+    high-water mark)."""
+    reset_live(layout)
+    out = {}
+    for name, command in group.items():
+        text = run([layout.peak_rss, str(samples)] + shlex.split(command), cwd=layout.build, env=layout.env())
+        values = [int(line) for line in text.split()]
+        out[name] = (median(values), max(values))
+        log(f"rss: {name}: {median(values)} KiB")
+    return out
+
+
+def summarise(pooled, reference):
+    """name -> figures in ms, with ratios to the reference command: the ratio
+    of pooled medians, and the range of the per-round ratios."""
+    ref = pooled[reference]
+    summary = {}
+    for name, p in pooled.items():
+        if name.startswith("_"):
+            continue
+        per_round = [a / b for a, b in zip(p["round_medians"], ref["round_medians"])]
+        summary[name] = {
+            "median_ms": median(p["times"]) * 1000,
+            "runs": len(p["times"]),
+            "cpu_ms": (median(p["user"]) + median(p["system"])) * 1000,
+            "ratio": median(p["times"]) / median(ref["times"]),
+            "round_ratio_min": min(per_round),
+            "round_ratio_max": max(per_round),
+        }
+    return summary
