@@ -590,6 +590,11 @@ int vlm_update_store(const char *db_name, const char *index_name, int32_t time, 
         }
 
         if (!damaged) {
+            // What was brought forward reaches the file before the new record
+            // does: once the new record is the last one, nothing would bring
+            // the entry of the key before it forward any more.
+            if (undo.changes > 0 && fflush(index_stream) != 0)
+                return give_up(QCoreApplication::translate("Error", "Unable to update Index File"));
             close_slot(db_stream);
             break;
         }

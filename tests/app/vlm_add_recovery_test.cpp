@@ -109,7 +109,7 @@ TEST_F(Recovery, NextAddRepairsWhatACrashLeft)
 }
 
 // The calls whose failure a run must survive.
-const char *const io_calls[] = {"open", "fdopen", "fread", "fwrite", "fseek", "ftell", "fclose", "close", "remove"};
+const char *const io_calls[] = {"open", "fdopen", "fread", "fwrite", "fflush", "fseek", "ftell", "fclose", "close", "remove"};
 
 // The stores a failing run meets: the measure is key a or c, value 10; the
 // next add is key b, value 20, whose total is 20, plus the latest values of
@@ -230,34 +230,43 @@ TEST_F(Recovery, ShortWritesAtEveryByte)
     }
 }
 
-// A run killed right before or right after any of its I/O calls.
+// A run killed right before or right after any of its I/O calls, on each
+// kind of store: once the stale lock is gone, the next add repairs what the
+// killed run left, and the killed measure is either whole or absent.
 TEST_F(Recovery, KilledAtEveryIoCall)
 {
     int kills = 0;
     for (const char *call : io_calls) {
         for (const char *when : {"kill", "kill-after"}) {
-            for (int k = 1; k < 100; ++k) {
-                const std::string fault = std::string(call) + ":" + std::to_string(k) + ":" + when;
-                remove_tree(root);
-                ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
-                ASSERT_EQ(driver("a", 1).exit_status, 0);
-                ASSERT_EQ(driver("b", 2).exit_status, 0);
-                env["VLM_FAULT"] = fault;
-                const process_result r = driver("a", 10, STORE_DRIVER_FAULTY_PATH);
-                env.erase("VLM_FAULT");
-                if (r.term_signal != SIGKILL) {
-                    EXPECT_EQ(r.exit_status, 0) << fault;
-                    break;
+            for (const store_setup &setup : store_setups) {
+                for (int k = 1; k < 100; ++k) {
+                    const std::string fault = std::string(call) + ":" + std::to_string(k) + ":" + when;
+                    const std::string where = fault + " on " + setup.what;
+                    remove_tree(root);
+                    ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+                    if (setup.existing) {
+                        ASSERT_EQ(driver("a", 1).exit_status, 0);
+                        ASSERT_EQ(driver("b", 2).exit_status, 0);
+                    }
+                    if (setup.stale)
+                        write_file_bytes(db(), read_file_bytes(db()) + le_words({9, key_of("c"), 4, 7}));
+                    env["VLM_FAULT"] = fault;
+                    const process_result r = driver(setup.file, 10, STORE_DRIVER_FAULTY_PATH);
+                    env.erase("VLM_FAULT");
+                    if (r.term_signal != SIGKILL) {
+                        EXPECT_EQ(r.exit_status, 0) << where;
+                        break;  // the run had fewer such calls: done
+                    }
+                    ++kills;
+                    remove(lock().c_str());  // the stale lock, as a user would
+                    const process_result next = driver("b", 20);
+                    EXPECT_EQ(next.exit_status, 0) << where << next.err;
+                    EXPECT_EQ(violations("m", 1), std::vector<std::string>()) << where;
+                    const auto stored = records();
+                    ASSERT_FALSE(stored.empty()) << where;
+                    const bool measure_stored = stored.size() >= 2 && stored[stored.size() - 2][1] == 10;
+                    EXPECT_EQ(stored.back()[2], 20 + setup.others + (measure_stored ? 10 : setup.previous)) << where;
                 }
-                ++kills;
-                remove(lock().c_str());  // the stale lock, as a user would
-                const process_result next = driver("b", 20);
-                EXPECT_EQ(next.exit_status, 0) << fault << next.err;
-                EXPECT_EQ(violations("m", 1), std::vector<std::string>()) << fault;
-                const auto stored = records();
-                const bool a_stored = stored.size() == 4;
-                ASSERT_TRUE(stored.size() == 3 || a_stored) << fault;
-                EXPECT_EQ(stored.back()[2], 20 + (a_stored ? 10 : 1)) << fault;
             }
         }
     }
