@@ -1,0 +1,58 @@
+// Command line of vlm_dump.
+//
+//   vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [what] [format] [filters]
+//   vlm_dump PATH.vlm|PATH.idx [what] [format] [filters]
+//   vlm_dump --list [format]
+//
+// Every option may be written with one dash or two. Options with a value
+// take it after '=' in the same argument; a later one replaces an earlier
+// one. An argument that does not begin with '-' names a store file.
+// Parsing allocates nothing: texts point into the argument vector.
+#ifndef VLM_DUMP_OPTIONS_H
+#define VLM_DUMP_OPTIONS_H
+
+#include <QString>
+#include <cstdint>
+
+enum dump_mode {
+    DUMP_MODE_RECORDS,  // the records, oldest first (default)
+    DUMP_MODE_LATEST,   // --latest: each key's latest record, from the index
+    DUMP_MODE_LIST,     // --list: every store under the root
+    DUMP_MODE_CHECK,    // --check
+    DUMP_MODE_REPAIR,   // --repair
+    DUMP_MODE_SVG,      // --svg=FILE
+    DUMP_MODE_HELP,     // --help
+};
+
+enum dump_format {
+    DUMP_FORMAT_TABLE,  // aligned columns (default)
+    DUMP_FORMAT_CSV,    // --csv
+    DUMP_FORMAT_JSON,   // --json
+};
+
+struct dump_options {
+    dump_mode mode = DUMP_MODE_RECORDS;
+    dump_format format = DUMP_FORMAT_TABLE;
+    const char *metric = nullptr;      // -metric=; null when absent
+    const char *user = nullptr;        // -user=; null: resolved as the store does
+    int count = -1;                    // -count=; -1 when absent
+    const char *store_path = nullptr;  // a .vlm or .idx path; null when absent
+    const char *file_name = nullptr;   // --file=; null when absent
+    const char *svg_name = nullptr;    // --svg=
+    bool has_last = false;
+    uint64_t last = 0;                 // --last=K
+    bool has_since = false;
+    int64_t since = 0;                 // --since=TIME, inclusive
+    bool has_until = false;
+    int64_t until = 0;                 // --until=TIME, inclusive (a date alone: to its last second)
+};
+
+// Reads argv[1..argc-1]. Returns true with *out filled, or false with a
+// translated one-line description of the first problem in *error (ending in
+// a line break). --help anywhere gives DUMP_MODE_HELP whatever else is there.
+bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error);
+
+// The usage text printed by --help (translated).
+QString dump_usage_text();
+
+#endif

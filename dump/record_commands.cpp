@@ -1,0 +1,178 @@
+#include "dump/record_commands.h"
+
+#include <QCoreApplication>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/console_output.h"
+#include "dump/output_buffer.h"
+#include "dump/record_formats.h"
+#include "store/store_format.h"
+#include "store/vlm_store.h"
+#include "util/file_status.h"
+
+namespace {
+
+// The standard output stream's buffer: one per process, too large for the stack.
+output_buffer standard_output;
+
+QString local(const std::string &text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<int>(text.size()));
+}
+
+QString key_text(uint32_t key)
+{
+    return QStringLiteral("0x%1").arg(key, 8, 16, QLatin1Char('0'));
+}
+
+dump_status finish_output(dump_status status)
+{
+    if (!output_flush(&standard_output)) {
+        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the output: %1",
+                                                     "%1 is a system message")
+                             .arg(QString::fromLocal8Bit(strerror(errno))));
+        return DUMP_FAILURE;
+    }
+    return status;
+}
+
+void write_one(void *context, const int32_t *record)
+{
+    dump_write_record(static_cast<record_writer *>(context), record);
+}
+
+}  // namespace
+
+dump_status dump_prepare_reading(const store_files &files)
+{
+    if (!path_exists(files.db_name.c_str())) {
+        vlm_report_error(QCoreApplication::translate("Dump", "The DataBase file %1 is missing; run vlm_dump --check",
+                                                     "%1 is a file name; do not translate vlm_dump --check")
+                             .arg(local(files.db_name)));
+        return DUMP_FAILURE;
+    }
+    bool add_up = true;
+    if (dump_records_add_up(files.db_name.c_str(), files.count, &add_up) != 0)
+        return DUMP_FAILURE;
+    if (!add_up) {
+        vlm_report_error(QCoreApplication::translate("Dump",
+                                                     "%1 is not a store of %2 sub-values: its first records do not "
+                                                     "add up (see vlm_dump --check)",
+                                                     "%1 is a file name; %2 a number; do not translate vlm_dump --check")
+                             .arg(local(files.db_name), QString::number(files.count)));
+        return DUMP_FAILURE;
+    }
+    return DUMP_OK;
+}
+
+dump_status dump_make_selection(const dump_options &options, record_selection *selection)
+{
+    *selection = record_selection();
+    if (options.file_name != nullptr) {
+        selection->by_key = true;
+        if (vlm_file_key(options.file_name, &selection->key) != 0)
+            return DUMP_FAILURE;
+    }
+    selection->has_since = options.has_since;
+    selection->since = options.since;
+    selection->has_until = options.has_until;
+    selection->until = options.until;
+    selection->has_last = options.has_last;
+    selection->last = options.last;
+    return DUMP_OK;
+}
+
+dump_status dump_show_records(const store_files &files, const record_selection &selection, dump_format format)
+{
+    output_open(&standard_output, stdout);
+    record_writer writer;
+    dump_begin_records(&writer, &standard_output, format, files.count);
+    const int read_status = dump_for_each_record(files.db_name.c_str(), files.count, selection, write_one, &writer);
+    dump_end_records(&writer);
+    return finish_output(read_status == 0 ? DUMP_OK : DUMP_FAILURE);
+}
+
+dump_status dump_show_latest(const store_files &files, const record_selection &selection, dump_format format)
+{
+    const int index_fd = open(files.index_name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (index_fd < 0) {
+        const int open_errno = errno;
+        vlm_report_error(open_errno == ENOENT
+                             ? QCoreApplication::translate("Dump", "The index file %1 is missing; run vlm_dump --repair",
+                                                           "%1 is a file name; do not translate vlm_dump --repair")
+                                   .arg(local(files.index_name))
+                             : QCoreApplication::translate("Dump", "Unable to open %1: %2",
+                                                           "%1 is a file name; %2 a system message")
+                                   .arg(local(files.index_name), QString::fromLocal8Bit(strerror(open_errno))));
+        return DUMP_FAILURE;
+    }
+    const int db_fd = open(files.db_name.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (db_fd < 0 || fstat(db_fd, &st) != 0) {
+        vlm_report_error(QCoreApplication::translate("Dump", "Unable to open %1: %2",
+                                                     "%1 is a file name; %2 a system message")
+                             .arg(local(files.db_name), QString::fromLocal8Bit(strerror(errno))));
+        close(index_fd);
+        if (db_fd >= 0)
+            close(db_fd);
+        return DUMP_FAILURE;
+    }
+    const uint64_t record_size = vlm_record_size(files.count);
+    const uint64_t whole_end = static_cast<uint64_t>(st.st_size) / record_size * record_size;
+
+    output_open(&standard_output, stdout);
+    record_writer writer;
+    dump_begin_records(&writer, &standard_output, format, files.count);
+    dump_status status = DUMP_OK;
+    std::vector<int32_t> record(vlm_record_words(files.count));
+    unsigned char entries[VLM_INDEX_SCAN_BLOCK];
+    size_t held = 0;  // bytes of entries not yet looked at
+    for (;;) {
+        const ssize_t n = read(index_fd, entries + held, sizeof entries - held);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
+                                                         "%1 is a file name; %2 a system message")
+                                 .arg(local(files.index_name), QString::fromLocal8Bit(strerror(errno))));
+            status = DUMP_FAILURE;
+            break;
+        }
+        held += static_cast<size_t>(n);
+        size_t e = 0;
+        for (; e + VLM_INDEX_ENTRY_SIZE <= held; e += VLM_INDEX_ENTRY_SIZE) {
+            const uint32_t key = vlm_get_le32(entries + e);
+            const uint64_t offset = vlm_get_le32(entries + e + VLM_WORD_SIZE);
+            if (selection.by_key && key != selection.key)
+                continue;
+            const bool found = offset % record_size == 0 && offset + record_size <= whole_end &&
+                               dump_read_record_at(db_fd, offset, files.count, record.data()) &&
+                               static_cast<uint32_t>(record[1]) == key;
+            if (found) {
+                dump_write_record(&writer, record.data());
+            } else {
+                vlm_report_error(QCoreApplication::translate("Dump",
+                                                             "The index entry of key %1 points to no record of that "
+                                                             "key (offset %2); run vlm_dump --check",
+                                                             "%1 is a file key, %2 a byte offset; do not translate "
+                                                             "vlm_dump --check")
+                                     .arg(key_text(key), QString::number(offset)));
+                status = DUMP_FAILURE;
+            }
+        }
+        // A partial entry at the end (being written, or torn) is left out.
+        memmove(entries, entries + e, held - e);
+        held -= e;
+        if (n == 0)
+            break;
+    }
+    close(index_fd);
+    close(db_fd);
+    dump_end_records(&writer);
+    return finish_output(status);
+}

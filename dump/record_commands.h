@@ -1,0 +1,30 @@
+// The record listings of vlm_dump: every selected record, or the latest
+// record of each file key, in one of the formats of record_formats.h on the
+// standard output stream.
+#ifndef VLM_DUMP_RECORD_COMMANDS_H
+#define VLM_DUMP_RECORD_COMMANDS_H
+
+#include "dump/dump_options.h"
+#include "dump/dump_status.h"
+#include "dump/record_reader.h"
+#include "dump/store_selection.h"
+
+// Checks that the store's database file exists and that its first records
+// add up as records of files.count sub-values. Reports and returns
+// DUMP_FAILURE otherwise.
+dump_status dump_prepare_reading(const store_files &files);
+
+// The record selection of the options: --file's key (computed as vlm_add
+// computes it), --since, --until, --last. DUMP_FAILURE after a reported
+// failure to compute the key.
+dump_status dump_make_selection(const dump_options &options, record_selection *selection);
+
+// Writes the selected records, oldest first.
+dump_status dump_show_records(const store_files &files, const record_selection &selection, dump_format format);
+
+// Writes, for each index entry in index order (only --file's key when the
+// selection has one), the record it points at. An entry that points at no
+// record of its key is reported and skipped, and the status is DUMP_FAILURE.
+dump_status dump_show_latest(const store_files &files, const record_selection &selection, dump_format format);
+
+#endif

@@ -1,0 +1,222 @@
+#include "dump/record_formats.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "store/store_format.h"
+
+namespace {
+
+const int time_width = DUMP_ISO_TIME_LENGTH;
+const char column_gap[] = "  ";
+
+void write_column_name(output_buffer *out, const char *name, int number, int width)
+{
+    char text[32];
+    const int length = snprintf(text, sizeof text, "%s%d", name, number);
+    for (int i = length; i < width; ++i)
+        output_char(out, ' ');
+    output_bytes(out, text, static_cast<size_t>(length));
+}
+
+}  // namespace
+
+void dump_begin_records(record_writer *writer, output_buffer *out, dump_format format, int count)
+{
+    writer->out = out;
+    writer->format = format;
+    writer->count = count;
+    writer->written = 0;
+    writer->cached_day = INT64_MIN;
+    switch (format) {
+    case DUMP_FORMAT_TABLE:
+        output_padded(out, "time", 4, time_width);
+        output_text(out, column_gap);
+        output_padded(out, "key", 3, count > 0 ? DUMP_KEY_WIDTH : 0);
+        for (int i = 1; i <= count; ++i) {
+            output_text(out, column_gap);
+            write_column_name(out, "value", i, DUMP_NUMBER_WIDTH);
+            output_text(out, column_gap);
+            write_column_name(out, "total", i, DUMP_NUMBER_WIDTH);
+        }
+        output_char(out, '\n');
+        break;
+    case DUMP_FORMAT_CSV:
+        output_text(out, "time,key");
+        for (int i = 1; i <= count; ++i) {
+            write_column_name(out, ",value", i, 0);
+            write_column_name(out, ",total", i, 0);
+        }
+        output_char(out, '\n');
+        break;
+    case DUMP_FORMAT_JSON:
+        output_char(out, '[');
+        break;
+    }
+}
+
+namespace {
+
+// Room that one piece of a record line takes at most: the time stamp and the
+// key with their separators, or one value pair with its separators.
+const size_t piece_room = 64;
+
+char *put_time(record_writer *writer, int32_t time, char *p)
+{
+    const int64_t day = time >= 0 ? time / 86400 : (static_cast<int64_t>(time) - 86399) / 86400;
+    if (day != writer->cached_day) {
+        dump_format_iso_time(time, writer->cached_time);
+        writer->cached_day = day;
+    } else {
+        // Same date: only the time of day changes.
+        const int of_day = static_cast<int>(time - day * 86400);
+        const int parts[3] = {of_day / 3600, of_day / 60 % 60, of_day % 60};
+        for (int k = 0; k < 3; ++k) {
+            writer->cached_time[11 + 3 * k] = static_cast<char>('0' + parts[k] / 10);
+            writer->cached_time[12 + 3 * k] = static_cast<char>('0' + parts[k] % 10);
+        }
+    }
+    memcpy(p, writer->cached_time, DUMP_ISO_TIME_LENGTH);
+    return p + DUMP_ISO_TIME_LENGTH;
+}
+
+char *put_key(uint32_t key, char *p)
+{
+    static const char hex[] = "0123456789abcdef";
+    *p++ = '0';
+    *p++ = 'x';
+    for (int i = 0; i < 8; ++i)
+        *p++ = hex[(key >> (28 - 4 * i)) & 0xF];
+    return p;
+}
+
+char *put_int(int32_t value, char *p)
+{
+    return std::to_chars(p, p + 12, value).ptr;
+}
+
+char *put_padded_int(int32_t value, char *p)
+{
+    char digits[12];
+    const size_t length = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    memset(p, ' ', DUMP_NUMBER_WIDTH - length);
+    memcpy(p + DUMP_NUMBER_WIDTH - length, digits, length);
+    return p + DUMP_NUMBER_WIDTH;
+}
+
+// A string literal without its terminating NUL.
+template <size_t size>
+char *put_text(const char (&text)[size], char *p)
+{
+    memcpy(p, text, size - 1);
+    return p + size - 1;
+}
+
+}  // namespace
+
+void dump_write_time(record_writer *writer, int32_t time)
+{
+    output_commit(writer->out, put_time(writer, time, output_reserve(writer->out, DUMP_ISO_TIME_LENGTH)));
+}
+
+void dump_write_record(record_writer *writer, const int32_t *record)
+{
+    output_buffer *out = writer->out;
+    const size_t n = static_cast<size_t>(writer->count);
+    const uint32_t key = static_cast<uint32_t>(record[1]);
+    char *p = output_reserve(out, piece_room);
+    switch (writer->format) {
+    case DUMP_FORMAT_TABLE:
+        p = put_time(writer, record[0], p);
+        p = put_key(key, put_text(column_gap, p));
+        for (size_t i = 0; i < n; ++i) {
+            output_commit(out, p);
+            p = output_reserve(out, piece_room);
+            p = put_padded_int(record[vlm_value_word(i)], put_text(column_gap, p));
+            p = put_padded_int(record[vlm_total_word(i)], put_text(column_gap, p));
+        }
+        *p++ = '\n';
+        break;
+    case DUMP_FORMAT_CSV:
+        p = put_time(writer, record[0], p);
+        *p++ = ',';
+        p = put_key(key, p);
+        for (size_t i = 0; i < n; ++i) {
+            output_commit(out, p);
+            p = output_reserve(out, piece_room);
+            *p++ = ',';
+            p = put_int(record[vlm_value_word(i)], p);
+            *p++ = ',';
+            p = put_int(record[vlm_total_word(i)], p);
+        }
+        *p++ = '\n';
+        break;
+    case DUMP_FORMAT_JSON:
+        p = writer->written == 0 ? put_text("\n{\"time\":\"", p) : put_text(",\n{\"time\":\"", p);
+        p = put_time(writer, record[0], p);
+        p = put_key(key, put_text("\",\"key\":\"", p));
+        p = put_text("\",\"values\":[", p);
+        for (size_t i = 0; i < n; ++i) {
+            output_commit(out, p);
+            p = output_reserve(out, piece_room);
+            if (i > 0)
+                *p++ = ',';
+            p = put_int(record[vlm_value_word(i)], p);
+        }
+        output_commit(out, p);
+        p = put_text("],\"totals\":[", output_reserve(out, piece_room));
+        for (size_t i = 0; i < n; ++i) {
+            output_commit(out, p);
+            p = output_reserve(out, piece_room);
+            if (i > 0)
+                *p++ = ',';
+            p = put_int(record[vlm_total_word(i)], p);
+        }
+        p = put_text("]}", p);
+        break;
+    }
+    output_commit(out, p);
+    ++writer->written;
+}
+
+void dump_end_records(record_writer *writer)
+{
+    if (writer->format == DUMP_FORMAT_JSON)
+        output_text(writer->out, writer->written > 0 ? "\n]\n" : "]\n");
+}
+
+void dump_write_csv_field(output_buffer *out, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\n') && !bytes.contains('\r')) {
+        output_bytes(out, bytes.constData(), static_cast<size_t>(bytes.size()));
+        return;
+    }
+    output_char(out, '"');
+    for (char c : bytes) {
+        if (c == '"')
+            output_char(out, '"');
+        output_char(out, c);
+    }
+    output_char(out, '"');
+}
+
+void dump_write_json_string(output_buffer *out, const QString &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    output_char(out, '"');
+    for (char c : text.toUtf8()) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            output_char(out, '\\');
+            output_char(out, c);
+        } else if (u < 0x20) {
+            const char escape[6] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 0xF]};
+            output_bytes(out, escape, sizeof escape);
+        } else {
+            output_char(out, c);
+        }
+    }
+    output_char(out, '"');
+}

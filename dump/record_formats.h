@@ -1,0 +1,56 @@
+// The three forms in which vlm_dump writes records.
+//
+//   table  aligned columns for a terminal:
+//          time                  key              value1       total1
+//          2026-12-12T13:34:19Z  0x56505294            5            5
+//   csv    a header line, then one line per record:
+//          time,key,value1,total1
+//          2026-12-12T13:34:19Z,0x56505294,5,5
+//   json   one array of objects, numbers as numbers:
+//          [
+//          {"time":"2026-12-12T13:34:19Z","key":"0x56505294","values":[5],"totals":[5]}
+//          ]
+// Columns have fixed widths, so that a table can be streamed without first
+// reading every record. Column names are the same in every language.
+#ifndef VLM_DUMP_RECORD_FORMATS_H
+#define VLM_DUMP_RECORD_FORMATS_H
+
+#include <QString>
+#include <cstdint>
+
+#include "dump/dump_options.h"
+#include "dump/output_buffer.h"
+#include "dump/time_text.h"
+
+enum {
+    DUMP_NUMBER_WIDTH = 11,  // "-2147483648"
+    DUMP_KEY_WIDTH = 10,     // "0x56505294"
+};
+
+struct record_writer {
+    output_buffer *out;  // not owned
+    dump_format format;
+    int count;           // sub-values per record
+    uint64_t written;    // records written so far
+    int64_t cached_day;  // day of the cached date text
+    char cached_time[DUMP_ISO_TIME_LENGTH];
+};
+
+// Starts a listing of records of count sub-values: the header line of a
+// table or CSV, the opening bracket of JSON.
+void dump_begin_records(record_writer *writer, output_buffer *out, dump_format format, int count);
+// Writes one record (words as record_reader.h hands them over).
+void dump_write_record(record_writer *writer, const int32_t *record);
+// Ends the listing (closes the JSON array).
+void dump_end_records(record_writer *writer);
+
+// Writes the time stamp as "YYYY-MM-DDTHH:MM:SSZ", reusing the date of the
+// previous call when the day is the same.
+void dump_write_time(record_writer *writer, int32_t time);
+
+// A CSV field, quoted (RFC 4180) when it holds a comma, quote or line break.
+void dump_write_csv_field(output_buffer *out, const QString &text);
+// A JSON string literal in UTF-8, with its quotes.
+void dump_write_json_string(output_buffer *out, const QString &text);
+
+#endif

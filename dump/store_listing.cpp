@@ -1,0 +1,212 @@
+#include "dump/store_listing.h"
+
+#include <QCoreApplication>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "app/console_output.h"
+#include "dump/output_buffer.h"
+#include "dump/record_formats.h"
+#include "dump/record_reader.h"
+#include "dump/store_selection.h"
+#include "dump/time_text.h"
+#include "store/store_format.h"
+#include "util/file_status.h"
+
+namespace {
+
+// One line of the listing; absent numbers are empty texts.
+struct listing_row {
+    QString metric, user;
+    std::string count, records, keys, first, last, db_bytes, index_bytes;
+};
+
+enum { COLUMN_COUNT = 9 };
+const char *const column_names[COLUMN_COUNT] = {"metric", "user",  "count",     "records",  "keys",
+                                                "first",  "last", "vlm_bytes", "idx_bytes"};
+// Text columns are aligned left, numbers right.
+const bool column_is_text[COLUMN_COUNT] = {true, true, false, false, false, true, true, false, false};
+
+std::string iso_time(int32_t time)
+{
+    char text[DUMP_ISO_TIME_LENGTH];
+    dump_format_iso_time(time, text);
+    return std::string(text, sizeof text);
+}
+
+// The row's columns, as local 8-bit bytes.
+std::vector<std::string> row_texts(const listing_row &row)
+{
+    const QByteArray metric = row.metric.toLocal8Bit(), user = row.user.toLocal8Bit();
+    return {metric.toStdString(), user.toStdString(), row.count, row.records,  row.keys,
+            row.first,            row.last,           row.db_bytes, row.index_bytes};
+}
+
+int make_row(const store_entry &entry, listing_row *row)
+{
+    const std::string stem = entry.name.substr(0, entry.name.rfind('.'));
+    const size_t dot = stem.rfind('.');
+    const std::string metric = dot == std::string::npos ? stem : stem.substr(0, dot);
+    const std::string user = dot == std::string::npos ? std::string() : stem.substr(dot + 1);
+    row->metric = QString::fromLocal8Bit(metric.data(), static_cast<int>(metric.size()));
+    row->user = QString::fromLocal8Bit(user.data(), static_cast<int>(user.size()));
+    row->count = std::to_string(entry.count);
+
+    const store_files files = dump_store_files(entry);
+    database_summary db;
+    if (dump_summarize_database(files.db_name.c_str(), entry.count, &db) != 0)
+        return 1;
+    if (db.exists) {
+        row->records = std::to_string(db.records);
+        row->db_bytes = std::to_string(db.size);
+        if (db.records > 0) {
+            row->first = iso_time(db.first_time);
+            row->last = iso_time(db.last_time);
+        }
+    }
+    struct stat st;
+    if (stat(files.index_name.c_str(), &st) == 0) {
+        row->keys = std::to_string(static_cast<uint64_t>(st.st_size) / VLM_INDEX_ENTRY_SIZE);
+        row->index_bytes = std::to_string(static_cast<uint64_t>(st.st_size));
+    }
+    return 0;
+}
+
+void write_table(output_buffer *out, const std::vector<listing_row> &rows)
+{
+    std::vector<std::vector<std::string>> texts;
+    for (const listing_row &row : rows)
+        texts.push_back(row_texts(row));
+    size_t width[COLUMN_COUNT];
+    for (int c = 0; c < COLUMN_COUNT; ++c) {
+        width[c] = strlen(column_names[c]);
+        for (const auto &t : texts)
+            width[c] = std::max(width[c], t[c].empty() ? size_t(1) : t[c].size());
+    }
+    const auto write_line = [&](const std::vector<std::string> &cells) {
+        for (int c = 0; c < COLUMN_COUNT; ++c) {
+            const std::string cell = cells[c].empty() ? "-" : cells[c];
+            const int pad = static_cast<int>(width[c] - cell.size());
+            if (c > 0)
+                output_text(out, "  ");
+            if (!column_is_text[c])
+                for (int i = 0; i < pad; ++i)
+                    output_char(out, ' ');
+            output_bytes(out, cell.data(), cell.size());
+            if (column_is_text[c] && c + 1 < COLUMN_COUNT)
+                for (int i = 0; i < pad; ++i)
+                    output_char(out, ' ');
+        }
+        output_char(out, '\n');
+    };
+    write_line(std::vector<std::string>(column_names, column_names + COLUMN_COUNT));
+    for (const auto &t : texts)
+        write_line(t);
+}
+
+void write_csv(output_buffer *out, const std::vector<listing_row> &rows)
+{
+    for (int c = 0; c < COLUMN_COUNT; ++c) {
+        if (c > 0)
+            output_char(out, ',');
+        output_text(out, column_names[c]);
+    }
+    output_char(out, '\n');
+    for (const listing_row &row : rows) {
+        dump_write_csv_field(out, row.metric);
+        output_char(out, ',');
+        dump_write_csv_field(out, row.user);
+        for (const std::string *cell : {&row.count, &row.records, &row.keys, &row.first, &row.last, &row.db_bytes,
+                                        &row.index_bytes}) {
+            output_char(out, ',');
+            output_bytes(out, cell->data(), cell->size());
+        }
+        output_char(out, '\n');
+    }
+}
+
+void write_json(output_buffer *out, const std::vector<listing_row> &rows)
+{
+    output_char(out, '[');
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const listing_row &row = rows[r];
+        output_text(out, r == 0 ? "\n{\"metric\":" : ",\n{\"metric\":");
+        dump_write_json_string(out, row.metric);
+        output_text(out, ",\"user\":");
+        dump_write_json_string(out, row.user);
+        const std::string *cells[] = {&row.count, &row.records, &row.keys, &row.first,
+                                      &row.last,  &row.db_bytes, &row.index_bytes};
+        for (int c = 2; c < COLUMN_COUNT; ++c) {
+            const std::string &cell = *cells[c - 2];
+            output_text(out, ",\"");
+            output_text(out, column_names[c]);
+            output_text(out, "\":");
+            if (cell.empty()) {
+                output_text(out, "null");
+            } else if (column_is_text[c]) {
+                output_char(out, '"');
+                output_bytes(out, cell.data(), cell.size());
+                output_char(out, '"');
+            } else {
+                output_bytes(out, cell.data(), cell.size());
+            }
+        }
+        output_char(out, '}');
+    }
+    output_text(out, rows.empty() ? "]\n" : "\n]\n");
+}
+
+}  // namespace
+
+dump_status dump_list_stores(dump_format format)
+{
+    const char *root = getenv("OBRAN_VLM_ROOT");
+    if (root == nullptr) {
+        vlm_report_error(QCoreApplication::translate("Error", "OBRAN_VLM_ROOT is not set!",
+                                                     "OBRAN_VLM_ROOT is an environment variable name"));
+        return DUMP_FAILURE;
+    }
+    if (!path_exists(root)) {
+        vlm_report_error(QCoreApplication::translate("Error", "OBRAN_VLM_ROOT directory does not exist: %1",
+                                                     "%1 is a directory name")
+                             .arg(QString::fromLocal8Bit(root)));
+        return DUMP_FAILURE;
+    }
+    std::vector<store_entry> stores;
+    if (!dump_scan_stores(root, std::string(), &stores)) {
+        vlm_report_error(QCoreApplication::translate("Dump", "Unable to read the directory %1: %2",
+                                                     "%1 is a directory name; %2 a system message")
+                             .arg(QString::fromLocal8Bit(root), QString::fromLocal8Bit(strerror(errno))));
+        return DUMP_FAILURE;
+    }
+    std::vector<listing_row> rows(stores.size());
+    dump_status status = DUMP_OK;
+    for (size_t i = 0; i < stores.size(); ++i)
+        if (make_row(stores[i], &rows[i]) != 0)
+            status = DUMP_FAILURE;  // reported; the row shows what could be read
+
+    static output_buffer out;
+    output_open(&out, stdout);
+    switch (format) {
+    case DUMP_FORMAT_TABLE:
+        write_table(&out, rows);
+        break;
+    case DUMP_FORMAT_CSV:
+        write_csv(&out, rows);
+        break;
+    case DUMP_FORMAT_JSON:
+        write_json(&out, rows);
+        break;
+    }
+    if (!output_flush(&out)) {
+        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the output: %1",
+                                                     "%1 is a system message")
+                             .arg(QString::fromLocal8Bit(strerror(errno))));
+        return DUMP_FAILURE;
+    }
+    return status;
+}

@@ -1,0 +1,500 @@
+#include "dump/svg_chart.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/console_output.h"
+#include "dump/output_buffer.h"
+#include "dump/time_text.h"
+#include "store/store_format.h"
+
+namespace {
+
+// Geometry of the picture, in pixels.
+const int chart_width = 1000;
+const int chart_height = 600;
+const int plot_left = 90;
+const int plot_right = 800;
+const int plot_top = 66;
+const int plot_bottom = 520;
+const int plot_width = plot_right - plot_left;
+const int plot_height = plot_bottom - plot_top;
+const int legend_left = 820;
+const int legend_entries_shown = 24;
+const int most_time_ticks = 7;
+const int most_value_ticks = 8;
+
+const char *const palette[] = {"#4e79a7", "#f28e2b", "#e15759", "#76b7b2", "#59a14f",
+                               "#edc948", "#b07aa1", "#ff9da7", "#9c755f", "#bab0ac"};
+const int palette_size = sizeof palette / sizeof palette[0];
+// Lines beyond the palette's colours repeat them with dashes.
+const char *const dashes[] = {"", "6 3", "2 3"};
+
+struct ranges {
+    uint64_t records = 0;
+    int64_t first_time = INT64_MAX, last_time = INT64_MIN;
+    int64_t low = INT64_MAX, high = INT64_MIN;
+};
+
+// The lowest and highest value of one line in one pixel column.
+struct column_extremes {
+    int32_t low, high;
+    bool low_first;  // the low value came before the high one
+    bool used;
+};
+
+struct chart_pass {
+    int count;
+    bool values;  // chart the sub-values (one key), not the running totals
+    ranges r;
+    int64_t time_from = 0, time_span = 1;
+    std::vector<column_extremes> columns;  // count * plot_width, line by line
+};
+
+int32_t series_value(const chart_pass &pass, const int32_t *record, size_t i)
+{
+    return record[pass.values ? vlm_value_word(i) : vlm_total_word(i)];
+}
+
+void measure(void *context, const int32_t *record)
+{
+    chart_pass &pass = *static_cast<chart_pass *>(context);
+    ++pass.r.records;
+    pass.r.first_time = std::min<int64_t>(pass.r.first_time, record[0]);
+    pass.r.last_time = std::max<int64_t>(pass.r.last_time, record[0]);
+    for (size_t i = 0; i < static_cast<size_t>(pass.count); ++i) {
+        const int64_t v = series_value(pass, record, i);
+        pass.r.low = std::min(pass.r.low, v);
+        pass.r.high = std::max(pass.r.high, v);
+    }
+}
+
+void gather(void *context, const int32_t *record)
+{
+    chart_pass &pass = *static_cast<chart_pass *>(context);
+    int64_t column = (record[0] - pass.time_from) * plot_width / pass.time_span;
+    column = std::max<int64_t>(0, std::min<int64_t>(plot_width - 1, column));
+    for (size_t i = 0; i < static_cast<size_t>(pass.count); ++i) {
+        column_extremes &c = pass.columns[i * plot_width + static_cast<size_t>(column)];
+        const int32_t v = series_value(pass, record, i);
+        if (!c.used) {
+            c = {v, v, true, true};
+        } else if (v < c.low) {
+            c.low = v;
+            c.low_first = false;
+        } else if (v > c.high) {
+            c.high = v;
+            c.low_first = true;
+        }
+    }
+}
+
+// The smallest of 1, 2, 5 times a power of ten that is at least wanted.
+int64_t round_step(int64_t wanted)
+{
+    for (int64_t power = 1;; power *= 10)
+        for (int64_t m : {1, 2, 5})
+            if (m * power >= wanted)
+                return m * power;
+}
+
+int64_t floor_div(int64_t a, int64_t b)
+{
+    const int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// A coordinate with one decimal, whatever the process's locale.
+void write_coordinate(output_buffer *out, double value)
+{
+    const long tenths = std::lround(value * 10);
+    if (tenths < 0)
+        output_char(out, '-');
+    const long magnitude = tenths < 0 ? -tenths : tenths;
+    output_int(out, magnitude / 10);
+    if (magnitude % 10 != 0) {
+        output_char(out, '.');
+        output_char(out, static_cast<char>('0' + magnitude % 10));
+    }
+}
+
+void write_escaped(output_buffer *out, const QString &text)
+{
+    for (char c : text.toUtf8()) {
+        switch (c) {
+        case '&': output_text(out, "&amp;"); break;
+        case '<': output_text(out, "&lt;"); break;
+        case '>': output_text(out, "&gt;"); break;
+        case '"': output_text(out, "&quot;"); break;
+        default:
+            // Control characters are not allowed in XML 1.0 texts.
+            output_char(out, static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
+        }
+    }
+}
+
+void write_text(output_buffer *out, double x, double y, const char *anchor, const QString &text,
+                const char *extra = "")
+{
+    output_text(out, "<text x=\"");
+    write_coordinate(out, x);
+    output_text(out, "\" y=\"");
+    write_coordinate(out, y);
+    output_text(out, "\" text-anchor=\"");
+    output_text(out, anchor);
+    output_text(out, "\"");
+    output_text(out, extra);
+    output_char(out, '>');
+    write_escaped(out, text);
+    output_text(out, "</text>\n");
+}
+
+void write_line(output_buffer *out, double x1, double y1, double x2, double y2, const char *style)
+{
+    output_text(out, "<line x1=\"");
+    write_coordinate(out, x1);
+    output_text(out, "\" y1=\"");
+    write_coordinate(out, y1);
+    output_text(out, "\" x2=\"");
+    write_coordinate(out, x2);
+    output_text(out, "\" y2=\"");
+    write_coordinate(out, y2);
+    output_text(out, "\" ");
+    output_text(out, style);
+    output_text(out, "/>\n");
+}
+
+// --- Time axis -----------------------------------------------------------
+
+enum step_unit { STEP_SECONDS, STEP_MONTHS };
+
+struct time_step {
+    step_unit unit;
+    int64_t size;  // seconds, or months
+};
+
+const time_step time_steps[] = {
+    {STEP_SECONDS, 1},      {STEP_SECONDS, 2},      {STEP_SECONDS, 5},       {STEP_SECONDS, 10},
+    {STEP_SECONDS, 15},     {STEP_SECONDS, 30},     {STEP_SECONDS, 60},      {STEP_SECONDS, 120},
+    {STEP_SECONDS, 300},    {STEP_SECONDS, 600},    {STEP_SECONDS, 900},     {STEP_SECONDS, 1800},
+    {STEP_SECONDS, 3600},   {STEP_SECONDS, 7200},   {STEP_SECONDS, 10800},   {STEP_SECONDS, 21600},
+    {STEP_SECONDS, 43200},  {STEP_SECONDS, 86400},  {STEP_SECONDS, 172800},  {STEP_SECONDS, 604800},
+    {STEP_SECONDS, 1209600}, {STEP_MONTHS, 1},      {STEP_MONTHS, 2},        {STEP_MONTHS, 3},
+    {STEP_MONTHS, 6},       {STEP_MONTHS, 12},      {STEP_MONTHS, 24},       {STEP_MONTHS, 60},
+    {STEP_MONTHS, 120},     {STEP_MONTHS, 240},     {STEP_MONTHS, 600},      {STEP_MONTHS, 1200},
+};
+
+time_step choose_time_step(int64_t span)
+{
+    const int64_t average_month = 2629746;  // seconds in a Gregorian month on average
+    for (const time_step &s : time_steps) {
+        const int64_t seconds = s.unit == STEP_SECONDS ? s.size : s.size * average_month;
+        if (span / seconds <= most_time_ticks)
+            return s;
+    }
+    return time_steps[sizeof time_steps / sizeof time_steps[0] - 1];
+}
+
+// The tick times from the first at or after from to the last at or before to.
+std::vector<int64_t> time_ticks(const time_step &step, int64_t from, int64_t to)
+{
+    std::vector<int64_t> ticks;
+    if (step.unit == STEP_SECONDS) {
+        // Weeks start on Mondays (1970-01-05 was one); shorter steps at
+        // multiples of themselves since the epoch, which is midnight UTC.
+        const int64_t origin = step.size % 604800 == 0 ? 4 * 86400 : 0;
+        for (int64_t t = (floor_div(from - origin - 1, step.size) + 1) * step.size + origin; t <= to; t += step.size)
+            ticks.push_back(t);
+        return ticks;
+    }
+    const dump_civil_time c = dump_civil_from_seconds(from);
+    int64_t month_index = c.year * 12 + (c.month - 1);  // months since year 0
+    const bool on_month_start = c.day == 1 && c.hour == 0 && c.minute == 0 && c.second == 0;
+    if (!on_month_start)
+        ++month_index;
+    month_index = (floor_div(month_index - 1, step.size) + 1) * step.size;
+    for (;; month_index += step.size) {
+        const dump_civil_time tick = {floor_div(month_index, 12), static_cast<int>(month_index - floor_div(month_index, 12) * 12) + 1, 1, 0, 0, 0};
+        const int64_t t = dump_seconds_from_civil(tick);
+        if (t > to)
+            break;
+        ticks.push_back(t);
+    }
+    return ticks;
+}
+
+QString two_digits(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+QString date_text(const dump_civil_time &c)
+{
+    return QStringLiteral("%1-%2-%3").arg(QString::number(c.year), two_digits(c.month), two_digits(c.day));
+}
+
+// The label of a tick: the time of day for steps under a day (with the date
+// on a second line where it changes), the date, the month or the year.
+void write_time_axis(output_buffer *out, const time_step &step, int64_t from, int64_t span)
+{
+    const std::vector<int64_t> ticks = time_ticks(step, from, from + span);
+    QString previous_date;
+    for (int64_t t : ticks) {
+        const double x = plot_left + static_cast<double>(t - from) * plot_width / static_cast<double>(span);
+        write_line(out, x, plot_top, x, plot_bottom, "stroke=\"#e4e4e4\"");
+        write_line(out, x, plot_bottom, x, plot_bottom + 5, "stroke=\"#444\"");
+        const dump_civil_time c = dump_civil_from_seconds(t);
+        QString label;
+        if (step.unit == STEP_MONTHS && step.size % 12 == 0)
+            label = QString::number(c.year);
+        else if (step.unit == STEP_MONTHS)
+            label = QStringLiteral("%1-%2").arg(QString::number(c.year), two_digits(c.month));
+        else if (step.size >= 86400)
+            label = date_text(c);
+        else if (step.size >= 60)
+            label = QStringLiteral("%1:%2").arg(two_digits(c.hour), two_digits(c.minute));
+        else
+            label = QStringLiteral("%1:%2:%3").arg(two_digits(c.hour), two_digits(c.minute), two_digits(c.second));
+        write_text(out, x, plot_bottom + 20, "middle", label);
+        if (step.unit == STEP_SECONDS && step.size < 86400) {
+            const QString date = date_text(c);
+            if (date != previous_date)
+                write_text(out, x, plot_bottom + 36, "middle", date, " fill=\"#555\"");
+            previous_date = date;
+        }
+    }
+    write_text(out, (plot_left + plot_right) / 2.0, plot_bottom + 62, "middle",
+               QCoreApplication::translate("Dump", "time (UTC)", "label of the time axis of a chart"));
+}
+
+// --- Value axis ------------------------------------------------------------
+
+struct value_axis {
+    int64_t low, high, step;
+};
+
+value_axis make_value_axis(int64_t low, int64_t high)
+{
+    if (low == high) {
+        --low;
+        ++high;
+    }
+    const int64_t span = high - low;
+    value_axis axis;
+    axis.step = round_step((span + most_value_ticks - 2) / (most_value_ticks - 1));
+    axis.low = floor_div(low, axis.step) * axis.step;
+    axis.high = -floor_div(-high, axis.step) * axis.step;
+    return axis;
+}
+
+double value_y(const value_axis &axis, int64_t v)
+{
+    return plot_bottom - static_cast<double>(v - axis.low) * plot_height / static_cast<double>(axis.high - axis.low);
+}
+
+void write_value_axis(output_buffer *out, const value_axis &axis)
+{
+    for (int64_t v = axis.low; v <= axis.high; v += axis.step) {
+        const double y = value_y(axis, v);
+        write_line(out, plot_left, y, plot_right, y, "stroke=\"#e4e4e4\"");
+        write_line(out, plot_left - 5, y, plot_left, y, "stroke=\"#444\"");
+        write_text(out, plot_left - 8, y + 4, "end", QString::number(v));
+    }
+}
+
+// --- Lines and legend ----------------------------------------------------------
+
+void write_style(output_buffer *out, int series)
+{
+    output_text(out, "stroke=\"");
+    output_text(out, palette[series % palette_size]);
+    output_char(out, '"');
+    const char *dash = dashes[(series / palette_size) % 3];
+    if (*dash != '\0') {
+        output_text(out, " stroke-dasharray=\"");
+        output_text(out, dash);
+        output_char(out, '"');
+    }
+}
+
+void write_polyline(output_buffer *out, const chart_pass &pass, const value_axis &axis, int series)
+{
+    const column_extremes *columns = &pass.columns[static_cast<size_t>(series) * plot_width];
+    output_text(out, "<polyline fill=\"none\" stroke-width=\"1.6\" stroke-linecap=\"round\" "
+                     "stroke-linejoin=\"round\" ");
+    write_style(out, series);
+    output_text(out, " points=\"");
+    int points = 0;
+    const auto point = [&](double x, int32_t v) {
+        if (points++ > 0)
+            output_char(out, ' ');
+        write_coordinate(out, x);
+        output_char(out, ',');
+        write_coordinate(out, value_y(axis, v));
+    };
+    double last_x = 0;
+    int32_t last_v = 0;
+    for (int c = 0; c < plot_width; ++c) {
+        const column_extremes &e = columns[c];
+        if (!e.used)
+            continue;
+        const double x = plot_left + c + 0.5;
+        const int32_t first = e.low_first ? e.low : e.high;
+        const int32_t second = e.low_first ? e.high : e.low;
+        point(x, first);
+        if (second != first)
+            point(x, second);
+        last_x = x;
+        last_v = second;
+    }
+    // A lone point is drawn as a dot by its round line cap.
+    if (points == 1)
+        point(last_x, last_v);
+    output_text(out, "\"/>\n");
+}
+
+void write_legend(output_buffer *out, int count, bool values)
+{
+    const int shown = std::min(count, legend_entries_shown);
+    for (int i = 0; i < shown; ++i) {
+        const double y = plot_top + 10 + 18 * i;
+        output_text(out, "<line x1=\"");
+        output_int(out, legend_left);
+        output_text(out, "\" x2=\"");
+        output_int(out, legend_left + 24);
+        output_text(out, "\" y1=\"");
+        write_coordinate(out, y);
+        output_text(out, "\" y2=\"");
+        write_coordinate(out, y);
+        output_text(out, "\" stroke-width=\"2.5\" ");
+        write_style(out, i);
+        output_text(out, "/>\n");
+        const QString label =
+            values ? QCoreApplication::translate("Dump", "value %1", "legend of a chart line; %1 is a number")
+                         .arg(i + 1)
+                   : QCoreApplication::translate("Dump", "total %1", "legend of a chart line; %1 is a number")
+                         .arg(i + 1);
+        write_text(out, legend_left + 30, y + 4, "start", label);
+    }
+    if (count > shown)
+        write_text(out, legend_left, plot_top + 10 + 18 * shown + 4, "start",
+                   QCoreApplication::translate("Dump", "and %1 more", "end of a chart legend; %1 is a number")
+                       .arg(count - shown));
+}
+
+QString local(const std::string &text)
+{
+    return QString::fromLocal8Bit(text.data(), static_cast<int>(text.size()));
+}
+
+void write_chart(output_buffer *out, const chart_pass &pass, const QString &title)
+{
+    output_text(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    output_text(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
+    output_int(out, chart_width);
+    output_text(out, "\" height=\"");
+    output_int(out, chart_height);
+    output_text(out, "\" viewBox=\"0 0 ");
+    output_int(out, chart_width);
+    output_char(out, ' ');
+    output_int(out, chart_height);
+    output_text(out, "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"12\">\n<title>");
+    write_escaped(out, title);
+    output_text(out, "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n");
+    write_text(out, chart_width / 2.0, 28, "middle", title, " font-size=\"16\" font-weight=\"bold\"");
+
+    if (pass.r.records == 0) {
+        write_text(out, (plot_left + plot_right) / 2.0, (plot_top + plot_bottom) / 2.0, "middle",
+                   QCoreApplication::translate("Dump", "No records", "shown in an empty chart"));
+    } else {
+        char first[DUMP_ISO_TIME_LENGTH], last[DUMP_ISO_TIME_LENGTH];
+        dump_format_iso_time(static_cast<int32_t>(pass.r.first_time), first);
+        dump_format_iso_time(static_cast<int32_t>(pass.r.last_time), last);
+        write_text(out, chart_width / 2.0, 50, "middle",
+                   QCoreApplication::translate("Dump", "records: %1, from %2 to %3",
+                                               "chart subtitle; %1 is a number, %2 and %3 time stamps")
+                       .arg(QString::number(pass.r.records), QString::fromLatin1(first, sizeof first),
+                            QString::fromLatin1(last, sizeof last)),
+                   " fill=\"#555\"");
+        const bool has_values = pass.count > 0;
+        const value_axis axis = make_value_axis(has_values ? pass.r.low : 0, has_values ? pass.r.high : 0);
+        output_text(out, "<g class=\"grid\">\n");
+        write_value_axis(out, axis);
+        write_time_axis(out, choose_time_step(pass.time_span), pass.time_from, pass.time_span);
+        output_text(out, "</g>\n<g class=\"lines\">\n");
+        for (int i = 0; i < pass.count; ++i)
+            write_polyline(out, pass, axis, i);
+        output_text(out, "</g>\n<g class=\"legend\">\n");
+        write_legend(out, pass.count, pass.values);
+        output_text(out, "</g>\n");
+    }
+    output_text(out, "<rect x=\"");
+    output_int(out, plot_left);
+    output_text(out, "\" y=\"");
+    output_int(out, plot_top);
+    output_text(out, "\" width=\"");
+    output_int(out, plot_width);
+    output_text(out, "\" height=\"");
+    output_int(out, plot_height);
+    output_text(out, "\" fill=\"none\" stroke=\"#444\"/>\n</svg>\n");
+}
+
+// The chart file's buffer: one per process, too large for the stack.
+output_buffer chart_output;
+
+}  // namespace
+
+dump_status dump_write_svg(const store_files &files, const record_selection &selection, const char *file_name,
+                           const char *svg_name)
+{
+    chart_pass pass;
+    pass.count = files.count;
+    pass.values = file_name != nullptr;
+    if (dump_for_each_record(files.db_name.c_str(), files.count, selection, measure, &pass) != 0)
+        return DUMP_FAILURE;
+    if (pass.r.records > 0) {
+        // A single moment is drawn in the middle of a two-minute window.
+        pass.time_from = pass.r.first_time;
+        pass.time_span = pass.r.last_time - pass.r.first_time;
+        if (pass.time_span == 0) {
+            pass.time_from -= 60;
+            pass.time_span = 120;
+        }
+        pass.columns.assign(static_cast<size_t>(pass.count) * plot_width, column_extremes{0, 0, true, false});
+        if (dump_for_each_record(files.db_name.c_str(), files.count, selection, gather, &pass) != 0)
+            return DUMP_FAILURE;
+    }
+
+    const QString title =
+        file_name != nullptr
+            ? QCoreApplication::translate("Dump", "Values of %1 in %2", "chart title; %1 is a file name, %2 a store name")
+                  .arg(QString::fromLocal8Bit(file_name), local(files.label))
+            : QCoreApplication::translate("Dump", "Running totals of %1", "chart title; %1 is a store name")
+                  .arg(local(files.label));
+
+    FILE *stream = fopen(svg_name, "wb");
+    if (stream == nullptr) {
+        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
+                                                     "%1 is a file name; %2 a system message")
+                             .arg(QString::fromLocal8Bit(svg_name), QString::fromLocal8Bit(strerror(errno))));
+        return DUMP_FAILURE;
+    }
+    output_open(&chart_output, stream);
+    write_chart(&chart_output, pass, title);
+    bool written = output_flush(&chart_output);
+    const int write_errno = errno;
+    written = fclose(stream) == 0 && written;
+    if (!written) {
+        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
+                                                     "%1 is a file name; %2 a system message")
+                             .arg(QString::fromLocal8Bit(svg_name), QString::fromLocal8Bit(strerror(write_errno))));
+        return DUMP_FAILURE;
+    }
+    return DUMP_OK;
+}

@@ -1,0 +1,111 @@
+// vlm_dump --svg: the chart is well-formed XML with one polyline per line
+// and a bounded number of points whatever the number of records.
+#include <QFile>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include "vlm_dump_fixture.h"
+
+namespace {
+
+// What the chart file holds, as an XML reader sees it.
+struct chart_summary {
+    bool well_formed = false;
+    QString root;
+    int polylines = 0;
+    int most_points = 0;  // in one polyline
+    QStringList texts;    // every <text> and <title>
+};
+
+chart_summary read_chart(const std::string &path)
+{
+    chart_summary s;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return s;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (s.root.isEmpty())
+            s.root = xml.name().toString();
+        if (xml.name() == QLatin1String("polyline")) {
+            ++s.polylines;
+            const QString points = xml.attributes().value(QLatin1String("points")).toString();
+            s.most_points = std::max<int>(s.most_points, points.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+        } else if (xml.name() == QLatin1String("text") || xml.name() == QLatin1String("title")) {
+            s.texts << xml.readElementText();
+        }
+    }
+    s.well_formed = !xml.hasError();
+    return s;
+}
+
+using Svg = VlmDumpTest;
+
+TEST_F(Svg, OnePolylinePerSubValueWithLegend)
+{
+    add_worked_example();
+    ASSERT_EQ(add({"-metric=three", "-file=a&b<c>.c", "1", "2", "3"}).exit_status, 0);
+    ASSERT_EQ(add({"-metric=three", "4", "5", "6"}).exit_status, 0);
+    const std::string chart = root + "/chart.svg";
+
+    struct chart_case {
+        std::vector<std::string> args;
+        int polylines;
+        QStringList texts;  // among the chart's texts
+    };
+    const chart_case cases[] = {
+        {{"-metric=m"}, 1, {"Running totals of m.tester.1", "total 1", "time (UTC)"}},
+        {{"-metric=m", "--file=abc"}, 1, {"Values of abc in m.tester.1", "value 1"}},
+        {{"-metric=three"}, 3, {"total 1", "total 2", "total 3"}},
+        {{"-metric=three", "--file=a&b<c>.c"}, 3, {"Values of a&b<c>.c in three.tester.3", "value 3"}},
+        {{"-metric=m", "--since=2100-01-01"}, 0, {"No records"}},
+    };
+    for (const chart_case &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--svg=" + chart);
+        remove(chart.c_str());
+        const process_result r = dump(args);
+        EXPECT_EQ(r.exit_status, 0) << c.args.back();
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "");
+        const chart_summary s = read_chart(chart);
+        EXPECT_TRUE(s.well_formed) << c.args.back();
+        EXPECT_EQ(s.root, "svg");
+        EXPECT_EQ(s.polylines, c.polylines) << c.args.back();
+        for (const QString &text : c.texts)
+            EXPECT_TRUE(s.texts.contains(text)) << text.toStdString() << " in " << s.texts.join('|').toStdString();
+    }
+}
+
+TEST_F(Svg, LargeStoresAreThinnedToThePixelWidth)
+{
+    // 30,000 records over about a month, one key per hundred records.
+    std::vector<std::array<int64_t, 3>> records;
+    for (int64_t r = 0; r < 30000; ++r)
+        records.push_back({1797033600 + 90 * r, 2 * (r % 100), (r * 7919) % 1000 - 500});
+    write_store("big", records);
+    const std::string chart = root + "/big.svg";
+    const process_result r = dump({"-metric=big", "--svg=" + chart});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    const chart_summary s = read_chart(chart);
+    EXPECT_TRUE(s.well_formed);
+    EXPECT_EQ(s.polylines, 1);
+    // At most two points per pixel column of a chart 1000 pixels wide.
+    EXPECT_GT(s.most_points, 100);
+    EXPECT_LE(s.most_points, 2000);
+    EXPECT_LT(read_file_bytes(chart).size(), 100000u);
+    // Dates on the time axis.
+    EXPECT_TRUE(s.texts.filter(QRegularExpression("^2026-12-[0-9][0-9]$")).size() >= 2) << s.texts.join('|').toStdString();
+}
+
+TEST_F(Svg, UnwritableChartIsReported)
+{
+    add_worked_example();
+    const process_result r = dump({"-metric=m", "--svg=" + root + "/no/such/dir/x.svg"});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, store_error("Unable to write the chart " + root + "/no/such/dir/x.svg: No such file or directory"));
+}
+
+}  // namespace

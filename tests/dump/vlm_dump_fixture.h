@@ -1,0 +1,82 @@
+// Fixture for tests that run vlm_dump as a process on stores written by
+// vlm_add or built byte by byte.
+#ifndef VLM_TESTS_VLM_DUMP_FIXTURE_H
+#define VLM_TESTS_VLM_DUMP_FIXTURE_H
+
+#include <array>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "vlm_add_fixture.h"
+
+// Keys of the file names used below, as vlm_add computes them.
+const char key_abc[] = "0x56505294";   // "abc"
+const char key_abcd[] = "0xaca0a4b8";  // "abcd"
+
+class VlmDumpTest : public VlmAddTest {
+protected:
+    process_result dump(const std::vector<std::string> &args) { return run(args, VLM_DUMP_PATH); }
+    process_result add(const std::vector<std::string> &args) { return run(args, VLM_ADD_PATH); }
+
+    // The worked example of four measures, metric m, one value each:
+    // abc 5, abcd 3, abc 7, abc 1 (totals 5, 8, 10, 4). Returns the time
+    // stamps vlm_add stored.
+    std::vector<int32_t> add_worked_example()
+    {
+        for (const auto &m : std::vector<std::pair<const char *, const char *>>{
+                 {"abc", "5"}, {"abcd", "3"}, {"abc", "7"}, {"abc", "1"}}) {
+            const process_result r = add({"-metric=m", std::string("-file=") + m.first, m.second});
+            EXPECT_EQ(r.exit_status, 0);
+            EXPECT_EQ(r.err, "");
+        }
+        const std::string db = read_file_bytes(store_file("m", 1, ".vlm"));
+        EXPECT_EQ(db.size(), 64u);
+        std::vector<int32_t> times;
+        for (size_t r = 0; r < db.size() / 16; ++r)
+            times.push_back(word_at(db, 4 * r));
+        return times;
+    }
+
+    // Writes a store of one value per record directly: records of (time,
+    // key, value) with running totals replayed, and a consistent index.
+    void write_store(const std::string &metric, const std::vector<std::array<int64_t, 3>> &records)
+    {
+        std::string db, index;
+        std::vector<std::pair<uint32_t, int32_t>> latest;  // key, value
+        std::vector<uint32_t> offsets;
+        uint32_t total = 0;
+        for (size_t r = 0; r < records.size(); ++r) {
+            const uint32_t key = static_cast<uint32_t>(records[r][1]);
+            const int32_t value = static_cast<int32_t>(records[r][2]);
+            size_t k = 0;
+            while (k < latest.size() && latest[k].first != key)
+                ++k;
+            if (k == latest.size()) {
+                latest.push_back({key, 0});
+                offsets.push_back(0);
+            }
+            total += static_cast<uint32_t>(value) - static_cast<uint32_t>(latest[k].second);
+            latest[k].second = value;
+            offsets[k] = static_cast<uint32_t>(16 * r);
+            db += le_words({records[r][0], key, value, static_cast<int32_t>(total)});
+        }
+        for (size_t k = 0; k < latest.size(); ++k)
+            index += le_words({latest[k].first, offsets[k]});
+        write_file_bytes(store_file(metric, 1, ".vlm"), db);
+        write_file_bytes(store_file(metric, 1, ".idx"), index);
+    }
+};
+
+// A time stamp as ISO 8601 UTC, through the C library.
+inline std::string iso(int64_t seconds)
+{
+    const time_t t = static_cast<time_t>(seconds);
+    struct tm tm;
+    gmtime_r(&t, &tm);
+    char text[32];
+    strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+#endif
