@@ -22,6 +22,20 @@ int32_t *collect_values(int count, va_list args)
     return values;
 }
 
+// Collects the values, then adds them keyed by file_name when by_name is
+// set (a null name is key 0), else by key.
+int add_collected(const char *metric, bool by_name, const char *file_name, uint32_t key, int32_t time, int count,
+                  va_list args)
+{
+    int32_t *values = collect_values(count, args);
+    if (values == nullptr)
+        return 1;
+    const int status = by_name ? vlm_add_file_array(metric, file_name, time, count, values)
+                               : vlm_store_measure(metric, key, time, count, values);
+    free(values);
+    return status;
+}
+
 }  // namespace
 
 int vlm_add_file_array(const char *metric, const char *file_name, int32_t time, int count,
@@ -37,12 +51,8 @@ int vlm_add_values(const char *metric, uint32_t key, int32_t time, int count, ..
 {
     va_list args;
     va_start(args, count);
-    int32_t *values = collect_values(count, args);
+    const int status = add_collected(metric, false, nullptr, key, time, count, args);
     va_end(args);
-    if (values == nullptr)
-        return 1;
-    const int status = vlm_store_measure(metric, key, time, count, values);
-    free(values);
     return status;
 }
 
@@ -50,11 +60,7 @@ int vlm_add_file_values(const char *metric, const char *file_name, int32_t time,
 {
     va_list args;
     va_start(args, count);
-    int32_t *values = collect_values(count, args);
+    const int status = add_collected(metric, true, file_name, 0, time, count, args);
     va_end(args);
-    if (values == nullptr)
-        return 1;
-    const int status = vlm_add_file_array(metric, file_name, time, count, values);
-    free(values);
     return status;
 }

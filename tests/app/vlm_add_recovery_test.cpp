@@ -28,6 +28,31 @@ const std::string missing_index_notice =
 const std::string rebuilt_notice =
     store_error("Index file pointed to records it does not own; it was rebuilt from the DataBase file");
 
+uint32_t key_of(const std::string &name)
+{
+    uint32_t key = 0;
+    EXPECT_EQ(vlm_file_key(name.c_str(), &key), 0);
+    return key;
+}
+
+// The stores a failing run meets: the measure is key a or c, value 10; the
+// next add is key b, value 20, whose total is 20, plus the latest values of
+// the keys other than b and the failing run's key, plus that key's latest.
+struct store_setup {
+    const char *what;
+    bool existing;       // holds a = 1 and b = 2
+    bool stale;          // and a record of c = 4 that the index does not know yet
+    const char *file;    // the failing run's key
+    int32_t others;      // latest values of the other keys
+    int32_t previous;    // the failing run's key's latest value before it
+};
+const store_setup store_setups[] = {
+    {"fresh store", false, false, "a", 0, 0},
+    {"known key", true, false, "a", 0, 1},
+    {"new key", true, false, "c", 1, 0},
+    {"index behind the database", true, true, "a", 4, 1},
+};
+
 class Recovery : public VlmAddTest {
 protected:
     std::string db() const { return store_file("m", 1, ".vlm"); }
@@ -38,6 +63,32 @@ protected:
     process_result driver(const std::string &file, int value, const char *program = STORE_DRIVER_PATH)
     {
         return run({"m", file, std::to_string(value)}, program);
+    }
+
+    // A fresh root holding the store a failing run is to meet.
+    void prepare(const store_setup &setup)
+    {
+        remove_tree(root);
+        ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+        if (setup.existing) {
+            ASSERT_EQ(driver("a", 1).exit_status, 0);
+            ASSERT_EQ(driver("b", 2).exit_status, 0);
+        }
+        if (setup.stale)
+            write_file_bytes(db(), read_file_bytes(db()) + le_words({9, key_of("c"), 4, 7}));
+    }
+
+    // After the next add (key b, value 20): the store is sound and the total
+    // holds the failing measure exactly when it was stored.
+    void expect_next_add_lands(const store_setup &setup, const std::string &where)
+    {
+        const process_result next = driver("b", 20);
+        EXPECT_EQ(next.exit_status, 0) << where << next.err;
+        EXPECT_EQ(violations("m", 1), std::vector<std::string>()) << where;
+        const auto stored = records();
+        ASSERT_FALSE(stored.empty()) << where;
+        const bool measure_stored = stored.size() >= 2 && stored[stored.size() - 2][1] == 10;
+        EXPECT_EQ(stored.back()[2], 20 + setup.others + (measure_stored ? 10 : setup.previous)) << where;
     }
 
     // The values of the records, oldest first, as (key, value, total).
@@ -51,12 +102,6 @@ protected:
     }
 };
 
-uint32_t key_of(const std::string &name)
-{
-    uint32_t key = 0;
-    EXPECT_EQ(vlm_file_key(name.c_str(), &key), 0);
-    return key;
-}
 
 // Damage that an interrupted run leaves, and what the next add makes of it.
 TEST_F(Recovery, NextAddRepairsWhatACrashLeft)
@@ -111,24 +156,6 @@ TEST_F(Recovery, NextAddRepairsWhatACrashLeft)
 // The calls whose failure a run must survive.
 const char *const io_calls[] = {"open", "fdopen", "fread", "fwrite", "fflush", "fseek", "ftell", "fclose", "close", "remove"};
 
-// The stores a failing run meets: the measure is key a or c, value 10; the
-// next add is key b, value 20, whose total is 20, plus the latest values of
-// the keys other than b and the failing run's key, plus that key's latest.
-struct store_setup {
-    const char *what;
-    bool existing;       // holds a = 1 and b = 2
-    bool stale;          // and a record of c = 4 that the index does not know yet
-    const char *file;    // the failing run's key
-    int32_t others;      // latest values of the other keys
-    int32_t previous;    // the failing run's key's latest value before it
-};
-const store_setup store_setups[] = {
-    {"fresh store", false, false, "a", 0, 0},
-    {"known key", true, false, "a", 0, 1},
-    {"new key", true, false, "c", 1, 0},
-    {"index behind the database", true, true, "a", 4, 1},
-};
-
 // Every I/O call of a run fails in turn, once alone and once with every call
 // after it, with EIO and with ENOSPC, on each kind of store, until a run no
 // longer meets its fault. Each failing run reports and returns 1, or goes on
@@ -146,14 +173,7 @@ TEST_F(Recovery, FailureAtEveryIoCall)
                         const std::string fault =
                             std::string(call) + ":" + std::to_string(k) + (onwards ? "+:" : ":") + error;
                         const std::string where = fault + " on " + setup.what;
-                        remove_tree(root);
-                        ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
-                        if (setup.existing) {
-                            ASSERT_EQ(driver("a", 1).exit_status, 0);
-                            ASSERT_EQ(driver("b", 2).exit_status, 0);
-                        }
-                        if (setup.stale)
-                            write_file_bytes(db(), read_file_bytes(db()) + le_words({9, key_of("c"), 4, 7}));
+                        prepare(setup);
                         const std::string before = read_file_bytes(db());
                         remove(fault_log.c_str());
                         env["VLM_FAULT"] = fault;
@@ -177,13 +197,7 @@ TEST_F(Recovery, FailureAtEveryIoCall)
                         // Earlier records are untouched.
                         EXPECT_EQ(read_file_bytes(db()).substr(0, before.size()), before) << where;
 
-                        const process_result next = driver("b", 20);
-                        EXPECT_EQ(next.exit_status, 0) << where << next.err;
-                        EXPECT_EQ(violations("m", 1), std::vector<std::string>()) << where;
-                        const auto stored = records();
-                        ASSERT_FALSE(stored.empty()) << where;
-                        const bool measure_stored = stored.size() >= 2 && stored[stored.size() - 2][1] == 10;
-                        EXPECT_EQ(stored.back()[2], 20 + setup.others + (measure_stored ? 10 : setup.previous)) << where;
+                        expect_next_add_lands(setup, where);
                     }
                 }
             }
@@ -242,14 +256,7 @@ TEST_F(Recovery, KilledAtEveryIoCall)
                 for (int k = 1; k < 100; ++k) {
                     const std::string fault = std::string(call) + ":" + std::to_string(k) + ":" + when;
                     const std::string where = fault + " on " + setup.what;
-                    remove_tree(root);
-                    ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
-                    if (setup.existing) {
-                        ASSERT_EQ(driver("a", 1).exit_status, 0);
-                        ASSERT_EQ(driver("b", 2).exit_status, 0);
-                    }
-                    if (setup.stale)
-                        write_file_bytes(db(), read_file_bytes(db()) + le_words({9, key_of("c"), 4, 7}));
+                    prepare(setup);
                     env["VLM_FAULT"] = fault;
                     const process_result r = driver(setup.file, 10, STORE_DRIVER_FAULTY_PATH);
                     env.erase("VLM_FAULT");
@@ -259,13 +266,7 @@ TEST_F(Recovery, KilledAtEveryIoCall)
                     }
                     ++kills;
                     remove(lock().c_str());  // the stale lock, as a user would
-                    const process_result next = driver("b", 20);
-                    EXPECT_EQ(next.exit_status, 0) << where << next.err;
-                    EXPECT_EQ(violations("m", 1), std::vector<std::string>()) << where;
-                    const auto stored = records();
-                    ASSERT_FALSE(stored.empty()) << where;
-                    const bool measure_stored = stored.size() >= 2 && stored[stored.size() - 2][1] == 10;
-                    EXPECT_EQ(stored.back()[2], 20 + setup.others + (measure_stored ? 10 : setup.previous)) << where;
+                    expect_next_add_lands(setup, where);
                 }
             }
         }

@@ -5,18 +5,10 @@
 #include <vector>
 
 #include "process.h"
+#include "store_bytes.h"
 #include "store/store_check.h"
 
 namespace {
-
-std::string words(std::initializer_list<int64_t> list)
-{
-    std::string bytes;
-    for (int64_t w : list)
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back(static_cast<char>((static_cast<uint64_t>(w) >> shift) & 0xFF));
-    return bytes;
-}
 
 class StoreCheck : public ::testing::Test {
 protected:
@@ -50,8 +42,8 @@ protected:
 
 // Two keys, A = 10 and B = 20, each with one value: A 5, B 3, A 7.
 const int64_t A = 10, B = 20;
-const std::string sound_db = words({1, A, 5, 5}) + words({2, B, 3, 8}) + words({3, A, 7, 10});
-const std::string sound_idx = words({A, 32, B, 16});
+const std::string sound_db = le_words({1, A, 5, 5}) + le_words({2, B, 3, 8}) + le_words({3, A, 7, 10});
+const std::string sound_idx = le_words({A, 32, B, 16});
 
 TEST_F(StoreCheck, ViolationsFoundInDamagedStores)
 {
@@ -65,15 +57,15 @@ TEST_F(StoreCheck, ViolationsFoundInDamagedStores)
         {"no files at all", "", "", {}},
         {"torn tail", sound_db + "\x01\x02", sound_idx, {VLM_VIOLATION_PARTIAL_RECORD}},
         {"partial entry", sound_db, sound_idx + "\x01", {VLM_VIOLATION_PARTIAL_ENTRY}},
-        {"entry past the end", sound_db, words({A, 48, B, 16}), {VLM_VIOLATION_ENTRY_PAST_END}},
-        {"entry between records", sound_db, words({A, 4, B, 16}), {VLM_VIOLATION_ENTRY_MISALIGNED}},
-        {"entry at another key's record", sound_db, words({A, 16, B, 16}), {VLM_VIOLATION_ENTRY_WRONG_KEY}},
-        {"entry at an earlier record", sound_db, words({A, 0, B, 16}), {VLM_VIOLATION_ENTRY_NOT_LATEST}},
-        {"key without entry", sound_db, words({A, 32}), {VLM_VIOLATION_KEY_WITHOUT_ENTRY}},
-        {"entry twice", sound_db, sound_idx + words({A, 32}), {VLM_VIOLATION_DUPLICATE_ENTRY}},
-        {"wrong total", words({1, A, 5, 5}) + words({2, B, 3, 9}), words({A, 0, B, 16}),
+        {"entry past the end", sound_db, le_words({A, 48, B, 16}), {VLM_VIOLATION_ENTRY_PAST_END}},
+        {"entry between records", sound_db, le_words({A, 4, B, 16}), {VLM_VIOLATION_ENTRY_MISALIGNED}},
+        {"entry at another key's record", sound_db, le_words({A, 16, B, 16}), {VLM_VIOLATION_ENTRY_WRONG_KEY}},
+        {"entry at an earlier record", sound_db, le_words({A, 0, B, 16}), {VLM_VIOLATION_ENTRY_NOT_LATEST}},
+        {"key without entry", sound_db, le_words({A, 32}), {VLM_VIOLATION_KEY_WITHOUT_ENTRY}},
+        {"entry twice", sound_db, sound_idx + le_words({A, 32}), {VLM_VIOLATION_DUPLICATE_ENTRY}},
+        {"wrong total", le_words({1, A, 5, 5}) + le_words({2, B, 3, 9}), le_words({A, 0, B, 16}),
          {VLM_VIOLATION_TOTAL_MISMATCH}},
-        {"index without database", "", words({A, 0}), {VLM_VIOLATION_ENTRY_PAST_END}},
+        {"index without database", "", le_words({A, 0}), {VLM_VIOLATION_ENTRY_PAST_END}},
         {"database without index", sound_db, "",
          {VLM_VIOLATION_KEY_WITHOUT_ENTRY, VLM_VIOLATION_KEY_WITHOUT_ENTRY}},
     };
@@ -90,15 +82,15 @@ TEST_F(StoreCheck, ViolationsFoundInDamagedStores)
 
 TEST_F(StoreCheck, TotalsWrapAtThirtyTwoBits)
 {
-    write_file_bytes(db, words({1, A, 2147483647, 2147483647}) + words({2, B, 1, -2147483648LL}));
-    write_file_bytes(idx, words({A, 0, B, 16}));
+    write_file_bytes(db, le_words({1, A, 2147483647, 2147483647}) + le_words({2, B, 1, -2147483648LL}));
+    write_file_bytes(idx, le_words({A, 0, B, 16}));
     EXPECT_EQ(check(), std::vector<vlm_violation_kind>());
 }
 
 TEST_F(StoreCheck, RepairsCutTheTailAndRebuildTheIndex)
 {
     write_file_bytes(db, sound_db + "\x01\x02\x03");
-    write_file_bytes(idx, words({B, 0}) + "\x05");
+    write_file_bytes(idx, le_words({B, 0}) + "\x05");
     uint64_t cut = 0, entries = 0;
     ASSERT_EQ(vlm_cut_partial_record(db.c_str(), 1, &cut), 0);
     EXPECT_EQ(cut, 3u);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "process.h"
+#include "store_bytes.h"
 #include "store/store_files.h"
 #include "store/vlm_store.h"
 
@@ -44,15 +45,6 @@ private:
 std::string store_error(const std::string &message)
 {
     return "Kestal - Velmora: " + message + "\n";
-}
-
-std::string le_words(std::initializer_list<int64_t> words)
-{
-    std::string bytes;
-    for (int64_t w : words)
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back(static_cast<char>((static_cast<uint64_t>(w) >> shift) & 0xFF));
-    return bytes;
 }
 
 class StoreUnit : public ::testing::Test {
