@@ -29,6 +29,7 @@ const int legend_left = 820;
 const int legend_entries_shown = 24;
 const int most_time_ticks = 7;
 const int most_value_ticks = 8;
+const int most_marked_points = 60;  // lines with more points get no marks
 
 const char *const palette[] = {"#4e79a7", "#f28e2b", "#e15759", "#76b7b2", "#59a14f",
                                "#edc948", "#b07aa1", "#ff9da7", "#9c755f", "#bab0ac"};
@@ -357,6 +358,22 @@ void write_polyline(output_buffer *out, const chart_pass &pass, const value_axis
     if (points == 1)
         point(last_x, last_v);
     output_text(out, "\"/>\n");
+
+    // Few points: each gets a mark, so that single measures can be seen.
+    if (points > most_marked_points)
+        return;
+    for (int c = 0; c < plot_width; ++c) {
+        const column_extremes &e = columns[c];
+        for (int k = 0; e.used && k < (e.low == e.high ? 1 : 2); ++k) {
+            output_text(out, "<circle r=\"3\" cx=\"");
+            write_coordinate(out, plot_left + c + 0.5);
+            output_text(out, "\" cy=\"");
+            write_coordinate(out, value_y(axis, k == 0 ? e.low : e.high));
+            output_text(out, "\" fill=\"");
+            output_text(out, palette[series % palette_size]);
+            output_text(out, "\"/>\n");
+        }
+    }
 }
 
 void write_legend(output_buffer *out, int count, bool values)
