@@ -126,6 +126,330 @@
     </message>
 </context>
 <context>
+    <name>Dump</name>
+    <message>
+        <source>Error: %1 cannot be combined with %2
+</source>
+        <comment>%1 and %2 are options as written on the command line</comment>
+        <translation>Error: %1 cannot be combined with %2
+</translation>
+    </message>
+    <message>
+        <source>Error: only one store file may be given: %1
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>Error: only one store file may be given: %1
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 is not a store file: its name must end in .vlm or .idx
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>Error: %1 is not a store file: its name must end in .vlm or .idx
+</translation>
+    </message>
+    <message>
+        <source>Error: unknown option %1
+</source>
+        <comment>%1 is an argument of the command line</comment>
+        <translation>Error: unknown option %1
+</translation>
+    </message>
+    <message>
+        <source>Error: option %1 needs a value, as in %1=VALUE
+</source>
+        <comment>%1 is an option name</comment>
+        <translation>Error: option %1 needs a value, as in %1=VALUE
+</translation>
+    </message>
+    <message>
+        <source>Error: option %1 takes no value
+</source>
+        <comment>%1 is an option name</comment>
+        <translation>Error: option %1 takes no value
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a number of sub-values from 0 to 9999, not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave</comment>
+        <translation>Error: %1 takes a number of sub-values from 0 to 9999, not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a number of records, not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave</comment>
+        <translation>Error: %1 takes a number of records, not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a date (2026-12-12), a UTC date-time (2026-12-12T13:34:19Z) or seconds since 1970, not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep the date forms as they are</comment>
+        <translation>Error: %1 takes a date (2026-12-12), a UTC date-time (2026-12-12T13:34:19Z) or seconds since 1970, not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: name a store with -metric=METRIC_ID or with the path of its .vlm or .idx file, or use --list
+</source>
+        <comment>do not translate option names</comment>
+        <translation>Error: name a store with -metric=METRIC_ID or with the path of its .vlm or .idx file, or use --list
+</translation>
+    </message>
+    <message>
+        <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
+       vlm_dump STORE.vlm|STORE.idx [OPTION...]
+       vlm_dump --list [--csv|--json]
+
+Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
+oldest first, with its time stamp (UTC), file key, sub-values and running totals.
+Options may be written with one dash or two.
+
+  -metric=METRIC_ID  the store's metric
+  -user=USER_NAME    the store's user (default: OBRAN_VLM_USER, else the login name)
+  -count=N           the store's number of sub-values, when the metric has several
+  --list             every store under the root, with its records, keys and sizes
+  --latest           the latest record of each file key, from the index
+  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --last=K           only the last K records
+  --since=TIME       only records at or after TIME
+  --until=TIME       only records at or before TIME (a date alone: up to its end)
+                     TIME: 2026-12-12, 2026-12-12T13:34:19Z or seconds since 1970
+  --csv              comma-separated values with a header line
+  --json             one JSON array of objects
+  --svg=FILE         write a line chart of the running totals to FILE (with
+                     --file=NAME: the values of NAME)
+  --check            verify the store; exit status 1 when it is not sound
+  --repair           under the store's lock, cut a torn last record and rebuild
+                     the index from the records
+  --help             this text
+
+Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
+</source>
+        <comment>Please do not translate option names, TIME forms and environment variable names</comment>
+        <translation>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
+       vlm_dump STORE.vlm|STORE.idx [OPTION...]
+       vlm_dump --list [--csv|--json]
+
+Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
+oldest first, with its time stamp (UTC), file key, sub-values and running totals.
+Options may be written with one dash or two.
+
+  -metric=METRIC_ID  the store's metric
+  -user=USER_NAME    the store's user (default: OBRAN_VLM_USER, else the login name)
+  -count=N           the store's number of sub-values, when the metric has several
+  --list             every store under the root, with its records, keys and sizes
+  --latest           the latest record of each file key, from the index
+  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --last=K           only the last K records
+  --since=TIME       only records at or after TIME
+  --until=TIME       only records at or before TIME (a date alone: up to its end)
+                     TIME: 2026-12-12, 2026-12-12T13:34:19Z or seconds since 1970
+  --csv              comma-separated values with a header line
+  --json             one JSON array of objects
+  --svg=FILE         write a line chart of the running totals to FILE (with
+                     --file=NAME: the values of NAME)
+  --check            verify the store; exit status 1 when it is not sound
+  --repair           under the store's lock, cut a torn last record and rebuild
+                     the index from the records
+  --help             this text
+
+Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
+</translation>
+    </message>
+    <message>
+        <source>Run vlm_dump --help for the options.
+</source>
+        <comment>do not translate vlm_dump --help</comment>
+        <translation>Run vlm_dump --help for the options.
+</translation>
+    </message>
+    <message>
+        <source>Unable to write the output: %1</source>
+        <comment>%1 is a system message</comment>
+        <translation>Unable to write the output: %1</translation>
+    </message>
+    <message>
+        <source>The DataBase file %1 is missing; run vlm_dump --check</source>
+        <comment>%1 is a file name; do not translate vlm_dump --check</comment>
+        <translation>The DataBase file %1 is missing; run vlm_dump --check</translation>
+    </message>
+    <message>
+        <source>%1 is not a store of %2 sub-values: its first records do not add up (see vlm_dump --check)</source>
+        <comment>%1 is a file name; %2 a number; do not translate vlm_dump --check</comment>
+        <translation>%1 is not a store of %2 sub-values: its first records do not add up (see vlm_dump --check)</translation>
+    </message>
+    <message>
+        <source>The index file %1 is missing; run vlm_dump --repair</source>
+        <comment>%1 is a file name; do not translate vlm_dump --repair</comment>
+        <translation>The index file %1 is missing; run vlm_dump --repair</translation>
+    </message>
+    <message>
+        <source>Unable to open %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Unable to open %1: %2</translation>
+    </message>
+    <message>
+        <source>Unable to read %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Unable to read %1: %2</translation>
+    </message>
+    <message>
+        <source>The index entry of key %1 points to no record of that key (offset %2); run vlm_dump --check</source>
+        <comment>%1 is a file key, %2 a byte offset; do not translate vlm_dump --check</comment>
+        <translation>The index entry of key %1 points to no record of that key (offset %2); run vlm_dump --check</translation>
+    </message>
+    <message>
+        <source>Unable to read the directory %1: %2</source>
+        <comment>%1 is a directory name; %2 a system message</comment>
+        <translation>Unable to read the directory %1: %2</translation>
+    </message>
+    <message>
+        <source>  -count=%1  (records: %2)
+</source>
+        <comment>do not translate -count=; %1 is a number of sub-values</comment>
+        <translation>  -count=%1  (records: %2)
+</translation>
+    </message>
+    <message>
+        <source>The name of %1 does not tell its number of sub-values: give it with -count=N</source>
+        <comment>%1 is a file name; do not translate -count=N</comment>
+        <translation>The name of %1 does not tell its number of sub-values: give it with -count=N</translation>
+    </message>
+    <message>
+        <source>%1 is not a store of %2 sub-values</source>
+        <comment>%1 is a file name; %2 a number</comment>
+        <translation>%1 is not a store of %2 sub-values</translation>
+    </message>
+    <message>
+        <source>No such store: neither %1 nor %2 exists</source>
+        <comment>%1 and %2 are file names</comment>
+        <translation>No such store: neither %1 nor %2 exists</translation>
+    </message>
+    <message>
+        <source>No store for metric %1 and user %2 in %3</source>
+        <comment>%1 is a metric, %2 a user name, %3 a directory</comment>
+        <translation>No store for metric %1 and user %2 in %3</translation>
+    </message>
+    <message>
+        <source>No store for metric %1 and user %2 with %3 sub-values in %4</source>
+        <comment>%1 is a metric, %2 a user name, %3 a number, %4 a directory</comment>
+        <translation>No store for metric %1 and user %2 with %3 sub-values in %4</translation>
+    </message>
+    <message>
+        <source>Several stores hold metric %1 for user %2; choose one with -count=N:</source>
+        <comment>%1 is a metric, %2 a user name; do not translate -count=N</comment>
+        <translation>Several stores hold metric %1 for user %2; choose one with -count=N:</translation>
+    </message>
+    <message>
+        <source>Still wrong (records are never rewritten): %1
+</source>
+        <comment>%1 describes a fault of the store</comment>
+        <translation>Still wrong (records are never rewritten): %1
+</translation>
+    </message>
+    <message>
+        <source>Created the missing DataBase file %1, empty
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>Created the missing DataBase file %1, empty
+</translation>
+    </message>
+    <message>
+        <source>%1 is not a store of %2 sub-values: its first records do not add up; nothing was changed</source>
+        <comment>%1 is a file name; %2 a number</comment>
+        <translation>%1 is not a store of %2 sub-values: its first records do not add up; nothing was changed</translation>
+    </message>
+    <message>
+        <source>Cut a partial record off the end of %1 (bytes: %2)
+</source>
+        <comment>%1 is a file name, %2 a number</comment>
+        <translation>Cut a partial record off the end of %1 (bytes: %2)
+</translation>
+    </message>
+    <message>
+        <source>Rebuilt the index file %1 (entries: %2)
+</source>
+        <comment>%1 is a file name, %2 a number</comment>
+        <translation>Rebuilt the index file %1 (entries: %2)
+</translation>
+    </message>
+    <message>
+        <source>Nothing to repair in store %1
+</source>
+        <comment>%1 is a store name</comment>
+        <translation>Nothing to repair in store %1
+</translation>
+    </message>
+    <message>
+        <source>The DataBase file %1 is missing
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>The DataBase file %1 is missing
+</translation>
+    </message>
+    <message>
+        <source>Store %1: sound
+</source>
+        <comment>%1 is a store name</comment>
+        <translation>Store %1: sound
+</translation>
+    </message>
+    <message>
+        <source>Store %1: violations found: %2
+</source>
+        <comment>%1 is a store name, %2 a number</comment>
+        <translation>Store %1: violations found: %2
+</translation>
+    </message>
+    <message>
+        <source>time (UTC)</source>
+        <comment>label of the time axis of a chart</comment>
+        <translation>time (UTC)</translation>
+    </message>
+    <message>
+        <source>value %1</source>
+        <comment>legend of a chart line; %1 is a number</comment>
+        <translation>value %1</translation>
+    </message>
+    <message>
+        <source>total %1</source>
+        <comment>legend of a chart line; %1 is a number</comment>
+        <translation>total %1</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <comment>end of a chart legend; %1 is a number</comment>
+        <translation>and %1 more</translation>
+    </message>
+    <message>
+        <source>No records</source>
+        <comment>shown in an empty chart</comment>
+        <translation>No records</translation>
+    </message>
+    <message>
+        <source>records: %1, from %2 to %3</source>
+        <comment>chart subtitle; %1 is a number, %2 and %3 time stamps</comment>
+        <translation>records: %1, from %2 to %3</translation>
+    </message>
+    <message>
+        <source>Values of %1 in %2</source>
+        <comment>chart title; %1 is a file name, %2 a store name</comment>
+        <translation>Values of %1 in %2</translation>
+    </message>
+    <message>
+        <source>Running totals of %1</source>
+        <comment>chart title; %1 is a store name</comment>
+        <translation>Running totals of %1</translation>
+    </message>
+    <message>
+        <source>Unable to write the chart %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Unable to write the chart %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>Error</name>
     <message>
         <source>

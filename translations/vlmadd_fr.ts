@@ -126,6 +126,335 @@
     </message>
 </context>
 <context>
+    <name>Dump</name>
+    <message>
+        <source>Error: %1 cannot be combined with %2
+</source>
+        <comment>%1 and %2 are options as written on the command line</comment>
+        <translation>Erreur : %1 ne peut pas être utilisée avec %2
+</translation>
+    </message>
+    <message>
+        <source>Error: only one store file may be given: %1
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>Erreur : un seul fichier de stockage peut être indiqué : %1
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 is not a store file: its name must end in .vlm or .idx
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>Erreur : %1 n&apos;est pas un fichier de stockage : son nom doit se terminer par .vlm ou .idx
+</translation>
+    </message>
+    <message>
+        <source>Error: unknown option %1
+</source>
+        <comment>%1 is an argument of the command line</comment>
+        <translation>Erreur : option inconnue %1
+</translation>
+    </message>
+    <message>
+        <source>Error: option %1 needs a value, as in %1=VALUE
+</source>
+        <comment>%1 is an option name</comment>
+        <translation>Erreur : l&apos;option %1 demande une valeur, comme dans %1=VALEUR
+</translation>
+    </message>
+    <message>
+        <source>Error: option %1 takes no value
+</source>
+        <comment>%1 is an option name</comment>
+        <translation>Erreur : l&apos;option %1 ne prend pas de valeur
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a number of sub-values from 0 to 9999, not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave</comment>
+        <translation>Erreur : %1 attend un nombre de sous-valeurs de 0 à 9999, pas &apos;%2&apos;
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a number of records, not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave</comment>
+        <translation>Erreur : %1 attend un nombre d&apos;enregistrements, pas &apos;%2&apos;
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a date (2026-12-12), a UTC date-time (2026-12-12T13:34:19Z) or seconds since 1970, not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep the date forms as they are</comment>
+        <translation>Erreur : %1 attend une date (2026-12-12), une date et heure UTC (2026-12-12T13:34:19Z) ou des secondes depuis 1970, pas &apos;%2&apos;
+</translation>
+    </message>
+    <message>
+        <source>Error: name a store with -metric=METRIC_ID or with the path of its .vlm or .idx file, or use --list
+</source>
+        <comment>do not translate option names</comment>
+        <translation>Erreur : désignez un stockage par -metric=METRIC_ID ou par le chemin de son fichier .vlm ou .idx, ou utilisez --list
+</translation>
+    </message>
+    <message>
+        <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
+       vlm_dump STORE.vlm|STORE.idx [OPTION...]
+       vlm_dump --list [--csv|--json]
+
+Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
+oldest first, with its time stamp (UTC), file key, sub-values and running totals.
+Options may be written with one dash or two.
+
+  -metric=METRIC_ID  the store&apos;s metric
+  -user=USER_NAME    the store&apos;s user (default: OBRAN_VLM_USER, else the login name)
+  -count=N           the store&apos;s number of sub-values, when the metric has several
+  --list             every store under the root, with its records, keys and sizes
+  --latest           the latest record of each file key, from the index
+  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --last=K           only the last K records
+  --since=TIME       only records at or after TIME
+  --until=TIME       only records at or before TIME (a date alone: up to its end)
+                     TIME: 2026-12-12, 2026-12-12T13:34:19Z or seconds since 1970
+  --csv              comma-separated values with a header line
+  --json             one JSON array of objects
+  --svg=FILE         write a line chart of the running totals to FILE (with
+                     --file=NAME: the values of NAME)
+  --check            verify the store; exit status 1 when it is not sound
+  --repair           under the store&apos;s lock, cut a torn last record and rebuild
+                     the index from the records
+  --help             this text
+
+Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
+</source>
+        <comment>Please do not translate option names, TIME forms and environment variable names</comment>
+        <translation>Utilisation : vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
+              vlm_dump STORE.vlm|STORE.idx [OPTION...]
+              vlm_dump --list [--csv|--json]
+
+Montre ce que contient un stockage Velmora sous OBRAN_VLM_ROOT : par défaut chaque
+enregistrement, du plus ancien au plus récent, avec son horodatage (UTC), sa clé de
+fichier, ses sous-valeurs et ses totaux cumulés.
+Les options s&apos;écrivent avec un tiret ou deux.
+
+  -metric=METRIC_ID  la métrique du stockage
+  -user=USER_NAME    l&apos;utilisateur du stockage (par défaut : OBRAN_VLM_USER, sinon le
+                     nom de connexion)
+  -count=N           le nombre de sous-valeurs du stockage, quand la métrique en a plusieurs
+  --list             chaque stockage sous la racine, avec ses enregistrements, clés et tailles
+  --latest           le dernier enregistrement de chaque clé de fichier, d&apos;après l&apos;index
+  --file=NAME        seulement les enregistrements du fichier NAME, avec la clé que
+                     vlm_add lui donne
+  --last=K           seulement les K derniers enregistrements
+  --since=TIME       seulement les enregistrements à partir de TIME
+  --until=TIME       seulement les enregistrements jusqu&apos;à TIME (une date seule : jusqu&apos;à
+                     sa fin)
+                     TIME : 2026-12-12, 2026-12-12T13:34:19Z ou secondes depuis 1970
+  --csv              valeurs séparées par des virgules, avec une ligne d&apos;en-tête
+  --json             un tableau JSON d&apos;objets
+  --svg=FILE         écrit dans FILE un graphique des totaux cumulés (avec
+                     --file=NAME : les valeurs de NAME)
+  --check            vérifie le stockage ; code de sortie 1 s&apos;il n&apos;est pas sain
+  --repair           sous le verrou du stockage, coupe un dernier enregistrement déchiré
+                     et reconstruit l&apos;index à partir des enregistrements
+  --help             ce texte
+
+Code de sortie : 0 fait, 1 stockage absent, illisible ou non sain, 2 ligne de commande
+incorrecte.
+</translation>
+    </message>
+    <message>
+        <source>Run vlm_dump --help for the options.
+</source>
+        <comment>do not translate vlm_dump --help</comment>
+        <translation>Lancez vlm_dump --help pour voir les options.
+</translation>
+    </message>
+    <message>
+        <source>Unable to write the output: %1</source>
+        <comment>%1 is a system message</comment>
+        <translation>Impossible d&apos;écrire la sortie : %1</translation>
+    </message>
+    <message>
+        <source>The DataBase file %1 is missing; run vlm_dump --check</source>
+        <comment>%1 is a file name; do not translate vlm_dump --check</comment>
+        <translation>Le fichier de base de données %1 est absent ; lancez vlm_dump --check</translation>
+    </message>
+    <message>
+        <source>%1 is not a store of %2 sub-values: its first records do not add up (see vlm_dump --check)</source>
+        <comment>%1 is a file name; %2 a number; do not translate vlm_dump --check</comment>
+        <translation>%1 n&apos;est pas un stockage de %2 sous-valeurs : ses premiers enregistrements ne concordent pas (voir vlm_dump --check)</translation>
+    </message>
+    <message>
+        <source>The index file %1 is missing; run vlm_dump --repair</source>
+        <comment>%1 is a file name; do not translate vlm_dump --repair</comment>
+        <translation>Le fichier d&apos;index %1 est absent ; lancez vlm_dump --repair</translation>
+    </message>
+    <message>
+        <source>Unable to open %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Impossible d&apos;ouvrir %1 : %2</translation>
+    </message>
+    <message>
+        <source>Unable to read %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Impossible de lire %1 : %2</translation>
+    </message>
+    <message>
+        <source>The index entry of key %1 points to no record of that key (offset %2); run vlm_dump --check</source>
+        <comment>%1 is a file key, %2 a byte offset; do not translate vlm_dump --check</comment>
+        <translation>L&apos;entrée d&apos;index de la clé %1 ne désigne aucun enregistrement de cette clé (position %2) ; lancez vlm_dump --check</translation>
+    </message>
+    <message>
+        <source>Unable to read the directory %1: %2</source>
+        <comment>%1 is a directory name; %2 a system message</comment>
+        <translation>Impossible de lire le répertoire %1 : %2</translation>
+    </message>
+    <message>
+        <source>  -count=%1  (records: %2)
+</source>
+        <comment>do not translate -count=; %1 is a number of sub-values</comment>
+        <translation>  -count=%1  (enregistrements : %2)
+</translation>
+    </message>
+    <message>
+        <source>The name of %1 does not tell its number of sub-values: give it with -count=N</source>
+        <comment>%1 is a file name; do not translate -count=N</comment>
+        <translation>Le nom de %1 n&apos;indique pas son nombre de sous-valeurs : donnez-le avec -count=N</translation>
+    </message>
+    <message>
+        <source>%1 is not a store of %2 sub-values</source>
+        <comment>%1 is a file name; %2 a number</comment>
+        <translation>%1 n&apos;est pas un stockage de %2 sous-valeurs</translation>
+    </message>
+    <message>
+        <source>No such store: neither %1 nor %2 exists</source>
+        <comment>%1 and %2 are file names</comment>
+        <translation>Stockage introuvable : ni %1 ni %2 n&apos;existe</translation>
+    </message>
+    <message>
+        <source>No store for metric %1 and user %2 in %3</source>
+        <comment>%1 is a metric, %2 a user name, %3 a directory</comment>
+        <translation>Aucun stockage pour la métrique %1 et l&apos;utilisateur %2 dans %3</translation>
+    </message>
+    <message>
+        <source>No store for metric %1 and user %2 with %3 sub-values in %4</source>
+        <comment>%1 is a metric, %2 a user name, %3 a number, %4 a directory</comment>
+        <translation>Aucun stockage pour la métrique %1 et l&apos;utilisateur %2 avec %3 sous-valeurs dans %4</translation>
+    </message>
+    <message>
+        <source>Several stores hold metric %1 for user %2; choose one with -count=N:</source>
+        <comment>%1 is a metric, %2 a user name; do not translate -count=N</comment>
+        <translation>Plusieurs stockages contiennent la métrique %1 pour l&apos;utilisateur %2 ; choisissez-en un avec -count=N :</translation>
+    </message>
+    <message>
+        <source>Still wrong (records are never rewritten): %1
+</source>
+        <comment>%1 describes a fault of the store</comment>
+        <translation>Toujours incorrect (les enregistrements ne sont jamais réécrits) : %1
+</translation>
+    </message>
+    <message>
+        <source>Created the missing DataBase file %1, empty
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>Fichier de base de données absent %1 créé, vide
+</translation>
+    </message>
+    <message>
+        <source>%1 is not a store of %2 sub-values: its first records do not add up; nothing was changed</source>
+        <comment>%1 is a file name; %2 a number</comment>
+        <translation>%1 n&apos;est pas un stockage de %2 sous-valeurs : ses premiers enregistrements ne concordent pas ; rien n&apos;a été modifié</translation>
+    </message>
+    <message>
+        <source>Cut a partial record off the end of %1 (bytes: %2)
+</source>
+        <comment>%1 is a file name, %2 a number</comment>
+        <translation>Enregistrement partiel coupé à la fin de %1 (octets : %2)
+</translation>
+    </message>
+    <message>
+        <source>Rebuilt the index file %1 (entries: %2)
+</source>
+        <comment>%1 is a file name, %2 a number</comment>
+        <translation>Fichier d&apos;index %1 reconstruit (entrées : %2)
+</translation>
+    </message>
+    <message>
+        <source>Nothing to repair in store %1
+</source>
+        <comment>%1 is a store name</comment>
+        <translation>Rien à réparer dans le stockage %1
+</translation>
+    </message>
+    <message>
+        <source>The DataBase file %1 is missing
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>Le fichier de base de données %1 est absent
+</translation>
+    </message>
+    <message>
+        <source>Store %1: sound
+</source>
+        <comment>%1 is a store name</comment>
+        <translation>Stockage %1 : sain
+</translation>
+    </message>
+    <message>
+        <source>Store %1: violations found: %2
+</source>
+        <comment>%1 is a store name, %2 a number</comment>
+        <translation>Stockage %1 : anomalies trouvées : %2
+</translation>
+    </message>
+    <message>
+        <source>time (UTC)</source>
+        <comment>label of the time axis of a chart</comment>
+        <translation>heure (UTC)</translation>
+    </message>
+    <message>
+        <source>value %1</source>
+        <comment>legend of a chart line; %1 is a number</comment>
+        <translation>valeur %1</translation>
+    </message>
+    <message>
+        <source>total %1</source>
+        <comment>legend of a chart line; %1 is a number</comment>
+        <translation>total %1</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <comment>end of a chart legend; %1 is a number</comment>
+        <translation>et %1 de plus</translation>
+    </message>
+    <message>
+        <source>No records</source>
+        <comment>shown in an empty chart</comment>
+        <translation>Aucun enregistrement</translation>
+    </message>
+    <message>
+        <source>records: %1, from %2 to %3</source>
+        <comment>chart subtitle; %1 is a number, %2 and %3 time stamps</comment>
+        <translation>enregistrements : %1, du %2 au %3</translation>
+    </message>
+    <message>
+        <source>Values of %1 in %2</source>
+        <comment>chart title; %1 is a file name, %2 a store name</comment>
+        <translation>Valeurs de %1 dans %2</translation>
+    </message>
+    <message>
+        <source>Running totals of %1</source>
+        <comment>chart title; %1 is a store name</comment>
+        <translation>Totaux cumulés de %1</translation>
+    </message>
+    <message>
+        <source>Unable to write the chart %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Impossible d&apos;écrire le graphique %1 : %2</translation>
+    </message>
+</context>
+<context>
     <name>Error</name>
     <message>
         <source>

@@ -230,4 +230,17 @@ TEST_F(Selection, EmptyRootListsNothing)
     }
 }
 
+TEST_F(Selection, FrenchMessages)
+{
+    env["LC_ALL"] = "fr_FR.UTF-8";
+    process_result r = dump({"-metric=m", "--bogus"});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.err, "Erreur : option inconnue --bogus\nLancez vlm_dump --help pour voir les options.\n");
+    r = dump({"-metric=nothing"});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "Kestal - Velmora : Aucun stockage pour la métrique nothing et l'utilisateur tester dans " + root +
+                         "\n");
+}
+
+
 }  // namespace
