@@ -37,18 +37,19 @@ def explain(key, d, t):
         big = s["vlm_add, 1,000,000 keys"]
         budget = 0.25 * s["floor"]["median_ms"]
         update, read, per_1000 = _scan_figures(d)
-        return (f"the index scan. At 1,000,000 keys the index is 8 MB; the 1.25x target leaves "
+        per_entry = m["BM_IndexScanPerEntry/1000000"] / 1000
+        return (f"the index scan. At 1,000,000 keys the index is 8 MB, and the 1.25x target leaves "
                 f"0.25 x {s['floor']['median_ms']:.2f} = {budget:.2f} ms for everything vlm_add does beyond "
-                f"its start-up, and this run measured {big['median_ms'] - s['floor']['median_ms']:.2f} ms. "
-                f"The store already reads the index in 64 KiB blocks: one update at 1,000,000 keys takes "
-                f"{update:.2f} ms (BM_UpdateStore/1000000, {per_1000:.2f} us per 1,000 entries), of which "
-                f"reading the 8 MB alone, with read() in 64 KiB blocks and nothing else, takes {read:.2f} ms "
-                f"(BM_IndexRead/1000000). The comparisons and the rest of the update cost the remaining "
-                f"{update - read:.2f} ms; a fresh process pays more than the warm micro-benchmark (cold "
-                "caches, first touch of the block buffer). Within the target would need a scan whose "
-                "comparisons cost little beside the read (for instance, testing each block's keys without "
-                "branches and looking for the entry only in a block that holds a match), or an index that "
-                "is not read whole (a sorted or hashed index, which the file format does not have).")
+                f"its start-up; this run measured {big['median_ms'] - s['floor']['median_ms']:.2f} ms. The "
+                f"store reads the index in 64 KiB blocks (one 8-byte fread per entry would take "
+                f"{per_entry:.2f} ms, BM_IndexScanPerEntry): its whole update at 1,000,000 keys takes "
+                f"{update:.2f} ms in the micro-benchmark ({per_1000:.2f} us per 1,000 entries), a fresh "
+                f"process a little more. Reading the 8 MB alone, with read() in 64 KiB blocks and nothing "
+                f"else, takes {read:.2f} ms (BM_IndexRead); the comparisons and the rest of the update take "
+                f"the other {update - read:.2f} ms. Within the target, the scan's comparisons would have to "
+                f"cost next to nothing beside the read (for instance, testing a whole block's keys without "
+                "branches and looking for the entry only in a block that holds a match), or the index would "
+                "have to be read only in part, which its unsorted format does not allow.")
 
     if key == "rss":
         diff = (d["peers_rss"]["vlm_add"][0] - d["peers_rss"]["floor"][0]) / MIB

@@ -44,8 +44,10 @@ def targets(d):
                       "<= 0.85x", r <= 0.85, r)
     store = m["BM_StoreMeasure/1000000/1000000"] / 1000
     whole = big["median_ms"] - s["floor"]["median_ms"]
-    out["store_1m"] = ("store's work at 1,000,000 keys (vlm_store_measure, micro-benchmark)",
-                       f"{store:.2f} ms (whole process beyond the floor: {whole:.2f} ms)",
+    per_entry = m["BM_IndexScanPerEntry/1000000"] / 1000
+    out["store_1m"] = ("store's work at 1,000,000 keys (vlm_store_measure, micro-benchmark), bulk index reads",
+                       f"{store:.2f} ms (whole process beyond the floor: {whole:.2f} ms; a scan with one "
+                       f"fread per entry alone: {per_entry:.1f} ms)",
                        "< 5 ms", store < 5.0, store)
     one, sixteen = c["vlm_add"][0], c["vlm_add"][-1]
     out["lost16"] = ("16 writers: measures lost", f"{sixteen['lost']} of {sixteen['expected']}", "0",
@@ -123,7 +125,8 @@ def write(path, d):
         f"for the 1-minute figure to drop below {st['wait_load']}), "
         f"{_load(d['load_peers'])} before the peer runs, {_load(d['load_scale'])} before the scale runs, "
         f"{_load(d['load_contention'])} before the contention runs, {_load(d['load_micro'])} before the "
-        f"micro-benchmarks, {_load(d['load_end'])} at the end.")
+        f"micro-benchmarks, {_load(d['load_end'])} at the end. The contention runs themselves keep up to "
+        "16 processes runnable, which raises the figures taken after them.")
     changes = d["store_changes"]
     add(f"- Code: commit {d['commit']} ({d['commit_subject']}), Release build (`-O3 -DNDEBUG`). "
         + ("Uncommitted changes in app/, store/ or common/ when measured: "
@@ -255,6 +258,8 @@ def write(path, d):
         "BM_FileKey": "vlm_file_key, name of N bytes",
         "BM_UpdateStore": "vlm_update_store of a known key, last entry of an index of N entries",
         "BM_StoreMeasure": "vlm_store_measure: whole transaction with lock, store of N keys / M records",
+        "BM_IndexRead": "the index of N entries read with read() in 64 KiB blocks, nothing else",
+        "BM_IndexScanPerEntry": "the index of N entries scanned with one 8-byte fread per entry (reference)",
         "BM_ComputeTotals/0": "vlm_compute_totals, new key (last record only)",
         "BM_ComputeTotals/1": "vlm_compute_totals, known key (its record and the last record)",
         "BM_AppendRecord": "vlm_append_record, one value pair",
@@ -267,7 +272,10 @@ def write(path, d):
     add("")
     scan = (m["BM_UpdateStore/1000000"] - m["BM_UpdateStore/1"]) / 1000
     add(f"Index scan per 1,000 entries, (UpdateStore/1000000 - UpdateStore/1) / 1000: **{scan:.3f} us** "
-        f"(whole update at 1,000,000 entries: {m['BM_UpdateStore/1000000'] / 1000:.2f} ms).")
+        f"(whole update at 1,000,000 entries: {m['BM_UpdateStore/1000000'] / 1000:.2f} ms). Scanning the "
+        f"same index with one 8-byte fread per entry takes {m['BM_IndexScanPerEntry/1000000'] / 1000:.2f} ms "
+        f"({m['BM_IndexScanPerEntry/1000000'] / 1000:.3f} us per 1,000 entries); reading its 8 MB in 64 KiB "
+        f"blocks and doing nothing else takes {m['BM_IndexRead/1000000'] / 1000:.2f} ms.")
     add("")
 
     # Commands
@@ -276,7 +284,8 @@ def write(path, d):
     add("Everything above comes from one command, run from the top of the checkout:")
     add("")
     add("```")
-    add("scripts/bench            # full run (about 10 minutes); scripts/bench --quick tries the scripts out")
+    add("scripts/bench            # full run: about 5 minutes, after waiting up to 3 for a quiet machine")
+    add("scripts/bench --quick    # a few repetitions, to try the scripts out")
     add("```")
     add("")
     add("It installs hyperfine, rrdtool and sqlite3 when missing (scripts/install-deps), configures and "

@@ -1,8 +1,8 @@
 // Micro-benchmarks of the store's own work, on files in a temporary
 // directory: the file key, the update of a store whose index holds 1 to
 // 1,000,000 keys (the index scan is the part that grows with the keys) beside
-// the bare read of such an index, the running totals, the append of a record
-// and the whole transaction.
+// the bare read of such an index and a scan with one read per entry, the
+// running totals, the append of a record and the whole transaction.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -115,6 +115,34 @@ void BM_IndexRead(benchmark::State &state)
     }
 }
 BENCHMARK(BM_IndexRead)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// The same index scanned one entry at a time: one fread of 8 bytes per entry
+// from a stream with its default buffer, until the key (the last entry) is
+// found. The reference against which the store's block reads are measured.
+void BM_IndexScanPerEntry(benchmark::State &state)
+{
+    bench_store_spec spec;
+    uint32_t key = 0;
+    if (!prepare_store(state, state.range(0), state.range(0), &spec, &key))
+        return;
+    for (auto _ : state) {
+        FILE *stream = fopen(spec.index_name.c_str(), "rb");
+        if (stream == nullptr) {
+            state.SkipWithError("cannot open the index");
+            break;
+        }
+        unsigned char entry[VLM_INDEX_ENTRY_SIZE];
+        bool found = false;
+        while (!found && fread(entry, VLM_WORD_SIZE, VLM_INDEX_ENTRY_WORDS, stream) == VLM_INDEX_ENTRY_WORDS)
+            found = vlm_get_le32(entry) == key;
+        fclose(stream);
+        if (!found) {
+            state.SkipWithError("the key is not in the index");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_IndexScanPerEntry)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // The whole transaction as vlm_add runs it (root check, user, names, lock,
 // update, unlock), on a store of range(0) keys and range(1) records.
