@@ -5,6 +5,8 @@ and the exact commands."""
 import os
 import shlex
 
+import notes
+
 MIB = 1024.0  # ru_maxrss is in KiB
 
 # Target ids in the order of the summary table.
@@ -100,8 +102,6 @@ def _table(header, rows):
 
 
 def write(path, d):
-    import notes  # the explanations of targets that were missed
-
     t = targets(d)
     machine = d["machine"]
     st = d["settings"]

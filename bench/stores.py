@@ -78,9 +78,9 @@ def prepare(layout, log):
         run(argv, cwd=layout.build)
         commands.append(" ".join(argv))
 
-    # RRD: one value a second, a year of rows would be unusual for build
-    # measures; 20,000 rows keep all 10,000 prefilled updates. The prefill
-    # ends one second before now, so that updates at "N" follow it.
+    # RRD: one row a second; its 20,000 rows keep the 10,000 prefilled
+    # updates and those of the runs. The prefill ends one second before now,
+    # so that the updates at "N" come after it.
     rrd = os.path.join(layout.pristine, "measures.rrd")
     end = int(time.time()) - 1
     start = end - PREFILL
