@@ -7,6 +7,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "app/console_output.h"
 #include "store/store_check.h"
@@ -321,6 +324,34 @@ struct index_scan {
     long whole_end = 0;        // where the last whole entry ends (when scanned to the end)
 };
 
+// Entries looked at together by the scan: a group without either key is
+// passed over with a few vector compares and a single branch.
+const size_t SCAN_GROUP_ENTRIES = 8;
+
+// Whether any of the first SCAN_GROUP_ENTRIES entries at p holds key or
+// other. Only the key words of the entries are compared.
+bool group_may_match(const unsigned char *p, uint32_t key, uint32_t other)
+{
+#if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const __m128i k = _mm_set1_epi32(static_cast<int>(key));
+    const __m128i o = _mm_set1_epi32(static_cast<int>(other));
+    __m128i hits = _mm_setzero_si128();
+    for (size_t i = 0; i < SCAN_GROUP_ENTRIES * VLM_INDEX_ENTRY_SIZE; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi32(v, k), _mm_cmpeq_epi32(v, o)));
+    }
+    // Lanes 0 and 2 of each 16 bytes are key words; 1 and 3 are offsets.
+    return (_mm_movemask_epi8(hits) & 0x0F0F) != 0;
+#else
+    bool hit = false;
+    for (size_t e = 0; e < SCAN_GROUP_ENTRIES; ++e) {
+        const uint32_t entry_key = vlm_get_le32(p + e * VLM_INDEX_ENTRY_SIZE);
+        hit |= entry_key == key || entry_key == other;
+    }
+    return hit;
+#endif
+}
+
 // Reads the index in blocks of entries from its start; the first entry of a
 // key wins, and a trailing partial entry is never compared. Stops as soon as
 // both keys are found. False after a read error.
@@ -337,6 +368,14 @@ bool scan_index(FILE *stream, uint32_t key, uint32_t last_key, index_scan *scan)
             return false;
         const size_t entries = words / VLM_INDEX_ENTRY_WORDS;
         for (size_t e = 0; e < entries; ++e, position += VLM_INDEX_ENTRY_SIZE) {
+            // Whole groups that hold neither key are skipped at once.
+            while (e % SCAN_GROUP_ENTRIES == 0 && e + SCAN_GROUP_ENTRIES <= entries &&
+                   !group_may_match(block + e * VLM_INDEX_ENTRY_SIZE, key, last_key)) {
+                e += SCAN_GROUP_ENTRIES;
+                position += SCAN_GROUP_ENTRIES * VLM_INDEX_ENTRY_SIZE;
+            }
+            if (e >= entries)
+                break;
             const unsigned char *p = block + e * VLM_INDEX_ENTRY_SIZE;
             const uint32_t entry_key = vlm_get_le32(p);
             if (entry_key == key && !scan->found) {
