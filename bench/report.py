@@ -128,7 +128,8 @@ def write(path, d):
         f"micro-benchmarks, {_load(d['load_end'])} at the end. The contention runs themselves keep up to "
         "16 processes runnable, which raises the figures taken after them.")
     changes = d["store_changes"]
-    add(f"- Code: commit {d['commit']} ({d['commit_subject']}), Release build (`-O3 -DNDEBUG`). "
+    add(f"- Code: commit {d['commit']} ({d['commit_subject']}); the last commit that changed app/, store/ or "
+        f"common/ is {d['store_commit']}. Release build (`-O3 -DNDEBUG`). "
         + ("Uncommitted changes in app/, store/ or common/ when measured: "
            + ", ".join(f"`{line.strip()}`" for line in changes.splitlines()) + "."
            if changes else "No uncommitted change in app/, store/ or common/."))

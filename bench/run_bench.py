@@ -67,6 +67,7 @@ def main():
     data["machine"] = machine_description()
     data["commit"] = git(top, "rev-parse", "--short", "HEAD")
     data["commit_subject"] = git(top, "log", "-1", "--format=%s")
+    data["store_commit"] = git(top, "log", "-1", "--format=%h (%s)", "--", "store", "app", "common")
     data["store_changes"] = git(top, "status", "--porcelain", "--", "store", "app", "common")
     data["date"] = time.strftime("%Y-%m-%d %H:%M %Z")
     data["load_before_wait"] = load_average()
