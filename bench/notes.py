@@ -19,14 +19,21 @@ def _contention_pair(d):
     return floor[0], floor[-1], vlm[0], vlm[-1]
 
 
+def _floor_spread(d):
+    """The middle half of the per-round ratios vlm_add / floor program."""
+    f = d["peers"]["floor"]
+    return 1 / f["round_ratio_high"], 1 / f["round_ratio_low"]
+
+
 def explain(key, d, t):
     """Why target key is missed in this run (called only when it is)."""
     p, s, m = d["peers"], d["scale"], d["micro"]
     floor_ms = p["floor"]["median_ms"]
     vlm_ms = p["vlm_add"]["median_ms"]
     store_10k_ms = m["BM_StoreMeasure/100/10000"] / 1000
-    noise = (f"The per-round ratios of this run spread from {1 / p['floor']['round_ratio_max']:.2f}x to "
-             f"{1 / p['floor']['round_ratio_min']:.2f}x, so the machine's noise is larger than the margin.")
+    low, high = _floor_spread(d)
+    noise = (f"The middle half of this run's per-round ratios vlm_add / floor program spans {low:.2f}x to "
+             f"{high:.2f}x: the machine's noise is of the size of the margin.")
 
     if key == "floor_10k":
         return (f"vlm_add took {vlm_ms - floor_ms:.2f} ms more than the floor program, while the store's whole "
@@ -46,10 +53,9 @@ def explain(key, d, t):
                 f"{update:.2f} ms in the micro-benchmark ({per_1000:.2f} us per 1,000 entries), a fresh "
                 f"process a little more. Reading the 8 MB alone, with read() in 64 KiB blocks and nothing "
                 f"else, takes {read:.2f} ms (BM_IndexRead); the comparisons and the rest of the update take "
-                f"the other {update - read:.2f} ms. Within the target, the scan's comparisons would have to "
-                f"cost next to nothing beside the read (for instance, testing a whole block's keys without "
-                "branches and looking for the entry only in a block that holds a match), or the index would "
-                "have to be read only in part, which its unsorted format does not allow.")
+                f"the other {update - read:.2f} ms. Within the target, the whole update would have to cost "
+                "little more than that read, or the index would have to be read only in part, which its "
+                "unsorted format (entries in the order the keys arrived) does not allow.")
 
     if key == "rss":
         diff = (d["peers_rss"]["vlm_add"][0] - d["peers_rss"]["floor"][0]) / MIB
@@ -63,23 +69,25 @@ def explain(key, d, t):
         peer = p[name]
         floor_ratio = floor_ms / peer["median_ms"]
         startup = d["startup"]
-        qt_linked = startup["linked with Qt Core"]["median_ms"]
-        app = startup["+ QCoreApplication"]["median_ms"]
-        bare = startup["program doing nothing"]["median_ms"]
-        text = (f"vlm_add cannot be faster than its own start-up, and the floor program alone takes "
-                f"{floor_ms:.2f} ms, {floor_ratio:.2f}x the {peer['median_ms']:.2f} ms of `{name}` "
-                f"(CPU {peer['cpu_ms']:.2f} ms). ")
+        text = (f"the floor program alone takes {floor_ms:.2f} ms, {floor_ratio:.2f}x the "
+                f"{peer['median_ms']:.2f} ms of `{name}` (CPU {peer['cpu_ms']:.2f} ms), and vlm_add cannot be "
+                "faster than its own start-up. ")
         if floor_ratio > target:
-            text += (f"The target is therefore out of reach as long as vlm_add starts as the floor program "
-                     f"does: below {target:.2f}x would need a start-up under "
-                     f"{target * peer['median_ms']:.2f} ms. ")
-        text += (f"Where the floor's time goes (section 2): a program doing nothing takes {bare:.2f} ms, "
-                 f"loading Qt Core and the libraries it needs (ICU, glib, pcre2, zstd, ...) brings it to "
-                 f"{qt_linked:.2f} ms, the application object to {app:.2f} ms, the translator to "
-                 f"{startup['+ translator (floor)']['median_ms']:.2f} ms. The store's work is "
-                 f"{store_10k_ms * 1000:.0f} us (BM_StoreMeasure/100/10000). The sqlite3 shell is a small C "
-                 "program without Qt: its insert, with the default rollback journal and its fsync calls, "
-                 "costs about as much as Qt's start-up here.")
+            text += (f"The target is out of reach as long as vlm_add starts as the floor program does: below "
+                     f"{target:.2f}x would need a start-up under {target * peer['median_ms']:.2f} ms. Where the "
+                     f"floor's time goes (section 2): a program doing nothing takes "
+                     f"{startup['program doing nothing']['median_ms']:.2f} ms, loading Qt Core and the "
+                     f"libraries it needs (ICU, glib, pcre2, zstd, ...) brings it to "
+                     f"{startup['linked with Qt Core']['median_ms']:.2f} ms, the application object and the "
+                     f"translator to {startup['+ translator (floor)']['median_ms']:.2f} ms; the store's work "
+                     f"is {store_10k_ms * 1000:.0f} us (BM_StoreMeasure/100/10000). ")
+            if key == "sqlite3":
+                text += ("The sqlite3 shell is a small C program without Qt: its whole insert, default "
+                         "rollback journal and fsync calls included, costs about what loading Qt costs here.")
+        else:
+            text += (f"The floor itself is within the target; in this run vlm_add took {vlm_ms - floor_ms:.2f} "
+                     f"ms more than the floor program, while the store's whole transaction takes "
+                     f"{store_10k_ms * 1000:.0f} us (BM_StoreMeasure/100/10000). " + noise)
         return text
 
     if key == "store_1m":
@@ -122,13 +130,12 @@ def explain(key, d, t):
 
 def general(d, t):
     """Remarks that hold whatever the figures."""
-    p = d["peers"]
+    low, high = _floor_spread(d)
     return (
-        "Reading the figures: ratios are taken between medians of the same rounds, which run the "
-        "commands back to back; the per-round ratios in the tables show how much a single round can "
-        f"move on this shared machine (vlm_add against the floor: "
-        f"{1 / p['floor']['round_ratio_max']:.2f}x to {1 / p['floor']['round_ratio_min']:.2f}x in this run). "
-        "The sqlite3 shell runs with its defaults (rollback journal, synchronous writes); rrdtool and "
-        "sqlite3 each hold their own index (an RRD's fixed ring of rows, a B-tree on the file column). "
-        "The flock + shell append keeps no index and computes no running total: it is the cost of a "
-        "locked line append by processes, for scale.")
+        "Reading the figures: ratios are taken between medians pooled over rounds that run the commands "
+        "back to back, in an order that rotates; the per-round ratios in the tables show how much one "
+        f"round can move on this shared machine (the middle half of vlm_add / floor program: {low:.2f}x to "
+        f"{high:.2f}x in this run). The sqlite3 shell runs with its defaults (rollback journal, synchronous "
+        "writes); rrdtool and sqlite3 each keep an index of their own (an RRD's fixed ring of rows, a B-tree "
+        "on the file column). The flock + shell append keeps no index and computes no running total: it is "
+        "the cost of a locked line append by processes, for scale.")

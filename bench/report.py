@@ -164,7 +164,7 @@ def write(path, d):
     add(f"Each command adds one measure to files that already hold {10000:,} measures (vlm_add: "
         "10,000 records over 100 keys, the looked-up key being the last index entry). Medians over "
         "all rounds; the ratio is the command's median over vlm_add's, with the range of the per-round "
-        "ratios beside it; CPU is user + system time (median of the rounds' means); peak RSS is the "
+        "ratios beside it (the middle half of them); CPU is user + system time (median of the rounds' means); peak RSS is the "
         "median of the runs' peaks.")
     add("")
     rows = []
@@ -172,9 +172,9 @@ def write(path, d):
     floor_rss = rss["floor"][0]
     for name, f in d["peers"].items():
         rows.append((f"`{name}`", f"{f['median_ms']:.2f}", _fmt_ratio(f["ratio"]),
-                     f"{f['round_ratio_min']:.2f} - {f['round_ratio_max']:.2f}", f"{f['cpu_ms']:.2f}",
+                     f"{f['round_ratio_low']:.2f} - {f['round_ratio_high']:.2f}", f"{f['cpu_ms']:.2f}",
                      f"{rss[name][0] / MIB:.2f}", f"{(rss[name][0] - floor_rss) / MIB:+.2f}"))
-    add(_table(("Command", "Median (ms)", "Ratio to vlm_add", "Per-round ratios", "CPU (ms)",
+    add(_table(("Command", "Median (ms)", "Ratio to vlm_add", "Per-round ratios, middle half", "CPU (ms)",
                 "Peak RSS (MiB)", "RSS - floor (MiB)"), rows))
     add("")
 
@@ -189,10 +189,10 @@ def write(path, d):
     floor = d["scale"]["floor"]
     for name, f in d["scale"].items():
         rows.append((f"`{name}`", f"{f['median_ms']:.2f}", _fmt_ratio(f["ratio"]),
-                     f"{f['round_ratio_min']:.2f} - {f['round_ratio_max']:.2f}",
+                     f"{f['round_ratio_low']:.2f} - {f['round_ratio_high']:.2f}",
                      f"{f['median_ms'] - floor['median_ms']:+.2f}", f"{f['cpu_ms']:.2f}",
                      f"{rss[name][0] / MIB:.2f}", f"{(rss[name][0] - rss['floor'][0]) / MIB:+.2f}"))
-    add(_table(("Command", "Median (ms)", "Ratio to floor", "Per-round ratios", "Beyond floor (ms)",
+    add(_table(("Command", "Median (ms)", "Ratio to floor", "Per-round ratios, middle half", "Beyond floor (ms)",
                 "CPU (ms)", "Peak RSS (MiB)", "RSS - floor (MiB)"), rows))
     add("")
 
@@ -205,8 +205,8 @@ def write(path, d):
     rows = []
     for name, f in d["startup"].items():
         rows.append((name, f"{f['median_ms']:.2f}", _fmt_ratio(f["ratio"]),
-                     f"{f['round_ratio_min']:.2f} - {f['round_ratio_max']:.2f}", f"{f['cpu_ms']:.2f}"))
-    add(_table(("Program", "Median (ms)", "Ratio to floor", "Per-round ratios", "CPU (ms)"), rows))
+                     f"{f['round_ratio_low']:.2f} - {f['round_ratio_high']:.2f}", f"{f['cpu_ms']:.2f}"))
+    add(_table(("Program", "Median (ms)", "Ratio to floor", "Per-round ratios, middle half", "CPU (ms)"), rows))
     add("")
 
     # 3. Contention

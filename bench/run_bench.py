@@ -43,9 +43,9 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--quick", action="store_true", help="few repetitions, to try the scripts out")
-    parser.add_argument("--rounds", type=int, default=10)
-    parser.add_argument("--runs", type=int, default=150, help="timed runs per command and round")
-    parser.add_argument("--warmup", type=int, default=10)
+    parser.add_argument("--rounds", type=int, default=30)
+    parser.add_argument("--runs", type=int, default=50, help="timed runs per command and round")
+    parser.add_argument("--warmup", type=int, default=5)
     parser.add_argument("--rss-samples", type=int, default=30)
     parser.add_argument("--adds", type=int, default=500, help="adds per writer in the contention runs")
     parser.add_argument("--contention-reps", type=int, default=3,

@@ -6,6 +6,7 @@ command."""
 import json
 import os
 import shlex
+import statistics
 
 from benchlib import median, run, run_once
 from stores import TARGET, reset_live
@@ -112,9 +113,16 @@ def peak_rss(layout, group, samples, log):
     return out
 
 
+def quartiles(values):
+    """The three quartiles of values (all equal to the value when only one)."""
+    if len(values) < 2:
+        return [values[0]] * 3 if values else [float("nan")] * 3
+    return statistics.quantiles(values, n=4)
+
+
 def summarise(pooled, reference):
     """name -> figures in ms, with ratios to the reference command: the ratio
-    of pooled medians, and the range of the per-round ratios."""
+    of pooled medians, and the middle half of the per-round ratios."""
     ref = pooled[reference]
     summary = {}
     for name, p in pooled.items():
@@ -126,7 +134,8 @@ def summarise(pooled, reference):
             "runs": len(p["times"]),
             "cpu_ms": (median(p["user"]) + median(p["system"])) * 1000,
             "ratio": median(p["times"]) / median(ref["times"]),
-            "round_ratio_min": min(per_round),
-            "round_ratio_max": max(per_round),
+            # the middle half of the per-round ratios
+            "round_ratio_low": quartiles(per_round)[0],
+            "round_ratio_high": quartiles(per_round)[2],
         }
     return summary
