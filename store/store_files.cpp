@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__SSE2__)
@@ -352,45 +353,73 @@ bool group_may_match(const unsigned char *p, uint32_t key, uint32_t other)
 #endif
 }
 
-// Reads the index in blocks of entries from its start; the first entry of a
-// key wins, and a trailing partial entry is never compared. Stops as soon as
-// both keys are found. False after a read error.
+// Looks at count whole entries that stand at byte position in the index.
+// True once both keys are found.
+bool scan_entries(const unsigned char *entries, size_t count, long position, uint32_t key, uint32_t last_key,
+                  index_scan *scan)
+{
+    for (size_t e = 0; e < count; ++e, position += VLM_INDEX_ENTRY_SIZE) {
+        // Whole groups that hold neither key are passed over at once.
+        while (e % SCAN_GROUP_ENTRIES == 0 && e + SCAN_GROUP_ENTRIES <= count &&
+               !group_may_match(entries + e * VLM_INDEX_ENTRY_SIZE, key, last_key)) {
+            e += SCAN_GROUP_ENTRIES;
+            position += SCAN_GROUP_ENTRIES * VLM_INDEX_ENTRY_SIZE;
+        }
+        if (e >= count)
+            break;
+        const unsigned char *p = entries + e * VLM_INDEX_ENTRY_SIZE;
+        const uint32_t entry_key = vlm_get_le32(p);
+        if (entry_key == key && !scan->found) {
+            scan->found = true;
+            scan->entry = position;
+            scan->offset = vlm_get_le32(p + VLM_WORD_SIZE);
+        }
+        if (entry_key == last_key && !scan->last_found) {
+            scan->last_found = true;
+            scan->last_entry = position;
+            scan->last_offset = vlm_get_le32(p + VLM_WORD_SIZE);
+        }
+        if (scan->found && scan->last_found)
+            return true;
+    }
+    return false;
+}
+
+// Indexes from this size on are scanned through a read-only mapping, which
+// spares copying every block out of the page cache.
+const off_t SCAN_MAP_FROM = 256 * 1024;
+
+// Reads the index from its start; the first entry of a key wins, and a
+// trailing partial entry is never compared. Stops as soon as both keys are
+// found. False after a read error.
 bool scan_index(FILE *stream, uint32_t key, uint32_t last_key, index_scan *scan)
 {
-    static unsigned char block[VLM_INDEX_SCAN_BLOCK];
-    const size_t words_per_block = sizeof block / VLM_WORD_SIZE;
     if (fseek(stream, 0, SEEK_SET) != 0)
         return false;
+    struct stat st;
+    if (fstat(fileno(stream), &st) == 0 && st.st_size >= SCAN_MAP_FROM) {
+        const size_t size = static_cast<size_t>(st.st_size);
+        void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fileno(stream), 0);
+        if (map != MAP_FAILED) {
+            const size_t count = size / VLM_INDEX_ENTRY_SIZE;
+            if (!scan_entries(static_cast<const unsigned char *>(map), count, 0, key, last_key, scan))
+                scan->whole_end = static_cast<long>(count * VLM_INDEX_ENTRY_SIZE);
+            munmap(map, size);
+            return true;
+        }
+    }
+
+    static unsigned char block[VLM_INDEX_SCAN_BLOCK];
+    const size_t words_per_block = sizeof block / VLM_WORD_SIZE;
     long position = 0;
     for (;;) {
         const size_t words = fread(block, VLM_WORD_SIZE, words_per_block, stream);
         if (words < words_per_block && ferror(stream))
             return false;
-        const size_t entries = words / VLM_INDEX_ENTRY_WORDS;
-        for (size_t e = 0; e < entries; ++e, position += VLM_INDEX_ENTRY_SIZE) {
-            // Whole groups that hold neither key are skipped at once.
-            while (e % SCAN_GROUP_ENTRIES == 0 && e + SCAN_GROUP_ENTRIES <= entries &&
-                   !group_may_match(block + e * VLM_INDEX_ENTRY_SIZE, key, last_key)) {
-                e += SCAN_GROUP_ENTRIES;
-                position += SCAN_GROUP_ENTRIES * VLM_INDEX_ENTRY_SIZE;
-            }
-            if (e >= entries)
-                break;
-            const unsigned char *p = block + e * VLM_INDEX_ENTRY_SIZE;
-            const uint32_t entry_key = vlm_get_le32(p);
-            if (entry_key == key && !scan->found) {
-                scan->found = true;
-                scan->entry = position;
-                scan->offset = vlm_get_le32(p + VLM_WORD_SIZE);
-            }
-            if (entry_key == last_key && !scan->last_found) {
-                scan->last_found = true;
-                scan->last_entry = position;
-                scan->last_offset = vlm_get_le32(p + VLM_WORD_SIZE);
-            }
-            if (scan->found && scan->last_found)
-                return true;
-        }
+        const size_t count = words / VLM_INDEX_ENTRY_WORDS;
+        if (scan_entries(block, count, position, key, last_key, scan))
+            return true;
+        position += static_cast<long>(count * VLM_INDEX_ENTRY_SIZE);
         if (words < words_per_block) {
             scan->whole_end = position;
             return true;

@@ -183,34 +183,42 @@ TEST_F(StoreUnit, UnwritableFilesFailAtTheirClose)
     fclose(full);
 }
 
-// The index scan looks at entries in groups and in blocks of 8192 entries:
-// keys at the edges of groups and blocks, repeated keys (the first entry
-// wins) and the last record's key must all be found where they stand.
+// The index scan looks at entries in groups, read in blocks of 8192 entries
+// or, for large indexes, through a mapping of the whole file: keys at the
+// edges of groups and blocks, repeated keys (the first entry wins) and the
+// last record's key must all be found where they stand.
 TEST_F(StoreUnit, IndexScanFindsKeysAtEveryEdge)
 {
     const std::string idx = file("e.idx"), db = file("e.vlm");
-    const uint32_t entries = 20000;
-    std::string index_bytes, db_bytes;
-    for (uint32_t k = 0; k < entries; ++k) {
-        const uint32_t key = 1000 + k;
-        index_bytes += le_words({key, 16 * k});
-        db_bytes += le_words({1, key, 1, k + 1});  // every key holds 1: total k + 1
-    }
-    for (const uint32_t position : {0u, 1u, 7u, 8u, 9u, 8191u, 8192u, 8193u, 16383u, 16384u, 19999u}) {
-        const uint32_t key = 1000 + position;
-        // A later entry of the same key, which must not be taken.
-        write_file_bytes(idx, index_bytes + le_words({key, 0}));
+    for (const uint32_t entries : {20000u, 40000u}) {  // read in blocks; mapped
+        std::string index_bytes, db_bytes;
+        for (uint32_t k = 0; k < entries; ++k) {
+            const uint32_t key = 1000 + k;
+            index_bytes += le_words({key, 16 * k});
+            db_bytes += le_words({1, key, 1, k + 1});  // every key holds 1: total k + 1
+        }
+        for (const uint32_t position : {0u, 1u, 7u, 8u, 9u, 8191u, 8192u, 8193u, 16383u, 16384u, entries - 1}) {
+            const uint32_t key = 1000 + position;
+            // A later entry of the same key, which must not be taken.
+            write_file_bytes(idx, index_bytes + le_words({key, 0}));
+            write_file_bytes(db, db_bytes);
+            int32_t pairs[2] = {5, 5};
+            ASSERT_EQ(vlm_update_store(db.c_str(), idx.c_str(), 2, key, 1, pairs), 0) << position;
+            // The key's value 1 is replaced by 5 in the total of all keys.
+            EXPECT_EQ(pairs[1], static_cast<int32_t>(entries + 4)) << position;
+            const std::string after = read_file_bytes(idx);
+            ASSERT_EQ(after.size(), index_bytes.size() + 8) << position;
+            EXPECT_EQ(after.substr(8 * position, 8), le_words({key, 16 * entries})) << position;
+            EXPECT_EQ(after.substr(0, 8 * position), index_bytes.substr(0, 8 * position)) << position;
+            EXPECT_EQ(after.substr(8 * position + 8), index_bytes.substr(8 * position + 8) + le_words({key, 0}))
+                << position;
+        }
+        // A key that is not there gets its entry after the last whole one.
+        write_file_bytes(idx, index_bytes + "\x01\x02\x03");
         write_file_bytes(db, db_bytes);
         int32_t pairs[2] = {5, 5};
-        ASSERT_EQ(vlm_update_store(db.c_str(), idx.c_str(), 2, key, 1, pairs), 0) << position;
-        // The key's value 1 is replaced by 5 in the total of all keys.
-        EXPECT_EQ(pairs[1], static_cast<int32_t>(entries + 4)) << position;
-        const std::string after = read_file_bytes(idx);
-        ASSERT_EQ(after.size(), index_bytes.size() + 8) << position;
-        EXPECT_EQ(after.substr(8 * position, 8), le_words({key, 16 * entries})) << position;
-        EXPECT_EQ(after.substr(0, 8 * position), index_bytes.substr(0, 8 * position)) << position;
-        EXPECT_EQ(after.substr(8 * position + 8), index_bytes.substr(8 * position + 8) + le_words({key, 0}))
-            << position;
+        ASSERT_EQ(vlm_update_store(db.c_str(), idx.c_str(), 2, 7, 1, pairs), 0);
+        EXPECT_EQ(read_file_bytes(idx), index_bytes + le_words({7, 16 * entries}));
     }
 }
 
