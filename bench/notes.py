@@ -58,10 +58,19 @@ def explain(key, d, t):
                 "unsorted format (entries in the order the keys arrived) does not allow.")
 
     if key == "rss":
-        diff = (d["peers_rss"]["vlm_add"][0] - d["peers_rss"]["floor"][0]) / MIB
-        return (f"vlm_add's peak RSS is {diff:.2f} MiB above the floor program's; the store reads the "
-                "10,000-record store through small buffers, so the difference lies in vlm_add's own code "
-                "and libraries, not in the store's data.")
+        rss, scale_rss = d["peers_rss"], d["scale_rss"]
+        at_10k = (rss["vlm_add"][0] - rss["floor"][0]) / MIB
+        at_1m = (scale_rss["vlm_add, 1,000,000 keys"][0] - scale_rss["floor"][0]) / MIB
+        if at_1m - at_10k > 1.0:
+            return (f"vlm_add's peak RSS grows with the index: {at_10k:+.2f} MiB over the floor program at "
+                    f"10,000 records (100 keys), {at_1m:+.2f} MiB at 1,000,000 keys, whose index is 8 MB. "
+                    "The index's pages stay resident in the process while it is scanned (a read-only "
+                    "mapping counts every page it touches). Reading it through one fixed block buffer keeps "
+                    f"the RSS flat; reading its 8 MB that way alone takes {m['BM_IndexRead/1000000'] / 1000:.2f} "
+                    "ms (BM_IndexRead).")
+        return (f"vlm_add's peak RSS is {at_10k:.2f} MiB above the floor program's at 10,000 records and "
+                f"{at_1m:.2f} MiB at 1,000,000 keys; the difference does not come from the index's size, "
+                "so it lies in vlm_add's own code and libraries.")
 
     if key in ("rrdtool", "sqlite3"):
         name = "rrdtool update" if key == "rrdtool" else "sqlite3 insert"

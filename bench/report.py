@@ -34,10 +34,17 @@ def targets(d):
     out["floor_1m"] = ("vlm_add per run / floor program, 1,000,000 keys",
                        f"{_fmt_ratio(r)} ({big['median_ms']:.2f} / {s['floor']['median_ms']:.2f} ms)",
                        "<= 1.25x", r <= 1.25, r)
-    diff = (rss["vlm_add"][0] - rss["floor"][0]) / MIB
-    out["rss"] = ("peak RSS, vlm_add - floor program (10,000 records)",
-                  f"{diff:+.2f} MiB ({rss['vlm_add'][0] / MIB:.2f} vs {rss['floor'][0] / MIB:.2f} MiB)",
-                  "<= 1 MiB", diff <= 1.0, diff)
+    # Every store size counts: the 10,000-record store and the scale stores,
+    # each against the floor program of its own group.
+    diffs = {"10,000 records": (rss["vlm_add"][0] - rss["floor"][0]) / MIB}
+    for name, value in d["scale_rss"].items():
+        if name != "floor":
+            diffs[name.replace("vlm_add, ", "")] = (value[0] - d["scale_rss"]["floor"][0]) / MIB
+    worst = max(diffs, key=diffs.get)
+    out["rss"] = ("peak RSS, vlm_add - floor program, largest over every store",
+                  f"{diffs[worst]:+.2f} MiB at {worst} ("
+                  + ", ".join(f"{k}: {v:+.2f}" for k, v in diffs.items()) + ")",
+                  "<= 1 MiB", diffs[worst] <= 1.0, diffs[worst])
     r = vlm["median_ms"] / p["rrdtool update"]["median_ms"]
     out["rrdtool"] = ("vlm_add / rrdtool update", f"{_fmt_ratio(r)} ({p['rrdtool update']['median_ms']:.2f} ms)",
                       "<= 0.60x", r <= 0.60, r)
