@@ -42,20 +42,34 @@ def explain(key, d, t):
 
     if key == "floor_1m":
         big = s["vlm_add, 1,000,000 keys"]
-        budget = 0.25 * s["floor"]["median_ms"]
+        small = s["vlm_add, 1,000 keys"]
+        floor_scale = s["floor"]["median_ms"]
+        budget = 0.25 * floor_scale
+        beyond = big["median_ms"] - floor_scale
+        beyond_small = small["median_ms"] - floor_scale
         update, read, per_1000 = _scan_figures(d)
         per_entry = m["BM_IndexScanPerEntry/1000000"] / 1000
-        return (f"the index scan. At 1,000,000 keys the index is 8 MB, and the 1.25x target leaves "
-                f"0.25 x {s['floor']['median_ms']:.2f} = {budget:.2f} ms for everything vlm_add does beyond "
-                f"its start-up; this run measured {big['median_ms'] - s['floor']['median_ms']:.2f} ms. The "
-                f"store reads the index in 64 KiB blocks (one 8-byte fread per entry would take "
+        text = (f"the index scan, by a small margin. At 1,000,000 keys the index is 8 MB, and the 1.25x "
+                f"target leaves 0.25 x {floor_scale:.2f} = {budget:.2f} ms for everything vlm_add does beyond "
+                f"its start-up; this run measured {beyond:.2f} ms (the middle half of the per-round ratios: "
+                f"{big['round_ratio_low']:.2f}x to {big['round_ratio_high']:.2f}x). Of these, "
+                f"{beyond_small:.2f} ms are spent at 1,000 keys too, where the scan costs next to nothing; the "
+                f"rest grows with the index. The store scans it in bulk (one 8-byte fread per entry would take "
                 f"{per_entry:.2f} ms, BM_IndexScanPerEntry): its whole update at 1,000,000 keys takes "
-                f"{update:.2f} ms in the micro-benchmark ({per_1000:.2f} us per 1,000 entries), a fresh "
-                f"process a little more. Reading the 8 MB alone, with read() in 64 KiB blocks and nothing "
-                f"else, takes {read:.2f} ms (BM_IndexRead); the comparisons and the rest of the update take "
-                f"the other {update - read:.2f} ms. Within the target, the whole update would have to cost "
-                "little more than that read, or the index would have to be read only in part, which its "
-                "unsorted format (entries in the order the keys arrived) does not allow.")
+                f"{update:.2f} ms in the warm micro-benchmark ({per_1000:.2f} us per 1,000 entries), against "
+                f"{read:.2f} ms for merely reading the 8 MB with read() in 64 KiB blocks (BM_IndexRead); a "
+                "fresh process pays more (cold caches and page tables). ")
+        if update <= 1.25 * read:
+            text += ("The scan already costs about as much as reading the bytes once, so what stands in the "
+                     "way is the index's size: only an index read in part (its unsorted format, entries in "
+                     "the order the keys arrived, does not allow it) or less work outside the scan (the "
+                     f"{beyond_small:.2f} ms that vlm_add spends beyond its floor on a small store) would "
+                     "bring the ratio under 1.25x.")
+        else:
+            text += ("Within the target, the whole update would have to cost little more than that read, or "
+                     "the index would have to be read only in part, which its unsorted format (entries in "
+                     "the order the keys arrived) does not allow.")
+        return text
 
     if key == "rss":
         rss, scale_rss = d["peers_rss"], d["scale_rss"]

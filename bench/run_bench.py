@@ -53,7 +53,15 @@ def main():
     parser.add_argument("--wait-load", type=float, default=1.0,
                         help="wait for the 1-minute load average to drop below this")
     parser.add_argument("--wait-max", type=float, default=180, help="longest wait for it, in seconds")
+    parser.add_argument("--report-only", action="store_true",
+                        help="measure nothing: rewrite the report from the figures of the last run")
     args = parser.parse_args()
+    results_name = os.path.join(os.path.abspath(args.build), "bench-work", "results.json")
+    if args.report_only:
+        with open(results_name) as f:
+            report.write(args.out, json.load(f))
+        log(f"wrote {args.out} from {results_name}")
+        return
     if args.quick:
         args.rounds, args.runs, args.warmup, args.rss_samples, args.adds = 2, 10, 2, 3, 20
         args.contention_reps = 1
@@ -125,7 +133,7 @@ def main():
 
     data["load_end"] = load_average()
     data["duration_s"] = time.monotonic() - started
-    with open(os.path.join(layout.work, "results.json"), "w") as f:
+    with open(results_name, "w") as f:
         json.dump(data, f, indent=1, default=str)
     report.write(args.out, data)
     log(f"wrote {args.out} in {data['duration_s']:.0f} s")
