@@ -1,6 +1,7 @@
 #include "store/store_files.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -385,33 +386,44 @@ bool scan_entries(const unsigned char *entries, size_t count, long position, uin
     return false;
 }
 
-// Indexes from this size on are scanned through a read-only mapping, which
-// spares copying every block out of the page cache.
+// Indexes from this size on are scanned through read-only mappings of one
+// window at a time, which spares copying every block out of the page cache
+// while the pages held at once (and so the peak memory) stay few.
 const off_t SCAN_MAP_FROM = 256 * 1024;
+const size_t SCAN_MAP_WINDOW = 512 * 1024;
+static_assert(SCAN_MAP_WINDOW % VLM_INDEX_ENTRY_SIZE == 0, "windows hold whole entries");
 
 // Reads the index from its start; the first entry of a key wins, and a
 // trailing partial entry is never compared. Stops as soon as both keys are
 // found. False after a read error.
 bool scan_index(FILE *stream, uint32_t key, uint32_t last_key, index_scan *scan)
 {
-    if (fseek(stream, 0, SEEK_SET) != 0)
-        return false;
+    long position = 0;
     struct stat st;
     if (fstat(fileno(stream), &st) == 0 && st.st_size >= SCAN_MAP_FROM) {
-        const size_t size = static_cast<size_t>(st.st_size);
-        void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fileno(stream), 0);
-        if (map != MAP_FAILED) {
-            const size_t count = size / VLM_INDEX_ENTRY_SIZE;
-            if (!scan_entries(static_cast<const unsigned char *>(map), count, 0, key, last_key, scan))
-                scan->whole_end = static_cast<long>(count * VLM_INDEX_ENTRY_SIZE);
-            munmap(map, size);
+        const size_t whole = static_cast<size_t>(st.st_size) / VLM_INDEX_ENTRY_SIZE * VLM_INDEX_ENTRY_SIZE;
+        while (static_cast<size_t>(position) < whole) {
+            const size_t length = std::min(SCAN_MAP_WINDOW, whole - static_cast<size_t>(position));
+            void *map = mmap(nullptr, length, PROT_READ, MAP_SHARED, fileno(stream), position);
+            if (map == MAP_FAILED)
+                break;  // the rest is read as a stream
+            const bool done = scan_entries(static_cast<const unsigned char *>(map), length / VLM_INDEX_ENTRY_SIZE,
+                                           position, key, last_key, scan);
+            munmap(map, length);
+            if (done)
+                return true;
+            position += static_cast<long>(length);
+        }
+        if (static_cast<size_t>(position) == whole) {
+            scan->whole_end = position;
             return true;
         }
     }
 
     static unsigned char block[VLM_INDEX_SCAN_BLOCK];
     const size_t words_per_block = sizeof block / VLM_WORD_SIZE;
-    long position = 0;
+    if (fseek(stream, position, SEEK_SET) != 0)
+        return false;
     for (;;) {
         const size_t words = fread(block, VLM_WORD_SIZE, words_per_block, stream);
         if (words < words_per_block && ferror(stream))

@@ -184,20 +184,23 @@ TEST_F(StoreUnit, UnwritableFilesFailAtTheirClose)
 }
 
 // The index scan looks at entries in groups, read in blocks of 8192 entries
-// or, for large indexes, through a mapping of the whole file: keys at the
-// edges of groups and blocks, repeated keys (the first entry wins) and the
-// last record's key must all be found where they stand.
+// or, for large indexes, through mappings of 65536 entries at a time: keys at
+// the edges of groups, blocks and windows, repeated keys (the first entry
+// wins) and the last record's key must all be found where they stand.
 TEST_F(StoreUnit, IndexScanFindsKeysAtEveryEdge)
 {
     const std::string idx = file("e.idx"), db = file("e.vlm");
-    for (const uint32_t entries : {20000u, 40000u}) {  // read in blocks; mapped
+    for (const uint32_t entries : {20000u, 70000u}) {  // read in blocks; mapped in two windows
         std::string index_bytes, db_bytes;
         for (uint32_t k = 0; k < entries; ++k) {
             const uint32_t key = 1000 + k;
             index_bytes += le_words({key, 16 * k});
             db_bytes += le_words({1, key, 1, k + 1});  // every key holds 1: total k + 1
         }
-        for (const uint32_t position : {0u, 1u, 7u, 8u, 9u, 8191u, 8192u, 8193u, 16383u, 16384u, entries - 1}) {
+        for (const uint32_t position :
+             {0u, 1u, 7u, 8u, 9u, 8191u, 8192u, 8193u, 16383u, 16384u, 65535u, 65536u, entries - 1}) {
+            if (position >= entries)
+                continue;
             const uint32_t key = 1000 + position;
             // A later entry of the same key, which must not be taken.
             write_file_bytes(idx, index_bytes + le_words({key, 0}));
