@@ -16,16 +16,16 @@ int main(int argc, char **argv)
         fputs("usage: vlm_bench_make_store BASE COUNT KEYS RECORDS TARGET_NAME\n", stderr);
         return 2;
     }
-    bench_store_spec spec;
+    bench_store_layout layout;
     const std::string base = argv[1];
-    spec.index_name = base + ".idx";
-    spec.db_name = base + ".vlm";
-    spec.count = atoi(argv[2]);
-    spec.keys = atol(argv[3]);
-    spec.records = atol(argv[4]);
-    spec.target_name = argv[5];
+    layout.index_name = base + ".idx";
+    layout.db_name = base + ".vlm";
+    layout.count = atoi(argv[2]);
+    layout.keys = atol(argv[3]);
+    layout.records = atol(argv[4]);
+    layout.target_name = argv[5];
     std::string error;
-    if (bench_write_store(spec, &error) != 0) {
+    if (bench_write_store(layout, &error) != 0) {
         fputs("vlm_bench_make_store: ", stderr);
         fputs(error.c_str(), stderr);
         fputc('\n', stderr);

@@ -20,20 +20,20 @@ struct file_closer {
 };
 using file_ptr = std::unique_ptr<FILE, file_closer>;
 
-// The keys of the store in index order: spec.keys - 1 distinct generated
+// The keys of the store in index order: layout.keys - 1 distinct generated
 // keys, then the target's key.
-int make_keys(const bench_store_spec &spec, std::vector<uint32_t> *keys, std::string *error)
+int make_keys(const bench_store_layout &layout, std::vector<uint32_t> *keys, std::string *error)
 {
     uint32_t target = 0;
-    if (bench_target_key(spec, &target) != 0) {
+    if (bench_target_key(layout, &target) != 0) {
         *error = "cannot key the target name";
         return 1;
     }
     std::unordered_set<uint32_t> taken{target};
     keys->clear();
-    keys->reserve(static_cast<size_t>(spec.keys));
+    keys->reserve(static_cast<size_t>(layout.keys));
     char name[64];
-    for (long n = 0; static_cast<long>(keys->size()) + 1 < spec.keys; ++n) {
+    for (long n = 0; static_cast<long>(keys->size()) + 1 < layout.keys; ++n) {
         snprintf(name, sizeof name, "src/file_%ld.c", n);
         uint32_t key = 0;
         if (vlm_file_key(name, &key) != 0) {
@@ -72,23 +72,23 @@ struct word_writer {
 
 }  // namespace
 
-int bench_target_key(const bench_store_spec &spec, uint32_t *key)
+int bench_target_key(const bench_store_layout &layout, uint32_t *key)
 {
-    return vlm_file_key(spec.target_name.c_str(), key);
+    return vlm_file_key(layout.target_name.c_str(), key);
 }
 
-int bench_write_store(const bench_store_spec &spec, std::string *error)
+int bench_write_store(const bench_store_layout &layout, std::string *error)
 {
-    if (spec.keys < 1 || spec.records < spec.keys || spec.count < 0) {
+    if (layout.keys < 1 || layout.records < layout.keys || layout.count < 0) {
         *error = "a store needs at least one key and one record per key";
         return 1;
     }
     std::vector<uint32_t> keys;
-    if (make_keys(spec, &keys, error) != 0)
+    if (make_keys(layout, &keys, error) != 0)
         return 1;
 
-    file_ptr db(fopen(spec.db_name.c_str(), "wb"));
-    file_ptr index(fopen(spec.index_name.c_str(), "wb"));
+    file_ptr db(fopen(layout.db_name.c_str(), "wb"));
+    file_ptr index(fopen(layout.index_name.c_str(), "wb"));
     if (!db || !index) {
         *error = "cannot create the store files";
         return 1;
@@ -96,22 +96,22 @@ int bench_write_store(const bench_store_spec &spec, std::string *error)
 
     // Records 0 .. keys-1 introduce the keys in index order; the rest cycle
     // through them, so that the target's key also owns the last record.
-    const size_t count = static_cast<size_t>(spec.count);
-    const uint64_t record_size = vlm_record_size(spec.count);
+    const size_t count = static_cast<size_t>(layout.count);
+    const uint64_t record_size = vlm_record_size(layout.count);
     std::vector<uint32_t> latest_offset(keys.size(), 0);
     std::vector<uint32_t> latest_value(keys.size() * count, 0);  // key k's value i at k * count + i
     std::vector<uint32_t> totals(count, 0);
     word_writer out(db.get());
-    for (long r = 0; r < spec.records; ++r) {
-        size_t k = static_cast<size_t>(r < spec.keys ? r : (r - spec.keys) % spec.keys);
-        if (r == spec.records - 1)
+    for (long r = 0; r < layout.records; ++r) {
+        size_t k = static_cast<size_t>(r < layout.keys ? r : (r - layout.keys) % layout.keys);
+        if (r == layout.records - 1)
             k = keys.size() - 1;
         const uint64_t offset = static_cast<uint64_t>(r) * record_size;
         if (offset > UINT32_MAX) {
             *error = "the database would pass 4 GiB";
             return 1;
         }
-        out.put(static_cast<uint32_t>(spec.first_time + r));
+        out.put(static_cast<uint32_t>(layout.first_time + r));
         out.put(keys[k]);
         for (size_t i = 0; i < count; ++i) {
             // Small deterministic values; sums wrap at 32 bits as in the store.

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-struct bench_store_spec {
+struct bench_store_layout {
     std::string index_name;  // full path of the .idx file to write
     std::string db_name;     // full path of the .vlm file to write
     int count = 1;           // sub-values per record
@@ -27,10 +27,10 @@ struct bench_store_spec {
 
 // Writes both files, replacing what was there. 0 on success; 1 with a short
 // description of the failing step stored in *error.
-int bench_write_store(const bench_store_spec &spec, std::string *error);
+int bench_write_store(const bench_store_layout &layout, std::string *error);
 
-// The file key of the spec's target name (as vlm_add computes it), or 1 when
+// The file key of the layout's target name (as vlm_add computes it), or 1 when
 // it cannot be computed.
-int bench_target_key(const bench_store_spec &spec, uint32_t *key);
+int bench_target_key(const bench_store_layout &layout, uint32_t *key);
 
 #endif

@@ -28,28 +28,28 @@ const char *const user = "micro";
 // kept for the later calls (Google Benchmark calls a benchmark several
 // times; the records the calls append keep the store consistent). False, and
 // the benchmark marked failed, when it cannot be written.
-bool prepare_store(benchmark::State &state, long keys, long records, bench_store_spec *spec, uint32_t *key,
+bool prepare_store(benchmark::State &state, long keys, long records, bench_store_layout *layout, uint32_t *key,
                    std::string *metric_name = nullptr)
 {
     static std::set<std::string> written;
     const std::string name = "k" + std::to_string(keys) + "r" + std::to_string(records);
     const std::string base = work_dir + "/" + name + "." + user + ".1";
-    spec->index_name = base + ".idx";
-    spec->db_name = base + ".vlm";
-    spec->count = 1;
-    spec->keys = keys;
-    spec->records = records;
+    layout->index_name = base + ".idx";
+    layout->db_name = base + ".vlm";
+    layout->count = 1;
+    layout->keys = keys;
+    layout->records = records;
     if (metric_name != nullptr)
         *metric_name = name;
     std::string error;
     if (written.count(name) == 0) {
-        if (bench_write_store(*spec, &error) != 0) {
+        if (bench_write_store(*layout, &error) != 0) {
             state.SkipWithError(error.c_str());
             return false;
         }
         written.insert(name);
     }
-    if (bench_target_key(*spec, key) != 0) {
+    if (bench_target_key(*layout, key) != 0) {
         state.SkipWithError("cannot key the target name");
         return false;
     }
@@ -76,14 +76,14 @@ BENCHMARK(BM_FileKey)->Arg(8)->Arg(24)->Arg(64)->Arg(256);
 void BM_UpdateStore(benchmark::State &state)
 {
     const long keys = state.range(0);
-    bench_store_spec spec;
+    bench_store_layout layout;
     uint32_t key = 0;
-    if (!prepare_store(state, keys, keys, &spec, &key))
+    if (!prepare_store(state, keys, keys, &layout, &key))
         return;
     int32_t pairs[2];
     for (auto _ : state) {
         pairs[0] = pairs[1] = 17;
-        if (vlm_update_store(spec.db_name.c_str(), spec.index_name.c_str(), 1700000000, key, 1, pairs) != 0) {
+        if (vlm_update_store(layout.db_name.c_str(), layout.index_name.c_str(), 1700000000, key, 1, pairs) != 0) {
             state.SkipWithError("vlm_update_store failed");
             break;
         }
@@ -97,13 +97,13 @@ BENCHMARK(BM_UpdateStore)->Arg(1)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(be
 // when it copies the file, beside BM_UpdateStore of the same size.
 void BM_IndexRead(benchmark::State &state)
 {
-    bench_store_spec spec;
+    bench_store_layout layout;
     uint32_t key = 0;
-    if (!prepare_store(state, state.range(0), state.range(0), &spec, &key))
+    if (!prepare_store(state, state.range(0), state.range(0), &layout, &key))
         return;
     static unsigned char block[VLM_INDEX_SCAN_BLOCK];
     for (auto _ : state) {
-        const int fd = open(spec.index_name.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = open(layout.index_name.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             state.SkipWithError("cannot open the index");
             break;
@@ -121,12 +121,12 @@ BENCHMARK(BM_IndexRead)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 // found. The reference against which the store's block reads are measured.
 void BM_IndexScanPerEntry(benchmark::State &state)
 {
-    bench_store_spec spec;
+    bench_store_layout layout;
     uint32_t key = 0;
-    if (!prepare_store(state, state.range(0), state.range(0), &spec, &key))
+    if (!prepare_store(state, state.range(0), state.range(0), &layout, &key))
         return;
     for (auto _ : state) {
-        FILE *stream = fopen(spec.index_name.c_str(), "rb");
+        FILE *stream = fopen(layout.index_name.c_str(), "rb");
         if (stream == nullptr) {
             state.SkipWithError("cannot open the index");
             break;
@@ -148,10 +148,10 @@ BENCHMARK(BM_IndexScanPerEntry)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 // update, unlock), on a store of range(0) keys and range(1) records.
 void BM_StoreMeasure(benchmark::State &state)
 {
-    bench_store_spec spec;
+    bench_store_layout layout;
     uint32_t key = 0;
     std::string metric;
-    if (!prepare_store(state, state.range(0), state.range(1), &spec, &key, &metric))
+    if (!prepare_store(state, state.range(0), state.range(1), &layout, &key, &metric))
         return;
     setenv("OBRAN_VLM_ROOT", work_dir.c_str(), 1);
     setenv("OBRAN_VLM_USER", user, 1);
@@ -176,9 +176,9 @@ BENCHMARK(BM_StoreMeasure)
 void BM_ComputeTotals(benchmark::State &state)
 {
     const int known = static_cast<int>(state.range(0));
-    bench_store_spec spec;
+    bench_store_layout layout;
     uint32_t key = 0;
-    if (!prepare_store(state, 100, 10000, &spec, &key))
+    if (!prepare_store(state, 100, 10000, &layout, &key))
         return;
     // Known key: a record in the middle of the file; new key: the distance
     // back from the end to the last record.
@@ -187,7 +187,7 @@ void BM_ComputeTotals(benchmark::State &state)
     int32_t pairs[2];
     for (auto _ : state) {
         pairs[0] = pairs[1] = 17;
-        if (vlm_compute_totals(spec.db_name.c_str(), offset, 1, pairs, known) != 0) {
+        if (vlm_compute_totals(layout.db_name.c_str(), offset, 1, pairs, known) != 0) {
             state.SkipWithError("vlm_compute_totals failed");
             break;
         }
@@ -199,14 +199,14 @@ BENCHMARK(BM_ComputeTotals)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // Appends one record of one value pair to a growing database file.
 void BM_AppendRecord(benchmark::State &state)
 {
-    bench_store_spec spec;
+    bench_store_layout layout;
     uint32_t key = 0;
-    if (!prepare_store(state, 100, 10000, &spec, &key))
+    if (!prepare_store(state, 100, 10000, &layout, &key))
         return;
     const int32_t pairs[2] = {17, 17};
     uint32_t offset = 0;
     for (auto _ : state) {
-        if (vlm_append_record(spec.db_name.c_str(), 1700000000, key, 1, pairs, &offset) != 0) {
+        if (vlm_append_record(layout.db_name.c_str(), 1700000000, key, 1, pairs, &offset) != 0) {
             state.SkipWithError("vlm_append_record failed");
             break;
         }
