@@ -1,7 +1,11 @@
 #include "dump/output_buffer.h"
 
+#include <QCoreApplication>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
+
+#include "app/console_output.h"
 
 namespace {
 
@@ -80,4 +84,15 @@ bool output_flush(output_buffer *out)
     if (fflush(out->stream) != 0)
         out->failed = true;
     return !out->failed;
+}
+
+dump_status output_finish(output_buffer *out, dump_status status)
+{
+    if (!output_flush(out)) {
+        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the output: %1",
+                                                     "%1 is a system message")
+                             .arg(QString::fromLocal8Bit(strerror(errno))));
+        return DUMP_FAILURE;
+    }
+    return status;
 }

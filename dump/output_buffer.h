@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "dump/dump_status.h"
+
 enum { DUMP_OUTPUT_BUFFER_SIZE = 1 << 16 };
 
 struct output_buffer {
@@ -46,5 +48,9 @@ inline void output_commit(output_buffer *out, char *end)
 // Hands the buffered bytes to the stream and flushes it. Returns false when
 // any write of this buffer's life fell short.
 bool output_flush(output_buffer *out);
+
+// Flushes out at the end of a command: a write that fell short is reported
+// and turns status into a failure; otherwise status is returned unchanged.
+dump_status output_finish(output_buffer *out, dump_status status);
 
 #endif

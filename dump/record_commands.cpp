@@ -30,17 +30,6 @@ QString key_text(uint32_t key)
     return QStringLiteral("0x%1").arg(key, 8, 16, QLatin1Char('0'));
 }
 
-dump_status finish_output(dump_status status)
-{
-    if (!output_flush(&standard_output)) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the output: %1",
-                                                     "%1 is a system message")
-                             .arg(QString::fromLocal8Bit(strerror(errno))));
-        return DUMP_FAILURE;
-    }
-    return status;
-}
-
 void write_one(void *context, const int32_t *record)
 {
     dump_write_record(static_cast<record_writer *>(context), record);
@@ -94,7 +83,7 @@ dump_status dump_show_records(const store_files &files, const record_selection &
     dump_begin_records(&writer, &standard_output, format, files.count);
     const int read_status = dump_for_each_record(files.db_name.c_str(), files.count, selection, write_one, &writer);
     dump_end_records(&writer);
-    return finish_output(read_status == 0 ? DUMP_OK : DUMP_FAILURE);
+    return output_finish(&standard_output, read_status == 0 ? DUMP_OK : DUMP_FAILURE);
 }
 
 dump_status dump_show_latest(const store_files &files, const record_selection &selection, dump_format format)
@@ -174,5 +163,5 @@ dump_status dump_show_latest(const store_files &files, const record_selection &s
     close(index_fd);
     close(db_fd);
     dump_end_records(&writer);
-    return finish_output(status);
+    return output_finish(&standard_output, status);
 }

@@ -15,6 +15,7 @@
 #include "dump/store_selection.h"
 #include "dump/time_text.h"
 #include "store/store_format.h"
+#include "store/store_paths.h"
 #include "util/file_status.h"
 
 namespace {
@@ -164,18 +165,9 @@ void write_json(output_buffer *out, const std::vector<listing_row> &rows)
 
 dump_status dump_list_stores(dump_format format)
 {
-    const char *root = getenv("OBRAN_VLM_ROOT");
-    if (root == nullptr) {
-        vlm_report_error(QCoreApplication::translate("Error", "OBRAN_VLM_ROOT is not set!",
-                                                     "OBRAN_VLM_ROOT is an environment variable name"));
+    const char *root = vlm_store_root();
+    if (root == nullptr)
         return DUMP_FAILURE;
-    }
-    if (!path_exists(root)) {
-        vlm_report_error(QCoreApplication::translate("Error", "OBRAN_VLM_ROOT directory does not exist: %1",
-                                                     "%1 is a directory name")
-                             .arg(QString::fromLocal8Bit(root)));
-        return DUMP_FAILURE;
-    }
     std::vector<store_entry> stores;
     if (!dump_scan_stores(root, std::string(), &stores)) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to read the directory %1: %2",

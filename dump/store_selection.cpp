@@ -175,18 +175,9 @@ dump_status dump_select_store(const dump_options &options, store_files *out)
     if (options.store_path != nullptr)
         return select_by_path(options, out);
 
-    const char *root = getenv("OBRAN_VLM_ROOT");
-    if (root == nullptr) {
-        vlm_report_error(QCoreApplication::translate("Error", "OBRAN_VLM_ROOT is not set!",
-                                                     "OBRAN_VLM_ROOT is an environment variable name"));
+    const char *root = vlm_store_root();
+    if (root == nullptr)
         return DUMP_FAILURE;
-    }
-    if (!path_exists(root)) {
-        vlm_report_error(QCoreApplication::translate("Error", "OBRAN_VLM_ROOT directory does not exist: %1",
-                                                     "%1 is a directory name")
-                             .arg(QString::fromLocal8Bit(root)));
-        return DUMP_FAILURE;
-    }
     const char *user = options.user != nullptr ? options.user : vlm_resolve_user();
     if (user == nullptr) {
         vlm_report_error(QCoreApplication::translate("Error", "Unable to get User name\n"));

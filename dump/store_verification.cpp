@@ -43,17 +43,6 @@ void note_index_fault(void *context, const vlm_violation *violation)
         *static_cast<bool *>(context) = true;
 }
 
-dump_status finish_output(dump_status status)
-{
-    if (!output_flush(&standard_output)) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the output: %1",
-                                                     "%1 is a system message")
-                             .arg(QString::fromLocal8Bit(strerror(errno))));
-        return DUMP_FAILURE;
-    }
-    return status;
-}
-
 // The repairs proper, with the lock held.
 dump_status repair_locked(const store_files &files, output_buffer *out)
 {
@@ -126,7 +115,7 @@ dump_status dump_check_store(const store_files &files)
     long violations =
         vlm_check_store(files.db_name.c_str(), files.index_name.c_str(), files.count, print_violation, &standard_output);
     if (violations < 0)
-        return finish_output(DUMP_FAILURE);
+        return output_finish(&standard_output, DUMP_FAILURE);
     if (db_missing) {
         output_local(&standard_output, QCoreApplication::translate("Dump", "The DataBase file %1 is missing\n",
                                                                    "%1 is a file name")
@@ -140,7 +129,7 @@ dump_status dump_check_store(const store_files &files)
         output_local(&standard_output, QCoreApplication::translate("Dump", "Store %1: violations found: %2\n",
                                                                    "%1 is a store name, %2 a number")
                                            .arg(local(files.label), QString::number(violations)));
-    return finish_output(violations == 0 ? DUMP_OK : DUMP_FAILURE);
+    return output_finish(&standard_output, violations == 0 ? DUMP_OK : DUMP_FAILURE);
 }
 
 dump_status dump_repair_store(const store_files &files)
@@ -152,5 +141,5 @@ dump_status dump_repair_store(const store_files &files)
     dump_status status = repair_locked(files, &standard_output);
     if (vlm_unlock_store(lock_fd, files.lock_name.c_str()) != 0)
         status = DUMP_FAILURE;
-    return finish_output(status);
+    return output_finish(&standard_output, status);
 }

@@ -132,6 +132,23 @@ void vlm_set_user(const char *name)
         vlm_report_error(QCoreApplication::translate("Error", "Unable to allocate memory"));
 }
 
+const char *vlm_store_root()
+{
+    const char *root = getenv("OBRAN_VLM_ROOT");
+    if (root == nullptr) {
+        vlm_report_error(QCoreApplication::translate("Error", "OBRAN_VLM_ROOT is not set!",
+                                                     "OBRAN_VLM_ROOT is an environment variable name"));
+        return nullptr;
+    }
+    if (!path_exists(root)) {
+        vlm_report_error(QCoreApplication::translate("Error", "OBRAN_VLM_ROOT directory does not exist: %1",
+                                                     "%1 is a directory name")
+                             .arg(QString::fromLocal8Bit(root)));
+        return nullptr;
+    }
+    return root;
+}
+
 const char *vlm_resolve_user()
 {
     if (user_override != nullptr)

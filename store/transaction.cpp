@@ -7,7 +7,6 @@
 #include "store/store_format.h"
 #include "store/store_paths.h"
 #include "store/vlm_store.h"
-#include "util/file_status.h"
 
 namespace {
 
@@ -37,14 +36,9 @@ int report(const QString &message)
 
 int vlm_store_measure(const char *metric, uint32_t key, int32_t time, int count, const int32_t *values)
 {
-    const char *root = getenv("OBRAN_VLM_ROOT");
+    const char *root = vlm_store_root();
     if (root == nullptr)
-        return report(QCoreApplication::translate("Error", "OBRAN_VLM_ROOT is not set!",
-                                                  "OBRAN_VLM_ROOT is an environment variable name"));
-    if (!path_exists(root))
-        return report(QCoreApplication::translate("Error", "OBRAN_VLM_ROOT directory does not exist: %1",
-                                                  "%1 is a directory name")
-                          .arg(QString::fromLocal8Bit(root)));
+        return 1;
 
     if (time == 0)
         time = static_cast<int32_t>(static_cast<uint32_t>(::time(nullptr)));

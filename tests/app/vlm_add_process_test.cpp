@@ -3,6 +3,7 @@
 #include <ctime>
 #include <sys/stat.h>
 
+#include "file_key_cases.h"
 #include "vlm_add_fixture.h"
 
 namespace {
@@ -215,17 +216,7 @@ TEST_F(Store, TotalsWrapAtThirtyTwoBits)
 
 TEST_F(Store, FileKeysOfNamesAsPassed)
 {
-    struct key_case {
-        std::string name;
-        uint32_t key;
-    };
-    const key_case cases[] = {
-        {"abc", 0x56505294u},
-        {"", 0x94949494u},
-        {"abcd", 0xACA0A4B8u},
-        {"a\xE9", 0x55469494u},
-    };
-    for (const key_case &c : cases) {
+    for (const file_key_case &c : file_key_cases) {
         remove(store_file("k", 0, ".idx").c_str());
         remove(store_file("k", 0, ".vlm").c_str());
         ASSERT_EQ(run({"-metric=k", "-file=" + c.name, "-user=x"}).exit_status, 0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "file_key_cases.h"
 #include "process.h"
 #include "store_bytes.h"
 #include "store/store_files.h"
@@ -66,17 +67,7 @@ protected:
 
 TEST(FileKey, WorkedValues)
 {
-    struct key_case {
-        std::string name;
-        uint32_t key;
-    };
-    const key_case cases[] = {
-        {"abc", 0x56505294u},
-        {"", 0x94949494u},
-        {"abcd", 0xACA0A4B8u},
-        {"a\xE9", 0x55469494u},
-    };
-    for (const key_case &c : cases) {
+    for (const file_key_case &c : file_key_cases) {
         uint32_t key = 1;
         ASSERT_EQ(vlm_file_key(c.name.c_str(), &key), 0);
         EXPECT_EQ(key, c.key) << c.name;
