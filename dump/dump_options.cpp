@@ -14,13 +14,13 @@ enum option_id {
     OPT_COUNT_OF_IDS
 };
 
-struct option_spec {
+struct option_kind {
     const char *name;  // without dashes
     option_id id;
     bool takes_value;
 };
 
-const option_spec option_table[] = {
+const option_kind option_table[] = {
     {"metric", OPT_METRIC, true}, {"user", OPT_USER, true},    {"count", OPT_COUNT, true},
     {"file", OPT_FILE, true},     {"last", OPT_LAST, true},    {"since", OPT_SINCE, true},
     {"until", OPT_UNTIL, true},   {"svg", OPT_SVG, true},      {"list", OPT_LIST, false},
@@ -45,11 +45,11 @@ option_word split_option(const char *arg)
     return w;
 }
 
-const option_spec *find_option(const option_word &w)
+const option_kind *find_option(const option_word &w)
 {
-    for (const option_spec &spec : option_table)
-        if (strlen(spec.name) == w.name_length && strncmp(spec.name, w.name, w.name_length) == 0)
-            return &spec;
+    for (const option_kind &known : option_table)
+        if (strlen(known.name) == w.name_length && strncmp(known.name, w.name, w.name_length) == 0)
+            return &known;
     return nullptr;
 }
 
@@ -112,8 +112,8 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
     *out = dump_options();
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            const option_spec *spec = find_option(split_option(argv[i]));
-            if (spec != nullptr && spec->id == OPT_HELP) {
+            const option_kind *known = find_option(split_option(argv[i]));
+            if (known != nullptr && known->id == OPT_HELP) {
                 out->mode = DUMP_MODE_HELP;
                 return true;
             }
@@ -148,28 +148,28 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         }
 
         const option_word w = split_option(arg);
-        const option_spec *spec = arg[1] != '\0' ? find_option(w) : nullptr;
-        if (spec == nullptr) {
+        const option_kind *known = arg[1] != '\0' ? find_option(w) : nullptr;
+        if (known == nullptr) {
             *error = QCoreApplication::translate("Dump", "Error: unknown option %1\n",
                                                  "%1 is an argument of the command line")
                          .arg(QString::fromLocal8Bit(arg));
             return false;
         }
-        if (spec->takes_value && w.value == nullptr) {
+        if (known->takes_value && w.value == nullptr) {
             *error = QCoreApplication::translate("Dump", "Error: option %1 needs a value, as in %1=VALUE\n",
                                                  "%1 is an option name")
                          .arg(spelling(arg));
             return false;
         }
-        if (!spec->takes_value && w.value != nullptr) {
+        if (!known->takes_value && w.value != nullptr) {
             *error = QCoreApplication::translate("Dump", "Error: option %1 takes no value\n", "%1 is an option name")
                          .arg(spelling(arg));
             return false;
         }
-        given[spec->id] = arg;
+        given[known->id] = arg;
 
         dump_mode mode = DUMP_MODE_RECORDS;
-        switch (spec->id) {
+        switch (known->id) {
         case OPT_METRIC:
             out->metric = w.value;
             break;
@@ -210,7 +210,7 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
                              .arg(spelling(arg), QString::fromLocal8Bit(w.value));
                 return false;
             }
-            if (spec->id == OPT_SINCE) {
+            if (known->id == OPT_SINCE) {
                 out->has_since = true;
                 out->since = seconds;
             } else {
@@ -238,7 +238,7 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
             break;
         case OPT_CSV:
         case OPT_JSON: {
-            const dump_format format = spec->id == OPT_CSV ? DUMP_FORMAT_CSV : DUMP_FORMAT_JSON;
+            const dump_format format = known->id == OPT_CSV ? DUMP_FORMAT_CSV : DUMP_FORMAT_JSON;
             if (format_arg != nullptr && out->format != format) {
                 *error = cannot_combine(spelling(format_arg), spelling(arg));
                 return false;
