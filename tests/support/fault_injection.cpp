@@ -59,9 +59,9 @@ fault_plan &plan()
     static fault_plan p;
     if (!p.parsed) {
         p.parsed = true;
-        const char *spec = getenv("VLM_FAULT");
-        if (spec != nullptr) {
-            std::string s(spec);
+        const char *setting = getenv("VLM_FAULT");
+        if (setting != nullptr) {
+            std::string s(setting);
             const size_t a = s.find(':');
             const size_t b = s.find(':', a + 1);
             if (a != std::string::npos && b != std::string::npos) {
