@@ -26,6 +26,25 @@ void report_open_failure(const char *file_name, int error_number)
                          .arg(QString::fromLocal8Bit(file_name), QString::fromLocal8Bit(strerror(error_number))));
 }
 
+// Opens the database file for reading and takes its status; -1 after a
+// reported failure. A missing file is reported too unless missing_ok, in
+// which case -1 comes back with errno ENOENT and nothing printed.
+int open_database(const char *db_name, struct stat *st, bool missing_ok)
+{
+    const int fd = open(db_name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && missing_ok && errno == ENOENT)
+        return -1;
+    if (fd < 0 || fstat(fd, st) != 0) {
+        const int error_number = errno;
+        report_open_failure(db_name, error_number);
+        if (fd >= 0)
+            close(fd);
+        errno = error_number;
+        return -1;
+    }
+    return fd;
+}
+
 void report_read_failure(const char *file_name, int error_number)
 {
     vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
@@ -100,14 +119,10 @@ void ring_visit(const record_ring &ring, record_visitor visit, void *context)
 int dump_for_each_record(const char *db_name, int count, const record_selection &selection, record_visitor visit,
                          void *context)
 {
-    const int fd = open(db_name, O_RDONLY | O_CLOEXEC);
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        report_open_failure(db_name, errno);
-        if (fd >= 0)
-            close(fd);
+    const int fd = open_database(db_name, &st, false);
+    if (fd < 0)
         return 1;
-    }
     const size_t record_size = vlm_record_size(count);
     const size_t record_words = vlm_record_words(count);
     const uint64_t records = static_cast<uint64_t>(st.st_size) / record_size;
@@ -177,16 +192,10 @@ bool dump_read_record_at(int fd, uint64_t offset, int count, int32_t *words)
 int dump_summarize_database(const char *db_name, int count, database_summary *out)
 {
     *out = database_summary();
-    const int fd = open(db_name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT)
-        return 0;
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        report_open_failure(db_name, errno);
-        if (fd >= 0)
-            close(fd);
-        return 1;
-    }
+    const int fd = open_database(db_name, &st, true);
+    if (fd < 0)
+        return errno == ENOENT ? 0 : 1;
     out->exists = true;
     out->size = static_cast<uint64_t>(st.st_size);
     const size_t record_size = vlm_record_size(count);

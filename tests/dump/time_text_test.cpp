@@ -4,19 +4,11 @@
 #include <ctime>
 #include <string>
 
+#include "c_library_time.h"
 #include "dump/time_text.h"
 
 namespace {
 
-std::string c_library_iso(int64_t seconds)
-{
-    const time_t t = static_cast<time_t>(seconds);
-    struct tm tm;
-    gmtime_r(&t, &tm);
-    char text[32];
-    strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return text;
-}
 
 TEST(TimeText, FormatsEveryKindOfTimeStampAsTheCLibraryDoes)
 {
@@ -29,11 +21,11 @@ TEST(TimeText, FormatsEveryKindOfTimeStampAsTheCLibraryDoes)
     for (int64_t t : samples) {
         char text[DUMP_ISO_TIME_LENGTH];
         dump_format_iso_time(static_cast<int32_t>(t), text);
-        EXPECT_EQ(std::string(text, sizeof text), c_library_iso(t)) << t;
+        EXPECT_EQ(std::string(text, sizeof text), iso(t)) << t;
 
         int64_t back = 0;
         bool date_only = true;
-        ASSERT_TRUE(dump_parse_time_text(c_library_iso(t).c_str(), &back, &date_only)) << t;
+        ASSERT_TRUE(dump_parse_time_text(iso(t).c_str(), &back, &date_only)) << t;
         EXPECT_EQ(back, t);
         EXPECT_FALSE(date_only);
     }

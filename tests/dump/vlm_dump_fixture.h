@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "c_library_time.h"
 #include "vlm_add_fixture.h"
 
 // Keys of the file names used below, as vlm_add computes them.
@@ -68,15 +69,5 @@ protected:
     }
 };
 
-// A time stamp as ISO 8601 UTC, through the C library.
-inline std::string iso(int64_t seconds)
-{
-    const time_t t = static_cast<time_t>(seconds);
-    struct tm tm;
-    gmtime_r(&t, &tm);
-    char text[32];
-    strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return text;
-}
 
 #endif
