@@ -5,6 +5,7 @@
 #include "app/console_output.h"
 #include "store/store_files.h"
 #include "store/store_format.h"
+#include "store/store_lock.h"
 #include "store/store_paths.h"
 #include "store/vlm_store.h"
 
