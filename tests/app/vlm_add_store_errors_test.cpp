@@ -2,6 +2,8 @@
 // file system only shows under I/O errors, through the fault-injecting
 // build), with its exact message, status 0 from vlm_add, and no lock left.
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,16 +39,72 @@ TEST_F(StoreErrors, RootChecks)
     EXPECT_EQ(r.out, "");
 }
 
+// Whether a user other than the owner can enter every directory from / down
+// to path: a checkout below a 0700 home folder is out of their reach.
+bool enterable_by_others(const std::string &path)
+{
+    for (size_t end = 0; end != std::string::npos;) {
+        end = path.find('/', end + 1);
+        const std::string prefix = end == std::string::npos ? path : path.substr(0, end);
+        struct stat st;
+        if (stat(prefix.empty() ? "/" : prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            (st.st_mode & S_IXOTH) == 0)
+            return false;
+    }
+    return true;
+}
+
+// A copy of the staged installation (vlm_add and the translations) in a fresh
+// directory that any user can enter and run, for tests that switch to another
+// user id: the build tree may sit where only its owner can go. Empty when no
+// temporary directory is open to other users.
+std::string installation_open_to_all()
+{
+    const char *tmpdir = getenv("TMPDIR");
+    for (const char *base : {tmpdir, "/tmp", "/var/tmp", "/dev/shm"}) {
+        if (base == nullptr || *base == '\0' || !enterable_by_others(base))
+            continue;
+        std::string dir = std::string(base) + "/vlm-install-XXXXXX";
+        if (mkdtemp(&dir[0]) == nullptr)
+            continue;
+        namespace fs = std::filesystem;
+        std::error_code error;
+        fs::create_directories(dir + "/bin", error);
+        if (!error)
+            fs::copy(VLM_ADD_PATH, dir + "/bin/vlm_add", error);
+        if (!error)
+            fs::copy(std::string(VLM_STAGE_DIR) + "/lib", dir + "/lib", fs::copy_options::recursive, error);
+        if (!error)
+            for (const fs::directory_entry &entry : fs::recursive_directory_iterator(dir))
+                chmod(entry.path().c_str(),
+                      entry.is_directory() || entry.path().filename() == "vlm_add" ? 0755 : 0644);
+        if (!error && chmod(dir.c_str(), 0755) == 0)
+            return dir;
+        remove_tree(dir);
+    }
+    return std::string();
+}
+
 TEST_F(StoreErrors, NoUserName)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to run as a user id without a password entry";
+    const std::string installation = installation_open_to_all();
+    if (installation.empty())
+        GTEST_SKIP() << "no temporary directory that another user id can enter";
+    // The store root lies inside the open installation directory, so that the
+    // other user reaches it too.
+    const std::string open_root = installation + "/store";
+    ASSERT_EQ(mkdir(open_root.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(open_root.c_str(), 0777), 0);
+    env["KESTALDIR"] = installation;
+    env["OBRAN_VLM_ROOT"] = open_root;
     env.erase("OBRAN_VLM_USER");
-    ASSERT_EQ(chmod(root.c_str(), 0777), 0);
-    const process_result r = run({"-metric=m", "1"}, VLM_ADD_PATH, [] {
+    const process_result r = run({"-metric=m", "1"}, installation + "/bin/vlm_add", [] {
         if (setgid(54321) != 0 || setuid(54321) != 0)
             _exit(99);
     });
+    remove_tree(installation);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, store_error("Unable to get User name\n"));
 }
