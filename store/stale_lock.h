@@ -39,7 +39,9 @@ struct vlm_lock_info {
 };
 
 // Fills in the record of this process taking a lock now: pid, time, boot
-// id (empty when /proc cannot be read), host and program name.
+// id (empty when /proc cannot be read), host and program name. The boot id
+// and host are read on the first call and kept; later calls neither read
+// a file nor allocate.
 void vlm_own_lock_record(vlm_lock_record *record);
 
 // Looks at the lock file lock_name without changing it and without

@@ -201,6 +201,10 @@ int vlm_lock_store(const char *lock_name)
     // stops on a name that can never be created, such as a dangling link.
     int fd = -1;
     int open_errno = 0;
+    // The boot id and host name are read and kept now, so that writing the
+    // record once the lock is held reads no file and allocates nothing.
+    vlm_lock_record warm_up;
+    vlm_own_lock_record(&warm_up);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         fd = try_lock(lock_name);
         if (fd >= 0)
