@@ -16,7 +16,8 @@
 
 enum vlm_lock_state {
     vlm_lock_absent,   // no lock file
-    vlm_lock_alive,    // our record, this host, this boot, its flock is held
+    vlm_lock_alive,    // our record, this host, this boot, its flock is held (by the
+                       // holder, or for an instant by another process looking at it)
     vlm_lock_gone,     // our record, this host, and its holder provably ended
     vlm_lock_unknown,  // anything else: see vlm_lock_info::reason
 };
