@@ -8,9 +8,11 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "app/console_output.h"
+#include "store/stale_lock.h"
 #include "store/vlm_store.h"
 #include "util/file_status.h"
 
@@ -24,6 +26,57 @@ volatile sig_atomic_t break_flag = 0;
 sigset_t held_signals;
 sigset_t mask_before_lock;
 
+// SIGPIPE and SIGXFSZ are ignored while the lock is held, so that a closed
+// standard error pipe or a file-size limit makes a write fail (EPIPE,
+// EFBIG) and the failure path takes the update back and removes the lock,
+// instead of ending the process with the lock left behind. Their
+// dispositions before the lock, put back when it is gone.
+struct sigaction pipe_before_lock;
+struct sigaction xfsz_before_lock;
+
+void ignore_write_signals()
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &pipe_before_lock);
+    sigaction(SIGXFSZ, &ignore, &xfsz_before_lock);
+}
+
+// Puts back the dispositions and the mask of before the lock.
+void restore_signals()
+{
+    sigaction(SIGPIPE, &pipe_before_lock, nullptr);
+    sigaction(SIGXFSZ, &xfsz_before_lock, nullptr);
+    sigprocmask(SIG_SETMASK, &mask_before_lock, nullptr);
+}
+
+// Marks a freshly created lock file as this process's: takes its flock,
+// which the kernel drops however the process ends, then writes the record
+// that names the holder. The flock is taken first and kept until after the
+// file is removed, so that a record under a free flock proves the holder
+// gone. Waiting for the flock is short: another process holds it only while
+// it looks at the file. Without the flock (a file system that refuses it) no
+// record is written, and others keep waiting for this lock as for any
+// unknown one.
+void mark_lock(int fd)
+{
+    int locked;
+    do
+        locked = flock(fd, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0)
+        return;
+    vlm_lock_record record;
+    vlm_own_lock_record(&record);
+    unsigned char bytes[VLM_LOCK_RECORD_SIZE];
+    vlm_encode_lock_record(record, bytes);
+    // A short or failed write leaves a record that is not ours: the lock is
+    // then treated as unknown, never as stale.
+    const ssize_t written = pwrite(fd, bytes, sizeof bytes, 0);
+    (void)written;
+}
+
 const int lock_flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
 const mode_t lock_mode = 0600;
 
@@ -36,10 +89,13 @@ int try_lock(const char *lock_name)
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         sigaddset(&held_signals, s);
     sigprocmask(SIG_BLOCK, &held_signals, &mask_before_lock);
+    ignore_write_signals();
     const int fd = open(lock_name, lock_flags, lock_mode);
     const int open_errno = errno;
     if (fd < 0)
-        sigprocmask(SIG_SETMASK, &mask_before_lock, nullptr);
+        restore_signals();
+    else
+        mark_lock(fd);
     errno = open_errno;
     return fd;
 }
@@ -52,6 +108,20 @@ void report_in_use(const char *lock_name)
                          "finished\n      or remove file: %1",
                          "%1 is a file name")
                          .arg(QString::fromLocal8Bit(lock_name)));
+}
+
+// Removes the lock file when its holder is provably gone and says so in one
+// line. True when this process removed it.
+bool take_over_stale_lock(const char *lock_name, vlm_lock_info *info)
+{
+    if (vlm_take_over_lock(lock_name, info) != 0)
+        return false;
+    vlm_report_error(QCoreApplication::translate(
+                         "Error", "Lock file %1 was left by process %2, which has ended; the lock, %3 s old, was taken over",
+                         "%1 is a file name, %2 a process id, %3 a number of seconds")
+                         .arg(QString::fromLocal8Bit(lock_name), QString::number(info->record.pid),
+                              QString::number(info->age)));
+    return true;
 }
 
 // Pauses between two lock attempts: from about 0.1 ms, doubling up to about
@@ -83,15 +153,21 @@ int wait_for_lock(const char *lock_name)
         fd = try_lock(lock_name);
         if (break_flag || fd >= 0)
             break;
-        pause_before_retry(&delay_us, &seed);
+        // A holder that dies while others wait leaves its lock for ever:
+        // each failed attempt looks whether it is provably gone.
+        vlm_lock_info info;
+        if (take_over_stale_lock(lock_name, &info))
+            delay_us = 100;
+        else
+            pause_before_retry(&delay_us, &seed);
     }
     const bool user_break = break_flag != 0;
     if (user_break && fd >= 0) {
         // The attempt that won the lock came too late: a run never leaves a
-        // lock file of its own behind.
-        close(fd);
+        // lock file of its own behind. The file goes before its flock does.
         remove(lock_name);
-        sigprocmask(SIG_SETMASK, &mask_before_lock, nullptr);
+        close(fd);
+        restore_signals();
         fd = -1;
     }
     break_flag = 1;
@@ -125,13 +201,23 @@ int vlm_lock_store(const char *lock_name)
     // stops on a name that can never be created, such as a dangling link.
     int fd = -1;
     int open_errno = 0;
+    // The boot id and host name are read and kept now, so that writing the
+    // record once the lock is held reads no file and allocates nothing.
+    vlm_lock_record warm_up;
+    vlm_own_lock_record(&warm_up);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         fd = try_lock(lock_name);
         if (fd >= 0)
             return fd;
         open_errno = errno;
-        if (path_exists(lock_name))
+        if (path_exists(lock_name)) {
+            // A lock whose holder is provably gone is removed and the attempt
+            // made again; any other lock is waited for.
+            vlm_lock_info info;
+            if (take_over_stale_lock(lock_name, &info))
+                continue;
             return wait_for_lock(lock_name);
+        }
         if (open_errno != EEXIST)
             break;
     }
@@ -144,14 +230,16 @@ int vlm_lock_store(const char *lock_name)
 
 int vlm_unlock_store(int lock_fd, const char *lock_name)
 {
-    // The descriptor is released even when close reports an error, so the
-    // lock file is removed in either case: a lock left behind would stop
-    // every later run although nobody holds the store.
+    // The file is removed before its descriptor is closed: closing drops the
+    // flock, and a whole record under a free flock tells waiting processes
+    // that the holder is gone, which must never be seen while the name still
+    // stands for this lock. A file that cannot be removed is left with its
+    // record, so the next run takes it over once this process has ended.
     int status = 0;
-    const bool closed = close(lock_fd) == 0;
-    int unlock_errno = errno;
     const bool removed = remove(lock_name) == 0;
-    if (closed)
+    int unlock_errno = errno;
+    const bool closed = close(lock_fd) == 0;
+    if (!closed)
         unlock_errno = errno;
     if (!closed || !removed) {
         vlm_report_error(QCoreApplication::translate("Error", "Error unlocking transaction"));
@@ -160,6 +248,6 @@ int vlm_unlock_store(int lock_fd, const char *lock_name)
         status = 1;
     }
     // Signals that arrived while the lock was held are delivered now.
-    sigprocmask(SIG_SETMASK, &mask_before_lock, nullptr);
+    restore_signals();
     return status;
 }

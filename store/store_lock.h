@@ -4,14 +4,18 @@
 #define VLM_STORE_LOCK_H
 
 // Takes the store's lock file, waiting (with backoff) while another process
-// holds it, until SIGINT breaks the wait. From the moment the lock is held
-// until vlm_unlock_store, SIGINT, SIGTERM, SIGHUP and SIGQUIT are held back
-// and delivered after the lock is gone. Reports every outcome it prints
-// (in use, now available, user break, cannot open). Returns the lock's
-// descriptor, or -1.
+// holds it, until SIGINT breaks the wait. The lock file carries this
+// process's record and flock (store/stale_lock.h); a lock whose holder is
+// provably gone is removed with a one-line notice and taken. From the
+// moment the lock is held until vlm_unlock_store, SIGINT, SIGTERM, SIGHUP
+// and SIGQUIT are held back and delivered after the lock is gone, and
+// SIGPIPE and SIGXFSZ are ignored so that writes fail instead. Reports
+// every outcome it prints (in use, now available, taken over, user break,
+// cannot open). Returns the lock's descriptor, or -1.
 int vlm_lock_store(const char *lock_name);
 
-// Closes and removes the lock file, then lets held-back signals through.
+// Removes the lock file, then closes it (dropping its flock), then puts
+// back the signal dispositions and lets held-back signals through.
 // 0 success; 1 after "Error unlocking transaction" and the system's text.
 int vlm_unlock_store(int lock_fd, const char *lock_name);
 

@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 
 #include "app/console_output.h"
 #include "store/store_files.h"
@@ -73,10 +74,18 @@ int vlm_store_measure(const char *metric, uint32_t key, int32_t time, int count,
     if (lock_fd < 0)
         return 1;
 
-    // Whatever the store's outcome, the lock is released.
-    const int status = vlm_index_exists(data.index_name)
-                           ? vlm_update_store(data.db_name, data.index_name, time, key, count, data.pairs)
-                           : vlm_create_store(data.db_name, data.index_name, time, key, count, data.pairs);
+    // Whatever the store's outcome, the lock is released. A standard
+    // container that runs out of memory (an index rebuilt from a large
+    // database) is a failure like any other: it must not end the process
+    // with the lock held. What it left half done is repaired by the next run.
+    int status = 1;
+    try {
+        status = vlm_index_exists(data.index_name)
+                     ? vlm_update_store(data.db_name, data.index_name, time, key, count, data.pairs)
+                     : vlm_create_store(data.db_name, data.index_name, time, key, count, data.pairs);
+    } catch (const std::bad_alloc &) {
+        report(QCoreApplication::translate("Error", "Unable to allocate memory"));
+    }
     if (vlm_unlock_store(lock_fd, data.lock_name) != 0)
         return 1;
     return status == 0 ? 0 : 1;

@@ -643,6 +643,11 @@ Error: Invalid parameter count!
         <source>Unable to rebuild Index file</source>
         <translation>Unable to rebuild Index file</translation>
     </message>
+    <message>
+        <source>Lock file %1 was left by process %2, which has ended; the lock, %3 s old, was taken over</source>
+        <comment>%1 is a file name, %2 a process id, %3 a number of seconds</comment>
+        <translation>Lock file %1 was left by process %2, which has ended; the lock, %3 s old, was taken over</translation>
+    </message>
 </context>
 <context>
     <name>Error Display</name>

@@ -648,6 +648,11 @@ Erreur : nombre de paramètres invalide !
         <source>Unable to rebuild Index file</source>
         <translation>Impossible de reconstruire le fichier d&apos;index</translation>
     </message>
+    <message>
+        <source>Lock file %1 was left by process %2, which has ended; the lock, %3 s old, was taken over</source>
+        <comment>%1 is a file name, %2 a process id, %3 a number of seconds</comment>
+        <translation>Le fichier de verrou %1 a été laissé par le processus %2, qui s&apos;est terminé ; le verrou, vieux de %3 s, a été repris</translation>
+    </message>
 </context>
 <context>
     <name>Error Display</name>
