@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/console_output.h"
+#include "store/record_reader.h"
 #include "store/store_files.h"
 #include "store/store_format.h"
-#include "store/record_reader.h"
 #include "store/totals_replay.h"
 
 namespace {
