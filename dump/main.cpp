@@ -27,7 +27,7 @@ dump_status run(const dump_options &options)
     if (options.mode == DUMP_MODE_REPAIR)
         return dump_repair_store(files);
 
-    record_selection selection;
+    vlm_record_selection selection;
     status = dump_make_selection(options, &selection);
     if (status == DUMP_OK)
         status = dump_prepare_reading(files);

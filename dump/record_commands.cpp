@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,7 +45,7 @@ dump_status dump_prepare_reading(const store_files &files)
         return DUMP_FAILURE;
     }
     bool add_up = true;
-    if (dump_records_add_up(files.db_name.c_str(), files.count, &add_up) != 0)
+    if (vlm_records_add_up(files.db_name.c_str(), files.count, &add_up) != 0)
         return DUMP_FAILURE;
     if (!add_up) {
         vlm_report_error(QCoreApplication::translate("Dump",
@@ -59,9 +58,9 @@ dump_status dump_prepare_reading(const store_files &files)
     return DUMP_OK;
 }
 
-dump_status dump_make_selection(const dump_options &options, record_selection *selection)
+dump_status dump_make_selection(const dump_options &options, vlm_record_selection *selection)
 {
-    *selection = record_selection();
+    *selection = vlm_record_selection();
     if (options.file_name != nullptr) {
         selection->by_key = true;
         if (vlm_file_key(options.file_name, &selection->key) != 0)
@@ -76,17 +75,17 @@ dump_status dump_make_selection(const dump_options &options, record_selection *s
     return DUMP_OK;
 }
 
-dump_status dump_show_records(const store_files &files, const record_selection &selection, dump_format format)
+dump_status dump_show_records(const store_files &files, const vlm_record_selection &selection, dump_format format)
 {
     output_open(&standard_output, stdout);
     record_writer writer;
     dump_begin_records(&writer, &standard_output, format, files.count);
-    const int read_status = dump_for_each_record(files.db_name.c_str(), files.count, selection, write_one, &writer);
+    const int read_status = vlm_for_each_record(files.db_name.c_str(), files.count, selection, write_one, &writer);
     dump_end_records(&writer);
     return output_finish(&standard_output, read_status == 0 ? DUMP_OK : DUMP_FAILURE);
 }
 
-dump_status dump_show_latest(const store_files &files, const record_selection &selection, dump_format format)
+dump_status dump_show_latest(const store_files &files, const vlm_record_selection &selection, dump_format format)
 {
     const int index_fd = open(files.index_name.c_str(), O_RDONLY | O_CLOEXEC);
     if (index_fd < 0) {
@@ -100,19 +99,13 @@ dump_status dump_show_latest(const store_files &files, const record_selection &s
                                    .arg(local(files.index_name), QString::fromLocal8Bit(strerror(open_errno))));
         return DUMP_FAILURE;
     }
-    const int db_fd = open(files.db_name.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    if (db_fd < 0 || fstat(db_fd, &st) != 0) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to open %1: %2",
-                                                     "%1 is a file name; %2 a system message")
-                             .arg(local(files.db_name), QString::fromLocal8Bit(strerror(errno))));
+    vlm_record_file db;
+    if (vlm_open_records(files.db_name.c_str(), files.count, false, &db) != 0) {
         close(index_fd);
-        if (db_fd >= 0)
-            close(db_fd);
         return DUMP_FAILURE;
     }
     const uint64_t record_size = vlm_record_size(files.count);
-    const uint64_t whole_end = static_cast<uint64_t>(st.st_size) / record_size * record_size;
+    const uint64_t whole_end = db.records * record_size;
 
     output_open(&standard_output, stdout);
     record_writer writer;
@@ -140,8 +133,7 @@ dump_status dump_show_latest(const store_files &files, const record_selection &s
             if (selection.by_key && key != selection.key)
                 continue;
             const bool found = offset % record_size == 0 && offset + record_size <= whole_end &&
-                               dump_read_record_at(db_fd, offset, files.count, record.data()) &&
-                               static_cast<uint32_t>(record[1]) == key;
+                               vlm_read_record_at(&db, offset, record.data()) && vlm_record_key(record.data()) == key;
             if (found) {
                 dump_write_record(&writer, record.data());
             } else {
@@ -161,7 +153,7 @@ dump_status dump_show_latest(const store_files &files, const record_selection &s
             break;
     }
     close(index_fd);
-    close(db_fd);
+    vlm_close_records(&db);
     dump_end_records(&writer);
     return output_finish(&standard_output, status);
 }

@@ -6,8 +6,8 @@
 
 #include "dump/dump_options.h"
 #include "dump/dump_status.h"
-#include "dump/record_reader.h"
 #include "dump/store_selection.h"
+#include "store/record_reader.h"
 
 // Checks that the store's database file exists and that its first records
 // add up as records of files.count sub-values. Reports and returns
@@ -17,14 +17,14 @@ dump_status dump_prepare_reading(const store_files &files);
 // The record selection of the options: --file's key (computed as vlm_add
 // computes it), --since, --until, --last. DUMP_FAILURE after a reported
 // failure to compute the key.
-dump_status dump_make_selection(const dump_options &options, record_selection *selection);
+dump_status dump_make_selection(const dump_options &options, vlm_record_selection *selection);
 
 // Writes the selected records, oldest first.
-dump_status dump_show_records(const store_files &files, const record_selection &selection, dump_format format);
+dump_status dump_show_records(const store_files &files, const vlm_record_selection &selection, dump_format format);
 
 // Writes, for each index entry in index order (only --file's key when the
 // selection has one), the record it points at. An entry that points at no
 // record of its key is reported and skipped, and the status is DUMP_FAILURE.
-dump_status dump_show_latest(const store_files &files, const record_selection &selection, dump_format format);
+dump_status dump_show_latest(const store_files &files, const vlm_record_selection &selection, dump_format format);
 
 #endif

@@ -124,37 +124,37 @@ void dump_write_record(record_writer *writer, const int32_t *record)
 {
     output_buffer *out = writer->out;
     const size_t n = static_cast<size_t>(writer->count);
-    const uint32_t key = static_cast<uint32_t>(record[1]);
+    const uint32_t key = vlm_record_key(record);
     char *p = output_reserve(out, piece_room);
     switch (writer->format) {
     case DUMP_FORMAT_TABLE:
-        p = put_time(writer, record[0], p);
+        p = put_time(writer, vlm_record_time(record), p);
         p = put_key(key, put_text(column_gap, p));
         for (size_t i = 0; i < n; ++i) {
             output_commit(out, p);
             p = output_reserve(out, piece_room);
-            p = put_padded_int(record[vlm_value_word(i)], put_text(column_gap, p));
-            p = put_padded_int(record[vlm_total_word(i)], put_text(column_gap, p));
+            p = put_padded_int(vlm_record_value(record, i), put_text(column_gap, p));
+            p = put_padded_int(vlm_record_total(record, i), put_text(column_gap, p));
         }
         *p++ = '\n';
         break;
     case DUMP_FORMAT_CSV:
-        p = put_time(writer, record[0], p);
+        p = put_time(writer, vlm_record_time(record), p);
         *p++ = ',';
         p = put_key(key, p);
         for (size_t i = 0; i < n; ++i) {
             output_commit(out, p);
             p = output_reserve(out, piece_room);
             *p++ = ',';
-            p = put_int(record[vlm_value_word(i)], p);
+            p = put_int(vlm_record_value(record, i), p);
             *p++ = ',';
-            p = put_int(record[vlm_total_word(i)], p);
+            p = put_int(vlm_record_total(record, i), p);
         }
         *p++ = '\n';
         break;
     case DUMP_FORMAT_JSON:
         p = writer->written == 0 ? put_text("\n{\"time\":\"", p) : put_text(",\n{\"time\":\"", p);
-        p = put_time(writer, record[0], p);
+        p = put_time(writer, vlm_record_time(record), p);
         p = put_key(key, put_text("\",\"key\":\"", p));
         p = put_text("\",\"values\":[", p);
         for (size_t i = 0; i < n; ++i) {
@@ -162,7 +162,7 @@ void dump_write_record(record_writer *writer, const int32_t *record)
             p = output_reserve(out, piece_room);
             if (i > 0)
                 *p++ = ',';
-            p = put_int(record[vlm_value_word(i)], p);
+            p = put_int(vlm_record_value(record, i), p);
         }
         output_commit(out, p);
         p = put_text("],\"totals\":[", output_reserve(out, piece_room));
@@ -171,7 +171,7 @@ void dump_write_record(record_writer *writer, const int32_t *record)
             p = output_reserve(out, piece_room);
             if (i > 0)
                 *p++ = ',';
-            p = put_int(record[vlm_total_word(i)], p);
+            p = put_int(vlm_record_total(record, i), p);
         }
         p = put_text("]}", p);
         break;

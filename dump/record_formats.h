@@ -39,7 +39,7 @@ struct record_writer {
 // Starts a listing of records of count sub-values: the header line of a
 // table or CSV, the opening bracket of JSON.
 void dump_begin_records(record_writer *writer, output_buffer *out, dump_format format, int count);
-// Writes one record (words as record_reader.h hands them over).
+// Writes one record (words as store/record_reader.h hands them over).
 void dump_write_record(record_writer *writer, const int32_t *record);
 // Ends the listing (closes the JSON array).
 void dump_end_records(record_writer *writer);

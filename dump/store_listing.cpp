@@ -11,10 +11,10 @@
 #include "app/console_output.h"
 #include "dump/output_buffer.h"
 #include "dump/record_formats.h"
-#include "dump/record_reader.h"
 #include "dump/store_selection.h"
 #include "dump/time_text.h"
 #include "store/store_format.h"
+#include "store/record_reader.h"
 #include "store/store_paths.h"
 #include "util/file_status.h"
 
@@ -58,8 +58,8 @@ int make_row(const store_entry &entry, listing_row *row)
     row->count = std::to_string(entry.count);
 
     const store_files files = dump_store_files(entry);
-    database_summary db;
-    if (dump_summarize_database(files.db_name.c_str(), entry.count, &db) != 0)
+    vlm_database_summary db;
+    if (vlm_summarize_database(files.db_name.c_str(), entry.count, &db) != 0)
         return 1;
     if (db.exists) {
         row->records = std::to_string(db.records);

@@ -6,11 +6,9 @@
 
 #include "app/console_output.h"
 #include "dump/output_buffer.h"
-#include "dump/record_reader.h"
 #include "store/store_check.h"
-#include "store/store_files.h"
-#include "store/store_lock.h"
 #include "store/store_paths.h"
+#include "store/store_repair.h"
 #include "util/file_status.h"
 
 namespace {
@@ -29,82 +27,51 @@ void print_violation(void *context, const vlm_violation *violation)
     output_char(out, '\n');
 }
 
-void print_remaining(void *context, const vlm_violation *violation)
-{
-    output_local(static_cast<output_buffer *>(context),
-                 QCoreApplication::translate("Dump", "Still wrong (records are never rewritten): %1\n",
-                                             "%1 describes a fault of the store")
-                     .arg(vlm_describe_violation(*violation)));
-}
+// Prints what a repair did or found; the refusal of a file that is not a
+// store of its count is an error of the command.
+struct repair_printer {
+    output_buffer *out;
+    const store_files *files;
+};
 
-// Whether any violation concerns the index rather than the records.
-void note_index_fault(void *context, const vlm_violation *violation)
+void print_repair(void *context, const vlm_repair_event *event)
 {
-    if (violation->kind != VLM_VIOLATION_PARTIAL_RECORD && violation->kind != VLM_VIOLATION_TOTAL_MISMATCH)
-        *static_cast<bool *>(context) = true;
-}
-
-// The repairs proper, with the lock held.
-dump_status repair_locked(const store_files &files, output_buffer *out)
-{
-    const char *db = files.db_name.c_str();
-    const char *index = files.index_name.c_str();
-    bool changed = false;
-
-    if (!path_exists(db)) {
-        // An index without its database points at records that are gone; an
-        // empty database makes the pair a sound empty store again.
-        FILE *created = vlm_open_stream(db, "a+b");
-        if (created == nullptr || fclose(created) != 0) {
-            vlm_report_error(QCoreApplication::translate("Error", "Unable to create DataBase file"));
-            return DUMP_FAILURE;
-        }
+    const repair_printer *printer = static_cast<const repair_printer *>(context);
+    output_buffer *out = printer->out;
+    const store_files &files = *printer->files;
+    switch (event->kind) {
+    case VLM_REPAIR_CREATED_DATABASE:
         output_local(out, QCoreApplication::translate("Dump", "Created the missing DataBase file %1, empty\n",
                                                       "%1 is a file name")
                               .arg(local(files.db_name)));
-        changed = true;
-    }
-
-    bool add_up = true;
-    if (dump_records_add_up(db, files.count, &add_up) != 0)
-        return DUMP_FAILURE;
-    if (!add_up) {
+        break;
+    case VLM_REPAIR_NOT_A_STORE:
         vlm_report_error(QCoreApplication::translate("Dump",
                                                      "%1 is not a store of %2 sub-values: its first records do not "
                                                      "add up; nothing was changed",
                                                      "%1 is a file name; %2 a number")
                              .arg(local(files.db_name), QString::number(files.count)));
-        return DUMP_FAILURE;
-    }
-
-    uint64_t cut = 0;
-    if (vlm_cut_partial_record(db, files.count, &cut) != 0)
-        return DUMP_FAILURE;
-    if (cut > 0) {
+        break;
+    case VLM_REPAIR_CUT_RECORD:
         output_local(out, QCoreApplication::translate("Dump", "Cut a partial record off the end of %1 (bytes: %2)\n",
                                                       "%1 is a file name, %2 a number")
-                              .arg(local(files.db_name), QString::number(cut)));
-        changed = true;
-    }
-
-    bool index_fault = false;
-    if (vlm_check_store(db, index, files.count, note_index_fault, &index_fault) < 0)
-        return DUMP_FAILURE;
-    if (index_fault) {
-        uint64_t entries = 0;
-        if (vlm_rebuild_index(db, index, files.count, &entries) != 0)
-            return DUMP_FAILURE;
+                              .arg(local(files.db_name), QString::number(event->amount)));
+        break;
+    case VLM_REPAIR_REBUILT_INDEX:
         output_local(out, QCoreApplication::translate("Dump", "Rebuilt the index file %1 (entries: %2)\n",
                                                       "%1 is a file name, %2 a number")
-                              .arg(local(files.index_name), QString::number(entries)));
-        changed = true;
-    }
-
-    if (!changed)
+                              .arg(local(files.index_name), QString::number(event->amount)));
+        break;
+    case VLM_REPAIR_NOTHING_TO_DO:
         output_local(out, QCoreApplication::translate("Dump", "Nothing to repair in store %1\n", "%1 is a store name")
                               .arg(local(files.label)));
-    const long remaining = vlm_check_store(db, index, files.count, print_remaining, out);
-    return remaining == 0 ? DUMP_OK : DUMP_FAILURE;
+        break;
+    case VLM_REPAIR_STILL_WRONG:
+        output_local(out, QCoreApplication::translate("Dump", "Still wrong (records are never rewritten): %1\n",
+                                                      "%1 describes a fault of the store")
+                              .arg(vlm_describe_violation(*event->violation)));
+        break;
+    }
 }
 
 }  // namespace
@@ -135,12 +102,9 @@ dump_status dump_check_store(const store_files &files)
 
 dump_status dump_repair_store(const store_files &files)
 {
-    const int lock_fd = vlm_lock_store(files.lock_name.c_str());
-    if (lock_fd < 0)
-        return DUMP_FAILURE;
     output_open(&standard_output, stdout);
-    dump_status status = repair_locked(files, &standard_output);
-    if (vlm_unlock_store(lock_fd, files.lock_name.c_str()) != 0)
-        status = DUMP_FAILURE;
-    return output_finish(&standard_output, status);
+    repair_printer printer{&standard_output, &files};
+    const int status = vlm_repair_store(files.db_name.c_str(), files.index_name.c_str(), files.lock_name.c_str(),
+                                        files.count, print_repair, &printer);
+    return output_finish(&standard_output, status == 0 ? DUMP_OK : DUMP_FAILURE);
 }

@@ -60,15 +60,15 @@ struct chart_pass {
 
 int32_t series_value(const chart_pass &pass, const int32_t *record, size_t i)
 {
-    return record[pass.values ? vlm_value_word(i) : vlm_total_word(i)];
+    return pass.values ? vlm_record_value(record, i) : vlm_record_total(record, i);
 }
 
 void measure(void *context, const int32_t *record)
 {
     chart_pass &pass = *static_cast<chart_pass *>(context);
     ++pass.r.records;
-    pass.r.first_time = std::min<int64_t>(pass.r.first_time, record[0]);
-    pass.r.last_time = std::max<int64_t>(pass.r.last_time, record[0]);
+    pass.r.first_time = std::min<int64_t>(pass.r.first_time, vlm_record_time(record));
+    pass.r.last_time = std::max<int64_t>(pass.r.last_time, vlm_record_time(record));
     for (size_t i = 0; i < static_cast<size_t>(pass.count); ++i) {
         const int64_t v = series_value(pass, record, i);
         pass.r.low = std::min(pass.r.low, v);
@@ -79,7 +79,7 @@ void measure(void *context, const int32_t *record)
 void gather(void *context, const int32_t *record)
 {
     chart_pass &pass = *static_cast<chart_pass *>(context);
-    int64_t column = (record[0] - pass.time_from) * plot_width / pass.time_span;
+    int64_t column = (vlm_record_time(record) - pass.time_from) * plot_width / pass.time_span;
     column = std::max<int64_t>(0, std::min<int64_t>(plot_width - 1, column));
     for (size_t i = 0; i < static_cast<size_t>(pass.count); ++i) {
         column_extremes &c = pass.columns[i * plot_width + static_cast<size_t>(column)];
@@ -467,13 +467,13 @@ output_buffer chart_output;
 
 }  // namespace
 
-dump_status dump_write_svg(const store_files &files, const record_selection &selection, const char *file_name,
+dump_status dump_write_svg(const store_files &files, const vlm_record_selection &selection, const char *file_name,
                            const char *svg_name)
 {
     chart_pass pass;
     pass.count = files.count;
     pass.values = file_name != nullptr;
-    if (dump_for_each_record(files.db_name.c_str(), files.count, selection, measure, &pass) != 0)
+    if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, measure, &pass) != 0)
         return DUMP_FAILURE;
     if (pass.r.records > 0) {
         // A single moment is drawn in the middle of a two-minute window.
@@ -484,7 +484,7 @@ dump_status dump_write_svg(const store_files &files, const record_selection &sel
             pass.time_span = 120;
         }
         pass.columns.assign(static_cast<size_t>(pass.count) * plot_width, column_extremes{0, 0, true, false});
-        if (dump_for_each_record(files.db_name.c_str(), files.count, selection, gather, &pass) != 0)
+        if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, gather, &pass) != 0)
             return DUMP_FAILURE;
     }
 

@@ -12,13 +12,13 @@
 #define VLM_DUMP_SVG_CHART_H
 
 #include "dump/dump_status.h"
-#include "dump/record_reader.h"
 #include "dump/store_selection.h"
+#include "store/record_reader.h"
 
 // Writes the chart of the records that selection keeps to svg_name. With
 // file_name (the --file name, or null) the lines are the key's sub-values,
 // else the running totals. Reports failures; DUMP_OK or DUMP_FAILURE.
-dump_status dump_write_svg(const store_files &files, const record_selection &selection, const char *file_name,
+dump_status dump_write_svg(const store_files &files, const vlm_record_selection &selection, const char *file_name,
                            const char *svg_name);
 
 #endif

@@ -11,36 +11,12 @@
 #include <vector>
 
 #include "app/console_output.h"
+#include "store/record_reader.h"
 #include "store/store_files.h"
 #include "store/store_format.h"
+#include "store/totals_replay.h"
 
 namespace {
-
-// What the database says about one key.
-struct key_history {
-    uint32_t order;    // rank of the key's first record
-    uint64_t latest;   // offset of its latest record
-};
-
-// Reads the records of a database stream in blocks, calling visit(offset,
-// record words) for each whole record. False after a read error.
-template <typename Visit>
-bool for_each_record(FILE *stream, int count, Visit visit)
-{
-    const size_t words = vlm_record_words(count);
-    const size_t per_block = VLM_INDEX_SCAN_BLOCK / (words * VLM_WORD_SIZE) + 1;
-    std::vector<int32_t> block(per_block * words);
-    uint64_t offset = 0;
-    for (;;) {
-        const size_t read = vlm_read_words(block.data(), block.size(), stream);
-        if (read < block.size() && ferror(stream))
-            return false;
-        for (size_t r = 0; r + words <= read; r += words, offset += words * VLM_WORD_SIZE)
-            visit(offset, &block[r]);
-        if (read < block.size())
-            return true;
-    }
-}
 
 // Opens a store file for reading; a missing file yields a null stream and
 // *missing set. Other failures are reported with message.
@@ -56,6 +32,59 @@ FILE *open_for_reading(const char *name, bool *missing, const QString &message)
 QString key_text(uint32_t key)
 {
     return QStringLiteral("0x%1").arg(key, 8, 16, QLatin1Char('0'));
+}
+
+// A check under way: its sink, the replay of the records so far and each
+// key's latest record offset (by the key's rank in the replay).
+struct check_pass {
+    vlm_violation_sink sink;
+    void *context;
+    long violations;
+    uint64_t record_size;
+    vlm_totals_replay replay;
+    std::vector<uint64_t> latest;  // by rank
+    uint64_t whole_size;           // bytes of the whole records read
+};
+
+void report(check_pass *pass, const vlm_violation &violation)
+{
+    ++pass->violations;
+    pass->sink(pass->context, &violation);
+}
+
+// Takes one record into the replay; a total that differs is one violation
+// per record, however many of its totals differ.
+void replay_checked(void *context, uint64_t offset, const int32_t *record)
+{
+    check_pass *pass = static_cast<check_pass *>(context);
+    vlm_replay_step step;
+    vlm_replay_record(&pass->replay, record, &step);
+    if (step.new_key)
+        pass->latest.push_back(offset);
+    pass->latest[step.rank] = offset;
+    if (step.mismatch >= 0)
+        report(pass, {VLM_VIOLATION_TOTAL_MISMATCH, offset, vlm_record_key(record), 0, step.mismatch, step.found,
+                      step.expected});
+    pass->whole_size = offset + pass->record_size;
+}
+
+// Gathers the index a rebuild writes: one entry per key, in the order in
+// which keys first appear, pointing at the key's latest record.
+struct rebuilt_index {
+    std::unordered_map<uint32_t, size_t> rank;  // key -> word of its entry
+    std::vector<int32_t> words;
+};
+
+void enter_record(void *context, uint64_t offset, const int32_t *record)
+{
+    rebuilt_index *index = static_cast<rebuilt_index *>(context);
+    const uint32_t key = vlm_record_key(record);
+    const auto inserted = index->rank.emplace(key, index->words.size());
+    if (inserted.second) {
+        index->words.push_back(static_cast<int32_t>(key));
+        index->words.push_back(0);
+    }
+    index->words[inserted.first->second + 1] = static_cast<int32_t>(static_cast<uint32_t>(offset));
 }
 
 }  // namespace
@@ -75,51 +104,19 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
         return -1;
     }
 
-    long violations = 0;
-    const auto report = [&](const vlm_violation &v) {
-        ++violations;
-        sink(context, &v);
-    };
     const uint64_t record_size = vlm_record_size(count);
-    const size_t n = static_cast<size_t>(count);
+    check_pass pass{sink, context, 0, record_size, vlm_totals_replay(), {}, 0};
+    vlm_replay_start(&pass.replay, count);
 
     // Replay the records: each key's latest values and their sums.
-    std::unordered_map<uint32_t, key_history> keys;
-    std::vector<uint32_t> key_order;
-    std::vector<int32_t> latest_values;
-    std::vector<uint32_t> sums(n, 0);
-    uint64_t whole_size = 0;
     bool ok = true;
     if (db != nullptr) {
-        ok = for_each_record(db, count, [&](uint64_t offset, const int32_t *record) {
-            const uint32_t key = static_cast<uint32_t>(record[1]);
-            auto found = keys.find(key);
-            const bool is_new = found == keys.end();
-            if (is_new) {
-                found = keys.emplace(key, key_history{static_cast<uint32_t>(key_order.size()), offset}).first;
-                key_order.push_back(key);
-                latest_values.resize(latest_values.size() + n, 0);
-            }
-            found->second.latest = offset;
-            int32_t *values = latest_values.data() + static_cast<size_t>(found->second.order) * n;
-            bool reported = false;
-            for (size_t i = 0; i < n; ++i) {
-                const int32_t value = record[vlm_value_word(i)];
-                sums[i] += static_cast<uint32_t>(value) - static_cast<uint32_t>(values[i]);
-                values[i] = value;
-                const int32_t total = record[vlm_total_word(i)];
-                if (!reported && static_cast<uint32_t>(total) != sums[i]) {
-                    reported = true;  // one line per record is enough
-                    report({VLM_VIOLATION_TOTAL_MISMATCH, offset, key, 0, static_cast<int>(i), total,
-                            static_cast<int32_t>(sums[i])});
-                }
-            }
-            whole_size = offset + record_size;
-        });
+        ok = vlm_read_records(db, count, 0, UINT64_MAX, replay_checked, &pass);
         struct stat st;
-        if (ok && fstat(fileno(db), &st) == 0 && static_cast<uint64_t>(st.st_size) != whole_size)
-            report({VLM_VIOLATION_PARTIAL_RECORD, whole_size, 0, 0, 0, 0, 0});
+        if (ok && fstat(fileno(db), &st) == 0 && static_cast<uint64_t>(st.st_size) != pass.whole_size)
+            report(&pass, {VLM_VIOLATION_PARTIAL_RECORD, pass.whole_size, 0, 0, 0, 0, 0});
     }
+    const uint64_t whole_size = pass.whole_size;
 
     // Every entry against the replay.
     std::unordered_set<uint32_t> indexed;
@@ -127,7 +124,7 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
         struct stat st;
         const uint64_t index_size = fstat(fileno(index), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
         if (index_size % VLM_INDEX_ENTRY_SIZE != 0)
-            report({VLM_VIOLATION_PARTIAL_ENTRY, index_size - index_size % VLM_INDEX_ENTRY_SIZE, 0, 0, 0, 0, 0});
+            report(&pass, {VLM_VIOLATION_PARTIAL_ENTRY, index_size - index_size % VLM_INDEX_ENTRY_SIZE, 0, 0, 0, 0, 0});
         std::vector<int32_t> entries(VLM_INDEX_SCAN_BLOCK / VLM_WORD_SIZE);
         uint64_t position = 0;
         size_t read = entries.size();
@@ -137,33 +134,36 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
             for (size_t w = 0; ok && w + VLM_INDEX_ENTRY_WORDS <= read; w += VLM_INDEX_ENTRY_WORDS) {
                 const uint32_t key = static_cast<uint32_t>(entries[w]);
                 const uint64_t offset = static_cast<uint32_t>(entries[w + 1]);
-                const auto history = keys.find(key);
+                uint32_t rank = 0;
+                const bool in_db = vlm_replay_find(pass.replay, key, &rank);
                 int32_t carried = 0;
                 if (!indexed.insert(key).second) {
-                    report({VLM_VIOLATION_DUPLICATE_ENTRY, position, key, offset, 0, 0, 0});
+                    report(&pass, {VLM_VIOLATION_DUPLICATE_ENTRY, position, key, offset, 0, 0, 0});
                 } else if (offset + record_size > whole_size) {
-                    report({VLM_VIOLATION_ENTRY_PAST_END, position, key, offset, 0, 0, 0});
+                    report(&pass, {VLM_VIOLATION_ENTRY_PAST_END, position, key, offset, 0, 0, 0});
                 } else if (offset % record_size != 0) {
-                    report({VLM_VIOLATION_ENTRY_MISALIGNED, position, key, offset, 0, 0, 0});
-                } else if (history != keys.end() && history->second.latest == offset) {
+                    report(&pass, {VLM_VIOLATION_ENTRY_MISALIGNED, position, key, offset, 0, 0, 0});
+                } else if (in_db && pass.latest[rank] == offset) {
                     // The key's latest record: sound.
                 } else if (fseek(db, static_cast<long>(offset + VLM_WORD_SIZE), SEEK_SET) != 0 ||
                            vlm_read_words(&carried, 1, db) != 1) {
                     ok = false;
                 } else if (static_cast<uint32_t>(carried) != key) {
-                    report({VLM_VIOLATION_ENTRY_WRONG_KEY, position, key, offset, 0, static_cast<uint32_t>(carried), 0});
+                    report(&pass, {VLM_VIOLATION_ENTRY_WRONG_KEY, position, key, offset, 0, static_cast<uint32_t>(carried), 0});
                 } else {
-                    report({VLM_VIOLATION_ENTRY_NOT_LATEST, position, key, offset, 0, 0,
-                            static_cast<int64_t>(history->second.latest)});
+                    report(&pass, {VLM_VIOLATION_ENTRY_NOT_LATEST, position, key, offset, 0, 0,
+                            static_cast<int64_t>(pass.latest[rank])});
                 }
                 position += VLM_INDEX_ENTRY_SIZE;
             }
         }
     }
     if (ok) {
-        for (uint32_t key : key_order)
+        for (size_t rank = 0; rank < pass.replay.keys.size(); ++rank) {
+            const uint32_t key = pass.replay.keys[rank];
             if (indexed.count(key) == 0)
-                report({VLM_VIOLATION_KEY_WITHOUT_ENTRY, keys[key].latest, key, 0, 0, 0, 0});
+                report(&pass, {VLM_VIOLATION_KEY_WITHOUT_ENTRY, pass.latest[rank], key, 0, 0, 0, 0});
+        }
     }
 
     if (db != nullptr)
@@ -174,7 +174,7 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
         vlm_report_error(QCoreApplication::translate("Error", "Unable to read DataBase file"));
         return -1;
     }
-    return violations;
+    return pass.violations;
 }
 
 QString vlm_describe_violation(const vlm_violation &v)
@@ -254,17 +254,8 @@ int vlm_rebuild_index(const char *db_name, const char *index_name, int count, ui
         vlm_report_error(QCoreApplication::translate("Error", "Unable to open DataBase file"));
         return 1;
     }
-    std::unordered_map<uint32_t, size_t> rank;
-    std::vector<int32_t> index_words;
-    const bool read_ok = for_each_record(db, count, [&](uint64_t offset, const int32_t *record) {
-        const uint32_t key = static_cast<uint32_t>(record[1]);
-        const auto inserted = rank.emplace(key, index_words.size());
-        if (inserted.second) {
-            index_words.push_back(static_cast<int32_t>(key));
-            index_words.push_back(0);
-        }
-        index_words[inserted.first->second + 1] = static_cast<int32_t>(static_cast<uint32_t>(offset));
-    });
+    rebuilt_index rebuilt;
+    const bool read_ok = vlm_read_records(db, count, 0, UINT64_MAX, enter_record, &rebuilt);
     fclose(db);
     if (!read_ok) {
         vlm_report_error(QCoreApplication::translate("Error", "Unable to read DataBase file"));
@@ -276,7 +267,7 @@ int vlm_rebuild_index(const char *db_name, const char *index_name, int count, ui
     const QByteArray temporary = QByteArray(index_name) + ".rebuild";
     const int fd = open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     FILE *out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    bool written = out != nullptr && vlm_write_words(index_words.data(), index_words.size(), out) == index_words.size();
+    bool written = out != nullptr && vlm_write_words(rebuilt.words.data(), rebuilt.words.size(), out) == rebuilt.words.size();
     if (out != nullptr)
         written = fclose(out) == 0 && written;
     else if (fd >= 0)
@@ -286,6 +277,6 @@ int vlm_rebuild_index(const char *db_name, const char *index_name, int count, ui
         vlm_report_error(QCoreApplication::translate("Error", "Unable to rebuild Index file"));
         return 1;
     }
-    *entries = index_words.size() / VLM_INDEX_ENTRY_WORDS;
+    *entries = rebuilt.words.size() / VLM_INDEX_ENTRY_WORDS;
     return 0;
 }

@@ -1,7 +1,8 @@
 // Verification and repair of a store's files.
 //
-// The checker reads the database file as a stream (memory grows with the
-// number of keys, not of records) and reports each violation through a sink:
+// The checker reads the database file as a stream through record_reader.h
+// and replays its totals with totals_replay.h (memory grows with the number
+// of keys, not of records) and reports each violation through a sink:
 //   - the database or index file is not a whole number of records / entries;
 //   - an index entry points past the end, or between records, or at a record
 //     of another key, or at a record that is not the key's latest;

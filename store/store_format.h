@@ -45,6 +45,12 @@ static_assert(VLM_RECORD_HEADER_WORDS * VLM_WORD_SIZE == 8, "a record of 0 value
 inline size_t vlm_value_word(size_t i) { return VLM_RECORD_HEADER_WORDS + 2 * i; }
 inline size_t vlm_total_word(size_t i) { return VLM_RECORD_HEADER_WORDS + 2 * i + 1; }
 
+// A record's words in host order, read by name rather than by position.
+inline int32_t vlm_record_time(const int32_t *record) { return record[0]; }
+inline uint32_t vlm_record_key(const int32_t *record) { return static_cast<uint32_t>(record[1]); }
+inline int32_t vlm_record_value(const int32_t *record, size_t i) { return record[vlm_value_word(i)]; }
+inline int32_t vlm_record_total(const int32_t *record, size_t i) { return record[vlm_total_word(i)]; }
+
 // Little-endian word coding; the store never writes a C structure to disk.
 inline void vlm_put_le32(unsigned char *dst, uint32_t value)
 {

@@ -736,6 +736,19 @@ Description :
     </message>
 </context>
 <context>
+    <name>Store Reader</name>
+    <message>
+        <source>Unable to open %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Impossible d&apos;ouvrir %1 : %2</translation>
+    </message>
+    <message>
+        <source>Unable to read %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Impossible de lire %1 : %2</translation>
+    </message>
+</context>
+<context>
     <name>User Error</name>
     <message>
         <source>Number overflow while reading file %1</source>

@@ -1,0 +1,265 @@
+#include "store/record_reader.h"
+
+#include <QCoreApplication>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/console_output.h"
+#include "store/store_files.h"
+#include "store/store_format.h"
+#include "store/totals_replay.h"
+
+namespace {
+
+// Records replayed to tell whether a file holds records of a given count.
+const uint64_t records_to_verify = 8;
+
+void report_open_failure(const char *file_name, int error_number)
+{
+    vlm_report_error(QCoreApplication::translate("Store Reader", "Unable to open %1: %2",
+                                                 "%1 is a file name; %2 a system message")
+                         .arg(QString::fromLocal8Bit(file_name), QString::fromLocal8Bit(strerror(error_number))));
+}
+
+void report_read_failure(const char *file_name, int error_number)
+{
+    vlm_report_error(QCoreApplication::translate("Store Reader", "Unable to read %1: %2",
+                                                 "%1 is a file name; %2 a system message")
+                         .arg(QString::fromLocal8Bit(file_name), QString::fromLocal8Bit(strerror(error_number))));
+}
+
+// Moves the stream to byte offset; false with errno set on failure.
+bool seek_to(FILE *stream, uint64_t offset)
+{
+    return fseek(stream, static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+bool passes(const vlm_record_selection &s, const int32_t *record)
+{
+    if (s.by_key && vlm_record_key(record) != s.key)
+        return false;
+    if (s.has_since && vlm_record_time(record) < s.since)
+        return false;
+    if (s.has_until && vlm_record_time(record) > s.until)
+        return false;
+    return true;
+}
+
+// The last K records that passed, oldest first once full.
+struct record_ring {
+    std::vector<int32_t> words;
+    size_t record_words = 0;
+    uint64_t capacity = 0;  // records
+    uint64_t kept = 0;      // records offered so far
+};
+
+void ring_offer(record_ring *ring, const int32_t *record)
+{
+    if (ring->capacity == 0)
+        return;
+    const uint64_t slot = ring->kept % ring->capacity;
+    if (slot * ring->record_words == ring->words.size())
+        ring->words.resize(ring->words.size() + ring->record_words);  // grows only up to capacity
+    memcpy(&ring->words[slot * ring->record_words], record, ring->record_words * sizeof(int32_t));
+    ++ring->kept;
+}
+
+void ring_visit(const record_ring &ring, vlm_record_visitor visit, void *context)
+{
+    const uint64_t held = ring.kept < ring.capacity ? ring.kept : ring.capacity;
+    const uint64_t first = ring.kept - held;
+    for (uint64_t i = 0; i < held; ++i)
+        visit(context, &ring.words[((first + i) % ring.capacity) * ring.record_words]);
+}
+
+// A selected read in progress.
+struct selected_read {
+    const vlm_record_selection *selection;
+    record_ring ring;
+    vlm_record_visitor visit;
+    void *context;
+};
+
+void keep_selected(void *context, uint64_t, const int32_t *record)
+{
+    selected_read *read = static_cast<selected_read *>(context);
+    if (!passes(*read->selection, record))
+        return;
+    if (read->ring.record_words != 0)
+        ring_offer(&read->ring, record);
+    else
+        read->visit(read->context, record);
+}
+
+// A replay of a file's first records, and whether they add up so far.
+struct first_records {
+    vlm_totals_replay replay;
+    bool add_up = true;
+};
+
+void replay_one(void *context, uint64_t, const int32_t *record)
+{
+    first_records *first = static_cast<first_records *>(context);
+    vlm_replay_step step;
+    vlm_replay_record(&first->replay, record, &step);
+    if (step.mismatch >= 0)
+        first->add_up = false;
+}
+
+}  // namespace
+
+bool vlm_read_records(FILE *stream, int count, uint64_t offset, uint64_t end, vlm_placed_record_visitor visit,
+                      void *context)
+{
+    const size_t words = vlm_record_words(count);
+    const uint64_t record_size = vlm_record_size(count);
+    const size_t per_block = VLM_INDEX_SCAN_BLOCK / record_size + 1;
+    std::vector<int32_t> block(per_block * words);
+    while (offset < end) {
+        const uint64_t records_left = (end - offset) / record_size;
+        if (records_left == 0)
+            return true;
+        const size_t wanted = records_left < per_block ? static_cast<size_t>(records_left) * words : block.size();
+        const size_t read = vlm_read_words(block.data(), wanted, stream);
+        if (read < wanted && ferror(stream))
+            return false;
+        for (size_t r = 0; r + words <= read; r += words, offset += record_size)
+            visit(context, offset, &block[r]);
+        if (read < wanted)
+            return true;
+    }
+    return true;
+}
+
+int vlm_open_records(const char *db_name, int count, bool missing_ok, vlm_record_file *file)
+{
+    *file = vlm_record_file();
+    const int fd = open(db_name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && missing_ok && errno == ENOENT)
+        return 1;
+    struct stat st;
+    FILE *stream = fd >= 0 && fstat(fd, &st) == 0 ? fdopen(fd, "rb") : nullptr;
+    if (stream == nullptr) {
+        const int error_number = errno;
+        report_open_failure(db_name, error_number);
+        if (fd >= 0)
+            close(fd);
+        errno = error_number;
+        return 1;
+    }
+    file->stream = stream;
+    file->name = db_name;
+    file->count = count;
+    file->size = static_cast<uint64_t>(st.st_size);
+    file->records = file->size / vlm_record_size(count);
+    return 0;
+}
+
+void vlm_close_records(vlm_record_file *file)
+{
+    if (file->stream != nullptr)
+        fclose(file->stream);
+    file->stream = nullptr;
+}
+
+bool vlm_read_record_at(vlm_record_file *file, uint64_t offset, int32_t *words)
+{
+    const size_t record_words = vlm_record_words(file->count);
+    if (!seek_to(file->stream, offset))
+        return false;
+    if (vlm_read_words(words, record_words, file->stream) != record_words) {
+        if (!ferror(file->stream))
+            errno = 0;
+        clearerr(file->stream);
+        return false;
+    }
+    return true;
+}
+
+int vlm_for_each_record(const char *db_name, int count, const vlm_record_selection &selection,
+                        vlm_record_visitor visit, void *context)
+{
+    vlm_record_file file;
+    if (vlm_open_records(db_name, count, false, &file) != 0)
+        return 1;
+    const uint64_t record_size = vlm_record_size(count);
+    const uint64_t end = file.records * record_size;
+
+    // Without key or time tests the last K records are simply the file's
+    // last K: start there instead of keeping them on the way.
+    const bool filtered = selection.by_key || selection.has_since || selection.has_until;
+    uint64_t position = 0;
+    selected_read read{&selection, record_ring(), visit, context};
+    if (selection.has_last && !filtered) {
+        position = file.records > selection.last ? (file.records - selection.last) * record_size : 0;
+    } else if (selection.has_last) {
+        read.ring.record_words = vlm_record_words(count);
+        read.ring.capacity = selection.last < file.records ? selection.last : file.records;
+    }
+
+    // A file cut shorter while it is read (a repair) ends the read at its
+    // last whole record.
+    int status = 0;
+    if (!seek_to(file.stream, position) ||
+        !vlm_read_records(file.stream, count, position, end, keep_selected, &read)) {
+        report_read_failure(db_name, errno);
+        status = 1;
+    }
+    vlm_close_records(&file);
+    if (status == 0 && read.ring.record_words != 0)
+        ring_visit(read.ring, visit, context);
+    return status;
+}
+
+int vlm_summarize_database(const char *db_name, int count, vlm_database_summary *out)
+{
+    *out = vlm_database_summary();
+    vlm_record_file file;
+    if (vlm_open_records(db_name, count, true, &file) != 0)
+        return errno == ENOENT ? 0 : 1;
+    out->exists = true;
+    out->size = file.size;
+    out->records = file.records;
+    int status = 0;
+    if (out->records > 0) {
+        int32_t time = 0;
+        const uint64_t last = (out->records - 1) * vlm_record_size(count);
+        if (!seek_to(file.stream, 0) || vlm_read_words(&time, 1, file.stream) != 1) {
+            status = 1;
+        } else {
+            out->first_time = time;
+            if (!seek_to(file.stream, last) || vlm_read_words(&time, 1, file.stream) != 1)
+                status = 1;
+            else
+                out->last_time = time;
+        }
+        if (status != 0)
+            report_read_failure(db_name, errno);
+    }
+    vlm_close_records(&file);
+    return status;
+}
+
+int vlm_records_add_up(const char *db_name, int count, bool *add_up)
+{
+    *add_up = true;
+    vlm_record_file file;
+    if (vlm_open_records(db_name, count, false, &file) != 0)
+        return 1;
+    first_records first;
+    vlm_replay_start(&first.replay, count);
+    const bool read_ok =
+        vlm_read_records(file.stream, count, 0, records_to_verify * vlm_record_size(count), replay_one, &first);
+    const int read_errno = errno;
+    vlm_close_records(&file);
+    if (!read_ok) {
+        report_read_failure(db_name, read_errno);
+        return 1;
+    }
+    *add_up = first.add_up;
+    return 0;
+}

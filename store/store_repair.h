@@ -1,0 +1,45 @@
+// Repairing a store in place: what vlm_dump --repair does.
+//
+// Under the store's lock (taken as vlm_add takes it, waiting while another
+// process holds it), a repair creates a missing database file empty, cuts a
+// partial record off the end of the database, and rebuilds the index from
+// the database when the index does not match it. It never removes or
+// rewrites a whole record: a database whose first records do not add up as
+// records of the store's count is left untouched, and the violations that
+// records carry remain.
+#ifndef VLM_STORE_STORE_REPAIR_H
+#define VLM_STORE_STORE_REPAIR_H
+
+#include <cstdint>
+
+#include "store/store_check.h"
+
+enum vlm_repair_event_kind {
+    VLM_REPAIR_CREATED_DATABASE,  // the missing database file was created empty
+    VLM_REPAIR_NOT_A_STORE,       // the first records do not add up; nothing was changed
+    VLM_REPAIR_CUT_RECORD,        // amount: bytes of a partial record cut off the database
+    VLM_REPAIR_REBUILT_INDEX,     // amount: entries of the rebuilt index
+    VLM_REPAIR_NOTHING_TO_DO,     // the store needed no change
+    VLM_REPAIR_STILL_WRONG,       // violation: one that remains after the repairs
+};
+
+struct vlm_repair_event {
+    vlm_repair_event_kind kind;
+    uint64_t amount;
+    const vlm_violation *violation;  // VLM_REPAIR_STILL_WRONG only; valid during the call
+};
+
+// Called with each thing a repair did or found, in order; context is passed
+// through.
+typedef void (*vlm_repair_reporter)(void *context, const vlm_repair_event *event);
+
+// Repairs the store made of db_name, index_name and lock_name, whose records
+// hold count sub-values, telling each step to tell. Failures to lock, read
+// or write are reported through the store error display and end the repair.
+// 0 when the store is sound afterwards; 1 when it is not (any remaining
+// violation told), the first records do not add up (told, for the caller to
+// report), or after a reported failure.
+int vlm_repair_store(const char *db_name, const char *index_name, const char *lock_name, int count,
+                     vlm_repair_reporter tell, void *context);
+
+#endif

@@ -1,0 +1,42 @@
+// Replaying the running totals of a database file's records.
+//
+// Every record carries, for each sub-value, the sum over all file keys of
+// each key's latest value, wrapping at 32 bits. A replay takes the records
+// oldest first, keeps each key's latest values and their sums, and says for
+// each record whether its totals are the ones a replay gives. Memory grows
+// with the number of keys, not of records.
+#ifndef VLM_STORE_TOTALS_REPLAY_H
+#define VLM_STORE_TOTALS_REPLAY_H
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+struct vlm_totals_replay {
+    int count = 0;                                // sub-values per record
+    std::unordered_map<uint32_t, uint32_t> rank;  // key -> rank of its first record
+    std::vector<uint32_t> keys;                   // keys by rank: the order of first records
+    std::vector<int32_t> latest;                  // count values per key, by rank
+    std::vector<uint32_t> sums;                   // count sums
+};
+
+// What one record did to the replay.
+struct vlm_replay_step {
+    uint32_t rank;     // the record's key's rank
+    bool new_key;      // the key's first record
+    int mismatch;      // first sub-value whose total differs from the replay, or -1
+    int32_t found;     // with a mismatch: the record's total ...
+    int32_t expected;  // ... and the replay's
+};
+
+// Starts an empty replay of records of count sub-values.
+void vlm_replay_start(vlm_totals_replay *replay, int count);
+
+// Takes record (vlm_record_words(count) host-order words) into the replay and
+// describes it in *step. Every sum moves on, whether or not a total differs.
+void vlm_replay_record(vlm_totals_replay *replay, const int32_t *record, vlm_replay_step *step);
+
+// The rank of key in *rank; false when no record of the replay carries it.
+bool vlm_replay_find(const vlm_totals_replay &replay, uint32_t key, uint32_t *rank);
+
+#endif
