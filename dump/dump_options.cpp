@@ -10,7 +10,7 @@ namespace {
 
 enum option_id {
     OPT_METRIC, OPT_USER, OPT_COUNT, OPT_FILE, OPT_LAST, OPT_SINCE, OPT_UNTIL, OPT_SVG,
-    OPT_LIST, OPT_CSV, OPT_JSON, OPT_LATEST, OPT_CHECK, OPT_REPAIR, OPT_HELP, OPT_PATH,
+    OPT_LIST, OPT_CSV, OPT_JSON, OPT_LATEST, OPT_CHECK, OPT_REPAIR, OPT_WAIT, OPT_HELP, OPT_PATH,
     OPT_COUNT_OF_IDS
 };
 
@@ -26,6 +26,7 @@ const option_kind option_table[] = {
     {"until", OPT_UNTIL, true},   {"svg", OPT_SVG, true},      {"list", OPT_LIST, false},
     {"csv", OPT_CSV, false},      {"json", OPT_JSON, false},   {"latest", OPT_LATEST, false},
     {"check", OPT_CHECK, false},  {"repair", OPT_REPAIR, false}, {"help", OPT_HELP, false},
+    {"wait", OPT_WAIT, false},
 };
 
 // The name part of an option argument: after one or two dashes, up to '='.
@@ -236,6 +237,9 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         case OPT_REPAIR:
             mode = DUMP_MODE_REPAIR;
             break;
+        case OPT_WAIT:
+            out->wait = true;
+            break;
         case OPT_CSV:
         case OPT_JSON: {
             const dump_format format = known->id == OPT_CSV ? DUMP_FORMAT_CSV : DUMP_FORMAT_JSON;
@@ -264,6 +268,15 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
     if (out->has_until && until_date_only)
         out->until += 86400 - 1;
 
+    // --wait only changes what --repair does; with no mode option there is
+    // no other option to name in the refusal below.
+    if (given[OPT_WAIT] != nullptr && mode_arg == nullptr) {
+        *error = QCoreApplication::translate("Dump", "Error: %1 goes with --repair\n",
+                                             "%1 is an option as written on the command line")
+                     .arg(spelling(given[OPT_WAIT]));
+        return false;
+    }
+
     // What each kind of run accepts besides its own option.
     struct refusal {
         option_id option;
@@ -282,6 +295,7 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         {OPT_UNTIL, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
         {OPT_CSV, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SVG},
         {OPT_JSON, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SVG},
+        {OPT_WAIT, m != DUMP_MODE_REPAIR},
     };
     for (const refusal &r : refusals) {
         if (r.refused && given[r.option] != nullptr) {
@@ -333,7 +347,9 @@ QString dump_usage_text()
         "                     --file=NAME: the values of NAME)\n"
         "  --check            verify the store; exit status 1 when it is not sound\n"
         "  --repair           under the store's lock, cut a torn last record and rebuild\n"
-        "                     the index from the records\n"
+        "                     the index from the records; a lock left by a run that has\n"
+        "                     ended is taken over, any other lock refuses the repair\n"
+        "  --wait             with --repair: wait for a lock held by another run\n"
         "  --help             this text\n"
         "\n"
         "Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.\n",

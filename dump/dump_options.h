@@ -45,6 +45,7 @@ struct dump_options {
     int64_t since = 0;                 // --since=TIME, inclusive
     bool has_until = false;
     int64_t until = 0;                 // --until=TIME, inclusive (a date alone: to its last second)
+    bool wait = false;                 // --wait: --repair waits for a live lock
 };
 
 // Reads argv[1..argc-1]. Returns true with *out filled, or false with a

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/console_output.h"
+#include "dump/lock_text.h"
 #include "dump/output_buffer.h"
 #include "store/store_check.h"
 #include "store/store_paths.h"
@@ -71,6 +72,13 @@ void print_repair(void *context, const vlm_repair_event *event)
                                                       "%1 describes a fault of the store")
                               .arg(vlm_describe_violation(*event->violation)));
         break;
+    case VLM_REPAIR_LOCK_HELD:
+        vlm_report_error(QCoreApplication::translate("Dump",
+                                                     "Not repaired: lock file %1 is %2; --repair --wait waits "
+                                                     "for it",
+                                                     "%1 is a file name; %2 describes the lock's holder")
+                             .arg(local(files.lock_name), dump_describe_lock(*event->lock)));
+        break;
     }
 }
 
@@ -90,6 +98,22 @@ dump_status dump_check_store(const store_files &files)
                                            .arg(local(files.db_name)));
         ++violations;
     }
+    // A lock left by a run that has ended stops every later add until it is
+    // taken over: a fault. A lock that may be live is only worth a warning:
+    // a writer may be at work, or the lock cannot be judged from here.
+    vlm_lock_info lock;
+    vlm_inspect_lock(files.lock_name.c_str(), &lock);
+    if (lock.state == vlm_lock_gone) {
+        output_local(&standard_output, QCoreApplication::translate("Dump", "Lock file %1 is %2\n",
+                                                                   "%1 is a file name; %2 describes the lock's holder")
+                                           .arg(local(files.lock_name), dump_describe_lock(lock)));
+        ++violations;
+    } else if (lock.state != vlm_lock_absent) {
+        output_local(&standard_output,
+                     QCoreApplication::translate("Dump", "Warning: lock file %1 is %2\n",
+                                                 "%1 is a file name; %2 describes the lock's holder")
+                         .arg(local(files.lock_name), dump_describe_lock(lock)));
+    }
     if (violations == 0)
         output_local(&standard_output,
                      QCoreApplication::translate("Dump", "Store %1: sound\n", "%1 is a store name").arg(local(files.label)));
@@ -100,11 +124,11 @@ dump_status dump_check_store(const store_files &files)
     return output_finish(&standard_output, violations == 0 ? DUMP_OK : DUMP_FAILURE);
 }
 
-dump_status dump_repair_store(const store_files &files)
+dump_status dump_repair_store(const store_files &files, bool wait)
 {
     output_open(&standard_output, stdout);
     repair_printer printer{&standard_output, &files};
     const int status = vlm_repair_store(files.db_name.c_str(), files.index_name.c_str(), files.lock_name.c_str(),
-                                        files.count, print_repair, &printer);
+                                        files.count, wait, print_repair, &printer);
     return output_finish(&standard_output, status == 0 ? DUMP_OK : DUMP_FAILURE);
 }

@@ -7,7 +7,8 @@
 #include "dump/store_selection.h"
 
 // Prints each violation of the store, one line each, then a summary line.
-// Takes no lock. DUMP_OK when the store is sound, DUMP_FAILURE when it is not
+// Takes no lock. A lock file left by a run that has ended counts as a
+// violation; one that may be live gives a warning line only. DUMP_OK when the store is sound, DUMP_FAILURE when it is not
 // or cannot be read (reported). A missing database file beside an index is a
 // violation of its own.
 dump_status dump_check_store(const store_files &files);
@@ -15,8 +16,10 @@ dump_status dump_check_store(const store_files &files);
 // Repairs the store (vlm_repair_store of store/store_repair.h: under its
 // lock, never removing a whole record) and prints each change, or that
 // nothing needed one, then any violation that remains; a file whose first
-// records do not add up is refused with an error. DUMP_OK when the store is
-// sound afterwards, else DUMP_FAILURE.
-dump_status dump_repair_store(const store_files &files);
+// records do not add up is refused with an error. A lock left by an ended
+// run is taken over; any other lock is waited for when wait is set, else
+// the repair is refused with an error naming the holder. DUMP_OK when the
+// store is sound afterwards, else DUMP_FAILURE.
+dump_status dump_repair_store(const store_files &files, bool wait);
 
 #endif

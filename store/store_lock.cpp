@@ -194,7 +194,12 @@ void vlm_on_sigint(int signal_number)
         break_flag = 1;
 }
 
-int vlm_lock_store(const char *lock_name)
+namespace {
+
+// Takes the lock: at once when it is free or its holder is provably gone;
+// otherwise waits for it when wait is set, or returns VLM_LOCK_BUSY with
+// *held_by describing the lock, printing nothing about it.
+int lock_store(const char *lock_name, bool wait, vlm_lock_info *held_by)
 {
     // A lock that exists at the attempt but is gone when looked at was just
     // released by its holder: the attempt is simply made again. The bound
@@ -213,10 +218,15 @@ int vlm_lock_store(const char *lock_name)
         if (path_exists(lock_name)) {
             // A lock whose holder is provably gone is removed and the attempt
             // made again; any other lock is waited for.
-            vlm_lock_info info;
-            if (take_over_stale_lock(lock_name, &info))
+            if (take_over_stale_lock(lock_name, held_by))
                 continue;
-            return wait_for_lock(lock_name);
+            if (wait)
+                return wait_for_lock(lock_name);
+            // The holder may have let go between the attempt and the look, or
+            // another process may be taking a stale lock over right now.
+            if (held_by->state == vlm_lock_absent || held_by->state == vlm_lock_gone)
+                continue;
+            return VLM_LOCK_BUSY;
         }
         if (open_errno != EEXIST)
             break;
@@ -226,6 +236,19 @@ int vlm_lock_store(const char *lock_name)
     vlm_report_error(QCoreApplication::translate("Error", "Reason is : %1\n", "%1 is a system message")
                          .arg(QString::fromLocal8Bit(strerror(open_errno))));
     return -1;
+}
+
+}  // namespace
+
+int vlm_lock_store(const char *lock_name)
+{
+    vlm_lock_info held_by;
+    return lock_store(lock_name, true, &held_by);
+}
+
+int vlm_lock_store_now(const char *lock_name, vlm_lock_info *held_by)
+{
+    return lock_store(lock_name, false, held_by);
 }
 
 int vlm_unlock_store(int lock_fd, const char *lock_name)

@@ -3,6 +3,8 @@
 #ifndef VLM_STORE_LOCK_H
 #define VLM_STORE_LOCK_H
 
+#include "store/stale_lock.h"
+
 // Takes the store's lock file, waiting (with backoff) while another process
 // holds it, until SIGINT breaks the wait. The lock file carries this
 // process's record and flock (store/stale_lock.h); a lock whose holder is
@@ -13,6 +15,15 @@
 // every outcome it prints (in use, now available, taken over, user break,
 // cannot open). Returns the lock's descriptor, or -1.
 int vlm_lock_store(const char *lock_name);
+
+// What vlm_lock_store_now returns when another process may hold the lock.
+enum { VLM_LOCK_BUSY = -2 };
+
+// Takes the lock like vlm_lock_store (a provably stale one with its notice)
+// but never waits: when the lock is held by a live process, or by one that
+// cannot be proved gone, it prints nothing, fills *held_by and returns
+// VLM_LOCK_BUSY. Otherwise the lock's descriptor, or -1 after a report.
+int vlm_lock_store_now(const char *lock_name, vlm_lock_info *held_by);
 
 // Removes the lock file, then closes it (dropping its flock), then puts
 // back the signal dispositions and lets held-back signals through.

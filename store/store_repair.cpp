@@ -19,14 +19,14 @@ struct repair_listener {
 
 void tell(const repair_listener &to, vlm_repair_event_kind kind, uint64_t amount)
 {
-    const vlm_repair_event event{kind, amount, nullptr};
+    const vlm_repair_event event{kind, amount, nullptr, nullptr};
     to.tell(to.context, &event);
 }
 
 void tell_remaining(void *context, const vlm_violation *violation)
 {
     const repair_listener *to = static_cast<const repair_listener *>(context);
-    const vlm_repair_event event{VLM_REPAIR_STILL_WRONG, 0, violation};
+    const vlm_repair_event event{VLM_REPAIR_STILL_WRONG, 0, violation, nullptr};
     to->tell(to->context, &event);
 }
 
@@ -95,13 +95,18 @@ int repair_locked(const char *db, const char *index, int count, repair_listener 
 
 }  // namespace
 
-int vlm_repair_store(const char *db_name, const char *index_name, const char *lock_name, int count,
+int vlm_repair_store(const char *db_name, const char *index_name, const char *lock_name, int count, bool wait,
                      vlm_repair_reporter tell, void *context)
 {
-    const int lock_fd = vlm_lock_store(lock_name);
+    repair_listener to{tell, context};
+    vlm_lock_info held_by;
+    const int lock_fd = wait ? vlm_lock_store(lock_name) : vlm_lock_store_now(lock_name, &held_by);
+    if (lock_fd == VLM_LOCK_BUSY) {
+        const vlm_repair_event event{VLM_REPAIR_LOCK_HELD, 0, nullptr, &held_by};
+        tell(context, &event);
+    }
     if (lock_fd < 0)
         return 1;
-    repair_listener to{tell, context};
     int status = repair_locked(db_name, index_name, count, &to);
     if (vlm_unlock_store(lock_fd, lock_name) != 0)
         status = 1;

@@ -1,7 +1,7 @@
 // Repairing a store in place: what vlm_dump --repair does.
 //
-// Under the store's lock (taken as vlm_add takes it, waiting while another
-// process holds it), a repair creates a missing database file empty, cuts a
+// Under the store's lock (taken as vlm_add takes it, taking over a lock
+// whose holder is provably gone), a repair creates a missing database file empty, cuts a
 // partial record off the end of the database, and rebuilds the index from
 // the database when the index does not match it. It never removes or
 // rewrites a whole record: a database whose first records do not add up as
@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "store/stale_lock.h"
 #include "store/store_check.h"
 
 enum vlm_repair_event_kind {
@@ -21,12 +22,15 @@ enum vlm_repair_event_kind {
     VLM_REPAIR_REBUILT_INDEX,     // amount: entries of the rebuilt index
     VLM_REPAIR_NOTHING_TO_DO,     // the store needed no change
     VLM_REPAIR_STILL_WRONG,       // violation: one that remains after the repairs
+    VLM_REPAIR_LOCK_HELD,         // lock: the lock is held by a live or unprovable holder;
+                                  // nothing was changed
 };
 
 struct vlm_repair_event {
     vlm_repair_event_kind kind;
     uint64_t amount;
     const vlm_violation *violation;  // VLM_REPAIR_STILL_WRONG only; valid during the call
+    const vlm_lock_info *lock;       // VLM_REPAIR_LOCK_HELD only; valid during the call
 };
 
 // Called with each thing a repair did or found, in order; context is passed
@@ -34,12 +38,15 @@ struct vlm_repair_event {
 typedef void (*vlm_repair_reporter)(void *context, const vlm_repair_event *event);
 
 // Repairs the store made of db_name, index_name and lock_name, whose records
-// hold count sub-values, telling each step to tell. Failures to lock, read
-// or write are reported through the store error display and end the repair.
-// 0 when the store is sound afterwards; 1 when it is not (any remaining
-// violation told), the first records do not add up (told, for the caller to
-// report), or after a reported failure.
-int vlm_repair_store(const char *db_name, const char *index_name, const char *lock_name, int count,
+// hold count sub-values, telling each step to tell. A lock whose holder is
+// provably gone is taken over (with the store's notice); any other lock is
+// waited for when wait is set, else told as VLM_REPAIR_LOCK_HELD and the
+// repair ends without changing anything. Failures to lock, read or write
+// are reported through the store error display and end the repair. 0 when
+// the store is sound afterwards; 1 when it is not (any remaining violation
+// told), the lock is held (told), the first records do not add up (told,
+// for the caller to report), or after a reported failure.
+int vlm_repair_store(const char *db_name, const char *index_name, const char *lock_name, int count, bool wait,
                      vlm_repair_reporter tell, void *context);
 
 #endif

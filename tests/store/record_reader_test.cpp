@@ -274,7 +274,7 @@ TEST_F(RecordReader, RepairTellsEachStepInOrder)
             write_file_bytes(db, c.db);
         write_file_bytes(idx, c.idx);
         told got;
-        EXPECT_EQ(vlm_repair_store(db.c_str(), idx.c_str(), lck.c_str(), 1, note_event, &got), c.status) << c.what;
+        EXPECT_EQ(vlm_repair_store(db.c_str(), idx.c_str(), lck.c_str(), 1, false, note_event, &got), c.status) << c.what;
         EXPECT_EQ(got.kinds, c.kinds) << c.what;
         EXPECT_EQ(got.amounts, c.amounts) << c.what;
         EXPECT_EQ(read_file_bytes(db), c.db_after) << c.what;

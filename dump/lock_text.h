@@ -1,0 +1,19 @@
+// How vlm_dump describes a store's lock file and its holder.
+#ifndef VLM_DUMP_LOCK_TEXT_H
+#define VLM_DUMP_LOCK_TEXT_H
+
+#include <QString>
+
+#include "store/stale_lock.h"
+
+// A translated phrase that follows "lock file NAME": who holds the lock,
+// whether that holder is running, gone or cannot be checked, and the lock's
+// age, e.g. "held by process 42 on this host, which is running (3 s old)".
+// info describes a present lock (state other than vlm_lock_absent).
+QString dump_describe_lock(const vlm_lock_info &info);
+
+// One word for a lock's state, the same in every language, for CSV and
+// JSON: "alive", "gone" or "unknown"; empty when there is no lock.
+const char *dump_lock_state_word(vlm_lock_state state);
+
+#endif
