@@ -8,7 +8,7 @@
 #include "dump/output_buffer.h"
 #include "dump/record_reader.h"
 #include "store/store_check.h"
-#include "store/store_files.h"
+#include "store/store_io.h"
 #include "store/store_lock.h"
 #include "store/store_paths.h"
 #include "util/file_status.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/console_output.h"
-#include "store/store_files.h"
 #include "store/store_format.h"
+#include "store/store_io.h"
 
 namespace {
 
