@@ -15,6 +15,7 @@
 #include "dump/time_text.h"
 #include "store/store_format.h"
 #include "store/record_reader.h"
+#include "store/store_names.h"
 #include "store/store_paths.h"
 #include "util/file_status.h"
 
@@ -49,12 +50,10 @@ std::vector<std::string> row_texts(const listing_row &row)
 
 int make_row(const store_entry &entry, listing_row *row)
 {
-    const std::string stem = entry.name.substr(0, entry.name.rfind('.'));
-    const size_t dot = stem.rfind('.');
-    const std::string metric = dot == std::string::npos ? stem : stem.substr(0, dot);
-    const std::string user = dot == std::string::npos ? std::string() : stem.substr(dot + 1);
-    row->metric = QString::fromLocal8Bit(metric.data(), static_cast<int>(metric.size()));
-    row->user = QString::fromLocal8Bit(user.data(), static_cast<int>(user.size()));
+    vlm_store_name name;
+    vlm_parse_store_name(entry.name, &name);  // found by dump_scan_stores, so it parses
+    row->metric = QString::fromLocal8Bit(name.metric.data(), static_cast<int>(name.metric.size()));
+    row->user = QString::fromLocal8Bit(name.user.data(), static_cast<int>(name.user.size()));
     row->count = std::to_string(entry.count);
 
     const store_files files = dump_store_files(entry);

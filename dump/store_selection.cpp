@@ -11,38 +11,17 @@
 
 #include "app/console_output.h"
 #include "store/store_format.h"
+#include "store/store_names.h"
 #include "store/store_paths.h"
 #include "util/file_status.h"
 
 namespace {
 
-const char db_ending[] = ".vlm";
-const char index_ending[] = ".idx";
-const char lock_ending[] = ".lck";
-
-bool ends_with(const std::string &text, const char *ending)
-{
-    const size_t length = strlen(ending);
-    return text.size() > length && text.compare(text.size() - length, length, ending) == 0;
-}
-
-// The count at the end of "<metric>.<user>.<count>", or -1 when the name does
-// not end in one written as vlm_add writes it.
+// The count of a store name, or -1 when the name does not end in one.
 int count_of_name(const std::string &name)
 {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return -1;
-    const std::string digits = name.substr(dot + 1);
-    if (digits.empty() || digits.size() > 4 || (digits.size() > 1 && digits[0] == '0'))
-        return -1;
-    int count = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return -1;
-        count = count * 10 + (c - '0');
-    }
-    return count <= static_cast<int>(VLM_MAX_SUB_VALUES) ? count : -1;
+    vlm_store_name parsed;
+    return vlm_parse_store_name(name, &parsed) ? parsed.count : -1;
 }
 
 // Splits a path at its last slash: "a/b/c" -> "a/b" and "c"; "c" -> "." and "c".
@@ -66,9 +45,9 @@ QString local(const std::string &text)
 store_files files_of_base(const std::string &base, int count)
 {
     store_files files;
-    files.db_name = base + db_ending;
-    files.index_name = base + index_ending;
-    files.lock_name = base + lock_ending;
+    files.db_name = base + VLM_DB_ENDING;
+    files.index_name = base + VLM_INDEX_ENDING;
+    files.lock_name = base + VLM_LOCK_ENDING;
     std::string dir;
     split_path(base, &dir, &files.label);
     files.count = count;
@@ -81,7 +60,7 @@ void print_counts(const std::vector<store_entry> &stores)
 {
     for (const store_entry &s : stores) {
         struct stat st;
-        const std::string db_name = s.base + db_ending;
+        const std::string db_name = s.base + VLM_DB_ENDING;
         const unsigned long long records =
             stat(db_name.c_str(), &st) == 0 ? static_cast<unsigned long long>(st.st_size) / vlm_record_size(s.count) : 0;
         print_to_stream(QCoreApplication::translate("Dump", "  -count=%1  (records: %2)\n",
@@ -94,7 +73,7 @@ void print_counts(const std::vector<store_entry> &stores)
 dump_status select_by_path(const dump_options &options, store_files *out)
 {
     const std::string path = options.store_path;
-    const std::string base = path.substr(0, path.size() - strlen(db_ending));
+    const std::string base = vlm_store_base_of(path);
     std::string dir, name;
     split_path(base, &dir, &name);
     const int named_count = count_of_name(name);
@@ -135,10 +114,11 @@ bool dump_scan_stores(const std::string &dir, const std::string &prefix, std::ve
     errno = 0;
     while (const struct dirent *e = readdir(d)) {
         const std::string file = e->d_name;
-        const bool is_db = ends_with(file, db_ending);
-        if ((!is_db && !ends_with(file, index_ending)) || file.compare(0, prefix.size(), prefix) != 0)
+        const vlm_store_file_kind kind = vlm_store_file_kind_of(e->d_name);
+        const bool is_db = kind == VLM_DB_FILE;
+        if ((!is_db && kind != VLM_INDEX_FILE) || file.compare(0, prefix.size(), prefix) != 0)
             continue;
-        const std::string name = file.substr(0, file.size() - strlen(db_ending));
+        const std::string name = vlm_store_base_of(file);
         const int count = count_of_name(name);
         if (count < 0)
             continue;
@@ -186,7 +166,7 @@ dump_status dump_select_store(const dump_options &options, store_files *out)
 
     // The stores of this metric and user, whatever their count. The metric
     // and the user may hold slashes and dots, as in vlm_add's names.
-    const std::string stem = std::string(root) + "/" + options.metric + "." + user + ".";
+    const std::string stem = std::string(root) + "/" + vlm_store_name_prefix(options.metric, user);
     std::string dir, prefix;
     split_path(stem, &dir, &prefix);
     std::vector<store_entry> found;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/console_output.h"
-#include "store/store_files.h"
+#include "store/store_io.h"
 #include "store/store_format.h"
 #include "store/totals_replay.h"
 

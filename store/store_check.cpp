@@ -12,8 +12,8 @@
 
 #include "app/console_output.h"
 #include "store/record_reader.h"
-#include "store/store_files.h"
 #include "store/store_format.h"
+#include "store/store_io.h"
 #include "store/totals_replay.h"
 
 namespace {

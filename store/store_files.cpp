@@ -1,146 +1,308 @@
 #include "store/store_files.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "app/console_output.h"
-#include "store/store_check.h"
+#include "store/index_scan.h"
+#include "store/index_undo.h"
 #include "store/store_format.h"
+#include "store/store_io.h"
+#include "store/store_recovery.h"
 
 namespace {
 
-// The process-wide stream slots: at most one index and one database stream.
-FILE *index_stream = nullptr;
-FILE *db_stream = nullptr;
-
-void close_slot(FILE *&slot)
+void close_stream(FILE **stream)
 {
-    if (slot != nullptr) {
-        fclose(slot);
-        slot = nullptr;
+    if (*stream != nullptr) {
+        fclose(*stream);
+        *stream = nullptr;
     }
 }
 
-// A duplicate of the descriptor of the last appended-to database file, and
-// where that append began: lets a failed update take its record back.
-int appended_fd = -1;
-uint64_t appended_at = 0;
-// Set by an update while it may still need to take its record back.
-bool keep_appended_fd = false;
-
-void close_keep(int &fd)
+void close_descriptor(int *fd)
 {
-    if (fd >= 0) {
-        close(fd);
-        fd = -1;
+    if (*fd >= 0) {
+        close(*fd);
+        *fd = -1;
     }
 }
 
-// Cuts the database file back to where the last append began. Whatever was
-// still buffered has been flushed (or dropped) by closing its stream first.
-void cut_appended_record()
+// Writes the first measure of a store: the entry (key, 0) to the index file,
+// then the record (time, key, pairs) to the database file. A failure takes
+// away what it made, so that no index is left pointing at a record that was
+// never written: the index file, and the database file when db_created says
+// that it did not exist before. 0 success, 1 after a report.
+int start_store(const char *db_name, const char *index_name, int32_t time, uint32_t key, int count,
+                const int32_t *pairs, bool db_created)
 {
-    if (appended_fd >= 0 && ftruncate(appended_fd, static_cast<off_t>(appended_at)) != 0) {
-        // Left to the next update, which cuts a partial record itself.
+    const int32_t key_word = static_cast<int32_t>(key);
+    const int32_t first_offset = 0;
+    const size_t pair_words = 2 * static_cast<size_t>(count);
+    QString message;
+    bool remove_made = false;
+    FILE *db = nullptr;
+    FILE *index = vlm_open_stream(index_name, "a+b");
+    if (index == nullptr) {
+        message = QCoreApplication::translate("Error", "Unable to create VLM file");
+    } else {
+        remove_made = true;
+        if (vlm_write_words(&key_word, 1, index) != 1) {
+            message = QCoreApplication::translate("Error", "Unable to write in Index file");
+        } else if (vlm_write_words(&first_offset, 1, index) != 1) {
+            message = QCoreApplication::translate("Error", "Unable to write fail in Index file");
+        } else if ((db = vlm_open_stream(db_name, "a+b")) == nullptr) {
+            message = QCoreApplication::translate("Error", "Unable to create DataBase file");
+        } else if (vlm_write_words(&time, 1, db) != 1 || vlm_write_words(&key_word, 1, db) != 1) {
+            message = QCoreApplication::translate("Error", "Unable to write in DataBase file");
+        } else if (vlm_write_words(pairs, pair_words, db) != pair_words) {
+            message = QCoreApplication::translate("Error", "Unable write in DataBase file");
+        } else {
+            // The index is closed, and so written out, before the database file.
+            const int index_closed = fclose(index);
+            index = nullptr;
+            if (index_closed != 0) {
+                message = QCoreApplication::translate("Error", "Unable to close Index file");
+            } else {
+                const int db_closed = fclose(db);
+                db = nullptr;
+                if (db_closed != 0)
+                    message = QCoreApplication::translate("Error", "Unable close DataBase file");
+                else
+                    remove_made = false;
+            }
+        }
     }
-    close_keep(appended_fd);
+
+    if (!message.isEmpty())
+        vlm_report_error(message);
+    close_stream(&db);
+    close_stream(&index);
+    if (remove_made) {
+        unlink(index_name);
+        if (db_created)
+            unlink(db_name);
+    }
+    return message.isEmpty() ? 0 : 1;
 }
 
-// Closes whatever a failed operation left open, while the caller still holds
-// the lock: buffered words reach the file now, not after the lock is gone.
-// Returns 1 for the caller to pass on.
-int abandon()
+// Appends as vlm_append_record does. With kept_fd not null, a successful
+// append leaves a duplicate descriptor of the database open through it, so
+// that the caller can still cut the record off (at *new_offset) after the
+// stream is closed; the caller closes it. A failed append cuts the file back
+// itself. 0 success, 1 after a report.
+int append_record(const char *db_name, int32_t time, uint32_t key, int count, const int32_t *pairs,
+                  uint32_t *new_offset, int *kept_fd)
 {
-    close_slot(db_stream);
-    close_slot(index_stream);
-    close_keep(appended_fd);
-    return 1;
+    const int32_t header[VLM_RECORD_HEADER_WORDS] = {time, static_cast<int32_t>(key)};
+    const size_t pair_words = 2 * static_cast<size_t>(count);
+    QString message;
+    int appended_fd = -1;
+    long position = -1;
+
+    FILE *db = vlm_open_stream(db_name, "a+b");
+    if (db == nullptr) {
+        message = QCoreApplication::translate("Error", "Unable to open DataBase file");
+    } else if ((position = fseek(db, 0, SEEK_END) == 0 ? ftell(db) : -1) < 0) {
+        // The offset of the new record is where the file ends: a failed seek
+        // must not let a record be written at the end and indexed somewhere
+        // else.
+        message = QCoreApplication::translate("Error", "Reposition in DataBase file fail");
+    } else if (static_cast<unsigned long>(position) > UINT32_MAX) {
+        // Index entries hold 32-bit offsets: a record starting at 4 GiB or
+        // beyond could never be found again, so it is not written at all.
+        message = QCoreApplication::translate("Error", "DataBase file is full: a record cannot start beyond 4 GiB");
+    } else {
+        *new_offset = static_cast<uint32_t>(position);
+        // A second descriptor outlives the stream, so that the record can
+        // still be cut off after the stream is closed: here if it fails,
+        // later if the index cannot be brought up to date.
+        appended_fd = dup(fileno(db));
+        const bool written = vlm_write_words(header, VLM_RECORD_HEADER_WORDS, db) == VLM_RECORD_HEADER_WORDS &&
+                             vlm_write_words(pairs, pair_words, db) == pair_words;
+        // Closing flushes what was written, or drops what could not be,
+        // before any cut.
+        const int closed = fclose(db);
+        db = nullptr;
+        if (!written)
+            message = QCoreApplication::translate("Error", "Unable to update DataBase file");
+        else if (closed != 0)
+            message = QCoreApplication::translate("Error", "Unable close DataBase file");
+        if (!message.isEmpty() && appended_fd >= 0 && ftruncate(appended_fd, static_cast<off_t>(position)) != 0) {
+            // Left to the next update, which cuts a partial record itself.
+        }
+        if (message.isEmpty() && kept_fd != nullptr) {
+            *kept_fd = appended_fd;
+            appended_fd = -1;
+        }
+        close_descriptor(&appended_fd);
+    }
+
+    if (!message.isEmpty())
+        vlm_report_error(message);
+    close_stream(&db);
+    return message.isEmpty() ? 0 : 1;
 }
 
-// Reports message, then abandons the operation.
-int fail(const QString &message)
+// Everything an update holds open, and what a failed update must take back.
+struct update_state {
+    FILE *index = nullptr;
+    FILE *db = nullptr;
+    vlm_index_undo undo;           // the index bytes the update replaced
+    bool undo_on_failure = false;  // set once the files may have been changed
+    int appended_fd = -1;          // the database, once the record is appended
+    uint64_t appended_at = 0;      // where the appended record begins
+};
+
+// The measure an update adds.
+struct update_measure {
+    const char *db_name;
+    const char *index_name;
+    int32_t time;
+    uint32_t key;
+    int count;
+    int32_t *pairs;
+};
+
+// A store without a whole record: whatever the index holds points nowhere,
+// and the store is started afresh. The database stream is closed already.
+int start_afresh(update_state *s, const update_measure &m, QString *message)
 {
-    vlm_report_error(message);
-    return abandon();
+    close_stream(&s->index);
+    if (unlink(m.index_name) != 0 || (unlink(m.db_name) != 0 && errno != ENOENT)) {
+        *message = QCoreApplication::translate("Error", "Unable to update Index File");
+        return 1;
+    }
+    vlm_report_error(QCoreApplication::translate("Error", "The store held no complete record; it was created afresh"));
+    return start_store(m.db_name, m.index_name, m.time, m.key, m.count, m.pairs, true);
 }
 
-// Closes a slot and says whether fclose succeeded.
-bool close_ok(FILE *&slot)
+// Opens the index, recovers from an earlier run and finds the measure's
+// entry, rebuilding a damaged index once. Leaves the index stream open and
+// the scan done; *started is set when the store was started afresh instead
+// (its status is then the result). 1 with *message set, or already reported.
+int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *scan, bool *started,
+                   QString *message)
 {
-    const int status = fclose(slot);
-    slot = nullptr;
-    return status == 0;
+    for (int attempt = 0;; ++attempt) {
+        s->index = vlm_open_stream(m.index_name, "r+b");
+        if (s->index == nullptr) {
+            *message = QCoreApplication::translate("Error", "Unable to open index file");
+            return 1;
+        }
+        vlm_undo_close(&s->undo);
+        if (vlm_undo_begin(&s->undo, s->index) != 0) {
+            *message = QCoreApplication::translate("Error", "Unable to open index file");
+            return 1;
+        }
+
+        uint64_t last = 0;
+        uint32_t last_key = 0;
+        const vlm_db_state state = vlm_inspect_database(m.db_name, m.count, &s->db, &last, &last_key);
+        if (state == VLM_DB_FAILED)
+            return 1;
+        if (state == VLM_DB_EMPTY) {
+            *started = true;
+            return start_afresh(s, m, message);
+        }
+
+        *scan = vlm_index_scan();
+        if (vlm_scan_index(s->index, m.key, last_key, scan) != 0) {
+            *message = QCoreApplication::translate("Error", "Unable to read index file");
+            return 1;
+        }
+        // From here on the index may be written: a failure puts it back.
+        s->undo_on_failure = true;
+        bool damaged = false;
+        if (vlm_bring_index_forward(s->index, s->db, &s->undo, m.key, last, last_key, m.count, scan, &damaged) != 0)
+            return 1;
+        if (!damaged) {
+            close_stream(&s->db);
+            return 0;
+        }
+        // A rebuilt index is right by construction; damage seen again means
+        // the files changed under the lock.
+        if (attempt > 0) {
+            *message = QCoreApplication::translate("Error", "Unable to update Index File");
+            return 1;
+        }
+        // The rebuilt index replaces whatever was written to the old one.
+        s->undo_on_failure = false;
+        close_stream(&s->db);
+        close_stream(&s->index);
+        if (vlm_rebuild_after_damage(m.db_name, m.index_name, m.count) != 0)
+            return 1;
+    }
+}
+
+// The steps of an update, each leaving what it opened in s for
+// finish_update. 1 with *message set, or already reported.
+int update_steps(update_state *s, const update_measure &m, QString *message)
+{
+    vlm_index_scan scan;
+    bool started = false;
+    const int prepared = prepare_update(s, m, &scan, &started, message);
+    if (prepared != 0 || started)
+        return prepared;
+
+    const uint64_t record_size = vlm_record_size(m.count);
+    const uint32_t totals_offset = scan.found ? scan.offset : static_cast<uint32_t>(record_size);
+    uint32_t new_offset = 0;
+    if (vlm_compute_totals(m.db_name, totals_offset, m.count, m.pairs, scan.found ? 1 : 0) != 0 ||
+        append_record(m.db_name, m.time, m.key, m.count, m.pairs, &new_offset, &s->appended_fd) != 0)
+        return 1;
+    s->appended_at = new_offset;
+
+    // A new entry goes where the last whole entry ends: over a partial entry
+    // left by an interrupted write, never after it.
+    if (!scan.found)
+        scan.entry = scan.whole_end;
+    if (vlm_write_entry(s->index, &s->undo, scan.entry, m.key, new_offset) != 0 ||
+        vlm_cut_to_whole_entries(s->index) != 0) {
+        *message = QCoreApplication::translate("Error", "Unable to update Index File");
+        return 1;
+    }
+    const int closed = fclose(s->index);
+    s->index = nullptr;
+    if (closed != 0) {
+        *message = QCoreApplication::translate("Error", "Unable to close Index file");
+        return 1;
+    }
+    return 0;
+}
+
+// The one way out of an update: reports message (if any), closes the
+// streams, and after a failure that may have changed the files puts both
+// back as they were (the measure is then not stored, and the store stays
+// whole). Returns status.
+int finish_update(update_state *s, int status, const QString &message)
+{
+    if (!message.isEmpty())
+        vlm_report_error(message);
+    close_stream(&s->db);
+    close_stream(&s->index);
+    if (status != 0 && s->undo_on_failure) {
+        vlm_undo_restore(&s->undo);
+        if (s->appended_fd >= 0 && ftruncate(s->appended_fd, static_cast<off_t>(s->appended_at)) != 0) {
+            // Left to the next update, which cuts a partial record itself.
+        }
+    }
+    close_descriptor(&s->appended_fd);
+    vlm_undo_close(&s->undo);
+    return status;
 }
 
 }  // namespace
 
-FILE *vlm_open_stream(const char *name, const char *mode)
-{
-    // Store files are never reached through a symbolic link: in a shared
-    // store root a planted link must not redirect the writes.
-    const bool append = mode[0] == 'a';
-    const bool update = append || strchr(mode, '+') != nullptr;
-    const int flags = (update ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | (append ? O_CREAT | O_APPEND : 0);
-    const int fd = open(name, flags, 0666);
-    if (fd < 0)
-        return nullptr;
-    FILE *stream = fdopen(fd, mode);
-    if (stream == nullptr) {
-        const int saved = errno;
-        close(fd);
-        errno = saved;
-    }
-    return stream;
-}
-
-size_t vlm_write_words(const int32_t *words, size_t count, FILE *stream)
-{
-    unsigned char buffer[VLM_WORDS_PER_BLOCK * VLM_WORD_SIZE];
-    size_t done = 0;
-    while (done < count) {
-        const size_t chunk = count - done < VLM_WORDS_PER_BLOCK ? count - done : VLM_WORDS_PER_BLOCK;
-        for (size_t i = 0; i < chunk; ++i)
-            vlm_put_le32(buffer + i * VLM_WORD_SIZE, static_cast<uint32_t>(words[done + i]));
-        const size_t written = fwrite(buffer, VLM_WORD_SIZE, chunk, stream);
-        done += written;
-        if (written != chunk)
-            break;
-    }
-    return done;
-}
-
-size_t vlm_read_words(int32_t *words, size_t count, FILE *stream)
-{
-    unsigned char buffer[VLM_WORDS_PER_BLOCK * VLM_WORD_SIZE];
-    size_t done = 0;
-    while (done < count) {
-        const size_t chunk = count - done < VLM_WORDS_PER_BLOCK ? count - done : VLM_WORDS_PER_BLOCK;
-        const size_t read = fread(buffer, VLM_WORD_SIZE, chunk, stream);
-        for (size_t i = 0; i < read; ++i)
-            words[done + i] = static_cast<int32_t>(vlm_get_le32(buffer + i * VLM_WORD_SIZE));
-        done += read;
-        if (read != chunk)
-            break;
-    }
-    return done;
-}
-
 int vlm_index_exists(const char *index_name)
 {
-    index_stream = vlm_open_stream(index_name, "r+b");
-    if (index_stream == nullptr)
+    FILE *index = vlm_open_stream(index_name, "r+b");
+    if (index == nullptr)
         return 0;
-    close_slot(index_stream);
+    fclose(index);
     return 1;
 }
 
@@ -149,8 +311,10 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
 {
     struct stat st;
     // An index that exists but could not be opened is never written over.
-    if (lstat(index_name, &st) == 0)
-        return fail(QCoreApplication::translate("Error", "Unable to create VLM file"));
+    if (lstat(index_name, &st) == 0) {
+        vlm_report_error(QCoreApplication::translate("Error", "Unable to create VLM file"));
+        return 1;
+    }
     const bool index_missing = errno == ENOENT;
 
     // A database left without its index still holds the store's history: the
@@ -158,551 +322,79 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
     // a whole record holds nothing and is removed.
     bool db_created = lstat(db_name, &st) != 0 && errno == ENOENT;
     if (!db_created && index_missing && S_ISREG(st.st_mode)) {
-        if (static_cast<uint64_t>(st.st_size) >= vlm_record_size(count)) {
-            uint64_t entries = 0;
-            if (vlm_rebuild_index(db_name, index_name, count, &entries) != 0)
-                return 1;
-            vlm_report_error(
-                QCoreApplication::translate("Error", "Index file was missing; it was rebuilt from the DataBase file"));
-            return vlm_update_store(db_name, index_name, time, key, count, pairs);
+        if (static_cast<uint64_t>(st.st_size) >= vlm_record_size(count))
+            return vlm_rebuild_missing_index(db_name, index_name, count) == 0
+                       ? vlm_update_store(db_name, index_name, time, key, count, pairs)
+                       : 1;
+        if (unlink(db_name) != 0) {
+            vlm_report_error(QCoreApplication::translate("Error", "Unable to create DataBase file"));
+            return 1;
         }
-        if (unlink(db_name) != 0)
-            return fail(QCoreApplication::translate("Error", "Unable to create DataBase file"));
         db_created = true;
     }
-
-    // A failed creation takes away what it made, so that no index is left
-    // pointing at a record that was never written.
-    const auto undo = [&](const QString &message) {
-        fail(message);
-        unlink(index_name);
-        if (db_created)
-            unlink(db_name);
-        return 1;
-    };
-    const int32_t key_word = static_cast<int32_t>(key);
-    const int32_t first_offset = 0;
-    const size_t pair_words = 2 * static_cast<size_t>(count);
-
-    index_stream = vlm_open_stream(index_name, "a+b");
-    if (index_stream == nullptr)
-        return fail(QCoreApplication::translate("Error", "Unable to create VLM file"));
-    if (vlm_write_words(&key_word, 1, index_stream) != 1)
-        return undo(QCoreApplication::translate("Error", "Unable to write in Index file"));
-    if (vlm_write_words(&first_offset, 1, index_stream) != 1)
-        return undo(QCoreApplication::translate("Error", "Unable to write fail in Index file"));
-
-    db_stream = vlm_open_stream(db_name, "a+b");
-    if (db_stream == nullptr)
-        return undo(QCoreApplication::translate("Error", "Unable to create DataBase file"));
-    if (vlm_write_words(&time, 1, db_stream) != 1 || vlm_write_words(&key_word, 1, db_stream) != 1)
-        return undo(QCoreApplication::translate("Error", "Unable to write in DataBase file"));
-    if (vlm_write_words(pairs, pair_words, db_stream) != pair_words)
-        return undo(QCoreApplication::translate("Error", "Unable write in DataBase file"));
-
-    // The index is closed, and so written out, before the database file.
-    if (!close_ok(index_stream))
-        return undo(QCoreApplication::translate("Error", "Unable to close Index file"));
-    if (!close_ok(db_stream))
-        return undo(QCoreApplication::translate("Error", "Unable close DataBase file"));
-    return 0;
+    return start_store(db_name, index_name, time, key, count, pairs, db_created);
 }
 
-int vlm_append_record(const char *db_name, int32_t time, uint32_t key, int count, const int32_t *pairs,
-                      uint32_t *new_offset)
+int vlm_update_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
+                     int count, int32_t *pairs)
 {
-    const int32_t header[VLM_RECORD_HEADER_WORDS] = {time, static_cast<int32_t>(key)};
-    const size_t pair_words = 2 * static_cast<size_t>(count);
-
-    db_stream = vlm_open_stream(db_name, "a+b");
-    if (db_stream == nullptr)
-        return fail(QCoreApplication::translate("Error", "Unable to open DataBase file"));
-    // The offset of the new record is where the file ends: a failed seek must
-    // not let a record be written at the end and indexed somewhere else.
-    const long position = fseek(db_stream, 0, SEEK_END) == 0 ? ftell(db_stream) : -1;
-    if (position < 0)
-        return fail(QCoreApplication::translate("Error", "Reposition in DataBase file fail"));
-    // Index entries hold 32-bit offsets: a record starting at 4 GiB or beyond
-    // could never be found again, so it is not written at all.
-    if (static_cast<unsigned long>(position) > UINT32_MAX)
-        return fail(QCoreApplication::translate(
-            "Error", "DataBase file is full: a record cannot start beyond 4 GiB"));
-    *new_offset = static_cast<uint32_t>(position);
-
-    // A second descriptor outlives the stream, so that the record can still be
-    // cut off after the stream is closed: here if it fails, later if the
-    // index cannot be brought up to date.
-    close_keep(appended_fd);
-    appended_fd = dup(fileno(db_stream));
-    appended_at = static_cast<uint64_t>(position);
-
-    if (vlm_write_words(header, VLM_RECORD_HEADER_WORDS, db_stream) == VLM_RECORD_HEADER_WORDS &&
-        vlm_write_words(pairs, pair_words, db_stream) == pair_words && close_ok(db_stream)) {
-        if (!keep_appended_fd)
-            close_keep(appended_fd);
-        return 0;
-    }
-
-    const bool write_failed = db_stream != nullptr;
-    close_slot(db_stream);
-    cut_appended_record();
-    return fail(write_failed ? QCoreApplication::translate("Error", "Unable to update DataBase file")
-                             : QCoreApplication::translate("Error", "Unable close DataBase file"));
+    update_state state;
+    QString message;
+    const int status = update_steps(&state, {db_name, index_name, time, key, count, pairs}, &message);
+    return finish_update(&state, status, message);
 }
 
 int vlm_compute_totals(const char *db_name, uint32_t offset, int count, int32_t *pairs, int known_key)
 {
     const size_t words = vlm_record_words(count);
     const long record_size = static_cast<long>(vlm_record_size(count));
-    int status = 1;
+    QString message;
+    FILE *db = nullptr;
 
     // previous: the record at offset; last: the last record of the file.
     int32_t *previous = static_cast<int32_t *>(calloc(words, sizeof(int32_t)));
     int32_t *last = static_cast<int32_t *>(calloc(words, sizeof(int32_t)));
     if (previous == nullptr || last == nullptr) {
-        fail(QCoreApplication::translate("Error", "Unable to allocate memory"));
-        goto done;
-    }
-
-    db_stream = vlm_open_stream(db_name, "r+b");
-    if (db_stream == nullptr) {
-        fail(QCoreApplication::translate("Error", "Unable to open DataBase file"));
-        goto done;
-    }
-    if ((known_key ? fseek(db_stream, static_cast<long>(offset), SEEK_SET)
-                   : fseek(db_stream, -static_cast<long>(offset), SEEK_END)) != 0) {
-        fail(QCoreApplication::translate("Error", "Reposition in DataBase file fail"));
-        goto done;
-    }
-    if (vlm_read_words(previous, words, db_stream) != words) {
-        fail(QCoreApplication::translate("Error", "Unable to read DataBase file"));
-        goto done;
-    }
-    if (known_key) {
-        if (fseek(db_stream, -record_size, SEEK_END) != 0) {
-            fail(QCoreApplication::translate("Error", "Reposition in DataBase file fail"));
-            goto done;
+        message = QCoreApplication::translate("Error", "Unable to allocate memory");
+    } else if ((db = vlm_open_stream(db_name, "r+b")) == nullptr) {
+        message = QCoreApplication::translate("Error", "Unable to open DataBase file");
+    } else if ((known_key ? fseek(db, static_cast<long>(offset), SEEK_SET)
+                          : fseek(db, -static_cast<long>(offset), SEEK_END)) != 0) {
+        message = QCoreApplication::translate("Error", "Reposition in DataBase file fail");
+    } else if (vlm_read_words(previous, words, db) != words) {
+        message = QCoreApplication::translate("Error", "Unable to read DataBase file");
+    } else if (known_key && fseek(db, -record_size, SEEK_END) != 0) {
+        message = QCoreApplication::translate("Error", "Reposition in DataBase file fail");
+    } else if (known_key && vlm_read_words(last, words, db) != words) {
+        message = QCoreApplication::translate("Error", "Unable to read DataBase file");
+    } else {
+        // Sums wrap at 32 bits, so they are formed on unsigned words.
+        for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+            const uint32_t value = static_cast<uint32_t>(pairs[2 * i]);
+            uint32_t total;
+            if (known_key)
+                total = value + static_cast<uint32_t>(last[vlm_total_word(i)]) -
+                        static_cast<uint32_t>(previous[vlm_value_word(i)]);
+            else
+                total = value + static_cast<uint32_t>(previous[vlm_total_word(i)]);
+            pairs[2 * i + 1] = static_cast<int32_t>(total);
         }
-        if (vlm_read_words(last, words, db_stream) != words) {
-            fail(QCoreApplication::translate("Error", "Unable to read DataBase file"));
-            goto done;
-        }
+        const int closed = fclose(db);
+        db = nullptr;
+        if (closed != 0)
+            message = QCoreApplication::translate("Error", "Unable to close DataBase");
     }
 
-    // Sums wrap at 32 bits, so they are formed on unsigned words.
-    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-        const uint32_t value = static_cast<uint32_t>(pairs[2 * i]);
-        uint32_t total;
-        if (known_key)
-            total = value + static_cast<uint32_t>(last[vlm_total_word(i)]) -
-                    static_cast<uint32_t>(previous[vlm_value_word(i)]);
-        else
-            total = value + static_cast<uint32_t>(previous[vlm_total_word(i)]);
-        pairs[2 * i + 1] = static_cast<int32_t>(total);
-    }
-
-    if (!close_ok(db_stream)) {
-        fail(QCoreApplication::translate("Error", "Unable to close DataBase"));
-        goto done;
-    }
-    status = 0;
-done:
+    if (!message.isEmpty())
+        vlm_report_error(message);
+    close_stream(&db);
     free(previous);
     free(last);
-    return status;
+    return message.isEmpty() ? 0 : 1;
 }
 
-namespace {
-
-// What one pass over the index found for the measure's key and for the key
-// of the database's last record.
-struct index_scan {
-    bool found = false;        // the measure's key
-    long entry = 0;            // byte position of its entry
-    uint32_t offset = 0;       // its record offset
-    bool last_found = false;   // the last record's key
-    long last_entry = 0;
-    uint32_t last_offset = 0;
-    long whole_end = 0;        // where the last whole entry ends (when scanned to the end)
-};
-
-// Entries looked at together by the scan: a group without either key is
-// passed over with a few vector compares and a single branch.
-const size_t SCAN_GROUP_ENTRIES = 8;
-
-// Whether any of the first SCAN_GROUP_ENTRIES entries at p holds key or
-// other. Only the key words of the entries are compared.
-bool group_may_match(const unsigned char *p, uint32_t key, uint32_t other)
+int vlm_append_record(const char *db_name, int32_t time, uint32_t key, int count, const int32_t *pairs,
+                      uint32_t *new_offset)
 {
-#if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    const __m128i k = _mm_set1_epi32(static_cast<int>(key));
-    const __m128i o = _mm_set1_epi32(static_cast<int>(other));
-    __m128i hits = _mm_setzero_si128();
-    for (size_t i = 0; i < SCAN_GROUP_ENTRIES * VLM_INDEX_ENTRY_SIZE; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi32(v, k), _mm_cmpeq_epi32(v, o)));
-    }
-    // Lanes 0 and 2 of each 16 bytes are key words; 1 and 3 are offsets.
-    return (_mm_movemask_epi8(hits) & 0x0F0F) != 0;
-#else
-    bool hit = false;
-    for (size_t e = 0; e < SCAN_GROUP_ENTRIES; ++e) {
-        const uint32_t entry_key = vlm_get_le32(p + e * VLM_INDEX_ENTRY_SIZE);
-        hit |= entry_key == key || entry_key == other;
-    }
-    return hit;
-#endif
-}
-
-// Looks at count whole entries that stand at byte position in the index.
-// True once both keys are found.
-bool scan_entries(const unsigned char *entries, size_t count, long position, uint32_t key, uint32_t last_key,
-                  index_scan *scan)
-{
-    for (size_t e = 0; e < count; ++e, position += VLM_INDEX_ENTRY_SIZE) {
-        // Whole groups that hold neither key are passed over at once.
-        while (e % SCAN_GROUP_ENTRIES == 0 && e + SCAN_GROUP_ENTRIES <= count &&
-               !group_may_match(entries + e * VLM_INDEX_ENTRY_SIZE, key, last_key)) {
-            e += SCAN_GROUP_ENTRIES;
-            position += SCAN_GROUP_ENTRIES * VLM_INDEX_ENTRY_SIZE;
-        }
-        if (e >= count)
-            break;
-        const unsigned char *p = entries + e * VLM_INDEX_ENTRY_SIZE;
-        const uint32_t entry_key = vlm_get_le32(p);
-        if (entry_key == key && !scan->found) {
-            scan->found = true;
-            scan->entry = position;
-            scan->offset = vlm_get_le32(p + VLM_WORD_SIZE);
-        }
-        if (entry_key == last_key && !scan->last_found) {
-            scan->last_found = true;
-            scan->last_entry = position;
-            scan->last_offset = vlm_get_le32(p + VLM_WORD_SIZE);
-        }
-        if (scan->found && scan->last_found)
-            return true;
-    }
-    return false;
-}
-
-// Indexes from this size on are scanned through read-only mappings of one
-// window at a time, which spares copying every block out of the page cache
-// while the pages held at once (and so the peak memory) stay few.
-const off_t SCAN_MAP_FROM = 256 * 1024;
-const size_t SCAN_MAP_WINDOW = 512 * 1024;
-static_assert(SCAN_MAP_WINDOW % VLM_INDEX_ENTRY_SIZE == 0, "windows hold whole entries");
-
-// Reads the index from its start; the first entry of a key wins, and a
-// trailing partial entry is never compared. Stops as soon as both keys are
-// found. False after a read error.
-bool scan_index(FILE *stream, uint32_t key, uint32_t last_key, index_scan *scan)
-{
-    long position = 0;
-    struct stat st;
-    if (fstat(fileno(stream), &st) == 0 && st.st_size >= SCAN_MAP_FROM) {
-        const size_t whole = static_cast<size_t>(st.st_size) / VLM_INDEX_ENTRY_SIZE * VLM_INDEX_ENTRY_SIZE;
-        while (static_cast<size_t>(position) < whole) {
-            const size_t length = std::min(SCAN_MAP_WINDOW, whole - static_cast<size_t>(position));
-            void *map = mmap(nullptr, length, PROT_READ, MAP_SHARED, fileno(stream), position);
-            if (map == MAP_FAILED)
-                break;  // the rest is read as a stream
-            const bool done = scan_entries(static_cast<const unsigned char *>(map), length / VLM_INDEX_ENTRY_SIZE,
-                                           position, key, last_key, scan);
-            munmap(map, length);
-            if (done)
-                return true;
-            position += static_cast<long>(length);
-        }
-        if (static_cast<size_t>(position) == whole) {
-            scan->whole_end = position;
-            return true;
-        }
-    }
-
-    static unsigned char block[VLM_INDEX_SCAN_BLOCK];
-    const size_t words_per_block = sizeof block / VLM_WORD_SIZE;
-    if (fseek(stream, position, SEEK_SET) != 0)
-        return false;
-    for (;;) {
-        const size_t words = fread(block, VLM_WORD_SIZE, words_per_block, stream);
-        if (words < words_per_block && ferror(stream))
-            return false;
-        const size_t count = words / VLM_INDEX_ENTRY_WORDS;
-        if (scan_entries(block, count, position, key, last_key, scan))
-            return true;
-        position += static_cast<long>(count * VLM_INDEX_ENTRY_SIZE);
-        if (words < words_per_block) {
-            scan->whole_end = position;
-            return true;
-        }
-    }
-}
-
-// What an update changed in the index file, so that a failed update can put
-// the bytes back: at most two entries (the one brought forward and the
-// measure's own) and the file's length.
-struct index_undo {
-    int fd = -1;  // a duplicate of the index stream's descriptor
-    off_t size = 0;
-    int changes = 0;
-    struct {
-        long position;
-        ssize_t length;
-        unsigned char bytes[VLM_INDEX_ENTRY_SIZE];
-    } change[2];
-
-    bool begin(FILE *stream)
-    {
-        struct stat st;
-        fd = dup(fileno(stream));
-        if (fd < 0 || fstat(fd, &st) != 0)
-            return false;
-        size = st.st_size;
-        return true;
-    }
-    // Keeps the bytes that writing an entry at position is about to replace.
-    void remember(FILE *stream, long position)
-    {
-        fflush(stream);
-        change[changes].position = position;
-        change[changes].length = pread(fd, change[changes].bytes, VLM_INDEX_ENTRY_SIZE, position);
-        ++changes;
-    }
-    // Puts the remembered bytes back; the stream must be closed already.
-    void restore()
-    {
-        while (changes > 0) {
-            --changes;
-            if (change[changes].length > 0 &&
-                pwrite(fd, change[changes].bytes, static_cast<size_t>(change[changes].length),
-                       change[changes].position) != change[changes].length)
-                break;
-        }
-        if (ftruncate(fd, size) != 0) {
-            // Nothing more can be done; the next update checks the index.
-        }
-    }
-    void reset()
-    {
-        if (fd >= 0)
-            close(fd);
-        fd = -1;
-        changes = 0;
-    }
-    index_undo() = default;
-    index_undo(const index_undo &) = delete;
-    index_undo &operator=(const index_undo &) = delete;
-    ~index_undo() { reset(); }
-};
-
-// Writes the entry (key, offset) at byte position entry of the index stream,
-// remembering the bytes it replaces.
-bool write_entry(FILE *stream, index_undo *undo, long entry, uint32_t key, uint32_t offset)
-{
-    undo->remember(stream, entry);
-    const int32_t words[VLM_INDEX_ENTRY_WORDS] = {static_cast<int32_t>(key), static_cast<int32_t>(offset)};
-    return fseek(stream, entry, SEEK_SET) == 0 && vlm_write_words(&words[0], 1, stream) == 1 &&
-           vlm_write_words(&words[1], 1, stream) == 1;
-}
-
-// Cuts a trailing partial entry off the index file, so that entries stay
-// 8-byte aligned. The stream is flushed first.
-bool cut_to_whole_entries(FILE *stream)
-{
-    struct stat st;
-    if (fflush(stream) != 0 || fstat(fileno(stream), &st) != 0)
-        return false;
-    const off_t partial = st.st_size % static_cast<off_t>(VLM_INDEX_ENTRY_SIZE);
-    return partial == 0 || ftruncate(fileno(stream), st.st_size - partial) == 0;
-}
-
-// The key carried by the record at offset, or false when it cannot be read.
-bool record_key(FILE *stream, uint64_t offset, uint32_t *key)
-{
-    int32_t word = 0;
-    if (fseek(stream, static_cast<long>(offset + VLM_WORD_SIZE), SEEK_SET) != 0 ||
-        vlm_read_words(&word, 1, stream) != 1)
-        return false;
-    *key = static_cast<uint32_t>(word);
-    return true;
-}
-
-enum class db_state { ready, empty, failed };
-
-// Opens the database for inspection, cuts a partial record off its end and
-// reads the key of its last record, whose offset is stored through last.
-// empty: the file is missing or holds no whole record.
-db_state inspect_database(const char *db_name, int count, uint64_t *last, uint32_t *last_key)
-{
-    db_stream = vlm_open_stream(db_name, "r+b");
-    if (db_stream == nullptr) {
-        if (errno == ENOENT)
-            return db_state::empty;
-        fail(QCoreApplication::translate("Error", "Unable to open DataBase file"));
-        return db_state::failed;
-    }
-    struct stat st;
-    if (fstat(fileno(db_stream), &st) != 0) {
-        fail(QCoreApplication::translate("Error", "Unable to read DataBase file"));
-        return db_state::failed;
-    }
-    const uint64_t record_size = vlm_record_size(count);
-    const uint64_t size = static_cast<uint64_t>(st.st_size);
-    if (size < record_size) {
-        close_slot(db_stream);
-        return db_state::empty;
-    }
-    if (size % record_size != 0) {
-        // A crash in the middle of an append: the partial record is dropped
-        // and the new record lands on a record boundary.
-        if (ftruncate(fileno(db_stream), static_cast<off_t>(size - size % record_size)) != 0) {
-            fail(QCoreApplication::translate("Error", "Unable to update DataBase file"));
-            return db_state::failed;
-        }
-        vlm_report_error(QCoreApplication::translate(
-            "Error", "DataBase file ended in a partial record; the partial record was cut off"));
-    }
-    *last = size - size % record_size - record_size;
-    if (!record_key(db_stream, *last, last_key)) {
-        fail(QCoreApplication::translate("Error", "Unable to read DataBase file"));
-        return db_state::failed;
-    }
-    return db_state::ready;
-}
-
-// Rebuilds the index from the database after the index was found pointing at
-// the wrong records. Closes both slots first.
-int rebuild_after_damage(const char *db_name, const char *index_name, int count)
-{
-    close_slot(db_stream);
-    close_slot(index_stream);
-    uint64_t entries = 0;
-    if (vlm_rebuild_index(db_name, index_name, count, &entries) != 0)
-        return 1;
-    vlm_report_error(QCoreApplication::translate(
-        "Error", "Index file pointed to records it does not own; it was rebuilt from the DataBase file"));
-    return 0;
-}
-
-}  // namespace
-
-int vlm_update_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
-                     int count, int32_t *pairs)
-{
-    const uint64_t record_size = vlm_record_size(count);
-    index_scan scan;
-    index_undo undo;
-
-    // A failure after the index or the database was changed puts both back as
-    // they were: the measure is then not stored, and the store stays whole.
-    const auto give_up = [&](const QString &message) {
-        if (!message.isEmpty())
-            vlm_report_error(message);
-        close_slot(db_stream);
-        close_slot(index_stream);
-        undo.restore();
-        cut_appended_record();
-        keep_appended_fd = false;
-        return 1;
-    };
-
-    for (int attempt = 0;; ++attempt) {
-        index_stream = vlm_open_stream(index_name, "r+b");
-        if (index_stream == nullptr)
-            return fail(QCoreApplication::translate("Error", "Unable to open index file"));
-        undo.reset();
-        if (!undo.begin(index_stream))
-            return fail(QCoreApplication::translate("Error", "Unable to open index file"));
-
-        uint64_t last = 0;
-        uint32_t last_key = 0;
-        const db_state state = inspect_database(db_name, count, &last, &last_key);
-        if (state == db_state::failed)
-            return 1;
-        if (state == db_state::empty) {
-            // No record exists: whatever the index holds points nowhere, and
-            // the store is started afresh.
-            abandon();
-            if (unlink(index_name) != 0 || (unlink(db_name) != 0 && errno != ENOENT))
-                return fail(QCoreApplication::translate("Error", "Unable to update Index File"));
-            vlm_report_error(QCoreApplication::translate(
-                "Error", "The store held no complete record; it was created afresh"));
-            return vlm_create_store(db_name, index_name, time, key, count, pairs);
-        }
-
-        scan = index_scan();
-        if (!scan_index(index_stream, key, last_key, &scan))
-            return fail(QCoreApplication::translate("Error", "Unable to read index file"));
-
-        // The last record must be its key's latest: after a crash between the
-        // append and the index update the index is brought forward to it.
-        bool damaged = false;
-        if (!scan.last_found) {
-            if (!write_entry(index_stream, &undo, scan.whole_end, last_key, static_cast<uint32_t>(last)))
-                return give_up(QCoreApplication::translate("Error", "Unable to update Index File"));
-            scan.last_found = true;
-            scan.last_entry = scan.whole_end;
-            scan.whole_end += VLM_INDEX_ENTRY_SIZE;
-            if (last_key == key) {
-                scan.found = true;
-                scan.entry = scan.last_entry;
-            }
-        } else if (scan.last_offset != last) {
-            uint32_t carried = ~last_key;
-            if (scan.last_offset < last && scan.last_offset % record_size == 0 &&
-                !record_key(db_stream, scan.last_offset, &carried))
-                return give_up(QCoreApplication::translate("Error", "Unable to read DataBase file"));
-            if (carried != last_key)
-                damaged = true;
-            else if (!write_entry(index_stream, &undo, scan.last_entry, last_key, static_cast<uint32_t>(last)))
-                return give_up(QCoreApplication::translate("Error", "Unable to update Index File"));
-        }
-        if (last_key == key && scan.found)
-            scan.offset = static_cast<uint32_t>(last);
-
-        // The entry of the measure's key must point at a record of that key.
-        if (!damaged && scan.found) {
-            uint32_t carried = key;
-            if (scan.offset <= last && scan.offset % record_size == 0 && !record_key(db_stream, scan.offset, &carried))
-                return give_up(QCoreApplication::translate("Error", "Unable to read DataBase file"));
-            damaged = scan.offset > last || scan.offset % record_size != 0 || carried != key;
-        }
-
-        if (!damaged) {
-            // What was brought forward reaches the file before the new record
-            // does: once the new record is the last one, nothing would bring
-            // the entry of the key before it forward any more.
-            if (undo.changes > 0 && fflush(index_stream) != 0)
-                return give_up(QCoreApplication::translate("Error", "Unable to update Index File"));
-            close_slot(db_stream);
-            break;
-        }
-        // A rebuilt index is right by construction; damage seen again means
-        // the files changed under the lock.
-        if (attempt > 0)
-            return give_up(QCoreApplication::translate("Error", "Unable to update Index File"));
-        undo.changes = 0;  // the rebuilt index replaces whatever was written
-        if (rebuild_after_damage(db_name, index_name, count) != 0)
-            return abandon();
-    }
-
-    uint32_t new_offset = 0;
-    keep_appended_fd = true;
-    const uint32_t totals_offset = scan.found ? scan.offset : static_cast<uint32_t>(record_size);
-    if (vlm_compute_totals(db_name, totals_offset, count, pairs, scan.found ? 1 : 0) != 0 ||
-        vlm_append_record(db_name, time, key, count, pairs, &new_offset) != 0)
-        return give_up(QString());
-    // A new entry goes where the last whole entry ends: over a partial entry
-    // left by an interrupted write, never after it.
-    if (!scan.found)
-        scan.entry = scan.whole_end;
-
-    if (!write_entry(index_stream, &undo, scan.entry, key, new_offset) || !cut_to_whole_entries(index_stream))
-        return give_up(QCoreApplication::translate("Error", "Unable to update Index File"));
-    if (!close_ok(index_stream))
-        return give_up(QCoreApplication::translate("Error", "Unable to close Index file"));
-    keep_appended_fd = false;
-    close_keep(appended_fd);
-    return 0;
+    return append_record(db_name, time, key, count, pairs, new_offset, nullptr);
 }

@@ -1,54 +1,39 @@
-// Index and database file operations of a store (layout in store_format.h).
+// Adding a measure to a store's files (layout in store_format.h): creating a
+// store, updating one, and the running totals and record append they share.
 //
 // These run only while the caller holds the store's lock. Files are buffered
-// standard I/O streams in binary mode; one process-wide slot holds the open
-// index stream and one the open database stream, so the operations are not
-// re-entrant. Every failure is reported through vlm_report_error before 1 is
-// returned. A failing operation undoes nothing, but it closes what it left
-// open before it returns, so that no buffered word reaches a file after the
-// caller has released the lock.
+// standard I/O streams in binary mode, each owned by the call that opened it.
+// Every failure is reported through vlm_report_error before 1 is returned,
+// and everything a call opened is closed before it returns, so that no
+// buffered word reaches a file after the caller has released the lock.
 //
 // pairs is the value pair array of 2 * count words, pair i being
 // (sub-value i, running total i); the running totals are filled in here.
 #ifndef VLM_STORE_FILES_H
 #define VLM_STORE_FILES_H
 
-#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-
-// Opens a store file as a buffered stream in mode "rb", "r+b" or "a+b"
-// (created when missing), refusing a symbolic link in the last component. Null with
-// errno set on failure.
-FILE *vlm_open_stream(const char *name, const char *mode);
-
-// Moves count words between memory and stream, each as 4 little-endian bytes
-// (fread/fwrite with an item size of 4). Return the number of whole words moved.
-size_t vlm_write_words(const int32_t *words, size_t count, FILE *stream);
-size_t vlm_read_words(int32_t *words, size_t count, FILE *stream);
 
 // 1 when the index file can be opened for reading and writing, else 0.
 int vlm_index_exists(const char *index_name);
 
 // First measure of a store: writes the entry (key, 0) to the index file, then
-// the record (time, key, pairs) to the database file. A database file left
-// without an index gets its index rebuilt (with a notice) and the measure is
-// added as an update; one without a whole record is emptied first.
-// 0 success, 1 failure.
+// the record (time, key, pairs) to the database file; a failure takes away
+// what it made. A database file left without an index gets its index rebuilt
+// (with a notice) and the measure is added as an update; one without a whole
+// record is emptied first. 0 success, 1 failure.
 int vlm_create_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
                      int count, int32_t *pairs);
 
 // Adds a measure to an existing store: forms the running totals, appends the
 // record, then rewrites the key's index entry in place or adds one at the end.
 // A trailing partial index entry takes no part in the lookup and is replaced
-// by the whole entries that follow. 0 success, 1 failure.
+// by the whole entries that follow. A failure after the files were changed
+// cuts the record off and puts the index bytes back. 0 success, 1 failure.
 //
-// Before that it recovers from an interrupted earlier run: a partial record
-// at the end of the database is cut off (with a notice); an index that lags
-// behind the last record is brought forward to it; an index entry pointing
-// past the end or at a record of another key makes the index be rebuilt from
-// the database (with a notice); a database without a whole record makes the
-// store be created afresh (with a notice).
+// Before that it recovers from an interrupted earlier run (store_recovery.h);
+// a database without a whole record makes the store be created afresh (with a
+// notice).
 int vlm_update_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
                      int count, int32_t *pairs);
 

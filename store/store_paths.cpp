@@ -1,7 +1,6 @@
 #include "store/store_paths.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
@@ -54,23 +53,4 @@ const char *vlm_resolve_user()
         return user;
     const struct passwd *entry = getpwuid(geteuid());
     return entry != nullptr ? entry->pw_name : nullptr;
-}
-
-char *vlm_store_file_name(const char *root, const char *metric, const char *user, int count, const char *ending)
-{
-    char count_text[16];
-    snprintf(count_text, sizeof count_text, "%d", count);
-    // The slash, the two dots, the ending and the terminating NUL.
-    const size_t size = strlen(root) + strlen(metric) + strlen(user) + strlen(count_text) + strlen(ending) + 4;
-    char *name = static_cast<char *>(malloc(size));
-    if (name == nullptr)
-        return nullptr;
-    char *p = name;
-    for (const char *part : {root, "/", metric, ".", user, ".", static_cast<const char *>(count_text), ending}) {
-        const size_t length = strlen(part);
-        memcpy(p, part, length);
-        p += length;
-    }
-    *p = '\0';
-    return name;
 }

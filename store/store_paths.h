@@ -1,5 +1,5 @@
-// Root, user and file names of a store, for the add transaction and for
-// readers.
+// Root and user of a store, for the add transaction and for readers (the
+// file names built from them: store_names.h).
 #ifndef VLM_STORE_PATHS_H
 #define VLM_STORE_PATHS_H
 
@@ -12,10 +12,5 @@ const char *vlm_store_root();
 // OBRAN_VLM_USER (even empty), else the login name of the effective user.
 // Null when none can be found. The text belongs to the store or the system.
 const char *vlm_resolve_user();
-
-// "<root>/<metric>.<user>.<count><ending>" in a fresh malloc'd buffer of
-// exactly the size needed (the caller frees it); null when out of memory.
-char *vlm_store_file_name(const char *root, const char *metric, const char *user, int count,
-                          const char *ending);
 
 #endif

@@ -5,7 +5,7 @@
 
 #include "app/console_output.h"
 #include "store/record_reader.h"
-#include "store/store_files.h"
+#include "store/store_io.h"
 #include "store/store_lock.h"
 #include "util/file_status.h"
 

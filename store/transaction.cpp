@@ -7,6 +7,7 @@
 #include "store/store_files.h"
 #include "store/store_format.h"
 #include "store/store_lock.h"
+#include "store/store_names.h"
 #include "store/store_paths.h"
 #include "store/vlm_store.h"
 
@@ -53,9 +54,9 @@ int vlm_store_measure(const char *metric, uint32_t key, int32_t time, int count,
         return report(QCoreApplication::translate("Error", "Too many measure sub values"));
 
     transaction_data data;
-    data.index_name = vlm_store_file_name(root, metric, user, count, ".idx");
-    data.db_name = vlm_store_file_name(root, metric, user, count, ".vlm");
-    data.lock_name = vlm_store_file_name(root, metric, user, count, ".lck");
+    data.index_name = vlm_store_file_name(root, metric, user, count, VLM_INDEX_ENDING);
+    data.db_name = vlm_store_file_name(root, metric, user, count, VLM_DB_ENDING);
+    data.lock_name = vlm_store_file_name(root, metric, user, count, VLM_LOCK_ENDING);
     if (data.index_name == nullptr || data.db_name == nullptr || data.lock_name == nullptr)
         return report(QCoreApplication::translate("Error", "Unable to allocate memory"));
 

@@ -10,7 +10,9 @@
 #include "file_key_cases.h"
 #include "process.h"
 #include "store_bytes.h"
+#include "store/index_scan.h"
 #include "store/store_files.h"
+#include "store/store_io.h"
 #include "store/vlm_store.h"
 
 namespace {
@@ -213,6 +215,56 @@ TEST_F(StoreUnit, IndexScanFindsKeysAtEveryEdge)
         int32_t pairs[2] = {5, 5};
         ASSERT_EQ(vlm_update_store(db.c_str(), idx.c_str(), 2, 7, 1, pairs), 0);
         EXPECT_EQ(read_file_bytes(idx), index_bytes + le_words({7, 16 * entries}));
+    }
+}
+
+
+// The lookup itself, on indexes read as a stream and through mappings: where
+// each key's first entry stands, and where the whole entries end when the
+// scan reaches the end (a trailing partial entry is never compared).
+TEST_F(StoreUnit, IndexScanReportsBothKeysAndTheWholeEnd)
+{
+    std::string large;
+    for (uint32_t k = 0; k < 40000; ++k)  // 320000 bytes: scanned through mappings
+        large += le_words({1000 + k, 16 * k});
+    struct scan_case {
+        const char *what;
+        std::string index;
+        uint32_t key, last_key;
+        bool found;
+        long entry;
+        uint32_t offset;
+        bool last_found;
+        long last_entry;
+        uint32_t last_offset;
+        long whole_end;  // 0 when the scan stopped before the end
+    };
+    const std::string small = le_words({5, 0, 7, 16, 5, 32});
+    const scan_case cases[] = {
+        {"first entry wins, last key absent", small + "\x09\x00\x00", 5, 9, true, 0, 0, false, 0, 0, 24},
+        {"both found: stops early", small, 7, 5, true, 8, 16, true, 0, 0, 0},
+        {"one key for both", small, 7, 7, true, 8, 16, true, 8, 16, 0},
+        {"partial entry holding the key", small + le_words({9}), 9, 9, false, 0, 0, false, 0, 0, 24},
+        {"empty index", "", 1, 2, false, 0, 0, false, 0, 0, 0},
+        {"mapped, both found", large, 1000 + 39999, 1000 + 32768, true, 8 * 39999, 16 * 39999, true, 8 * 32768,
+         16 * 32768, 0},
+        {"mapped, neither found", large + "\x01", 7, 8, false, 0, 0, false, 0, 0, 320000},
+    };
+    const std::string idx = file("s.idx");
+    for (const scan_case &c : cases) {
+        write_file_bytes(idx, c.index);
+        FILE *stream = fopen(idx.c_str(), "rb");
+        ASSERT_NE(stream, nullptr);
+        vlm_index_scan scan;
+        EXPECT_EQ(vlm_scan_index(stream, c.key, c.last_key, &scan), 0) << c.what;
+        fclose(stream);
+        EXPECT_EQ(scan.found, c.found) << c.what;
+        EXPECT_EQ(scan.entry, c.entry) << c.what;
+        EXPECT_EQ(scan.offset, c.offset) << c.what;
+        EXPECT_EQ(scan.last_found, c.last_found) << c.what;
+        EXPECT_EQ(scan.last_entry, c.last_entry) << c.what;
+        EXPECT_EQ(scan.last_offset, c.last_offset) << c.what;
+        EXPECT_EQ(scan.whole_end, c.whole_end) << c.what;
     }
 }
 

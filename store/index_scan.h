@@ -1,0 +1,34 @@
+// The lookup of an update: one pass over the index file that finds the
+// entries of two keys at once (the measure's key, and the key of the
+// database's last record).
+//
+// Groups of entries that hold neither key are passed over with a few vector
+// compares; an index of 256 KiB or more is read through read-only mappings
+// of one window at a time, a smaller one (or what a mapping cannot reach)
+// through the stream in blocks.
+#ifndef VLM_INDEX_SCAN_H
+#define VLM_INDEX_SCAN_H
+
+#include <cstdint>
+#include <cstdio>
+
+// What one pass over the index found. Positions are byte positions in the
+// index file; offsets are record offsets in the database file.
+struct vlm_index_scan {
+    bool found = false;        // the measure's key
+    long entry = 0;            // byte position of its entry
+    uint32_t offset = 0;       // its record offset
+    bool last_found = false;   // the last record's key
+    long last_entry = 0;
+    uint32_t last_offset = 0;
+    long whole_end = 0;        // where the last whole entry ends (when scanned to the end)
+};
+
+// Reads the index stream from its start into scan (which starts out as
+// vlm_index_scan()): the first entry of a key wins, and a trailing partial
+// entry is never compared. Stops as soon as both keys are found; whole_end is
+// set only when the scan reached the end. Moves the stream's position.
+// 0 success, 1 after a read error (nothing reported).
+int vlm_scan_index(FILE *stream, uint32_t key, uint32_t last_key, vlm_index_scan *scan);
+
+#endif

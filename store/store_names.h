@@ -1,0 +1,52 @@
+// The names of a store's files: "<root>/<metric>.<user>.<count>" followed by
+// an ending that tells the file's part (layout in store_format.h). Building
+// the names for a run, and reading a file name back into metric, user and
+// count, follow the rules kept here.
+#ifndef VLM_STORE_NAMES_H
+#define VLM_STORE_NAMES_H
+
+#include <string>
+
+inline constexpr char VLM_INDEX_ENDING[] = ".idx";
+inline constexpr char VLM_DB_ENDING[] = ".vlm";
+inline constexpr char VLM_LOCK_ENDING[] = ".lck";
+
+enum vlm_store_file_kind {
+    VLM_NOT_A_STORE_FILE,
+    VLM_INDEX_FILE,
+    VLM_DB_FILE,
+    VLM_LOCK_FILE,
+};
+
+// "<root>/<metric>.<user>.<count><ending>" in a fresh malloc'd buffer of
+// exactly the size needed (the caller frees it); null when out of memory.
+char *vlm_store_file_name(const char *root, const char *metric, const char *user, int count,
+                          const char *ending);
+
+// "<metric>.<user>.": how the names of every store of metric and user begin
+// (the count follows).
+std::string vlm_store_name_prefix(const char *metric, const char *user);
+
+// The part of store file that name's ending marks; a name must hold more than
+// its ending. VLM_NOT_A_STORE_FILE for any other name.
+vlm_store_file_kind vlm_store_file_kind_of(const char *name);
+
+// name without its ending; name must be one that vlm_store_file_kind_of
+// finds to be a store file.
+std::string vlm_store_base_of(const std::string &name);
+
+// A store name read back.
+struct vlm_store_name {
+    std::string metric;
+    std::string user;
+    int count = -1;
+};
+
+// Reads "<metric>.<user>.<count>" (a file name without its directory and
+// ending) into out. False when the name does not end in a count written as
+// vlm_add writes it: decimal, 0 to 9999, no leading zero. Metric and user may
+// both hold dots, so the split between them is taken at the last dot before
+// the count; without one, the whole rest is the metric and the user is empty.
+bool vlm_parse_store_name(const std::string &name, vlm_store_name *out);
+
+#endif

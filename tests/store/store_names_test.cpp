@@ -1,0 +1,83 @@
+// The naming rules of store files: building a name, telling a file's part
+// by its ending, and reading a name back into metric, user and count.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "store/store_names.h"
+
+namespace {
+
+TEST(StoreNames, FileKindByEnding)
+{
+    struct kind_case {
+        const char *name;
+        vlm_store_file_kind kind;
+    };
+    const kind_case cases[] = {
+        {"m.u.1.idx", VLM_INDEX_FILE},   {"m.u.1.vlm", VLM_DB_FILE},     {"m.u.1.lck", VLM_LOCK_FILE},
+        {"dir/x.vlm", VLM_DB_FILE},      {"a.vlm", VLM_DB_FILE},         {".vlm", VLM_NOT_A_STORE_FILE},
+        {"vlm", VLM_NOT_A_STORE_FILE},   {"", VLM_NOT_A_STORE_FILE},     {"m.u.1.VLM", VLM_NOT_A_STORE_FILE},
+        {"m.u.1.vlmx", VLM_NOT_A_STORE_FILE}, {"m.u.1.idx.rebuild", VLM_NOT_A_STORE_FILE},
+        {"m.u.1_idx", VLM_NOT_A_STORE_FILE},
+    };
+    for (const kind_case &c : cases)
+        EXPECT_EQ(vlm_store_file_kind_of(c.name), c.kind) << c.name;
+    EXPECT_EQ(vlm_store_base_of("r/m.u.1.idx"), "r/m.u.1");
+}
+
+TEST(StoreNames, ParseNameBackIntoMetricUserAndCount)
+{
+    struct parse_case {
+        const char *name;
+        bool parses;
+        const char *metric;
+        const char *user;
+        int count;
+    };
+    const parse_case cases[] = {
+        {"m.u.1", true, "m", "u", 1},
+        {"build.time.bob.10", true, "build.time", "bob", 10},  // the user is taken after the last dot
+        {"m.u.0", true, "m", "u", 0},
+        {"m.u.9999", true, "m", "u", 9999},
+        {"m.3", true, "m", "", 3},  // no dot before the count: all metric
+        {"m.u.10000", false, "", "", -1},
+        {"m.u.01", false, "", "", -1},
+        {"m.u.", false, "", "", -1},
+        {"m.u.1x", false, "", "", -1},
+        {"m.u.-1", false, "", "", -1},
+        {"m", false, "", "", -1},
+    };
+    for (const parse_case &c : cases) {
+        vlm_store_name name;
+        ASSERT_EQ(vlm_parse_store_name(c.name, &name), c.parses) << c.name;
+        if (!c.parses)
+            continue;
+        EXPECT_EQ(name.metric, c.metric) << c.name;
+        EXPECT_EQ(name.user, c.user) << c.name;
+        EXPECT_EQ(name.count, c.count) << c.name;
+    }
+}
+
+// A name built for a run reads back as its parts, through every ending.
+TEST(StoreNames, BuiltNamesReadBack)
+{
+    for (const char *ending : {VLM_INDEX_ENDING, VLM_DB_ENDING, VLM_LOCK_ENDING}) {
+        char *built = vlm_store_file_name("/r/oot", "cc.time", "ann", 42, ending);
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(std::string(built), std::string("/r/oot/cc.time.ann.42") + ending);
+        EXPECT_NE(vlm_store_file_kind_of(built), VLM_NOT_A_STORE_FILE) << ending;
+        const std::string base = vlm_store_base_of(built);
+        free(built);
+        EXPECT_EQ(base, "/r/oot/cc.time.ann.42");
+        vlm_store_name name;
+        ASSERT_TRUE(vlm_parse_store_name(base.substr(base.rfind('/') + 1), &name));
+        EXPECT_EQ(name.metric, "cc.time");
+        EXPECT_EQ(name.user, "ann");
+        EXPECT_EQ(name.count, 42);
+        EXPECT_EQ(base.substr(base.rfind('/') + 1).rfind(vlm_store_name_prefix("cc.time", "ann"), 0), 0u);
+    }
+}
+
+}  // namespace
