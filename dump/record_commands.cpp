@@ -13,7 +13,7 @@
 #include "dump/record_formats.h"
 #include "store/store_format.h"
 #include "store/vlm_store.h"
-#include "util/file_status.h"
+#include "common/util/file_status.h"
 
 namespace {
 

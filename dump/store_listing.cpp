@@ -16,7 +16,7 @@
 #include "dump/time_text.h"
 #include "store/store_format.h"
 #include "store/store_paths.h"
-#include "util/file_status.h"
+#include "common/util/file_status.h"
 
 namespace {
 

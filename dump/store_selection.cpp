@@ -12,7 +12,7 @@
 #include "app/console_output.h"
 #include "store/store_format.h"
 #include "store/store_paths.h"
-#include "util/file_status.h"
+#include "common/util/file_status.h"
 
 namespace {
 

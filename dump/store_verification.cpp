@@ -11,7 +11,7 @@
 #include "store/store_files.h"
 #include "store/store_lock.h"
 #include "store/store_paths.h"
-#include "util/file_status.h"
+#include "common/util/file_status.h"
 
 namespace {
 

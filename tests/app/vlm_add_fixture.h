@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
-#include "store_bytes.h"
+#include "tests/support/process.h"
+#include "tests/support/store_bytes.h"
 #include "store/store_check.h"
 
 class VlmAddTest : public ::testing::Test {

@@ -3,8 +3,8 @@
 #include <ctime>
 #include <sys/stat.h>
 
-#include "file_key_cases.h"
-#include "vlm_add_fixture.h"
+#include "tests/support/file_key_cases.h"
+#include "tests/app/vlm_add_fixture.h"
 
 namespace {
 

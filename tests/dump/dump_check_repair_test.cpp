@@ -1,7 +1,7 @@
 // vlm_dump --check and --repair on sound stores and on each kind of damage.
 #include <unistd.h>
 
-#include "vlm_dump_fixture.h"
+#include "tests/dump/vlm_dump_fixture.h"
 
 namespace {
 

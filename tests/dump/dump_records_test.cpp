@@ -1,7 +1,7 @@
 // vlm_dump's record listings: each format's exact output, --latest, --file,
 // the time filters and --last, on stores written by vlm_add and built byte
 // by byte.
-#include "vlm_dump_fixture.h"
+#include "tests/dump/vlm_dump_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-#include "vlm_dump_fixture.h"
+#include "tests/dump/vlm_dump_fixture.h"
 
 namespace {
 

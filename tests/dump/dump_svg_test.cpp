@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include "vlm_dump_fixture.h"
+#include "tests/dump/vlm_dump_fixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "c_library_time.h"
-#include "vlm_add_fixture.h"
+#include "tests/dump/c_library_time.h"
+#include "tests/app/vlm_add_fixture.h"
 
 // Keys of the file names used below, as vlm_add computes them.
 const char key_abc[] = "0x56505294";   // "abc"

@@ -1,4 +1,4 @@
-#include "child.h"
+#include "tests/messages/child.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // A French run: the shipped French translation, loaded into the application
 // object, gives one message of each kind of the support library.
-#include "child.h"
-#include "messages/env.h"
-#include "messages/log.h"
-#include "messages/memory.h"
-#include "messages/messages.h"
+#include "tests/messages/child.h"
+#include "common/messages/env.h"
+#include "common/messages/log.h"
+#include "common/messages/memory.h"
+#include "common/messages/messages.h"
 
 #include <QCoreApplication>
 #include <QString>

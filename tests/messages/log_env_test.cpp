@@ -1,11 +1,11 @@
 // Log file, environment lookup, message language and current time; the log
 // line written before each fatal ending is in the file once the process has
 // ended.
-#include "child.h"
-#include "messages/env.h"
-#include "messages/log.h"
-#include "messages/memory.h"
-#include "messages/messages.h"
+#include "tests/messages/child.h"
+#include "common/messages/env.h"
+#include "common/messages/log.h"
+#include "common/messages/memory.h"
+#include "common/messages/messages.h"
 
 #include <QString>
 

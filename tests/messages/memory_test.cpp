@@ -1,7 +1,7 @@
 // Memory services: zero-filled blocks, resizing, the out-of-memory paths
 // (injected with a size no allocator can satisfy) and the text conversions.
-#include "child.h"
-#include "messages/memory.h"
+#include "tests/messages/child.h"
+#include "common/messages/memory.h"
 
 #include <algorithm>
 #include <cstdint>

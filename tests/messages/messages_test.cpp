@@ -1,10 +1,10 @@
 // Message operations: exact bytes on the standard error stream, exit
 // statuses, quiet flag and counters, identity, translation keys, and the
 // crash report of a real segmentation fault.
-#include "child.h"
-#include "messages/identity.h"
-#include "messages/log.h"
-#include "messages/messages.h"
+#include "tests/messages/child.h"
+#include "common/messages/identity.h"
+#include "common/messages/log.h"
+#include "common/messages/messages.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

@@ -7,9 +7,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "file_key_cases.h"
-#include "process.h"
-#include "store_bytes.h"
+#include "tests/support/file_key_cases.h"
+#include "tests/support/process.h"
+#include "tests/support/store_bytes.h"
 #include "store/store_files.h"
 #include "store/vlm_store.h"
 

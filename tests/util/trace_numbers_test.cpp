@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "util/text_quote.h"
-#include "util/trace_numbers.h"
-#include "util_test_support.h"
+#include "common/util/text_quote.h"
+#include "common/util/trace_numbers.h"
+#include "tests/util/util_test_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "util_test_support.h"
+#include "tests/util/util_test_support.h"
 
 #include <cerrno>
 #include <climits>
@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "process.h"
+#include "tests/support/process.h"
 
 namespace {
 
