@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cstring>
 
+#include "dump/dump_text.h"
 #include "dump/time_text.h"
 #include "store/store_format.h"
 
@@ -92,12 +93,6 @@ bool read_record_count(const char *text, uint64_t *count)
     return true;
 }
 
-bool ends_with(const char *text, const char *ending)
-{
-    const size_t length = strlen(text), ending_length = strlen(ending);
-    return length > ending_length && strcmp(text + length - ending_length, ending) == 0;
-}
-
 QString cannot_combine(const QString &first, const QString &second)
 {
     return QCoreApplication::translate("Dump", "Error: %1 cannot be combined with %2\n",
@@ -135,7 +130,7 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
                              .arg(QString::fromLocal8Bit(arg));
                 return false;
             }
-            if (!ends_with(arg, ".vlm") && !ends_with(arg, ".idx")) {
+            if (!dump_ends_with(arg, ".vlm") && !dump_ends_with(arg, ".idx")) {
                 *error = QCoreApplication::translate("Dump",
                                                      "Error: %1 is not a store file: its name must end in .vlm or .idx\n",
                                                      "%1 is a file name")

@@ -9,26 +9,15 @@
 #include <vector>
 
 #include "app/console_output.h"
+#include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "dump/record_formats.h"
+#include "store/store_check.h"
 #include "store/store_format.h"
 #include "store/vlm_store.h"
 #include "common/util/file_status.h"
 
 namespace {
-
-// The standard output stream's buffer: one per process, too large for the stack.
-output_buffer standard_output;
-
-QString local(const std::string &text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<int>(text.size()));
-}
-
-QString key_text(uint32_t key)
-{
-    return QStringLiteral("0x%1").arg(key, 8, 16, QLatin1Char('0'));
-}
 
 void write_one(void *context, const int32_t *record)
 {
@@ -42,7 +31,7 @@ dump_status dump_prepare_reading(const store_files &files)
     if (!path_exists(files.db_name.c_str())) {
         vlm_report_error(QCoreApplication::translate("Dump", "The DataBase file %1 is missing; run vlm_dump --check",
                                                      "%1 is a file name; do not translate vlm_dump --check")
-                             .arg(local(files.db_name)));
+                             .arg(dump_local_text(files.db_name)));
         return DUMP_FAILURE;
     }
     bool add_up = true;
@@ -53,7 +42,7 @@ dump_status dump_prepare_reading(const store_files &files)
                                                      "%1 is not a store of %2 sub-values: its first records do not "
                                                      "add up (see vlm_dump --check)",
                                                      "%1 is a file name; %2 a number; do not translate vlm_dump --check")
-                             .arg(local(files.db_name), QString::number(files.count)));
+                             .arg(dump_local_text(files.db_name), QString::number(files.count)));
         return DUMP_FAILURE;
     }
     return DUMP_OK;
@@ -78,12 +67,12 @@ dump_status dump_make_selection(const dump_options &options, record_selection *s
 
 dump_status dump_show_records(const store_files &files, const record_selection &selection, dump_format format)
 {
-    output_open(&standard_output, stdout);
+    output_buffer *const standard_output = output_open_standard();
     record_writer writer;
-    dump_begin_records(&writer, &standard_output, format, files.count);
+    dump_begin_records(&writer, standard_output, format, files.count);
     const int read_status = dump_for_each_record(files.db_name.c_str(), files.count, selection, write_one, &writer);
     dump_end_records(&writer);
-    return output_finish(&standard_output, read_status == 0 ? DUMP_OK : DUMP_FAILURE);
+    return output_finish(standard_output, read_status == 0 ? DUMP_OK : DUMP_FAILURE);
 }
 
 dump_status dump_show_latest(const store_files &files, const record_selection &selection, dump_format format)
@@ -94,10 +83,10 @@ dump_status dump_show_latest(const store_files &files, const record_selection &s
         vlm_report_error(open_errno == ENOENT
                              ? QCoreApplication::translate("Dump", "The index file %1 is missing; run vlm_dump --repair",
                                                            "%1 is a file name; do not translate vlm_dump --repair")
-                                   .arg(local(files.index_name))
+                                   .arg(dump_local_text(files.index_name))
                              : QCoreApplication::translate("Dump", "Unable to open %1: %2",
                                                            "%1 is a file name; %2 a system message")
-                                   .arg(local(files.index_name), QString::fromLocal8Bit(strerror(open_errno))));
+                                   .arg(dump_local_text(files.index_name), QString::fromLocal8Bit(strerror(open_errno))));
         return DUMP_FAILURE;
     }
     const int db_fd = open(files.db_name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -105,7 +94,7 @@ dump_status dump_show_latest(const store_files &files, const record_selection &s
     if (db_fd < 0 || fstat(db_fd, &st) != 0) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to open %1: %2",
                                                      "%1 is a file name; %2 a system message")
-                             .arg(local(files.db_name), QString::fromLocal8Bit(strerror(errno))));
+                             .arg(dump_local_text(files.db_name), QString::fromLocal8Bit(strerror(errno))));
         close(index_fd);
         if (db_fd >= 0)
             close(db_fd);
@@ -114,9 +103,9 @@ dump_status dump_show_latest(const store_files &files, const record_selection &s
     const uint64_t record_size = vlm_record_size(files.count);
     const uint64_t whole_end = static_cast<uint64_t>(st.st_size) / record_size * record_size;
 
-    output_open(&standard_output, stdout);
+    output_buffer *const standard_output = output_open_standard();
     record_writer writer;
-    dump_begin_records(&writer, &standard_output, format, files.count);
+    dump_begin_records(&writer, standard_output, format, files.count);
     dump_status status = DUMP_OK;
     std::vector<int32_t> record(vlm_record_words(files.count));
     unsigned char entries[VLM_INDEX_SCAN_BLOCK];
@@ -128,7 +117,7 @@ dump_status dump_show_latest(const store_files &files, const record_selection &s
         if (n < 0) {
             vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
                                                          "%1 is a file name; %2 a system message")
-                                 .arg(local(files.index_name), QString::fromLocal8Bit(strerror(errno))));
+                                 .arg(dump_local_text(files.index_name), QString::fromLocal8Bit(strerror(errno))));
             status = DUMP_FAILURE;
             break;
         }
@@ -150,7 +139,7 @@ dump_status dump_show_latest(const store_files &files, const record_selection &s
                                                              "key (offset %2); run vlm_dump --check",
                                                              "%1 is a file key, %2 a byte offset; do not translate "
                                                              "vlm_dump --check")
-                                     .arg(key_text(key), QString::number(offset)));
+                                     .arg(vlm_key_text(key), QString::number(offset)));
                 status = DUMP_FAILURE;
             }
         }
@@ -163,5 +152,5 @@ dump_status dump_show_latest(const store_files &files, const record_selection &s
     close(index_fd);
     close(db_fd);
     dump_end_records(&writer);
-    return output_finish(&standard_output, status);
+    return output_finish(standard_output, status);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/console_output.h"
+#include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "dump/record_reader.h"
 #include "store/store_check.h"
@@ -14,13 +15,6 @@
 #include "common/util/file_status.h"
 
 namespace {
-
-output_buffer standard_output;
-
-QString local(const std::string &text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<int>(text.size()));
-}
 
 void print_violation(void *context, const vlm_violation *violation)
 {
@@ -61,7 +55,7 @@ dump_status repair_locked(const store_files &files, output_buffer *out)
         }
         output_local(out, QCoreApplication::translate("Dump", "Created the missing DataBase file %1, empty\n",
                                                       "%1 is a file name")
-                              .arg(local(files.db_name)));
+                              .arg(dump_local_text(files.db_name)));
         changed = true;
     }
 
@@ -73,7 +67,7 @@ dump_status repair_locked(const store_files &files, output_buffer *out)
                                                      "%1 is not a store of %2 sub-values: its first records do not "
                                                      "add up; nothing was changed",
                                                      "%1 is a file name; %2 a number")
-                             .arg(local(files.db_name), QString::number(files.count)));
+                             .arg(dump_local_text(files.db_name), QString::number(files.count)));
         return DUMP_FAILURE;
     }
 
@@ -83,7 +77,7 @@ dump_status repair_locked(const store_files &files, output_buffer *out)
     if (cut > 0) {
         output_local(out, QCoreApplication::translate("Dump", "Cut a partial record off the end of %1 (bytes: %2)\n",
                                                       "%1 is a file name, %2 a number")
-                              .arg(local(files.db_name), QString::number(cut)));
+                              .arg(dump_local_text(files.db_name), QString::number(cut)));
         changed = true;
     }
 
@@ -96,13 +90,13 @@ dump_status repair_locked(const store_files &files, output_buffer *out)
             return DUMP_FAILURE;
         output_local(out, QCoreApplication::translate("Dump", "Rebuilt the index file %1 (entries: %2)\n",
                                                       "%1 is a file name, %2 a number")
-                              .arg(local(files.index_name), QString::number(entries)));
+                              .arg(dump_local_text(files.index_name), QString::number(entries)));
         changed = true;
     }
 
     if (!changed)
         output_local(out, QCoreApplication::translate("Dump", "Nothing to repair in store %1\n", "%1 is a store name")
-                              .arg(local(files.label)));
+                              .arg(dump_local_text(files.label)));
     const long remaining = vlm_check_store(db, index, files.count, print_remaining, out);
     return remaining == 0 ? DUMP_OK : DUMP_FAILURE;
 }
@@ -111,26 +105,26 @@ dump_status repair_locked(const store_files &files, output_buffer *out)
 
 dump_status dump_check_store(const store_files &files)
 {
-    output_open(&standard_output, stdout);
+    output_buffer *const standard_output = output_open_standard();
     const bool db_missing = !path_exists(files.db_name.c_str());
     long violations =
-        vlm_check_store(files.db_name.c_str(), files.index_name.c_str(), files.count, print_violation, &standard_output);
+        vlm_check_store(files.db_name.c_str(), files.index_name.c_str(), files.count, print_violation, standard_output);
     if (violations < 0)
-        return output_finish(&standard_output, DUMP_FAILURE);
+        return output_finish(standard_output, DUMP_FAILURE);
     if (db_missing) {
-        output_local(&standard_output, QCoreApplication::translate("Dump", "The DataBase file %1 is missing\n",
+        output_local(standard_output, QCoreApplication::translate("Dump", "The DataBase file %1 is missing\n",
                                                                    "%1 is a file name")
-                                           .arg(local(files.db_name)));
+                                           .arg(dump_local_text(files.db_name)));
         ++violations;
     }
     if (violations == 0)
-        output_local(&standard_output,
-                     QCoreApplication::translate("Dump", "Store %1: sound\n", "%1 is a store name").arg(local(files.label)));
+        output_local(standard_output,
+                     QCoreApplication::translate("Dump", "Store %1: sound\n", "%1 is a store name").arg(dump_local_text(files.label)));
     else
-        output_local(&standard_output, QCoreApplication::translate("Dump", "Store %1: violations found: %2\n",
+        output_local(standard_output, QCoreApplication::translate("Dump", "Store %1: violations found: %2\n",
                                                                    "%1 is a store name, %2 a number")
-                                           .arg(local(files.label), QString::number(violations)));
-    return output_finish(&standard_output, violations == 0 ? DUMP_OK : DUMP_FAILURE);
+                                           .arg(dump_local_text(files.label), QString::number(violations)));
+    return output_finish(standard_output, violations == 0 ? DUMP_OK : DUMP_FAILURE);
 }
 
 dump_status dump_repair_store(const store_files &files)
@@ -138,9 +132,9 @@ dump_status dump_repair_store(const store_files &files)
     const int lock_fd = vlm_lock_store(files.lock_name.c_str());
     if (lock_fd < 0)
         return DUMP_FAILURE;
-    output_open(&standard_output, stdout);
-    dump_status status = repair_locked(files, &standard_output);
+    output_buffer *const standard_output = output_open_standard();
+    dump_status status = repair_locked(files, standard_output);
     if (vlm_unlock_store(lock_fd, files.lock_name.c_str()) != 0)
         status = DUMP_FAILURE;
-    return output_finish(&standard_output, status);
+    return output_finish(standard_output, status);
 }

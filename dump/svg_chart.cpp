@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/console_output.h"
+#include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "dump/time_text.h"
 #include "store/store_format.h"
@@ -405,11 +406,6 @@ void write_legend(output_buffer *out, int count, bool values)
                        .arg(count - shown));
 }
 
-QString local(const std::string &text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<int>(text.size()));
-}
-
 void write_chart(output_buffer *out, const chart_pass &pass, const QString &title)
 {
     output_text(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
@@ -491,9 +487,9 @@ dump_status dump_write_svg(const store_files &files, const record_selection &sel
     const QString title =
         file_name != nullptr
             ? QCoreApplication::translate("Dump", "Values of %1 in %2", "chart title; %1 is a file name, %2 a store name")
-                  .arg(QString::fromLocal8Bit(file_name), local(files.label))
+                  .arg(QString::fromLocal8Bit(file_name), dump_local_text(files.label))
             : QCoreApplication::translate("Dump", "Running totals of %1", "chart title; %1 is a store name")
-                  .arg(local(files.label));
+                  .arg(dump_local_text(files.label));
 
     FILE *stream = fopen(svg_name, "wb");
     if (stream == nullptr) {
