@@ -10,6 +10,7 @@
 #include "tests/support/file_key_cases.h"
 #include "tests/support/process.h"
 #include "tests/support/store_bytes.h"
+#include "tests/support/store_error.h"
 #include "store/store_files.h"
 #include "store/vlm_store.h"
 
@@ -43,11 +44,6 @@ private:
     int saved_;
 };
 
-std::string store_error(const std::string &message)
-{
-    return "Kestal - Velmora: " + message + "\n";
-}
-
 class StoreUnit : public ::testing::Test {
 protected:
     std::string root;
@@ -65,7 +61,7 @@ protected:
     std::string file(const std::string &name) const { return root + "/" + name; }
 };
 
-TEST(FileKey, WorkedValues)
+TEST(FileKey, KnownNamesGiveTheirKeys)
 {
     for (const file_key_case &c : file_key_cases) {
         uint32_t key = 1;

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "common/messages/memory.h"
-#include "tests/support/process.h"
 #include "common/util/path.h"
+#include "tests/support/process.h"
 #include "tests/util/util_test_support.h"
 
 namespace {

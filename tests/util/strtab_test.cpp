@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "common/messages/memory.h"
-#include "tests/support/process.h"
 #include "common/util/file_identity.h"
 #include "common/util/strtab.h"
+#include "tests/support/process.h"
 #include "tests/util/util_test_support.h"
 
 namespace {
