@@ -138,8 +138,8 @@ def main():
                   "build-bench/bench/dump/vlm_dump_bench_floor", *dump_args]
     log("vlm_dump --csv")
     dump_output = subprocess.run(
-        [sys.executable, os.path.join(top, "bench", "dump", "run"), os.path.join(layout.build, "stage", "bin", "vlm_dump"),
-         "--floor", os.path.join(layout.build, "bench", "dump", "vlm_dump_bench_floor"), *dump_args],
+        [sys.executable, os.path.join(top, "bench", "dump", "run"),
+         os.path.join(layout.build, "stage", "bin", "vlm_dump"), "--floor", os.path.join(layout.build, "bench", "dump", "vlm_dump_bench_floor"), *dump_args],
         stdout=subprocess.PIPE, text=True, check=True).stdout
     data["dump"] = {"command": " ".join(dump_shown), "output": dump_output}
 

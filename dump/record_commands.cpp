@@ -86,7 +86,8 @@ dump_status dump_show_latest(const store_files &files, const record_selection &s
                                    .arg(dump_local_text(files.index_name))
                              : QCoreApplication::translate("Dump", "Unable to open %1: %2",
                                                            "%1 is a file name; %2 a system message")
-                                   .arg(dump_local_text(files.index_name), QString::fromLocal8Bit(strerror(open_errno))));
+                                   .arg(dump_local_text(files.index_name),
+                                        QString::fromLocal8Bit(strerror(open_errno))));
         return DUMP_FAILURE;
     }
     const int db_fd = open(files.db_name.c_str(), O_RDONLY | O_CLOEXEC);

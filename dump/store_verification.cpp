@@ -119,7 +119,8 @@ dump_status dump_check_store(const store_files &files)
     }
     if (violations == 0)
         output_local(standard_output,
-                     QCoreApplication::translate("Dump", "Store %1: sound\n", "%1 is a store name").arg(dump_local_text(files.label)));
+                     QCoreApplication::translate("Dump", "Store %1: sound\n", "%1 is a store name")
+                         .arg(dump_local_text(files.label)));
     else
         output_local(standard_output, QCoreApplication::translate("Dump", "Store %1: violations found: %2\n",
                                                                    "%1 is a store name, %2 a number")
