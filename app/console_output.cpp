@@ -1,8 +1,8 @@
-#include "console_output.h"
+#include "app/console_output.h"
 
 #include <QCoreApplication>
 
-#include "messages/identity.h"
+#include "common/messages/identity.h"
 
 void print_to_stream(const QString &text, FILE *stream)
 {

@@ -1,10 +1,10 @@
 // vlm_add: appends one measure to a Velmora store.
 #include <QCoreApplication>
 
-#include "command_line.h"
-#include "console_output.h"
+#include "app/command_line.h"
+#include "app/console_output.h"
 #include "store/vlm_store.h"
-#include "translation_setup.h"
+#include "app/translation_setup.h"
 
 int main(int argc, char **argv)
 {

@@ -1,4 +1,4 @@
-#include "translation_setup.h"
+#include "app/translation_setup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <QTranslator>
 #include <cstdlib>
 
-#include "console_output.h"
+#include "app/console_output.h"
 
 namespace {
 // Never destroyed: once installed it serves every lookup of the run.

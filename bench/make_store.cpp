@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "store_builder.h"
+#include "bench/store_builder.h"
 
 int main(int argc, char **argv)
 {

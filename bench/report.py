@@ -286,6 +286,16 @@ def write(path, d):
         f"blocks and doing nothing else takes {m['BM_IndexRead/1000000'] / 1000:.2f} ms.")
     add("")
 
+    if "dump" in d:
+        add("## 5. vlm_dump: one million records as CSV")
+        add("")
+        add(f"Command: `{d['dump']['command']}`")
+        add("")
+        add("```")
+        L.extend(d["dump"]["output"].rstrip("\n").split("\n"))
+        add("```")
+        add("")
+
     # Commands
     add("## Commands")
     add("")

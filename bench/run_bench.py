@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs every benchmark of vlm_add and writes the results to
 docs/performance.md: whole-process runs beside the floor program and the
-peers, the scale runs, the contention runs and the micro-benchmarks.
+peers, the scale runs, the contention runs and the micro-benchmarks; then
+vlm_dump's CSV dump of one million records (bench/dump/run).
 
 Usage: bench/run_bench.py --build BUILD_DIR --out docs/performance.md [--quick]
 BUILD_DIR is a Release build configured with -DVLM_BUILD_BENCH=ON in which
@@ -130,6 +131,17 @@ def main():
 
     data["load_micro"] = load_average()
     data["micro"], data["micro_argv"] = micro.run_micro(layout, micro_time, micro_reps, log)
+
+    # vlm_dump last: its store of a million records is written by bench/dump/run itself.
+    dump_args = ["--records", "100000", "--repeat", "2"] if args.quick else []
+    dump_shown = ["bench/dump/run", "build-bench/stage/bin/vlm_dump", "--floor",
+                  "build-bench/bench/dump/vlm_dump_bench_floor", *dump_args]
+    log("vlm_dump --csv")
+    dump_output = subprocess.run(
+        [sys.executable, os.path.join(top, "bench", "dump", "run"),
+         os.path.join(layout.build, "stage", "bin", "vlm_dump"), "--floor", os.path.join(layout.build, "bench", "dump", "vlm_dump_bench_floor"), *dump_args],
+        stdout=subprocess.PIPE, text=True, check=True).stdout
+    data["dump"] = {"command": " ".join(dump_shown), "output": dump_output}
 
     data["load_end"] = load_average()
     data["duration_s"] = time.monotonic() - started

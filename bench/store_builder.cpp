@@ -1,4 +1,4 @@
-#include "store_builder.h"
+#include "bench/store_builder.h"
 
 #include <cstdio>
 #include <memory>

@@ -16,7 +16,7 @@
 #include "store/store_files.h"
 #include "store/store_format.h"
 #include "store/vlm_store.h"
-#include "store_builder.h"
+#include "bench/store_builder.h"
 
 namespace {
 

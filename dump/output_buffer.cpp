@@ -25,6 +25,13 @@ void output_open(output_buffer *out, FILE *stream)
     out->failed = false;
 }
 
+output_buffer *output_open_standard()
+{
+    static output_buffer standard_output;
+    output_open(&standard_output, stdout);
+    return &standard_output;
+}
+
 void output_bytes(output_buffer *out, const char *bytes, size_t length)
 {
     if (out->used + length > sizeof out->data) {

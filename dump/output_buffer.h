@@ -23,6 +23,11 @@ struct output_buffer {
 // Starts an empty buffer for stream.
 void output_open(output_buffer *out, FILE *stream);
 
+// The process's one buffer for the standard output stream (too large for the
+// stack), started empty. One command writes through it at a time; each call
+// starts it afresh, so flush (output_finish) before the next.
+output_buffer *output_open_standard();
+
 // Appends bytes / a NUL-terminated text / one character.
 void output_bytes(output_buffer *out, const char *bytes, size_t length);
 void output_text(output_buffer *out, const char *text);

@@ -8,26 +8,15 @@
 #include <vector>
 
 #include "app/console_output.h"
+#include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "dump/record_formats.h"
+#include "store/store_check.h"
 #include "store/store_format.h"
 #include "store/vlm_store.h"
-#include "util/file_status.h"
+#include "common/util/file_status.h"
 
 namespace {
-
-// The standard output stream's buffer: one per process, too large for the stack.
-output_buffer standard_output;
-
-QString local(const std::string &text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<int>(text.size()));
-}
-
-QString key_text(uint32_t key)
-{
-    return QStringLiteral("0x%1").arg(key, 8, 16, QLatin1Char('0'));
-}
 
 void write_one(void *context, const int32_t *record)
 {
@@ -41,7 +30,7 @@ dump_status dump_prepare_reading(const store_files &files)
     if (!path_exists(files.db_name.c_str())) {
         vlm_report_error(QCoreApplication::translate("Dump", "The DataBase file %1 is missing; run vlm_dump --check",
                                                      "%1 is a file name; do not translate vlm_dump --check")
-                             .arg(local(files.db_name)));
+                             .arg(dump_local_text(files.db_name)));
         return DUMP_FAILURE;
     }
     bool add_up = true;
@@ -52,7 +41,7 @@ dump_status dump_prepare_reading(const store_files &files)
                                                      "%1 is not a store of %2 sub-values: its first records do not "
                                                      "add up (see vlm_dump --check)",
                                                      "%1 is a file name; %2 a number; do not translate vlm_dump --check")
-                             .arg(local(files.db_name), QString::number(files.count)));
+                             .arg(dump_local_text(files.db_name), QString::number(files.count)));
         return DUMP_FAILURE;
     }
     return DUMP_OK;
@@ -77,12 +66,12 @@ dump_status dump_make_selection(const dump_options &options, vlm_record_selectio
 
 dump_status dump_show_records(const store_files &files, const vlm_record_selection &selection, dump_format format)
 {
-    output_open(&standard_output, stdout);
+    output_buffer *const standard_output = output_open_standard();
     record_writer writer;
-    dump_begin_records(&writer, &standard_output, format, files.count);
+    dump_begin_records(&writer, standard_output, format, files.count);
     const int read_status = vlm_for_each_record(files.db_name.c_str(), files.count, selection, write_one, &writer);
     dump_end_records(&writer);
-    return output_finish(&standard_output, read_status == 0 ? DUMP_OK : DUMP_FAILURE);
+    return output_finish(standard_output, read_status == 0 ? DUMP_OK : DUMP_FAILURE);
 }
 
 dump_status dump_show_latest(const store_files &files, const vlm_record_selection &selection, dump_format format)
@@ -93,10 +82,11 @@ dump_status dump_show_latest(const store_files &files, const vlm_record_selectio
         vlm_report_error(open_errno == ENOENT
                              ? QCoreApplication::translate("Dump", "The index file %1 is missing; run vlm_dump --repair",
                                                            "%1 is a file name; do not translate vlm_dump --repair")
-                                   .arg(local(files.index_name))
+                                   .arg(dump_local_text(files.index_name))
                              : QCoreApplication::translate("Dump", "Unable to open %1: %2",
                                                            "%1 is a file name; %2 a system message")
-                                   .arg(local(files.index_name), QString::fromLocal8Bit(strerror(open_errno))));
+                                   .arg(dump_local_text(files.index_name),
+                                        QString::fromLocal8Bit(strerror(open_errno))));
         return DUMP_FAILURE;
     }
     vlm_record_file db;
@@ -107,9 +97,9 @@ dump_status dump_show_latest(const store_files &files, const vlm_record_selectio
     const uint64_t record_size = vlm_record_size(files.count);
     const uint64_t whole_end = db.records * record_size;
 
-    output_open(&standard_output, stdout);
+    output_buffer *const standard_output = output_open_standard();
     record_writer writer;
-    dump_begin_records(&writer, &standard_output, format, files.count);
+    dump_begin_records(&writer, standard_output, format, files.count);
     dump_status status = DUMP_OK;
     std::vector<int32_t> record(vlm_record_words(files.count));
     unsigned char entries[VLM_INDEX_SCAN_BLOCK];
@@ -121,7 +111,7 @@ dump_status dump_show_latest(const store_files &files, const vlm_record_selectio
         if (n < 0) {
             vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
                                                          "%1 is a file name; %2 a system message")
-                                 .arg(local(files.index_name), QString::fromLocal8Bit(strerror(errno))));
+                                 .arg(dump_local_text(files.index_name), QString::fromLocal8Bit(strerror(errno))));
             status = DUMP_FAILURE;
             break;
         }
@@ -142,7 +132,7 @@ dump_status dump_show_latest(const store_files &files, const vlm_record_selectio
                                                              "key (offset %2); run vlm_dump --check",
                                                              "%1 is a file key, %2 a byte offset; do not translate "
                                                              "vlm_dump --check")
-                                     .arg(key_text(key), QString::number(offset)));
+                                     .arg(vlm_key_text(key), QString::number(offset)));
                 status = DUMP_FAILURE;
             }
         }
@@ -155,5 +145,5 @@ dump_status dump_show_latest(const store_files &files, const vlm_record_selectio
     close(index_fd);
     vlm_close_records(&db);
     dump_end_records(&writer);
-    return output_finish(&standard_output, status);
+    return output_finish(standard_output, status);
 }

@@ -17,7 +17,7 @@
 #include "store/record_reader.h"
 #include "store/store_names.h"
 #include "store/store_paths.h"
-#include "util/file_status.h"
+#include "common/util/file_status.h"
 
 namespace {
 
@@ -180,24 +180,17 @@ dump_status dump_list_stores(dump_format format)
         if (make_row(stores[i], &rows[i]) != 0)
             status = DUMP_FAILURE;  // reported; the row shows what could be read
 
-    static output_buffer out;
-    output_open(&out, stdout);
+    output_buffer *const out = output_open_standard();
     switch (format) {
     case DUMP_FORMAT_TABLE:
-        write_table(&out, rows);
+        write_table(out, rows);
         break;
     case DUMP_FORMAT_CSV:
-        write_csv(&out, rows);
+        write_csv(out, rows);
         break;
     case DUMP_FORMAT_JSON:
-        write_json(&out, rows);
+        write_json(out, rows);
         break;
     }
-    if (!output_flush(&out)) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the output: %1",
-                                                     "%1 is a system message")
-                             .arg(QString::fromLocal8Bit(strerror(errno))));
-        return DUMP_FAILURE;
-    }
-    return status;
+    return output_finish(out, status);
 }

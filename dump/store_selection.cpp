@@ -10,10 +10,11 @@
 #include <sys/stat.h>
 
 #include "app/console_output.h"
+#include "dump/dump_text.h"
 #include "store/store_format.h"
 #include "store/store_names.h"
 #include "store/store_paths.h"
-#include "util/file_status.h"
+#include "common/util/file_status.h"
 
 namespace {
 
@@ -35,11 +36,6 @@ void split_path(const std::string &path, std::string *dir, std::string *name)
         *dir = slash == 0 ? "/" : path.substr(0, slash);
         *name = path.substr(slash + 1);
     }
-}
-
-QString local(const std::string &text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<int>(text.size()));
 }
 
 store_files files_of_base(const std::string &base, int count)
@@ -82,21 +78,21 @@ dump_status select_by_path(const dump_options &options, store_files *out)
                                                      "The name of %1 does not tell its number of sub-values: "
                                                      "give it with -count=N",
                                                      "%1 is a file name; do not translate -count=N")
-                             .arg(local(path)));
+                             .arg(dump_local_text(path)));
         return DUMP_USAGE;
     }
     const int count = options.count >= 0 ? options.count : named_count;
     if (named_count >= 0 && count != named_count) {
         vlm_report_error(QCoreApplication::translate("Dump", "%1 is not a store of %2 sub-values",
                                                      "%1 is a file name; %2 a number")
-                             .arg(local(path), QString::number(count)));
+                             .arg(dump_local_text(path), QString::number(count)));
         return DUMP_FAILURE;
     }
     *out = files_of_base(base, count);
     if (!path_exists(out->db_name.c_str()) && !path_exists(out->index_name.c_str())) {
         vlm_report_error(QCoreApplication::translate("Dump", "No such store: neither %1 nor %2 exists",
                                                      "%1 and %2 are file names")
-                             .arg(local(out->db_name), local(out->index_name)));
+                             .arg(dump_local_text(out->db_name), dump_local_text(out->index_name)));
         return DUMP_FAILURE;
     }
     return DUMP_OK;
@@ -173,7 +169,7 @@ dump_status dump_select_store(const dump_options &options, store_files *out)
     if (!dump_scan_stores(dir, prefix, &found) && errno != ENOENT && errno != ENOTDIR) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to read the directory %1: %2",
                                                      "%1 is a directory name; %2 a system message")
-                             .arg(local(dir), QString::fromLocal8Bit(strerror(errno))));
+                             .arg(dump_local_text(dir), QString::fromLocal8Bit(strerror(errno))));
         return DUMP_FAILURE;
     }
     std::vector<store_entry> counts, stores;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/console_output.h"
+#include "dump/chart_axes.h"
+#include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "dump/time_text.h"
 #include "store/store_format.h"
@@ -27,8 +29,6 @@ const int plot_width = plot_right - plot_left;
 const int plot_height = plot_bottom - plot_top;
 const int legend_left = 820;
 const int legend_entries_shown = 24;
-const int most_time_ticks = 7;
-const int most_value_ticks = 8;
 const int most_marked_points = 60;  // lines with more points get no marks
 
 const char *const palette[] = {"#4e79a7", "#f28e2b", "#e15759", "#76b7b2", "#59a14f",
@@ -96,21 +96,6 @@ void gather(void *context, const int32_t *record)
     }
 }
 
-// The smallest of 1, 2, 5 times a power of ten that is at least wanted.
-int64_t round_step(int64_t wanted)
-{
-    for (int64_t power = 1;; power *= 10)
-        for (int64_t m : {1, 2, 5})
-            if (m * power >= wanted)
-                return m * power;
-}
-
-int64_t floor_div(int64_t a, int64_t b)
-{
-    const int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
 // A coordinate with one decimal, whatever the process's locale.
 void write_coordinate(output_buffer *out, double value)
 {
@@ -173,98 +158,19 @@ void write_line(output_buffer *out, double x1, double y1, double x2, double y2, 
 
 // --- Time axis -----------------------------------------------------------
 
-enum step_unit { STEP_SECONDS, STEP_MONTHS };
-
-struct time_step {
-    step_unit unit;
-    int64_t size;  // seconds, or months
-};
-
-const time_step time_steps[] = {
-    {STEP_SECONDS, 1},      {STEP_SECONDS, 2},      {STEP_SECONDS, 5},       {STEP_SECONDS, 10},
-    {STEP_SECONDS, 15},     {STEP_SECONDS, 30},     {STEP_SECONDS, 60},      {STEP_SECONDS, 120},
-    {STEP_SECONDS, 300},    {STEP_SECONDS, 600},    {STEP_SECONDS, 900},     {STEP_SECONDS, 1800},
-    {STEP_SECONDS, 3600},   {STEP_SECONDS, 7200},   {STEP_SECONDS, 10800},   {STEP_SECONDS, 21600},
-    {STEP_SECONDS, 43200},  {STEP_SECONDS, 86400},  {STEP_SECONDS, 172800},  {STEP_SECONDS, 604800},
-    {STEP_SECONDS, 1209600}, {STEP_MONTHS, 1},      {STEP_MONTHS, 2},        {STEP_MONTHS, 3},
-    {STEP_MONTHS, 6},       {STEP_MONTHS, 12},      {STEP_MONTHS, 24},       {STEP_MONTHS, 60},
-    {STEP_MONTHS, 120},     {STEP_MONTHS, 240},     {STEP_MONTHS, 600},      {STEP_MONTHS, 1200},
-};
-
-time_step choose_time_step(int64_t span)
+// Each tick gets a grid line, a mark and its label; under a day, the date
+// goes on a second line where it changes.
+void write_time_axis(output_buffer *out, const chart_time_step &step, int64_t from, int64_t span)
 {
-    const int64_t average_month = 2629746;  // seconds in a Gregorian month on average
-    for (const time_step &s : time_steps) {
-        const int64_t seconds = s.unit == STEP_SECONDS ? s.size : s.size * average_month;
-        if (span / seconds <= most_time_ticks)
-            return s;
-    }
-    return time_steps[sizeof time_steps / sizeof time_steps[0] - 1];
-}
-
-// The tick times from the first at or after from to the last at or before to.
-std::vector<int64_t> time_ticks(const time_step &step, int64_t from, int64_t to)
-{
-    std::vector<int64_t> ticks;
-    if (step.unit == STEP_SECONDS) {
-        // Weeks start on Mondays (1970-01-05 was one); shorter steps at
-        // multiples of themselves since the epoch, which is midnight UTC.
-        const int64_t origin = step.size % 604800 == 0 ? 4 * 86400 : 0;
-        for (int64_t t = (floor_div(from - origin - 1, step.size) + 1) * step.size + origin; t <= to; t += step.size)
-            ticks.push_back(t);
-        return ticks;
-    }
-    const dump_civil_time c = dump_civil_from_seconds(from);
-    int64_t month_index = c.year * 12 + (c.month - 1);  // months since year 0
-    const bool on_month_start = c.day == 1 && c.hour == 0 && c.minute == 0 && c.second == 0;
-    if (!on_month_start)
-        ++month_index;
-    month_index = (floor_div(month_index - 1, step.size) + 1) * step.size;
-    for (;; month_index += step.size) {
-        const dump_civil_time tick = {floor_div(month_index, 12), static_cast<int>(month_index - floor_div(month_index, 12) * 12) + 1, 1, 0, 0, 0};
-        const int64_t t = dump_seconds_from_civil(tick);
-        if (t > to)
-            break;
-        ticks.push_back(t);
-    }
-    return ticks;
-}
-
-QString two_digits(int value)
-{
-    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
-}
-
-QString date_text(const dump_civil_time &c)
-{
-    return QStringLiteral("%1-%2-%3").arg(QString::number(c.year), two_digits(c.month), two_digits(c.day));
-}
-
-// The label of a tick: the time of day for steps under a day (with the date
-// on a second line where it changes), the date, the month or the year.
-void write_time_axis(output_buffer *out, const time_step &step, int64_t from, int64_t span)
-{
-    const std::vector<int64_t> ticks = time_ticks(step, from, from + span);
+    const std::vector<int64_t> ticks = chart_time_ticks(step, from, from + span);
     QString previous_date;
     for (int64_t t : ticks) {
         const double x = plot_left + static_cast<double>(t - from) * plot_width / static_cast<double>(span);
         write_line(out, x, plot_top, x, plot_bottom, "stroke=\"#e4e4e4\"");
         write_line(out, x, plot_bottom, x, plot_bottom + 5, "stroke=\"#444\"");
-        const dump_civil_time c = dump_civil_from_seconds(t);
-        QString label;
-        if (step.unit == STEP_MONTHS && step.size % 12 == 0)
-            label = QString::number(c.year);
-        else if (step.unit == STEP_MONTHS)
-            label = QStringLiteral("%1-%2").arg(QString::number(c.year), two_digits(c.month));
-        else if (step.size >= 86400)
-            label = date_text(c);
-        else if (step.size >= 60)
-            label = QStringLiteral("%1:%2").arg(two_digits(c.hour), two_digits(c.minute));
-        else
-            label = QStringLiteral("%1:%2:%3").arg(two_digits(c.hour), two_digits(c.minute), two_digits(c.second));
-        write_text(out, x, plot_bottom + 20, "middle", label);
-        if (step.unit == STEP_SECONDS && step.size < 86400) {
-            const QString date = date_text(c);
+        write_text(out, x, plot_bottom + 20, "middle", chart_time_label(step, t));
+        if (chart_step_under_a_day(step)) {
+            const QString date = chart_date_label(t);
             if (date != previous_date)
                 write_text(out, x, plot_bottom + 36, "middle", date, " fill=\"#555\"");
             previous_date = date;
@@ -276,30 +182,12 @@ void write_time_axis(output_buffer *out, const time_step &step, int64_t from, in
 
 // --- Value axis ------------------------------------------------------------
 
-struct value_axis {
-    int64_t low, high, step;
-};
-
-value_axis make_value_axis(int64_t low, int64_t high)
-{
-    if (low == high) {
-        --low;
-        ++high;
-    }
-    const int64_t span = high - low;
-    value_axis axis;
-    axis.step = round_step((span + most_value_ticks - 2) / (most_value_ticks - 1));
-    axis.low = floor_div(low, axis.step) * axis.step;
-    axis.high = -floor_div(-high, axis.step) * axis.step;
-    return axis;
-}
-
-double value_y(const value_axis &axis, int64_t v)
+double value_y(const chart_value_axis &axis, int64_t v)
 {
     return plot_bottom - static_cast<double>(v - axis.low) * plot_height / static_cast<double>(axis.high - axis.low);
 }
 
-void write_value_axis(output_buffer *out, const value_axis &axis)
+void write_value_axis(output_buffer *out, const chart_value_axis &axis)
 {
     for (int64_t v = axis.low; v <= axis.high; v += axis.step) {
         const double y = value_y(axis, v);
@@ -324,7 +212,7 @@ void write_style(output_buffer *out, int series)
     }
 }
 
-void write_polyline(output_buffer *out, const chart_pass &pass, const value_axis &axis, int series)
+void write_polyline(output_buffer *out, const chart_pass &pass, const chart_value_axis &axis, int series)
 {
     const column_extremes *columns = &pass.columns[static_cast<size_t>(series) * plot_width];
     output_text(out, "<polyline fill=\"none\" stroke-width=\"1.6\" stroke-linecap=\"round\" "
@@ -405,11 +293,6 @@ void write_legend(output_buffer *out, int count, bool values)
                        .arg(count - shown));
 }
 
-QString local(const std::string &text)
-{
-    return QString::fromLocal8Bit(text.data(), static_cast<int>(text.size()));
-}
-
 void write_chart(output_buffer *out, const chart_pass &pass, const QString &title)
 {
     output_text(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
@@ -440,10 +323,10 @@ void write_chart(output_buffer *out, const chart_pass &pass, const QString &titl
                             QString::fromLatin1(last, sizeof last)),
                    " fill=\"#555\"");
         const bool has_values = pass.count > 0;
-        const value_axis axis = make_value_axis(has_values ? pass.r.low : 0, has_values ? pass.r.high : 0);
+        const chart_value_axis axis = chart_make_value_axis(has_values ? pass.r.low : 0, has_values ? pass.r.high : 0);
         output_text(out, "<g class=\"grid\">\n");
         write_value_axis(out, axis);
-        write_time_axis(out, choose_time_step(pass.time_span), pass.time_from, pass.time_span);
+        write_time_axis(out, chart_choose_time_step(pass.time_span), pass.time_from, pass.time_span);
         output_text(out, "</g>\n<g class=\"lines\">\n");
         for (int i = 0; i < pass.count; ++i)
             write_polyline(out, pass, axis, i);
@@ -491,9 +374,9 @@ dump_status dump_write_svg(const store_files &files, const vlm_record_selection 
     const QString title =
         file_name != nullptr
             ? QCoreApplication::translate("Dump", "Values of %1 in %2", "chart title; %1 is a file name, %2 a store name")
-                  .arg(QString::fromLocal8Bit(file_name), local(files.label))
+                  .arg(QString::fromLocal8Bit(file_name), dump_local_text(files.label))
             : QCoreApplication::translate("Dump", "Running totals of %1", "chart title; %1 is a store name")
-                  .arg(local(files.label));
+                  .arg(dump_local_text(files.label));
 
     FILE *stream = fopen(svg_name, "wb");
     if (stream == nullptr) {

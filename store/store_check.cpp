@@ -29,11 +29,6 @@ FILE *open_for_reading(const char *name, bool *missing, const QString &message)
     return stream;
 }
 
-QString key_text(uint32_t key)
-{
-    return QStringLiteral("0x%1").arg(key, 8, 16, QLatin1Char('0'));
-}
-
 // A check under way: its sink, the replay of the records so far and each
 // key's latest record offset (by the key's rank in the replay).
 struct check_pass {
@@ -88,6 +83,11 @@ void enter_record(void *context, uint64_t offset, const int32_t *record)
 }
 
 }  // namespace
+
+QString vlm_key_text(uint32_t key)
+{
+    return QStringLiteral("0x%1").arg(key, 8, 16, QLatin1Char('0'));
+}
 
 long vlm_check_store(const char *db_name, const char *index_name, int count, vlm_violation_sink sink,
                      void *context)
@@ -180,7 +180,7 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
 QString vlm_describe_violation(const vlm_violation &v)
 {
     const QString position = QString::number(v.position);
-    const QString key = key_text(v.key);
+    const QString key = vlm_key_text(v.key);
     const QString offset = QString::number(v.offset);
     switch (v.kind) {
     case VLM_VIOLATION_PARTIAL_RECORD:
@@ -200,7 +200,7 @@ QString vlm_describe_violation(const vlm_violation &v)
     case VLM_VIOLATION_ENTRY_WRONG_KEY:
         return QCoreApplication::translate("Store Check",
                                            "Index entry at byte %1 for key %2 points to a record of key %3 (offset %4)")
-            .arg(position, key, key_text(static_cast<uint32_t>(v.found)), offset);
+            .arg(position, key, vlm_key_text(static_cast<uint32_t>(v.found)), offset);
     case VLM_VIOLATION_ENTRY_NOT_LATEST:
         return QCoreApplication::translate(
                    "Store Check",

@@ -51,6 +51,9 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
 // One translated line describing a violation (no line break).
 QString vlm_describe_violation(const vlm_violation &violation);
 
+// A file key as messages show it: "0x" and eight lower-case hex digits.
+QString vlm_key_text(uint32_t key);
+
 // Repairs, for a caller that holds the store's lock. Each returns 0 on
 // success and 1 after a reported failure.
 //

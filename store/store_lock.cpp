@@ -14,7 +14,7 @@
 #include "app/console_output.h"
 #include "store/stale_lock.h"
 #include "store/vlm_store.h"
-#include "util/file_status.h"
+#include "common/util/file_status.h"
 
 namespace {
 

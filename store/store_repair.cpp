@@ -7,7 +7,7 @@
 #include "store/record_reader.h"
 #include "store/store_io.h"
 #include "store/store_lock.h"
-#include "util/file_status.h"
+#include "common/util/file_status.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "messages/env.h"
+#include "common/messages/env.h"
 
-#include "messages/messages.h"
+#include "common/messages/messages.h"
 
 #include <QCoreApplication>
 #include <QString>

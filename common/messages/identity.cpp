@@ -1,4 +1,4 @@
-#include "messages/identity.h"
+#include "common/messages/identity.h"
 
 namespace {
 // Constructed before main: their destructors are registered with the exit

@@ -1,6 +1,6 @@
-#include "messages/log.h"
+#include "common/messages/log.h"
 
-#include "messages/messages.h"
+#include "common/messages/messages.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "messages/memory.h"
+#include "common/messages/memory.h"
 
-#include "messages/messages.h"
+#include "common/messages/messages.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "messages/messages.h"
+#include "common/messages/messages.h"
 
-#include "messages/identity.h"
-#include "messages/memory.h"
+#include "common/messages/identity.h"
+#include "common/messages/memory.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

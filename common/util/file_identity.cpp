@@ -1,4 +1,4 @@
-#include "util/file_identity.h"
+#include "common/util/file_identity.h"
 
 #include <cstring>
 
@@ -31,6 +31,9 @@ void file_identity_compute(const char *path, strtab_entry **name, strtab_entry *
 void file_identity(const char *path, strtab_entry **name, strtab_entry **directory)
 {
     if (!cached_path || strcmp(cached_path->text, path) != 0) {
+        // The cache now points into the process-wide table: emptying the
+        // table must empty the cache too.
+        strtab_set_release_hook(file_identity_cache_clear);
         // Null for the empty path, so that it never hits the cache.
         cached_path = strtab_intern(path, nullptr);
         file_identity_compute(path, &cached_name, &cached_directory);

@@ -9,7 +9,7 @@
 #ifndef KESTAL_UTIL_FILE_IDENTITY_H
 #define KESTAL_UTIL_FILE_IDENTITY_H
 
-#include "util/strtab.h"
+#include "common/util/strtab.h"
 
 // Computes the identity of path (local 8-bit encoding, not null) and stores
 // both entries through the outs. A path ending in '/' has a null name entry.
@@ -22,7 +22,8 @@ void file_identity(const char *path, strtab_entry **name, strtab_entry **directo
 // same). Leaves b's identity in the cache.
 bool file_identity_equal(const char *a, const char *b);
 
-// Forgets the cached identity (used when the process-wide table is emptied).
+// Forgets the cached identity. The cache registers this as the string table's
+// release hook when it first fills, so strtab_free(null) empties it too.
 void file_identity_cache_clear();
 
 #endif

@@ -1,4 +1,4 @@
-#include "util/file_ops.h"
+#include "common/util/file_ops.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <QCoreApplication>
 #include <QString>
 
-#include "messages/memory.h"
-#include "messages/messages.h"
+#include "common/messages/memory.h"
+#include "common/messages/messages.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "util/file_status.h"
+#include "common/util/file_status.h"
 
 #include <cerrno>
 #include <sys/stat.h>

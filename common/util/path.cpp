@@ -1,4 +1,4 @@
-#include "util/path.h"
+#include "common/util/path.h"
 
 #include <cerrno>
 #include <climits>
@@ -8,9 +8,9 @@
 #include <QCoreApplication>
 #include <QString>
 
-#include "messages/memory.h"
-#include "messages/messages.h"
-#include "util/text_node.h"
+#include "common/messages/memory.h"
+#include "common/messages/messages.h"
+#include "common/util/text_node.h"
 
 namespace {
 

@@ -1,13 +1,15 @@
-#include "util/strtab.h"
+#include "common/util/strtab.h"
 
 #include <cstring>
 
-#include "messages/memory.h"
-#include "util/file_identity.h"
+#include "common/messages/memory.h"
 
 namespace {
 
 strtab process_table;
+
+// Called after the process-wide table's entries are released, or null.
+void (*release_hook)() = nullptr;
 
 strtab *table_or_process(strtab *table)
 {
@@ -49,8 +51,14 @@ void strtab_free(strtab *table)
     free_chains(&process_table);
     for (strtab_entry *&head : process_table.head)
         head = nullptr;
-    // The cache points at entries just released.
-    file_identity_cache_clear();
+    // A holder of pointers into the table forgets the entries just released.
+    if (release_hook)
+        release_hook();
+}
+
+void strtab_set_release_hook(void (*hook)())
+{
+    release_hook = hook;
 }
 
 bool strtab_locate(const char *text, strtab *table, uint16_t *bucket, uint32_t *length,

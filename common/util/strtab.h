@@ -31,8 +31,15 @@ void strtab_init(strtab **out);
 
 // Releases every entry of table and then the table block. With null:
 // releases the process-wide table's entries, sets its heads to null and
-// clears the file identity cache, so that both can be used again.
+// runs the release hook (see strtab_set_release_hook), so that the table and
+// whatever pointed into it can be used again.
 void strtab_free(strtab *table);
+
+// Sets the function strtab_free(null) calls after releasing the process-wide
+// table's entries: a holder of pointers to those entries (the file identity
+// cache) registers here to forget them. One hook; a later call replaces it,
+// null removes it.
+void strtab_set_release_hook(void (*hook)());
 
 // Looks text up in table (not null). Returns whether it was found; stores
 // the bucket index, the text's length and the position: the entry found, or

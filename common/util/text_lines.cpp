@@ -1,8 +1,8 @@
-#include "util/text_lines.h"
+#include "common/util/text_lines.h"
 
 #include <cstring>
 
-#include "messages/memory.h"
+#include "common/messages/memory.h"
 
 char line_buffer[LINE_CHUNK_SIZE];
 char *line_pos = nullptr;

@@ -1,8 +1,8 @@
-#include "util/text_node.h"
+#include "common/util/text_node.h"
 
 #include <cstring>
 
-#include "messages/memory.h"
+#include "common/messages/memory.h"
 
 text_node *text_node_new_n(const char *text, int32_t n)
 {

@@ -1,8 +1,8 @@
-#include "util/text_quote.h"
+#include "common/util/text_quote.h"
 
 #include <cstring>
 
-#include "messages/memory.h"
+#include "common/messages/memory.h"
 
 namespace {
 

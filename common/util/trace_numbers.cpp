@@ -1,12 +1,12 @@
-#include "util/trace_numbers.h"
+#include "common/util/trace_numbers.h"
 
 #include <cstring>
 
 #include <QCoreApplication>
 #include <QString>
 
-#include "messages/memory.h"
-#include "messages/messages.h"
+#include "common/messages/memory.h"
+#include "common/messages/messages.h"
 
 namespace {
 

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
-#include "store_bytes.h"
+#include "tests/support/process.h"
+#include "tests/support/store_bytes.h"
+#include "tests/support/store_error.h"
 #include "store/store_check.h"
 
 class VlmAddTest : public ::testing::Test {
@@ -56,11 +57,5 @@ protected:
         return found;
     }
 };
-
-// The store error display's line for message.
-inline std::string store_error(const std::string &message)
-{
-    return "Kestal - Velmora: " + message + "\n";
-}
 
 #endif

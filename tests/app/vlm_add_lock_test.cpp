@@ -4,7 +4,7 @@
 #include <map>
 #include <sys/stat.h>
 
-#include "vlm_add_fixture.h"
+#include "tests/app/vlm_add_fixture.h"
 
 namespace {
 

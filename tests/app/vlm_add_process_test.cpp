@@ -3,8 +3,8 @@
 #include <ctime>
 #include <sys/stat.h>
 
-#include "file_key_cases.h"
-#include "vlm_add_fixture.h"
+#include "tests/support/file_key_cases.h"
+#include "tests/app/vlm_add_fixture.h"
 
 namespace {
 
@@ -142,9 +142,9 @@ TEST_F(Store, ValuesAreParsedAsTheyAreStored)
     }
 }
 
-// The four measures of the documented example: keys A ("abc") and B (the
-// empty name), one value each.
-TEST_F(Store, WorkedExampleByteForByte)
+// Four measures of two keys, A ("abc") and B (the empty name), one value
+// each: abc 5, "" 3, abc 7, abc 1.
+TEST_F(Store, AbcAndEmptyNameFourMeasuresByteForByte)
 {
     const int64_t a = 0x56505294, b = 0x94949494;
     const int64_t before = time(nullptr);

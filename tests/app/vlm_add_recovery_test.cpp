@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "store/vlm_store.h"
-#include "vlm_add_fixture.h"
+#include "tests/app/vlm_add_fixture.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "store/lock_format.h"
-#include "vlm_add_fixture.h"
+#include "tests/app/vlm_add_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "vlm_add_fixture.h"
+#include "tests/app/vlm_add_fixture.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // vlm_dump --check and --repair on sound stores and on each kind of damage.
 #include <unistd.h>
 
-#include "vlm_dump_fixture.h"
+#include "tests/dump/vlm_dump_fixture.h"
 
 namespace {
 
 class CheckRepair : public VlmDumpTest {
 protected:
     std::string db, index, lock;
-    std::string sound_db, sound_index;  // the worked example's bytes
+    std::string sound_db, sound_index;  // bytes of abc 5, abcd 3, abc 7, abc 1
     std::string sound_csv;              // and its records
 
     void SetUp() override
@@ -17,7 +17,7 @@ protected:
         db = store_file("m", 1, ".vlm");
         index = store_file("m", 1, ".idx");
         lock = store_file("m", 1, ".lck");
-        add_worked_example();
+        add_abc5_abcd3_abc7_abc1();
         sound_db = read_file_bytes(db);
         sound_index = read_file_bytes(index);
         ASSERT_EQ(sound_index, le_words({0x56505294, 48, 0xaca0a4b8, 16}));

@@ -1,15 +1,15 @@
 // vlm_dump's record listings: each format's exact output, --latest, --file,
 // the time filters and --last, on stores written by vlm_add and built byte
 // by byte.
-#include "vlm_dump_fixture.h"
+#include "tests/dump/vlm_dump_fixture.h"
 
 namespace {
 
 using Records = VlmDumpTest;
 
-TEST_F(Records, WorkedExampleInEachFormat)
+TEST_F(Records, AbcAndAbcdFourMeasuresInEachFormat)
 {
-    const std::vector<int32_t> t = add_worked_example();
+    const std::vector<int32_t> t = add_abc5_abcd3_abc7_abc1();
     ASSERT_EQ(t.size(), 4u);
 
     const std::string table =
@@ -55,7 +55,7 @@ TEST_F(Records, WorkedExampleInEachFormat)
 
 TEST_F(Records, LatestAndFileSelectKeys)
 {
-    const std::vector<int32_t> t = add_worked_example();
+    const std::vector<int32_t> t = add_abc5_abcd3_abc7_abc1();
     ASSERT_EQ(t.size(), 4u);
     const std::string header = "time,key,value1,total1\n";
     const std::string rec[4] = {iso(t[0]) + "," + key_abc + ",5,5\n", iso(t[1]) + "," + key_abcd + ",3,8\n",
@@ -132,7 +132,7 @@ TEST_F(Records, TimeFiltersAndLast)
 
 TEST_F(Records, ReadingTakesNoLockAndLeavesAPartialRecordAside)
 {
-    const std::vector<int32_t> t = add_worked_example();
+    const std::vector<int32_t> t = add_abc5_abcd3_abc7_abc1();
     ASSERT_EQ(t.size(), 4u);
     // A writer holds the store and is halfway through a record: the reader
     // neither waits nor shows the partial record.

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-#include "vlm_dump_fixture.h"
+#include "tests/dump/vlm_dump_fixture.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ TEST_F(Selection, MissingOrForeignStoresEndWithStatus1)
 
 TEST_F(Selection, ListShowsEveryStore)
 {
-    const std::vector<int32_t> t = add_worked_example();
+    const std::vector<int32_t> t = add_abc5_abcd3_abc7_abc1();
     ASSERT_EQ(t.size(), 4u);
     ASSERT_EQ(add({"-metric=build.time", "7", "8"}).exit_status, 0);
     const std::string other = read_file_bytes(store_file("build.time", 2, ".vlm"));

@@ -4,7 +4,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include "vlm_dump_fixture.h"
+#include "tests/dump/vlm_dump_fixture.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ using Svg = VlmDumpTest;
 
 TEST_F(Svg, OnePolylinePerSubValueWithLegend)
 {
-    add_worked_example();
+    add_abc5_abcd3_abc7_abc1();
     ASSERT_EQ(add({"-metric=three", "-file=a&b<c>.c", "1", "2", "3"}).exit_status, 0);
     ASSERT_EQ(add({"-metric=three", "4", "5", "6"}).exit_status, 0);
     const std::string chart = root + "/chart.svg";
@@ -102,7 +102,7 @@ TEST_F(Svg, LargeStoresAreThinnedToThePixelWidth)
 
 TEST_F(Svg, UnwritableChartIsReported)
 {
-    add_worked_example();
+    add_abc5_abcd3_abc7_abc1();
     const process_result r = dump({"-metric=m", "--svg=" + root + "/no/such/dir/x.svg"});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, store_error("Unable to write the chart " + root + "/no/such/dir/x.svg: No such file or directory"));

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "c_library_time.h"
+#include "tests/dump/c_library_time.h"
 #include "dump/time_text.h"
 
 namespace {

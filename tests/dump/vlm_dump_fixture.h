@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "c_library_time.h"
-#include "vlm_add_fixture.h"
+#include "tests/dump/c_library_time.h"
+#include "tests/app/vlm_add_fixture.h"
 
 // Keys of the file names used below, as vlm_add computes them.
 const char key_abc[] = "0x56505294";   // "abc"
@@ -20,10 +20,10 @@ protected:
     process_result dump(const std::vector<std::string> &args) { return run(args, VLM_DUMP_PATH); }
     process_result add(const std::vector<std::string> &args) { return run(args, VLM_ADD_PATH); }
 
-    // The worked example of four measures, metric m, one value each:
-    // abc 5, abcd 3, abc 7, abc 1 (totals 5, 8, 10, 4). Returns the time
-    // stamps vlm_add stored.
-    std::vector<int32_t> add_worked_example()
+    // Adds four measures to metric m, one value each, with vlm_add: abc 5,
+    // abcd 3, abc 7, abc 1 (totals 5, 8, 10, 4). Returns the time stamps
+    // vlm_add stored.
+    std::vector<int32_t> add_abc5_abcd3_abc7_abc1()
     {
         for (const auto &m : std::vector<std::pair<const char *, const char *>>{
                  {"abc", "5"}, {"abcd", "3"}, {"abc", "7"}, {"abc", "1"}}) {

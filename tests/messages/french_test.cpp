@@ -1,10 +1,10 @@
 // A French run: the shipped French translation, loaded into the application
 // object, gives one message of each kind of the support library.
-#include "child.h"
-#include "messages/env.h"
-#include "messages/log.h"
-#include "messages/memory.h"
-#include "messages/messages.h"
+#include "common/messages/env.h"
+#include "common/messages/log.h"
+#include "common/messages/memory.h"
+#include "common/messages/messages.h"
+#include "tests/support/process.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -67,7 +67,7 @@ TEST(FrenchTest, OneMessageOfEachKind)
     };
     for (const french_case &c : cases) {
         SCOPED_TRACE(c.name);
-        const child_result r = run_in_child([&] {
+        const process_result r = run_in_child([&] {
             keep_sanitizer_reports_off_stderr();
             static QTranslator translator;
             if (!translator.load(QString::fromLocal8Bit(french_file)) ||

@@ -1,11 +1,11 @@
 // Log file, environment lookup, message language and current time; the log
 // line written before each fatal ending is in the file once the process has
 // ended.
-#include "child.h"
-#include "messages/env.h"
-#include "messages/log.h"
-#include "messages/memory.h"
-#include "messages/messages.h"
+#include "common/messages/env.h"
+#include "common/messages/log.h"
+#include "common/messages/memory.h"
+#include "common/messages/messages.h"
+#include "tests/support/process.h"
 
 #include <QString>
 
@@ -68,7 +68,7 @@ TEST_F(LogTest, EveryFatalEndingClosesTheLog)
     for (const ending &e : endings) {
         SCOPED_TRACE(e.name);
         remove(first.c_str());
-        const child_result r = run_in_child([&] {
+        const process_result r = run_in_child([&] {
             keep_sanitizer_reports_off_stderr();
             unsetenv("KESTAL_TEST_SURELY_UNSET");
             log_open(first.c_str());
@@ -83,7 +83,7 @@ TEST_F(LogTest, EveryFatalEndingClosesTheLog)
 TEST_F(LogTest, AppendsToAnExistingFile)
 {
     std::ofstream(first, std::ios::binary) << "earlier\n";
-    const child_result r = run_in_child([&] {
+    const process_result r = run_in_child([&] {
         log_write("not", "open yet");
         log_open(first.c_str());
         log_write("level %s", "text %d\twith tab");
@@ -96,7 +96,7 @@ TEST_F(LogTest, AppendsToAnExistingFile)
 
 TEST_F(LogTest, SecondOpenClosesTheFirstAndEachLogIsClosedOnce)
 {
-    const child_result r = run_in_child([&] {
+    const process_result r = run_in_child([&] {
         log_open(first.c_str());
         log_write("1", "first");
         log_open(second.c_str());
@@ -120,7 +120,7 @@ TEST_F(LogTest, FailedOpenWarnsAndLeavesNoLogOpen)
     const std::string missing = testing::TempDir() + "messages-no-such-dir/%1 %2.log";
     for (bool quiet : {false, true}) {
         SCOPED_TRACE(quiet ? "quiet" : "not quiet");
-        const child_result r = run_in_child([&] {
+        const process_result r = run_in_child([&] {
             if (quiet)
                 msg_set_quiet();
             log_open(first.c_str());
@@ -156,7 +156,7 @@ TEST(EnvTest, LanguageFromVaredaziZed)
     };
     for (const language_case &c : cases) {
         SCOPED_TRACE(c.value != nullptr ? std::string("\"") + c.value + "\"" : "not set");
-        const child_result r = run_in_child([&] {
+        const process_result r = run_in_child([&] {
             if (c.value != nullptr)
                 setenv("VAREDAZI_ZED", c.value, 1);
             else
@@ -174,7 +174,7 @@ TEST(EnvTest, LanguageFromVaredaziZed)
 
 TEST(EnvTest, BadLanguageWhileQuietIsCountedButNotWritten)
 {
-    const child_result r = run_in_child([] {
+    const process_result r = run_in_child([] {
         setenv("VAREDAZI_ZED", "fr", 1);
         msg_set_quiet();
         const int32_t code = env_language();
@@ -203,7 +203,7 @@ TEST(EnvTest, GetReturnsTheEnvironmentsOwnValue)
 
 TEST(EnvTest, MissingRequiredVariableIsFatal)
 {
-    const child_result r = run_in_child([] {
+    const process_result r = run_in_child([] {
         unsetenv("KESTAL_TEST_MISSING");
         env_get("KESTAL_TEST_MISSING", true);
         puts("returned");

@@ -1,7 +1,7 @@
 // Memory services: zero-filled blocks, resizing, the out-of-memory paths
 // (injected with a size no allocator can satisfy) and the text conversions.
-#include "child.h"
-#include "messages/memory.h"
+#include "common/messages/memory.h"
+#include "tests/support/process.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -133,7 +133,7 @@ TEST(MemoryTest, ExhaustedMemoryCallsTheHandlerOrEndsWithStatus7)
     };
     for (const oom_case &c : cases) {
         SCOPED_TRACE(c.name);
-        const child_result r = run_in_child([&] {
+        const process_result r = run_in_child([&] {
             keep_sanitizer_reports_off_stderr();
             c.call();
         });

@@ -1,10 +1,10 @@
 // Message operations: exact bytes on the standard error stream, exit
 // statuses, quiet flag and counters, identity, translation keys, and the
 // crash report of a real segmentation fault.
-#include "child.h"
-#include "messages/identity.h"
-#include "messages/log.h"
-#include "messages/messages.h"
+#include "common/messages/identity.h"
+#include "common/messages/log.h"
+#include "common/messages/messages.h"
+#include "tests/support/process.h"
 
 #include <QCoreApplication>
 #include <QTranslator>
@@ -84,7 +84,7 @@ TEST(MessagesTest, EachOperationWritesItsTemplateAndEndsWithItsStatus)
     for (const message_case &c : cases) {
         for (bool quiet : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (quiet ? ", quiet" : ""));
-            const child_result r = run_in_child([&] {
+            const process_result r = run_in_child([&] {
                 if (quiet)
                     msg_set_quiet();
                 c.call();
@@ -100,7 +100,7 @@ TEST(MessagesTest, QuietFlagAndCounters)
 {
     for (bool quiet : {false, true}) {
         SCOPED_TRACE(quiet ? "quiet" : "not quiet");
-        const child_result r = run_in_child([&] {
+        const process_result r = run_in_child([&] {
             int32_t errors = -1, warnings = -1;
             msg_get_counts(&errors, &warnings);
             printf("start: %d %d %d\n", errors, warnings, msg_is_quiet());
@@ -127,7 +127,7 @@ TEST(MessagesTest, QuietFlagAndCounters)
 
 TEST(MessagesTest, PrintAndPrefixWriteTextsAsData)
 {
-    const child_result r = run_in_child([] {
+    const process_result r = run_in_child([] {
         msg_set_identity(QString::fromUtf8("K\xC3\xA9stal"), QStringLiteral("tool%s"), nullptr);
         const int count = msg_print_prefix();
         msg_print(QStringLiteral("50% %d %1"));
@@ -155,7 +155,7 @@ std::string describe_segv_handler()
 
 TEST(MessagesTest, InitSetsIdentityEachTimeAndInstallsTheHandlerOnce)
 {
-    const child_result r = run_in_child([] {
+    const process_result r = run_in_child([] {
         static int context_value;
         signal(SIGSEGV, SIG_DFL);
         msg_init(QStringLiteral("P1"), QStringLiteral("E1"), &context_value);
@@ -201,7 +201,7 @@ TEST(MessagesTest, SegmentationFaultGivesTheInternalErrorReportAndStatus9)
     };
     for (const crash_case &c : cases) {
         SCOPED_TRACE(c.name);
-        const child_result r = run_in_child([&] {
+        const process_result r = run_in_child([&] {
             c.setup();
             cause_segmentation_fault();
         });
@@ -272,7 +272,7 @@ TEST(MessagesTest, TemplatesAreLookedUpUnderTheirContextAndComment)
     };
     for (const key_case &c : cases) {
         SCOPED_TRACE(c.name);
-        const child_result r = run_in_child([&] {
+        const process_result r = run_in_child([&] {
             static recording_translator translator;
             QCoreApplication::installTranslator(&translator);
             c.call();

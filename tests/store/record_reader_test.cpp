@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "process.h"
-#include "store_bytes.h"
+#include "tests/support/process.h"
+#include "tests/support/store_bytes.h"
 #include "store/record_reader.h"
 #include "store/store_format.h"
 #include "store/store_repair.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
-#include "store_bytes.h"
+#include "tests/support/process.h"
+#include "tests/support/store_bytes.h"
 #include "store/store_check.h"
 
 namespace {

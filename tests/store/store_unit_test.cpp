@@ -7,9 +7,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "file_key_cases.h"
-#include "process.h"
-#include "store_bytes.h"
+#include "tests/support/file_key_cases.h"
+#include "tests/support/process.h"
+#include "tests/support/store_bytes.h"
+#include "tests/support/store_error.h"
 #include "store/index_scan.h"
 #include "store/store_files.h"
 #include "store/store_io.h"
@@ -45,11 +46,6 @@ private:
     int saved_;
 };
 
-std::string store_error(const std::string &message)
-{
-    return "Kestal - Velmora: " + message + "\n";
-}
-
 class StoreUnit : public ::testing::Test {
 protected:
     std::string root;
@@ -67,7 +63,7 @@ protected:
     std::string file(const std::string &name) const { return root + "/" + name; }
 };
 
-TEST(FileKey, WorkedValues)
+TEST(FileKey, KnownNamesGiveTheirKeys)
 {
     for (const file_key_case &c : file_key_cases) {
         uint32_t key = 1;

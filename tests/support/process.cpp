@@ -1,4 +1,4 @@
-#include "process.h"
+#include "tests/support/process.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +14,10 @@
 
 #include <QDir>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace {
 
 // Reads what is available on fd into sink; false at end of stream.
@@ -28,15 +32,41 @@ bool drain(int fd, std::string &sink)
     return n < 0 && errno == EINTR;
 }
 
+// The one fork of the test support: the child's standard output and error
+// streams go to pipes, then in_child runs; it must not return (it execs or
+// exits). The parent gets the child with the pipes' reading ends.
+child_process start_child(const std::function<void()> &in_child)
+{
+    // Buffered output of the test runner must not be written twice.
+    fflush(stdout);
+    fflush(stderr);
+    int out_pipe[2], err_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
+        abort();
+    child_process child;
+    child.pid = fork();
+    if (child.pid < 0)
+        abort();
+    if (child.pid == 0) {
+        dup2(out_pipe[1], STDOUT_FILENO);
+        dup2(err_pipe[1], STDERR_FILENO);
+        for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+            close(fd);
+        in_child();
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    child.out_fd = out_pipe[0];
+    child.err_fd = err_pipe[0];
+    return child;
+}
+
 }  // namespace
 
 child_process spawn_process(const std::string &program, const std::vector<std::string> &args,
                             const env_map &env, const std::function<void()> &before_exec)
 {
-    int out_pipe[2], err_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
-        abort();
-
     std::vector<std::string> env_strings;
     for (const auto &kv : env)
         env_strings.push_back(kv.first + "=" + kv.second);
@@ -48,23 +78,14 @@ child_process spawn_process(const std::string &program, const std::vector<std::s
         envp.push_back(const_cast<char *>(e.c_str()));
     envp.push_back(nullptr);
 
-    child_process child;
-    child.pid = fork();
-    if (child.pid == 0) {
-        dup2(out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
+    return start_child([&] {
         int null_fd = open("/dev/null", O_RDONLY);
         dup2(null_fd, 0);
         if (before_exec)
             before_exec();
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
-    }
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    child.out_fd = out_pipe[0];
-    child.err_fd = err_pipe[0];
-    return child;
+    });
 }
 
 bool read_stderr_until(child_process &child, const std::string &needle, int timeout_ms)
@@ -119,6 +140,22 @@ process_result run_process(const std::string &program, const std::vector<std::st
 {
     child_process child = spawn_process(program, args, env, before_exec);
     return finish_process(child);
+}
+
+process_result run_in_child(const std::function<void()> &body)
+{
+    child_process child = start_child([&] {
+        body();
+        exit(0);
+    });
+    return finish_process(child);
+}
+
+void keep_sanitizer_reports_off_stderr()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_set_report_fd(reinterpret_cast<void *>(static_cast<intptr_t>(STDOUT_FILENO)));
+#endif
 }
 
 std::string read_file_bytes(const std::string &path)

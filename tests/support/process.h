@@ -1,5 +1,6 @@
-// Test support: runs a program as a child process with an exact environment
-// and collects its exit status and both output streams.
+// Test support: runs a program, or a piece of test code, as a child process
+// and collects how it ended and the exact bytes of both output streams; plus
+// file bytes and temporary directories.
 #ifndef VLM_TESTS_PROCESS_H
 #define VLM_TESTS_PROCESS_H
 
@@ -42,6 +43,17 @@ process_result finish_process(child_process &child);
 // spawn_process then finish_process.
 process_result run_process(const std::string &program, const std::vector<std::string> &args,
                            const env_map &env, const std::function<void()> &before_exec = nullptr);
+
+// Forks; the child runs body with its standard output and error streams on
+// pipes (a copy of every process-wide state of the test) and, if body
+// returns, ends with exit(0) so that exit handlers run. The parent collects
+// both streams and the status as finish_process does.
+process_result run_in_child(const std::function<void()> &body);
+
+// Sends sanitizer reports of the calling process to its standard output, so
+// that they cannot mix with the exact bytes a test expects on standard
+// error. Does nothing in a build without AddressSanitizer.
+void keep_sanitizer_reports_off_stderr();
 
 // Whole contents of a file as bytes; empty when it cannot be read.
 std::string read_file_bytes(const std::string &path);

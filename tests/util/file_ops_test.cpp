@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "messages/memory.h"
-#include "process.h"
-#include "util/file_ops.h"
-#include "util_test_support.h"
+#include "common/messages/memory.h"
+#include "common/util/file_ops.h"
+#include "tests/support/process.h"
+#include "tests/util/util_test_support.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(FileOpsTest, BadExtensionArgumentsAreInternalErrors)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
-        const child_outcome outcome = run_in_child([&c] {
+        const process_result outcome = run_in_child([&c] {
             char *result = nullptr;
             path_append_extension(c.name, c.extension, &result);
         });
@@ -108,7 +108,7 @@ TEST_F(FileOpsFilesTest, FailuresAreFatal)
          fatal_line("Cannot rename " + missing + " to " + existing + ":\n\t" + strerror(ENOENT))},
     };
     for (const auto &c : cases) {
-        const child_outcome outcome = run_in_child(c.body);
+        const process_result outcome = run_in_child(c.body);
         EXPECT_EQ(outcome.exit_status, 7);
         EXPECT_EQ(outcome.err, c.err);
     }

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "messages/memory.h"
-#include "util/text_lines.h"
-#include "util_test_support.h"
+#include "common/messages/memory.h"
+#include "common/util/text_lines.h"
+#include "tests/util/util_test_support.h"
 
 namespace {
 

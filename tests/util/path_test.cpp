@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "messages/memory.h"
-#include "process.h"
-#include "util/path.h"
-#include "util_test_support.h"
+#include "common/messages/memory.h"
+#include "common/util/path.h"
+#include "tests/support/process.h"
+#include "tests/util/util_test_support.h"
 
 namespace {
 

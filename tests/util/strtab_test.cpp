@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "messages/memory.h"
-#include "process.h"
-#include "util/file_identity.h"
-#include "util/strtab.h"
-#include "util_test_support.h"
+#include "common/messages/memory.h"
+#include "common/util/file_identity.h"
+#include "common/util/strtab.h"
+#include "tests/support/process.h"
+#include "tests/util/util_test_support.h"
 
 namespace {
 
@@ -186,6 +186,27 @@ TEST(StrtabTest, ProcessTableEmptiedAndUsedAgain)
     strtab_entry *again = strtab_intern("first life", nullptr);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(strtab_find("first life", nullptr), again);
+}
+
+// The release hook runs once per emptying of the process-wide table, never
+// for a table of its own, and not at all once removed.
+int release_hook_calls = 0;
+
+TEST(StrtabTest, ReleaseHookFollowsTheProcessTable)
+{
+    file_identity_cache_clear();  // nothing may point into the table meanwhile
+    strtab_set_release_hook([] { ++release_hook_calls; });
+    strtab *mine = nullptr;
+    strtab_init(&mine);
+    strtab_intern("own", mine);
+    strtab_free(mine);
+    EXPECT_EQ(release_hook_calls, 0);
+    strtab_intern("shared", nullptr);
+    strtab_free(nullptr);
+    EXPECT_EQ(release_hook_calls, 1);
+    strtab_set_release_hook(nullptr);
+    strtab_free(nullptr);
+    EXPECT_EQ(release_hook_calls, 1);
 }
 
 TEST(CountListTest, CountsByAddress)

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "messages/memory.h"
-#include "util/text_lines.h"
-#include "util/text_node.h"
-#include "util/text_quote.h"
-#include "util_test_support.h"
+#include "common/messages/memory.h"
+#include "common/util/text_lines.h"
+#include "common/util/text_node.h"
+#include "common/util/text_quote.h"
+#include "tests/util/util_test_support.h"
 
 namespace {
 

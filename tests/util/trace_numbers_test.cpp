@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "util/text_quote.h"
-#include "util/trace_numbers.h"
-#include "util_test_support.h"
+#include "common/util/text_quote.h"
+#include "common/util/trace_numbers.h"
+#include "tests/support/process.h"
+#include "tests/util/util_test_support.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST(TraceNumbersTest, MalformedNumbersEndTheProcess)
             if (std::string(r.name) == c.reader_name)
                 read = r.read;
         ASSERT_NE(read, nullptr);
-        const child_outcome outcome = run_in_child([&] { read(c.text, c.file); });
+        const process_result outcome = run_in_child([&] { read(c.text, c.file); });
         EXPECT_EQ(outcome.exit_status, 7);
         EXPECT_EQ(outcome.err, c.err);
     }
@@ -190,7 +191,7 @@ TEST(TextFileKeyTest, LongTexts)
 
 TEST(TextFileKeyTest, NullTextIsAnInternalError)
 {
-    const child_outcome outcome = run_in_child([] { text_file_key(nullptr); });
+    const process_result outcome = run_in_child([] { text_file_key(nullptr); });
     EXPECT_EQ(outcome.exit_status, 9);
     EXPECT_EQ(outcome.err, internal_lines("Cannot eval file key"));
 }

@@ -1,4 +1,4 @@
-#include "util_test_support.h"
+#include "tests/util/util_test_support.h"
 
 #include <cerrno>
 #include <climits>
@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "process.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -21,45 +21,6 @@ std::map<std::string, child_entry> &child_entries()
 const char child_prefix[] = "--util-child=";
 
 }  // namespace
-
-child_outcome run_in_child(const std::function<void()> &body)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        abort();
-    fflush(stdout);
-    fflush(stderr);
-    const pid_t pid = fork();
-    if (pid < 0)
-        abort();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], 2);
-        close(fds[1]);
-        body();
-        fflush(stderr);
-        _exit(0);
-    }
-    close(fds[1]);
-    child_outcome outcome;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n > 0)
-            outcome.err.append(buffer, static_cast<size_t>(n));
-        else if (n == 0 || errno != EINTR)
-            break;
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status))
-        outcome.exit_status = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        outcome.term_signal = WTERMSIG(status);
-    return outcome;
-}
 
 std::string fatal_line(const std::string &text)
 {

@@ -1,22 +1,13 @@
-// Test support of the util tests: a child process that runs a piece of code
-// with its standard error stream captured, and named child entries that a
-// test can start as a fresh process of its own test binary.
+// Test support of the util tests: the support library's message lines, file
+// and stream helpers, and named child entries that a test can start as a
+// fresh process of its own test binary. Code run in a forked child goes
+// through run_in_child (tests/support/process.h).
 #ifndef KESTAL_TESTS_UTIL_SUPPORT_H
 #define KESTAL_TESTS_UTIL_SUPPORT_H
 
 #include <cstdio>
 #include <functional>
 #include <string>
-
-struct child_outcome {
-    int exit_status = -1;  // status passed to exit, or -1 when killed
-    int term_signal = 0;   // signal that ended the child, or 0
-    std::string err;       // everything written to standard error
-};
-
-// Forks; the child runs body with standard error going to a pipe and then
-// ends with status 0. The parent collects the stream and the status.
-child_outcome run_in_child(const std::function<void()> &body);
 
 // The bytes msg_fatal, msg_error and msg_internal (without a file) write for
 // text with the start-up identity.

@@ -1,0 +1,56 @@
+// Axis arithmetic of vlm_dump's charts: round steps, the value axis's range,
+// the time axis's step, its ticks and their labels. Pure functions, no
+// drawing; the SVG writer (svg_chart.cpp) places what they return.
+#ifndef VLM_DUMP_CHART_AXES_H
+#define VLM_DUMP_CHART_AXES_H
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// The smallest of 1, 2, 5 times a power of ten that is at least wanted.
+int64_t chart_round_step(int64_t wanted);
+
+// a / b rounded towards minus infinity (b not 0).
+int64_t chart_floor_div(int64_t a, int64_t b);
+
+// The value axis: from low to high (both multiples of step) in round steps,
+// at most eight ticks.
+struct chart_value_axis {
+    int64_t low, high, step;
+};
+
+// The axis that holds every value from low to high (low <= high). A single
+// value gets a range of one below and one above it.
+chart_value_axis chart_make_value_axis(int64_t low, int64_t high);
+
+// A step of the time axis: seconds (1 s to 2 weeks) or calendar months
+// (1 month to 100 years).
+enum chart_step_unit { CHART_STEP_SECONDS, CHART_STEP_MONTHS };
+
+struct chart_time_step {
+    chart_step_unit unit;
+    int64_t size;  // seconds, or months
+};
+
+// The shortest step that puts at most seven ticks on span seconds (a month
+// counted as an average Gregorian month); the longest step for larger spans.
+chart_time_step chart_choose_time_step(int64_t span);
+
+// The tick times (seconds since the epoch) of step from the first at or after
+// from to the last at or before to. Steps of whole weeks start on Mondays,
+// other steps in seconds at multiples of themselves since the epoch, steps in
+// months on the first of a month whose number since year 0 is a multiple.
+std::vector<int64_t> chart_time_ticks(const chart_time_step &step, int64_t from, int64_t to);
+
+// The label of the tick at time t (UTC): the year for steps of whole years,
+// "YYYY-MM" for other month steps, the date for steps of a day or more,
+// "HH:MM" for steps of a minute or more, else "HH:MM:SS".
+QString chart_time_label(const chart_time_step &step, int64_t t);
+
+// True for steps under a day, whose labels carry no date: the chart writes
+// the date ("YYYY-MM-DD", chart_date_label) on a second line where it changes.
+bool chart_step_under_a_day(const chart_time_step &step);
+QString chart_date_label(int64_t t);
+
+#endif
