@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "app/console_output.h"
+#include "dump/lock_text.h"
 #include "dump/output_buffer.h"
 #include "dump/record_formats.h"
 #include "dump/store_selection.h"
 #include "dump/time_text.h"
 #include "store/store_format.h"
 #include "store/record_reader.h"
+#include "store/stale_lock.h"
 #include "store/store_names.h"
 #include "store/store_paths.h"
 #include "common/util/file_status.h"
@@ -25,13 +27,16 @@ namespace {
 struct listing_row {
     QString metric, user;
     std::string count, records, keys, first, last, db_bytes, index_bytes;
+    std::string lock, lock_pid, lock_host, lock_age;  // all empty when no lock file is present
 };
 
-enum { COLUMN_COUNT = 9 };
-const char *const column_names[COLUMN_COUNT] = {"metric", "user",  "count",     "records",  "keys",
-                                                "first",  "last", "vlm_bytes", "idx_bytes"};
+enum { COLUMN_COUNT = 13 };
+const char *const column_names[COLUMN_COUNT] = {"metric",    "user",      "count", "records",  "keys",
+                                                "first",     "last",      "vlm_bytes", "idx_bytes", "lock",
+                                                "lock_pid",  "lock_host", "lock_age"};
 // Text columns are aligned left, numbers right.
-const bool column_is_text[COLUMN_COUNT] = {true, true, false, false, false, true, true, false, false};
+const bool column_is_text[COLUMN_COUNT] = {true, true, false, false, false, true, true,
+                                           false, false, true, false, true, false};
 
 std::string iso_time(int32_t time)
 {
@@ -45,7 +50,29 @@ std::vector<std::string> row_texts(const listing_row &row)
 {
     const QByteArray metric = row.metric.toLocal8Bit(), user = row.user.toLocal8Bit();
     return {metric.toStdString(), user.toStdString(), row.count, row.records,  row.keys,
-            row.first,            row.last,           row.db_bytes, row.index_bytes};
+            row.first,            row.last,           row.db_bytes, row.index_bytes, row.lock,
+            row.lock_pid,         row.lock_host,      row.lock_age};
+}
+
+// The lock file's holder, when one is present. The host name comes from a
+// file anybody could have written: only the characters a host name may hold
+// are shown, so that the text is safe in every output format.
+void describe_lock(const store_files &files, listing_row *row)
+{
+    vlm_lock_info lock;
+    vlm_inspect_lock(files.lock_name.c_str(), &lock);
+    if (lock.state == vlm_lock_absent)
+        return;
+    row->lock = dump_lock_state_word(lock.state);
+    row->lock_age = std::to_string(lock.age);
+    if (!lock.has_record)
+        return;
+    row->lock_pid = std::to_string(lock.record.pid);
+    for (const char *c = lock.record.host; *c != '\0'; ++c) {
+        const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
+                           *c == '.' || *c == '-' || *c == '_';
+        row->lock_host += plain ? *c : '?';
+    }
 }
 
 int make_row(const store_entry &entry, listing_row *row)
@@ -73,6 +100,7 @@ int make_row(const store_entry &entry, listing_row *row)
         row->keys = std::to_string(static_cast<uint64_t>(st.st_size) / VLM_INDEX_ENTRY_SIZE);
         row->index_bytes = std::to_string(static_cast<uint64_t>(st.st_size));
     }
+    describe_lock(files, row);
     return 0;
 }
 
@@ -121,7 +149,7 @@ void write_csv(output_buffer *out, const std::vector<listing_row> &rows)
         output_char(out, ',');
         dump_write_csv_field(out, row.user);
         for (const std::string *cell : {&row.count, &row.records, &row.keys, &row.first, &row.last, &row.db_bytes,
-                                        &row.index_bytes}) {
+                                        &row.index_bytes, &row.lock, &row.lock_pid, &row.lock_host, &row.lock_age}) {
             output_char(out, ',');
             output_bytes(out, cell->data(), cell->size());
         }
@@ -138,8 +166,9 @@ void write_json(output_buffer *out, const std::vector<listing_row> &rows)
         dump_write_json_string(out, row.metric);
         output_text(out, ",\"user\":");
         dump_write_json_string(out, row.user);
-        const std::string *cells[] = {&row.count, &row.records, &row.keys, &row.first,
-                                      &row.last,  &row.db_bytes, &row.index_bytes};
+        const std::string *cells[] = {&row.count,    &row.records, &row.keys,     &row.first,
+                                      &row.last,     &row.db_bytes, &row.index_bytes, &row.lock,
+                                      &row.lock_pid, &row.lock_host, &row.lock_age};
         for (int c = 2; c < COLUMN_COUNT; ++c) {
             const std::string &cell = *cells[c - 2];
             output_text(out, ",\"");

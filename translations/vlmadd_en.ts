@@ -198,67 +198,6 @@
 </translation>
     </message>
     <message>
-        <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
-       vlm_dump STORE.vlm|STORE.idx [OPTION...]
-       vlm_dump --list [--csv|--json]
-
-Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
-oldest first, with its time stamp (UTC), file key, sub-values and running totals.
-Options may be written with one dash or two.
-
-  -metric=METRIC_ID  the store's metric
-  -user=USER_NAME    the store's user (default: OBRAN_VLM_USER, else the login name)
-  -count=N           the store's number of sub-values, when the metric has several
-  --list             every store under the root, with its records, keys and sizes
-  --latest           the latest record of each file key, from the index
-  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
-  --last=K           only the last K records
-  --since=TIME       only records at or after TIME
-  --until=TIME       only records at or before TIME (a date alone: up to its end)
-                     TIME: 2026-12-12, 2026-12-12T13:34:19Z or seconds since 1970
-  --csv              comma-separated values with a header line
-  --json             one JSON array of objects
-  --svg=FILE         write a line chart of the running totals to FILE (with
-                     --file=NAME: the values of NAME)
-  --check            verify the store; exit status 1 when it is not sound
-  --repair           under the store's lock, cut a torn last record and rebuild
-                     the index from the records
-  --help             this text
-
-Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
-</source>
-        <comment>Please do not translate option names, TIME forms and environment variable names</comment>
-        <translation>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
-       vlm_dump STORE.vlm|STORE.idx [OPTION...]
-       vlm_dump --list [--csv|--json]
-
-Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
-oldest first, with its time stamp (UTC), file key, sub-values and running totals.
-Options may be written with one dash or two.
-
-  -metric=METRIC_ID  the store's metric
-  -user=USER_NAME    the store's user (default: OBRAN_VLM_USER, else the login name)
-  -count=N           the store's number of sub-values, when the metric has several
-  --list             every store under the root, with its records, keys and sizes
-  --latest           the latest record of each file key, from the index
-  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
-  --last=K           only the last K records
-  --since=TIME       only records at or after TIME
-  --until=TIME       only records at or before TIME (a date alone: up to its end)
-                     TIME: 2026-12-12, 2026-12-12T13:34:19Z or seconds since 1970
-  --csv              comma-separated values with a header line
-  --json             one JSON array of objects
-  --svg=FILE         write a line chart of the running totals to FILE (with
-                     --file=NAME: the values of NAME)
-  --check            verify the store; exit status 1 when it is not sound
-  --repair           under the store's lock, cut a torn last record and rebuild
-                     the index from the records
-  --help             this text
-
-Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
-</translation>
-    </message>
-    <message>
         <source>Run vlm_dump --help for the options.
 </source>
         <comment>do not translate vlm_dump --help</comment>
@@ -447,6 +386,121 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
         <source>Unable to write the chart %1: %2</source>
         <comment>%1 is a file name; %2 a system message</comment>
         <translation>Unable to write the chart %1: %2</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --repair
+</source>
+        <comment>%1 is an option as written on the command line</comment>
+        <translation>Error: %1 goes with --repair
+</translation>
+    </message>
+    <message>
+        <source>held by process %1 on this host, which is running (%2 s old)</source>
+        <comment>follows 'lock file NAME'; %1 is a process id, %2 a number of seconds</comment>
+        <translation>held by process %1 on this host, which is running (%2 s old)</translation>
+    </message>
+    <message>
+        <source>left by process %1 on this host, which has ended (%2 s old)</source>
+        <comment>follows 'lock file NAME'; %1 is a process id, %2 a number of seconds</comment>
+        <translation>left by process %1 on this host, which has ended (%2 s old)</translation>
+    </message>
+    <message>
+        <source>held by process %1 on host %2, which cannot be checked from here (%3 s old)</source>
+        <comment>follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
+        <translation>held by process %1 on host %2, which cannot be checked from here (%3 s old)</translation>
+    </message>
+    <message>
+        <source>without a holder record, so its holder cannot be checked (%1 s old)</source>
+        <comment>follows 'lock file NAME'; %1 is a number of seconds</comment>
+        <translation>without a holder record, so its holder cannot be checked (%1 s old)</translation>
+    </message>
+    <message>
+        <source>Not repaired: lock file %1 is %2; --repair --wait waits for it</source>
+        <comment>%1 is a file name; %2 describes the lock's holder</comment>
+        <translation>Not repaired: lock file %1 is %2; --repair --wait waits for it</translation>
+    </message>
+    <message>
+        <source>Lock file %1 is %2
+</source>
+        <comment>%1 is a file name; %2 describes the lock's holder</comment>
+        <translation>Lock file %1 is %2
+</translation>
+    </message>
+    <message>
+        <source>Warning: lock file %1 is %2
+</source>
+        <comment>%1 is a file name; %2 describes the lock's holder</comment>
+        <translation>Warning: lock file %1 is %2
+</translation>
+    </message>
+    <message>
+        <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
+       vlm_dump STORE.vlm|STORE.idx [OPTION...]
+       vlm_dump --list [--csv|--json]
+
+Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
+oldest first, with its time stamp (UTC), file key, sub-values and running totals.
+Options may be written with one dash or two.
+
+  -metric=METRIC_ID  the store's metric
+  -user=USER_NAME    the store's user (default: OBRAN_VLM_USER, else the login name)
+  -count=N           the store's number of sub-values, when the metric has several
+  --list             every store under the root, with its records, keys, sizes and
+                     lock holder (alive, gone or unknown)
+  --latest           the latest record of each file key, from the index
+  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --last=K           only the last K records
+  --since=TIME       only records at or after TIME
+  --until=TIME       only records at or before TIME (a date alone: up to its end)
+                     TIME: 2026-12-12, 2026-12-12T13:34:19Z or seconds since 1970
+  --csv              comma-separated values with a header line
+  --json             one JSON array of objects
+  --svg=FILE         write a line chart of the running totals to FILE (with
+                     --file=NAME: the values of NAME)
+  --check            verify the store; exit status 1 when it is not sound or its
+                     lock was left by a run that has ended
+  --repair           under the store's lock, cut a torn last record and rebuild
+                     the index from the records; a lock left by a run that has
+                     ended is taken over, any other lock refuses the repair
+  --wait             with --repair: wait for a lock held by another run
+  --help             this text
+
+Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
+</source>
+        <comment>Please do not translate option names, TIME forms and environment variable names</comment>
+        <translation>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
+       vlm_dump STORE.vlm|STORE.idx [OPTION...]
+       vlm_dump --list [--csv|--json]
+
+Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
+oldest first, with its time stamp (UTC), file key, sub-values and running totals.
+Options may be written with one dash or two.
+
+  -metric=METRIC_ID  the store's metric
+  -user=USER_NAME    the store's user (default: OBRAN_VLM_USER, else the login name)
+  -count=N           the store's number of sub-values, when the metric has several
+  --list             every store under the root, with its records, keys, sizes and
+                     lock holder (alive, gone or unknown)
+  --latest           the latest record of each file key, from the index
+  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --last=K           only the last K records
+  --since=TIME       only records at or after TIME
+  --until=TIME       only records at or before TIME (a date alone: up to its end)
+                     TIME: 2026-12-12, 2026-12-12T13:34:19Z or seconds since 1970
+  --csv              comma-separated values with a header line
+  --json             one JSON array of objects
+  --svg=FILE         write a line chart of the running totals to FILE (with
+                     --file=NAME: the values of NAME)
+  --check            verify the store; exit status 1 when it is not sound or its
+                     lock was left by a run that has ended
+  --repair           under the store's lock, cut a torn last record and rebuild
+                     the index from the records; a lock left by a run that has
+                     ended is taken over, any other lock refuses the repair
+  --wait             with --repair: wait for a lock held by another run
+  --help             this text
+
+Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
+</translation>
     </message>
 </context>
 <context>

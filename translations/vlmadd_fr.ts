@@ -198,72 +198,6 @@
 </translation>
     </message>
     <message>
-        <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
-       vlm_dump STORE.vlm|STORE.idx [OPTION...]
-       vlm_dump --list [--csv|--json]
-
-Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
-oldest first, with its time stamp (UTC), file key, sub-values and running totals.
-Options may be written with one dash or two.
-
-  -metric=METRIC_ID  the store&apos;s metric
-  -user=USER_NAME    the store&apos;s user (default: OBRAN_VLM_USER, else the login name)
-  -count=N           the store&apos;s number of sub-values, when the metric has several
-  --list             every store under the root, with its records, keys and sizes
-  --latest           the latest record of each file key, from the index
-  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
-  --last=K           only the last K records
-  --since=TIME       only records at or after TIME
-  --until=TIME       only records at or before TIME (a date alone: up to its end)
-                     TIME: 2026-12-12, 2026-12-12T13:34:19Z or seconds since 1970
-  --csv              comma-separated values with a header line
-  --json             one JSON array of objects
-  --svg=FILE         write a line chart of the running totals to FILE (with
-                     --file=NAME: the values of NAME)
-  --check            verify the store; exit status 1 when it is not sound
-  --repair           under the store&apos;s lock, cut a torn last record and rebuild
-                     the index from the records
-  --help             this text
-
-Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
-</source>
-        <comment>Please do not translate option names, TIME forms and environment variable names</comment>
-        <translation>Utilisation : vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
-              vlm_dump STORE.vlm|STORE.idx [OPTION...]
-              vlm_dump --list [--csv|--json]
-
-Montre ce que contient un stockage Velmora sous OBRAN_VLM_ROOT : par défaut chaque
-enregistrement, du plus ancien au plus récent, avec son horodatage (UTC), sa clé de
-fichier, ses sous-valeurs et ses totaux cumulés.
-Les options s&apos;écrivent avec un tiret ou deux.
-
-  -metric=METRIC_ID  la métrique du stockage
-  -user=USER_NAME    l&apos;utilisateur du stockage (par défaut : OBRAN_VLM_USER, sinon le
-                     nom de connexion)
-  -count=N           le nombre de sous-valeurs du stockage, quand la métrique en a plusieurs
-  --list             chaque stockage sous la racine, avec ses enregistrements, clés et tailles
-  --latest           le dernier enregistrement de chaque clé de fichier, d&apos;après l&apos;index
-  --file=NAME        seulement les enregistrements du fichier NAME, avec la clé que
-                     vlm_add lui donne
-  --last=K           seulement les K derniers enregistrements
-  --since=TIME       seulement les enregistrements à partir de TIME
-  --until=TIME       seulement les enregistrements jusqu&apos;à TIME (une date seule : jusqu&apos;à
-                     sa fin)
-                     TIME : 2026-12-12, 2026-12-12T13:34:19Z ou secondes depuis 1970
-  --csv              valeurs séparées par des virgules, avec une ligne d&apos;en-tête
-  --json             un tableau JSON d&apos;objets
-  --svg=FILE         écrit dans FILE un graphique des totaux cumulés (avec
-                     --file=NAME : les valeurs de NAME)
-  --check            vérifie le stockage ; code de sortie 1 s&apos;il n&apos;est pas sain
-  --repair           sous le verrou du stockage, coupe un dernier enregistrement déchiré
-                     et reconstruit l&apos;index à partir des enregistrements
-  --help             ce texte
-
-Code de sortie : 0 fait, 1 stockage absent, illisible ou non sain, 2 ligne de commande
-incorrecte.
-</translation>
-    </message>
-    <message>
         <source>Run vlm_dump --help for the options.
 </source>
         <comment>do not translate vlm_dump --help</comment>
@@ -452,6 +386,127 @@ incorrecte.
         <source>Unable to write the chart %1: %2</source>
         <comment>%1 is a file name; %2 a system message</comment>
         <translation>Impossible d&apos;écrire le graphique %1 : %2</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --repair
+</source>
+        <comment>%1 is an option as written on the command line</comment>
+        <translation>Erreur : %1 ne s&apos;emploie qu&apos;avec --repair
+</translation>
+    </message>
+    <message>
+        <source>held by process %1 on this host, which is running (%2 s old)</source>
+        <comment>follows &apos;lock file NAME&apos;; %1 is a process id, %2 a number of seconds</comment>
+        <translation>tenu par le processus %1 sur cet hôte, qui est en cours (âgé de %2 s)</translation>
+    </message>
+    <message>
+        <source>left by process %1 on this host, which has ended (%2 s old)</source>
+        <comment>follows &apos;lock file NAME&apos;; %1 is a process id, %2 a number of seconds</comment>
+        <translation>laissé par le processus %1 sur cet hôte, qui s&apos;est terminé (âgé de %2 s)</translation>
+    </message>
+    <message>
+        <source>held by process %1 on host %2, which cannot be checked from here (%3 s old)</source>
+        <comment>follows &apos;lock file NAME&apos;; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
+        <translation>tenu par le processus %1 sur l&apos;hôte %2, qui ne peut pas être vérifié d&apos;ici (âgé de %3 s)</translation>
+    </message>
+    <message>
+        <source>without a holder record, so its holder cannot be checked (%1 s old)</source>
+        <comment>follows &apos;lock file NAME&apos;; %1 is a number of seconds</comment>
+        <translation>sans fiche de détenteur, son détenteur ne peut donc pas être vérifié (âgé de %1 s)</translation>
+    </message>
+    <message>
+        <source>Not repaired: lock file %1 is %2; --repair --wait waits for it</source>
+        <comment>%1 is a file name; %2 describes the lock&apos;s holder</comment>
+        <translation>Non réparé : le fichier de verrou %1 est %2 ; --repair --wait l&apos;attend</translation>
+    </message>
+    <message>
+        <source>Lock file %1 is %2
+</source>
+        <comment>%1 is a file name; %2 describes the lock&apos;s holder</comment>
+        <translation>Le fichier de verrou %1 est %2
+</translation>
+    </message>
+    <message>
+        <source>Warning: lock file %1 is %2
+</source>
+        <comment>%1 is a file name; %2 describes the lock&apos;s holder</comment>
+        <translation>Avertissement : le fichier de verrou %1 est %2
+</translation>
+    </message>
+    <message>
+        <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
+       vlm_dump STORE.vlm|STORE.idx [OPTION...]
+       vlm_dump --list [--csv|--json]
+
+Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
+oldest first, with its time stamp (UTC), file key, sub-values and running totals.
+Options may be written with one dash or two.
+
+  -metric=METRIC_ID  the store&apos;s metric
+  -user=USER_NAME    the store&apos;s user (default: OBRAN_VLM_USER, else the login name)
+  -count=N           the store&apos;s number of sub-values, when the metric has several
+  --list             every store under the root, with its records, keys, sizes and
+                     lock holder (alive, gone or unknown)
+  --latest           the latest record of each file key, from the index
+  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --last=K           only the last K records
+  --since=TIME       only records at or after TIME
+  --until=TIME       only records at or before TIME (a date alone: up to its end)
+                     TIME: 2026-12-12, 2026-12-12T13:34:19Z or seconds since 1970
+  --csv              comma-separated values with a header line
+  --json             one JSON array of objects
+  --svg=FILE         write a line chart of the running totals to FILE (with
+                     --file=NAME: the values of NAME)
+  --check            verify the store; exit status 1 when it is not sound or its
+                     lock was left by a run that has ended
+  --repair           under the store&apos;s lock, cut a torn last record and rebuild
+                     the index from the records; a lock left by a run that has
+                     ended is taken over, any other lock refuses the repair
+  --wait             with --repair: wait for a lock held by another run
+  --help             this text
+
+Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
+</source>
+        <comment>Please do not translate option names, TIME forms and environment variable names</comment>
+        <translation>Utilisation : vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
+              vlm_dump STORE.vlm|STORE.idx [OPTION...]
+              vlm_dump --list [--csv|--json]
+
+Montre ce que contient un stockage Velmora sous OBRAN_VLM_ROOT : par défaut chaque
+enregistrement, du plus ancien au plus récent, avec son horodatage (UTC), sa clé de
+fichier, ses sous-valeurs et ses totaux cumulés.
+Les options s&apos;écrivent avec un tiret ou deux.
+
+  -metric=METRIC_ID  la métrique du stockage
+  -user=USER_NAME    l&apos;utilisateur du stockage (par défaut : OBRAN_VLM_USER, sinon le
+                     nom de connexion)
+  -count=N           le nombre de sous-valeurs du stockage, quand la métrique en a plusieurs
+  --list             chaque stockage sous la racine, avec ses enregistrements, clés, tailles
+                     et le détenteur de son verrou (actif, disparu ou inconnu)
+  --latest           le dernier enregistrement de chaque clé de fichier, d&apos;après l&apos;index
+  --file=NAME        seulement les enregistrements du fichier NAME, avec la clé que
+                     vlm_add lui donne
+  --last=K           seulement les K derniers enregistrements
+  --since=TIME       seulement les enregistrements à partir de TIME
+  --until=TIME       seulement les enregistrements jusqu&apos;à TIME (une date seule : jusqu&apos;à
+                     sa fin)
+                     TIME : 2026-12-12, 2026-12-12T13:34:19Z ou secondes depuis 1970
+  --csv              valeurs séparées par des virgules, avec une ligne d&apos;en-tête
+  --json             un tableau JSON d&apos;objets
+  --svg=FILE         écrit dans FILE un graphique des totaux cumulés (avec
+                     --file=NAME : les valeurs de NAME)
+  --check            vérifie le stockage ; code de sortie 1 s&apos;il n&apos;est pas sain ou
+                     si son verrou a été laissé par une exécution terminée
+  --repair           sous le verrou du stockage, coupe un dernier enregistrement déchiré
+                     et reconstruit l&apos;index à partir des enregistrements ; un verrou
+                     laissé par une exécution terminée est repris, tout autre verrou
+                     fait refuser la réparation
+  --wait             avec --repair : attend un verrou tenu par une autre exécution
+  --help             ce texte
+
+Code de sortie : 0 fait, 1 stockage absent, illisible ou non sain, 2 ligne de commande
+incorrecte.
+</translation>
     </message>
 </context>
 <context>

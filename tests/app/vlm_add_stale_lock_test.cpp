@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "store/lock_format.h"
+#include "tests/support/lock_records.h"
 #include "tests/app/vlm_add_fixture.h"
 
 namespace {
@@ -116,44 +116,6 @@ protected:
         EXPECT_EQ(word_at(bytes, bytes.size() / 4 - 1), sum) << where;
     }
 };
-
-std::string this_host()
-{
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
-    return host;
-}
-
-std::string this_boot_id()
-{
-    std::ifstream in("/proc/sys/kernel/random/boot_id");
-    std::string id;
-    std::getline(in, id);
-    return id;
-}
-
-// The bytes of a lock record of ours.
-std::string lock_record(uint32_t pid, const std::string &host, const std::string &boot_id, int64_t created)
-{
-    vlm_lock_record record;
-    record.pid = pid;
-    record.created = created;
-    strncpy(record.host, host.c_str(), VLM_LOCK_HOST_SIZE);
-    strncpy(record.boot_id, boot_id.c_str(), VLM_LOCK_BOOT_ID_SIZE);
-    strncpy(record.program, "vlm_add", VLM_LOCK_PROGRAM_SIZE);
-    unsigned char bytes[VLM_LOCK_RECORD_SIZE];
-    vlm_encode_lock_record(record, bytes);
-    return std::string(reinterpret_cast<const char *>(bytes), sizeof bytes);
-}
-
-// A process id that no process has: one past the largest the kernel hands out.
-uint32_t unused_pid()
-{
-    std::ifstream in("/proc/sys/kernel/pid_max");
-    long max = 4194304;
-    in >> max;
-    return static_cast<uint32_t>(max);
-}
 
 // A holder stopped inside its lock, then killed: the lock file names it, and
 // of eight runs started at once exactly one takes the lock over; all land,

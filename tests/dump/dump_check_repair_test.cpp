@@ -1,5 +1,11 @@
 // vlm_dump --check and --repair on sound stores and on each kind of damage.
+#include <ctime>
+#include <fcntl.h>
+#include <regex>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include "tests/support/lock_records.h"
 
 #include "tests/dump/vlm_dump_fixture.h"
 
@@ -144,11 +150,12 @@ TEST_F(CheckRepair, RecordsAreNeverRewritten)
     EXPECT_FALSE(file_exists(lock));
 }
 
-TEST_F(CheckRepair, RepairWaitsForTheLockAsVlmAddDoes)
+TEST_F(CheckRepair, RepairWaitsForALiveLockOnlyWhenToldTo)
 {
     write_file_bytes(db, sound_db + "t");
     write_file_bytes(lock, "");
-    child_process child = spawn_process(VLM_DUMP_PATH, {VLM_DUMP_PATH, "-metric=m", "--repair"}, env);
+    child_process child =
+        spawn_process(VLM_DUMP_PATH, {VLM_DUMP_PATH, "-metric=m", "--repair", "--wait"}, env);
     ASSERT_TRUE(read_stderr_until(child, "File is currently in use."));
     // Nothing is touched while another process holds the store.
     EXPECT_EQ(read_file_bytes(db), sound_db + "t");
@@ -163,13 +170,101 @@ TEST_F(CheckRepair, RepairWaitsForTheLockAsVlmAddDoes)
     EXPECT_FALSE(file_exists(lock));
 }
 
-TEST_F(CheckRepair, CheckTakesNoLock)
+// Ages in seconds depend on the clock: "(12 s old)" and ", 12 s old," read
+// as N.
+std::string without_ages(const std::string &text)
 {
-    write_file_bytes(lock, "");
-    const process_result r = dump({"-metric=m", "--check"});
-    EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.out, "Store m.tester.1: sound\n");
-    EXPECT_TRUE(file_exists(lock));
+    return std::regex_replace(text, std::regex("[0-9]+ s old"), "N s old");
+}
+
+// vlm_dump tells the truth about a present lock: --check counts a lock left
+// by a run that has ended as a fault and warns of any other; --repair takes
+// the first over and refuses the others (without --wait) instead of waiting
+// for ever; --list names the holder. Check and list take no lock and leave
+// every lock as it is.
+TEST_F(CheckRepair, EachKindOfLockInCheckRepairAndList)
+{
+    const int64_t now = time(nullptr);
+    const uint32_t dead = unused_pid();
+    const std::string dead_pid = std::to_string(dead), own_pid = std::to_string(getpid());
+    struct lock_case {
+        const char *what;
+        std::string bytes;
+        std::string pid;    // the holder the record names
+        bool held;          // the test holds the file's flock, as a running holder does
+        bool gone;          // provably left by a run that has ended
+        std::string phrase;  // what follows "lock file NAME is"
+        std::string list;    // the listing's lock columns in CSV
+    };
+    const lock_case cases[] = {
+        {"a holder that has ended", lock_record(dead, this_host(), this_boot_id(), now - 100), dead_pid, false, true,
+         "left by process " + dead_pid + " on this host, which has ended (N s old)",
+         "gone," + dead_pid + "," + this_host() + ",N"},
+        {"a holder of an earlier boot", lock_record(getpid(), this_host(), "an-earlier-boot", now - 100), own_pid,
+         false, true, "left by process " + own_pid + " on this host, which has ended (N s old)",
+         "gone," + own_pid + "," + this_host() + ",N"},
+        {"a running holder", lock_record(getpid(), this_host(), this_boot_id(), now - 100), own_pid, true,
+         false,
+         "held by process " + own_pid + " on this host, which is running (N s old)",
+         "alive," + own_pid + "," + this_host() + ",N"},
+        {"a holder on another host", lock_record(dead, "build-17.example", this_boot_id(), now), dead_pid, false,
+         false,
+         "held by process " + dead_pid + " on host build-17.example, which cannot be checked from here (N s old)",
+         "unknown," + dead_pid + ",build-17.example,N"},
+        {"an empty lock file", "", "", false, false,
+         "without a holder record, so its holder cannot be checked (N s old)", "unknown,,,N"},
+    };
+    for (const lock_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file_bytes(db, sound_db + "t");
+        write_file_bytes(index, sound_index);
+        write_file_bytes(lock, c.bytes);
+        const int held_fd = c.held ? open(lock.c_str(), O_RDONLY) : -1;
+        if (c.held)
+            ASSERT_EQ(flock(held_fd, LOCK_EX), 0);
+
+        process_result r = dump({"-metric=m", "--check"});
+        if (c.gone) {
+            EXPECT_EQ(r.exit_status, 1);
+            EXPECT_EQ(without_ages(last_line(r.out)), "Store m.tester.1: violations found: 2\n");
+            EXPECT_NE(without_ages(r.out).find("Lock file " + lock + " is " + c.phrase + "\n"), std::string::npos)
+                << r.out;
+        } else {
+            EXPECT_EQ(r.exit_status, 1);  // the torn record
+            EXPECT_EQ(last_line(r.out), "Store m.tester.1: violations found: 1\n");
+            EXPECT_NE(without_ages(r.out).find("Warning: lock file " + lock + " is " + c.phrase + "\n"),
+                      std::string::npos)
+                << r.out;
+        }
+        EXPECT_EQ(read_file_bytes(lock), c.bytes);
+
+        r = dump({"--list", "--csv"});
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_NE(without_ages(std::regex_replace(r.out, std::regex(",[0-9]+\n"), ",N\n")).find("," + c.list + "\n"),
+                  std::string::npos)
+            << r.out;
+
+        r = dump({"-metric=m", "--repair"});
+        if (c.gone) {
+            EXPECT_EQ(r.exit_status, 0);
+            EXPECT_EQ(without_ages(r.err), store_error("Lock file " + lock + " was left by process " +
+                                                       c.pid +
+                                                       ", which has ended; the lock, N s old, was taken over"));
+            EXPECT_EQ(r.out, "Cut a partial record off the end of " + db + " (bytes: 1)\n");
+            EXPECT_EQ(read_file_bytes(db), sound_db);
+            EXPECT_FALSE(file_exists(lock));
+        } else {
+            EXPECT_EQ(r.exit_status, 1);
+            EXPECT_EQ(without_ages(r.err), store_error("Not repaired: lock file " + lock + " is " + c.phrase +
+                                                       "; --repair --wait waits for it"));
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(read_file_bytes(db), sound_db + "t");
+            EXPECT_EQ(read_file_bytes(lock), c.bytes);
+        }
+        if (held_fd >= 0)
+            close(held_fd);
+        remove(lock.c_str());
+    }
 }
 
 }  // namespace

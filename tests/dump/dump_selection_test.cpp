@@ -46,6 +46,8 @@ TEST_F(Selection, CommandLineErrorsEndWithStatus2AndReadNothing)
         {{"x.1.vlm", "-metric=m"}, "Error: -metric cannot be combined with x.1.vlm\n"},
         {{"x.1.vlm", "y.1.vlm"}, "Error: only one store file may be given: y.1.vlm\n"},
         {{"notes.txt"}, "Error: notes.txt is not a store file: its name must end in .vlm or .idx\n"},
+        {{"-metric=m", "--wait"}, "Error: --wait goes with --repair\n"},
+        {{"-metric=m", "--check", "-wait"}, "Error: -wait cannot be combined with --check\n"},
     };
     for (const usage_case &c : cases) {
         const process_result r = dump(c.args);
@@ -183,13 +185,16 @@ TEST_F(Selection, ListShowsEveryStore)
     write_file_bytes(root + "/lone.bob.1.vlm", le_words({1797033600, 0, 9, 9}) + "xyz");
     write_file_bytes(root + "/readme.txt", "not a store");
 
+    // No store here is locked: the lock columns are empty.
+    const std::string no_lock = "\"lock\":null,\"lock_pid\":null,\"lock_host\":null,\"lock_age\":null";
+    const std::string no_lock_cells = "  -            -  -                 -";
     process_result r = dump({"--list", "--csv"});
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "metric,user,count,records,keys,first,last,vlm_bytes,idx_bytes\n"
-                     "build.time,tester,2,1,1," + iso(word_at(other, 0)) + "," + iso(word_at(other, 0)) + ",24,8\n"
-                     "lone,bob,1,1,,2026-12-12T00:00:00Z,2026-12-12T00:00:00Z,19,\n"
-                     "m,tester,1,4,2," + iso(t[0]) + "," + iso(t[3]) + ",64,16\n");
+    EXPECT_EQ(r.out, "metric,user,count,records,keys,first,last,vlm_bytes,idx_bytes,lock,lock_pid,lock_host,lock_age\n"
+                     "build.time,tester,2,1,1," + iso(word_at(other, 0)) + "," + iso(word_at(other, 0)) + ",24,8,,,,\n"
+                     "lone,bob,1,1,,2026-12-12T00:00:00Z,2026-12-12T00:00:00Z,19,,,,,\n"
+                     "m,tester,1,4,2," + iso(t[0]) + "," + iso(t[3]) + ",64,16,,,,\n");
 
     r = dump({"-list", "-json"});
     EXPECT_EQ(r.exit_status, 0);
@@ -197,30 +202,30 @@ TEST_F(Selection, ListShowsEveryStore)
               "[\n"
               "{\"metric\":\"build.time\",\"user\":\"tester\",\"count\":2,\"records\":1,\"keys\":1,\"first\":\"" +
                   iso(word_at(other, 0)) + "\",\"last\":\"" + iso(word_at(other, 0)) +
-                  "\",\"vlm_bytes\":24,\"idx_bytes\":8},\n"
+                  "\",\"vlm_bytes\":24,\"idx_bytes\":8," + no_lock + "},\n"
                   "{\"metric\":\"lone\",\"user\":\"bob\",\"count\":1,\"records\":1,\"keys\":null,"
                   "\"first\":\"2026-12-12T00:00:00Z\",\"last\":\"2026-12-12T00:00:00Z\",\"vlm_bytes\":19,"
-                  "\"idx_bytes\":null},\n"
+                  "\"idx_bytes\":null," + no_lock + "},\n"
                   "{\"metric\":\"m\",\"user\":\"tester\",\"count\":1,\"records\":4,\"keys\":2,\"first\":\"" +
-                  iso(t[0]) + "\",\"last\":\"" + iso(t[3]) + "\",\"vlm_bytes\":64,\"idx_bytes\":16}\n]\n");
+                  iso(t[0]) + "\",\"last\":\"" + iso(t[3]) + "\",\"vlm_bytes\":64,\"idx_bytes\":16," + no_lock + "}\n]\n");
 
     r = dump({"--list"});
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.out,
               "metric      user    count  records  keys  first                 last                  vlm_bytes  "
-              "idx_bytes\n"
+              "idx_bytes  lock  lock_pid  lock_host  lock_age\n"
               "build.time  tester      2        1     1  " + iso(word_at(other, 0)) + "  " + iso(word_at(other, 0)) +
-                  "         24          8\n"
+                  "         24          8" + no_lock_cells + "\n"
                   "lone        bob         1        1     -  2026-12-12T00:00:00Z  2026-12-12T00:00:00Z         19  "
-                  "        -\n"
+                  "        -" + no_lock_cells + "\n"
                   "m           tester      1        4     2  " + iso(t[0]) + "  " + iso(t[3]) +
-                  "         64         16\n");
+                  "         64         16" + no_lock_cells + "\n");
 }
 
 TEST_F(Selection, EmptyRootListsNothing)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"--csv", "metric,user,count,records,keys,first,last,vlm_bytes,idx_bytes\n"},
+        {"--csv", "metric,user,count,records,keys,first,last,vlm_bytes,idx_bytes,lock,lock_pid,lock_host,lock_age\n"},
         {"--json", "[]\n"},
     };
     for (const auto &c : cases) {
