@@ -1,13 +1,19 @@
 // vlm_add: appends one measure to a Velmora store.
 #include <QCoreApplication>
 
+#include "app/add_exit_status.h"
 #include "app/command_line.h"
 #include "app/console_output.h"
+#include "app/standard_streams.h"
 #include "store/vlm_store.h"
 #include "app/translation_setup.h"
 
 int main(int argc, char **argv)
 {
+    // Before anything opens a file: a closed descriptor 2 would make the
+    // store's index the standard error stream.
+    if (vlm_open_standard_streams() != 0)
+        return 1;
     QCoreApplication app(argc, argv);
     setup_translation(app);
 
@@ -41,8 +47,8 @@ int main(int argc, char **argv)
     }
 
     // A failing store has reported through the store error display; the
-    // run itself has done its part.
-    vlm_add_file_array(command_line.metric, command_line.file_name, 0, command_line.value_count,
-                       command_line.values);
-    return 0;
+    // run ends with 0 all the same unless strict mode asks for status 2.
+    const int store_status = vlm_add_file_array(command_line.metric, command_line.file_name, 0,
+                                                command_line.value_count, command_line.values);
+    return vlm_add_exit_status(store_status);
 }

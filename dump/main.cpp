@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 
 #include "app/console_output.h"
+#include "app/standard_streams.h"
 #include "app/translation_setup.h"
 #include "dump/dump_options.h"
 #include "dump/dump_status.h"
@@ -44,6 +45,10 @@ dump_status run(const dump_options &options)
 
 int main(int argc, char **argv)
 {
+    // Before anything opens a file: a closed descriptor 1 or 2 would make a
+    // store file the output or error stream (--repair writes to stores).
+    if (vlm_open_standard_streams() != 0)
+        return DUMP_FAILURE;
     QCoreApplication app(argc, argv);
     setup_translation(app);
 

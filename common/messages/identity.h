@@ -3,14 +3,15 @@
 //
 // Process-wide, single-threaded. Until changed the identity is "Kestal" and
 // "<unnamed binary>" with a null context; both names are built during static
-// initialisation and released at process exit, after every exit handler
-// registered later (the log close among them).
+// initialisation (the crash report right after them) and released at process
+// exit, after every exit handler registered later (the log close among them).
 #ifndef KESTAL_MESSAGES_IDENTITY_H
 #define KESTAL_MESSAGES_IDENTITY_H
 
 #include <QString>
 
-// Replaces the product name, the executable name and the context value.
+// Replaces the product name, the executable name and the context value, and
+// composes the crash report for the new names (msg_prepare_crash_report).
 // Installs nothing (msg_init does that on top of this call).
 void msg_set_identity(const QString &product, const QString &executable, void *context);
 

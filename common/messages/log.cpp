@@ -38,8 +38,12 @@ void log_open(const char *file_name)
 
 void log_write(const char *first, const char *second)
 {
-    if (log_stream != nullptr)
-        fprintf(log_stream, "%s %s\n", first, second);
+    if (log_stream == nullptr)
+        return;
+    // Each entry goes out as it is made: a line still in the stream's buffer
+    // would be lost to a crash or a kill, just when the log matters most.
+    fprintf(log_stream, "%s %s\n", first, second);
+    fflush(log_stream);
 }
 
 void log_close()

@@ -19,9 +19,9 @@ int32_t error_count = 0;
 int32_t warning_count = 0;
 bool crash_handler_installed = false;
 
-// The crash report, composed by msg_init so that the handler only has to
-// write bytes. The current block is never released (a later msg_init only
-// replaces it): a fault during the destruction of static objects at exit
+// The crash report, composed ahead of time so that the handler only has to
+// write bytes. The current block is never released (a later composition
+// only replaces it): a fault during the destruction of static objects at exit
 // must still find it intact.
 struct crash_report {
     size_t size;
@@ -56,7 +56,9 @@ QString internal_report(const QString &text, const char *file, uint32_t line)
     return report;
 }
 
-void prepare_crash_report()
+}  // namespace
+
+void msg_prepare_crash_report()
 {
     const QString text = QCoreApplication::translate("Internal Error", "Please, contact your support");
     const QByteArray bytes = internal_report(text, nullptr, 0).toLocal8Bit();
@@ -68,8 +70,6 @@ void prepare_crash_report()
     prepared_crash_report = report;  // one store: the handler sees old or new, never half
     mem_free(earlier);
 }
-
-}  // namespace
 
 void msg_print(const QString &text)
 {
@@ -138,9 +138,8 @@ void msg_internal(const QString &text, const char *file, uint32_t line)
 
 void msg_init(const QString &product, const QString &executable, void *context)
 {
+    // Setting the identity also composes the crash report that names it.
     msg_set_identity(product, executable, context);
-    // Composed on every call, so that the report names the latest identity.
-    prepare_crash_report();
     if (!crash_handler_installed) {
         signal(SIGSEGV, msg_crash_handler);
         crash_handler_installed = true;

@@ -40,16 +40,22 @@ void msg_print(const QString &text);
 // Writes "<product> <executable>: " to stderr; returns what fprintf returned.
 int msg_print_prefix();
 
-// Sets the identity; the first call in the process also installs
-// msg_crash_handler for SIGSEGV.
+// Sets the identity (which composes the crash report anew); the first call
+// in the process also installs msg_crash_handler for SIGSEGV.
 void msg_init(const QString &product, const QString &executable, void *context);
+// Composes the crash report from the current identity and translators and
+// keeps it for msg_crash_handler, replacing the earlier one. Runs during
+// static initialisation and on every identity change, so a handler installed
+// with signal() alone still has a report. Exhausted memory ends the process
+// as mem_alloc does.
+void msg_prepare_crash_report();
 // Turns the quiet flag on for the rest of the process.
 void msg_set_quiet();
 bool msg_is_quiet();
 // Stores the error and warning counters through the two pointers.
 void msg_get_counts(int32_t *errors, int32_t *warnings);
 // SIGSEGV handler: writes the internal-error report composed ahead of time
-// and ends the process with status 9.
+// (by msg_prepare_crash_report) and ends the process with status 9.
 [[noreturn]] void msg_crash_handler(int signal_number);
 
 #endif

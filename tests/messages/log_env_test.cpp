@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,40 @@ TEST_F(LogTest, EveryFatalEndingClosesTheLog)
         });
         EXPECT_EQ(r.exit_status, e.status) << r.err;
         EXPECT_EQ(file_bytes(first), "before the end\n");
+    }
+}
+
+// Endings that run no exit handler and flush no stream: an entry reaches the
+// file only if it went out when it was written.
+TEST_F(LogTest, EachEntryIsInTheFileAsSoonAsItIsWritten)
+{
+    struct abrupt_ending {
+        const char *name;
+        std::function<void()> call;
+        int status;
+        int signal;
+    };
+    const std::vector<abrupt_ending> endings = {
+        {"_exit", [] { _exit(3); }, 3, 0},
+        {"killed", [] { raise(SIGKILL); }, -1, SIGKILL},
+        {"aborted", [] { signal(SIGABRT, SIG_DFL); abort(); }, -1, SIGABRT},
+    };
+    for (const abrupt_ending &e : endings) {
+        SCOPED_TRACE(e.name);
+        remove(first.c_str());
+        const process_result r = run_in_child([&] {
+            log_open(first.c_str());
+            log_write("first", "entry");
+            // Seen from outside the stream while the log is still open.
+            printf("%s|", file_bytes(first).c_str());
+            fflush(stdout);
+            log_write("second", "entry");
+            e.call();
+        });
+        EXPECT_EQ(r.exit_status, e.status);
+        EXPECT_EQ(r.term_signal, e.signal);
+        EXPECT_EQ(r.out, "first entry\n|");
+        EXPECT_EQ(file_bytes(first), "first entry\nsecond entry\n");
     }
 }
 

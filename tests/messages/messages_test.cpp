@@ -189,15 +189,31 @@ TEST(MessagesTest, SegmentationFaultGivesTheInternalErrorReportAndStatus9)
              msg_init(QStringLiteral("Q%3"), QStringLiteral("F"), nullptr);
          },
          "Q%3 F - INTERNAL ERROR: Please, contact your support\n\n"},
-        // The handler ends with _exit: a line still in the log's stream
-        // buffer is not written, since no exit handler runs.
+        // The handler ends with _exit and no exit handler runs: the log
+        // entry is in the file only because it went out as it was made.
         {"with an open log",
          [&] {
              msg_init(QStringLiteral("P"), QStringLiteral("E"), nullptr);
              log_open(log_path.c_str());
-             log_write("buffered", "line");
+             log_write("written", "line");
          },
          "P E - INTERNAL ERROR: Please, contact your support\n\n"},
+        // Installed by hand, without msg_init: the report composed at
+        // start-up, or at the last identity change, is there all the same.
+        {"installed without init", [] { signal(SIGSEGV, msg_crash_handler); },
+         startup_prefix + " - INTERNAL ERROR: Please, contact your support\n\n"},
+        {"installed without init after an identity change",
+         [] {
+             msg_set_identity(QStringLiteral("P"), QStringLiteral("E%1"), nullptr);
+             signal(SIGSEGV, msg_crash_handler);
+         },
+         "P E%1 - INTERNAL ERROR: Please, contact your support\n\n"},
+        {"identity changed after init",
+         [] {
+             msg_init(QStringLiteral("P"), QStringLiteral("E"), nullptr);
+             msg_set_identity(QStringLiteral("Q"), QStringLiteral("F"), nullptr);
+         },
+         "Q F - INTERNAL ERROR: Please, contact your support\n\n"},
     };
     for (const crash_case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,7 +227,9 @@ TEST(MessagesTest, SegmentationFaultGivesTheInternalErrorReportAndStatus9)
     }
     FILE *log = fopen(log_path.c_str(), "rb");
     ASSERT_NE(log, nullptr);
-    EXPECT_EQ(fgetc(log), EOF);
+    char line[64] = {0};
+    EXPECT_EQ(fread(line, 1, sizeof line - 1, log), strlen("written line\n"));
+    EXPECT_STREQ(line, "written line\n");
     fclose(log);
     remove(log_path.c_str());
 }
@@ -265,6 +283,12 @@ TEST(MessagesTest, TemplatesAreLookedUpUnderTheirContextAndComment)
          "%2: executable name\n%3: message to display]",
          p + " - INTERNAL ERROR: M\n\n", 9},
         {"crash report prepared by init", [] { msg_init(QStringLiteral("P"), QStringLiteral("E"), nullptr); },
+         "[Internal Error|Please, contact your support|(none)]"
+         "[Display Message|%1 %2 - INTERNAL ERROR: %3\n|Used for internal error message\n%1: product name\n"
+         "%2: executable name\n%3: message to display]",
+         "", 0},
+        {"crash report prepared on an identity change",
+         [] { msg_set_identity(QStringLiteral("P"), QStringLiteral("E"), nullptr); },
          "[Internal Error|Please, contact your support|(none)]"
          "[Display Message|%1 %2 - INTERNAL ERROR: %3\n|Used for internal error message\n%1: product name\n"
          "%2: executable name\n%3: message to display]",
