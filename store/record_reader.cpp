@@ -5,12 +5,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <cstdlib>
 #include <unistd.h>
-#include <vector>
 
 #include "app/console_output.h"
-#include "store/store_io.h"
+#include "store/key_table.h"
 #include "store/store_format.h"
+#include "store/store_io.h"
 #include "store/totals_replay.h"
 
 namespace {
@@ -49,21 +50,27 @@ bool passes(const vlm_record_selection &s, const int32_t *record)
     return true;
 }
 
-// The last K records that passed, oldest first once full.
+// The last K records that passed, oldest first once full. Its memory grows
+// with the records kept, up to K; out_of_memory ends the keeping.
 struct record_ring {
-    std::vector<int32_t> words;
+    int32_t *words = nullptr;
+    size_t words_capacity = 0;
     size_t record_words = 0;
     uint64_t capacity = 0;  // records
     uint64_t kept = 0;      // records offered so far
+    bool out_of_memory = false;
 };
 
 void ring_offer(record_ring *ring, const int32_t *record)
 {
-    if (ring->capacity == 0)
+    if (ring->capacity == 0 || ring->out_of_memory)
         return;
     const uint64_t slot = ring->kept % ring->capacity;
-    if (slot * ring->record_words == ring->words.size())
-        ring->words.resize(ring->words.size() + ring->record_words);  // grows only up to capacity
+    if (vlm_reserve(reinterpret_cast<void **>(&ring->words), &ring->words_capacity,
+                    static_cast<size_t>(slot + 1) * ring->record_words, sizeof(int32_t)) != 0) {
+        ring->out_of_memory = true;
+        return;
+    }
     memcpy(&ring->words[slot * ring->record_words], record, ring->record_words * sizeof(int32_t));
     ++ring->kept;
 }
@@ -99,14 +106,18 @@ void keep_selected(void *context, uint64_t, const int32_t *record)
 struct first_records {
     vlm_totals_replay replay;
     bool add_up = true;
+    bool out_of_memory = false;
 };
 
 void replay_one(void *context, uint64_t, const int32_t *record)
 {
     first_records *first = static_cast<first_records *>(context);
     vlm_replay_step step;
-    vlm_replay_record(&first->replay, record, &step);
-    if (step.mismatch >= 0)
+    if (first->out_of_memory)
+        return;
+    if (vlm_replay_record(&first->replay, record, &step) != 0)
+        first->out_of_memory = true;
+    else if (step.mismatch >= 0)
         first->add_up = false;
 }
 
@@ -118,21 +129,32 @@ bool vlm_read_records(FILE *stream, int count, uint64_t offset, uint64_t end, vl
     const size_t words = vlm_record_words(count);
     const uint64_t record_size = vlm_record_size(count);
     const size_t per_block = VLM_INDEX_SCAN_BLOCK / record_size + 1;
-    std::vector<int32_t> block(per_block * words);
+    const size_t block_words = per_block * words;
+    int32_t *block = static_cast<int32_t *>(malloc(block_words * sizeof(int32_t)));
+    if (block == nullptr) {
+        errno = ENOMEM;
+        return false;
+    }
+    bool ok = true;
     while (offset < end) {
         const uint64_t records_left = (end - offset) / record_size;
         if (records_left == 0)
-            return true;
-        const size_t wanted = records_left < per_block ? static_cast<size_t>(records_left) * words : block.size();
-        const size_t read = vlm_read_words(block.data(), wanted, stream);
-        if (read < wanted && ferror(stream))
-            return false;
+            break;
+        const size_t wanted = records_left < per_block ? static_cast<size_t>(records_left) * words : block_words;
+        const size_t read = vlm_read_words(block, wanted, stream);
+        if (read < wanted && ferror(stream)) {
+            ok = false;
+            break;
+        }
         for (size_t r = 0; r + words <= read; r += words, offset += record_size)
             visit(context, offset, &block[r]);
         if (read < wanted)
-            return true;
+            break;
     }
-    return true;
+    const int read_errno = errno;
+    free(block);
+    errno = read_errno;
+    return ok;
 }
 
 int vlm_open_records(const char *db_name, int count, bool missing_ok, vlm_record_file *file)
@@ -210,8 +232,13 @@ int vlm_for_each_record(const char *db_name, int count, const vlm_record_selecti
         status = 1;
     }
     vlm_close_records(&file);
+    if (status == 0 && read.ring.out_of_memory) {
+        report_read_failure(db_name, ENOMEM);
+        status = 1;
+    }
     if (status == 0 && read.ring.record_words != 0)
         ring_visit(read.ring, visit, context);
+    free(read.ring.words);
     return status;
 }
 
@@ -251,12 +278,14 @@ int vlm_records_add_up(const char *db_name, int count, bool *add_up)
     if (vlm_open_records(db_name, count, false, &file) != 0)
         return 1;
     first_records first;
-    vlm_replay_start(&first.replay, count);
-    const bool read_ok =
-        vlm_read_records(file.stream, count, 0, records_to_verify * vlm_record_size(count), replay_one, &first);
-    const int read_errno = errno;
+    first.out_of_memory = vlm_replay_start(&first.replay, count) != 0;
+    const bool read_ok = !first.out_of_memory && vlm_read_records(file.stream, count, 0,
+                                                                  records_to_verify * vlm_record_size(count),
+                                                                  replay_one, &first);
+    const int read_errno = first.out_of_memory ? ENOMEM : errno;
     vlm_close_records(&file);
-    if (!read_ok) {
+    vlm_replay_free(&first.replay);
+    if (!read_ok || first.out_of_memory) {
         report_read_failure(db_name, read_errno);
         return 1;
     }

@@ -6,11 +6,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
+#include <cstdlib>
 
 #include "app/console_output.h"
+#include "store/key_table.h"
 #include "store/record_reader.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
@@ -32,13 +31,15 @@ FILE *open_for_reading(const char *name, bool *missing, const QString &message)
 // A check under way: its sink, the replay of the records so far and each
 // key's latest record offset (by the key's rank in the replay).
 struct check_pass {
-    vlm_violation_sink sink;
-    void *context;
-    long violations;
-    uint64_t record_size;
+    vlm_violation_sink sink = nullptr;
+    void *context = nullptr;
+    long violations = 0;
+    uint64_t record_size = 0;
     vlm_totals_replay replay;
-    std::vector<uint64_t> latest;  // by rank
-    uint64_t whole_size;           // bytes of the whole records read
+    uint64_t *latest = nullptr;  // by rank
+    size_t latest_capacity = 0;
+    uint64_t whole_size = 0;     // bytes of the whole records read
+    bool out_of_memory = false;
 };
 
 void report(check_pass *pass, const vlm_violation &violation)
@@ -53,9 +54,13 @@ void replay_checked(void *context, uint64_t offset, const int32_t *record)
 {
     check_pass *pass = static_cast<check_pass *>(context);
     vlm_replay_step step;
-    vlm_replay_record(&pass->replay, record, &step);
-    if (step.new_key)
-        pass->latest.push_back(offset);
+    if (pass->out_of_memory ||
+        vlm_reserve(reinterpret_cast<void **>(&pass->latest), &pass->latest_capacity, pass->replay.key_count + 1,
+                    sizeof(uint64_t)) != 0 ||
+        vlm_replay_record(&pass->replay, record, &step) != 0) {
+        pass->out_of_memory = true;
+        return;
+    }
     pass->latest[step.rank] = offset;
     if (step.mismatch >= 0)
         report(pass, {VLM_VIOLATION_TOTAL_MISMATCH, offset, vlm_record_key(record), 0, step.mismatch, step.found,
@@ -64,22 +69,36 @@ void replay_checked(void *context, uint64_t offset, const int32_t *record)
 }
 
 // Gathers the index a rebuild writes: one entry per key, in the order in
-// which keys first appear, pointing at the key's latest record.
+// which keys first appear, pointing at the key's latest record. Memory
+// grows with the number of keys (about 26 bytes a key); when it runs out
+// the gathering stops and the rebuild fails with a report.
 struct rebuilt_index {
-    std::unordered_map<uint32_t, size_t> rank;  // key -> word of its entry
-    std::vector<int32_t> words;
+    vlm_key_table entry;       // key -> number of its entry
+    int32_t *words = nullptr;  // the entries, two words each
+    size_t words_capacity = 0;
+    size_t entries = 0;
+    bool out_of_memory = false;
 };
 
 void enter_record(void *context, uint64_t offset, const int32_t *record)
 {
     rebuilt_index *index = static_cast<rebuilt_index *>(context);
     const uint32_t key = vlm_record_key(record);
-    const auto inserted = index->rank.emplace(key, index->words.size());
-    if (inserted.second) {
-        index->words.push_back(static_cast<int32_t>(key));
-        index->words.push_back(0);
+    const size_t next = index->entries;
+    uint32_t *entry = nullptr;
+    bool added = false;
+    if (index->out_of_memory ||
+        vlm_reserve(reinterpret_cast<void **>(&index->words), &index->words_capacity,
+                    (next + 1) * VLM_INDEX_ENTRY_WORDS, sizeof(int32_t)) != 0 ||
+        vlm_key_table_insert(&index->entry, key, static_cast<uint32_t>(next), &entry, &added) != 0) {
+        index->out_of_memory = true;
+        return;
     }
-    index->words[inserted.first->second + 1] = static_cast<int32_t>(static_cast<uint32_t>(offset));
+    if (added) {
+        index->words[next * VLM_INDEX_ENTRY_WORDS] = static_cast<int32_t>(key);
+        ++index->entries;
+    }
+    index->words[*entry * VLM_INDEX_ENTRY_WORDS + 1] = static_cast<int32_t>(static_cast<uint32_t>(offset));
 }
 
 }  // namespace
@@ -92,52 +111,72 @@ QString vlm_key_text(uint32_t key)
 long vlm_check_store(const char *db_name, const char *index_name, int count, vlm_violation_sink sink,
                      void *context)
 {
+    // Every way out passes through the end of this function, which closes
+    // both files, frees the working memory and reports what failed.
+    enum { CHECKING, OPEN_FAILED, READ_FAILED, OUT_OF_MEMORY } outcome = CHECKING;
     bool db_missing = false, index_missing = false;
     FILE *db = open_for_reading(db_name, &db_missing, QCoreApplication::translate("Error", "Unable to open DataBase file"));
+    FILE *index = nullptr;
     if (db == nullptr && !db_missing)
-        return -1;
-    FILE *index = open_for_reading(index_name, &index_missing,
-                                   QCoreApplication::translate("Error", "Unable to open index file"));
-    if (index == nullptr && !index_missing) {
-        if (db != nullptr)
-            fclose(db);
-        return -1;
+        outcome = OPEN_FAILED;
+    if (outcome == CHECKING) {
+        index = open_for_reading(index_name, &index_missing,
+                                 QCoreApplication::translate("Error", "Unable to open index file"));
+        if (index == nullptr && !index_missing)
+            outcome = OPEN_FAILED;
     }
 
     const uint64_t record_size = vlm_record_size(count);
-    check_pass pass{sink, context, 0, record_size, vlm_totals_replay(), {}, 0};
-    vlm_replay_start(&pass.replay, count);
+    check_pass pass;
+    pass.sink = sink;
+    pass.context = context;
+    pass.record_size = record_size;
+    vlm_key_table indexed;
+    int32_t *entries = nullptr;
+    const size_t entry_block_words = VLM_INDEX_SCAN_BLOCK / VLM_WORD_SIZE;
+    if (outcome == CHECKING && vlm_replay_start(&pass.replay, count) != 0)
+        outcome = OUT_OF_MEMORY;
 
     // Replay the records: each key's latest values and their sums.
-    bool ok = true;
-    if (db != nullptr) {
-        ok = vlm_read_records(db, count, 0, UINT64_MAX, replay_checked, &pass);
+    if (outcome == CHECKING && db != nullptr) {
+        if (!vlm_read_records(db, count, 0, UINT64_MAX, replay_checked, &pass))
+            outcome = errno == ENOMEM ? OUT_OF_MEMORY : READ_FAILED;
+        else if (pass.out_of_memory)
+            outcome = OUT_OF_MEMORY;
         struct stat st;
-        if (ok && fstat(fileno(db), &st) == 0 && static_cast<uint64_t>(st.st_size) != pass.whole_size)
+        if (outcome == CHECKING && fstat(fileno(db), &st) == 0 && static_cast<uint64_t>(st.st_size) != pass.whole_size)
             report(&pass, {VLM_VIOLATION_PARTIAL_RECORD, pass.whole_size, 0, 0, 0, 0, 0});
     }
     const uint64_t whole_size = pass.whole_size;
 
     // Every entry against the replay.
-    std::unordered_set<uint32_t> indexed;
-    if (ok && index != nullptr) {
+    if (outcome == CHECKING && index != nullptr) {
+        entries = static_cast<int32_t *>(malloc(entry_block_words * sizeof(int32_t)));
+        if (entries == nullptr)
+            outcome = OUT_OF_MEMORY;
+    }
+    if (outcome == CHECKING && index != nullptr) {
         struct stat st;
         const uint64_t index_size = fstat(fileno(index), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
         if (index_size % VLM_INDEX_ENTRY_SIZE != 0)
             report(&pass, {VLM_VIOLATION_PARTIAL_ENTRY, index_size - index_size % VLM_INDEX_ENTRY_SIZE, 0, 0, 0, 0, 0});
-        std::vector<int32_t> entries(VLM_INDEX_SCAN_BLOCK / VLM_WORD_SIZE);
         uint64_t position = 0;
-        size_t read = entries.size();
-        while (ok && read == entries.size()) {
-            read = vlm_read_words(entries.data(), entries.size(), index);
-            ok = read == entries.size() || !ferror(index);
-            for (size_t w = 0; ok && w + VLM_INDEX_ENTRY_WORDS <= read; w += VLM_INDEX_ENTRY_WORDS) {
+        size_t read = entry_block_words;
+        while (outcome == CHECKING && read == entry_block_words) {
+            read = vlm_read_words(entries, entry_block_words, index);
+            if (read < entry_block_words && ferror(index))
+                outcome = READ_FAILED;
+            for (size_t w = 0; outcome == CHECKING && w + VLM_INDEX_ENTRY_WORDS <= read; w += VLM_INDEX_ENTRY_WORDS) {
                 const uint32_t key = static_cast<uint32_t>(entries[w]);
                 const uint64_t offset = static_cast<uint32_t>(entries[w + 1]);
                 uint32_t rank = 0;
                 const bool in_db = vlm_replay_find(pass.replay, key, &rank);
                 int32_t carried = 0;
-                if (!indexed.insert(key).second) {
+                uint32_t *seen = nullptr;
+                bool first_entry = false;
+                if (vlm_key_table_insert(&indexed, key, 0, &seen, &first_entry) != 0) {
+                    outcome = OUT_OF_MEMORY;
+                } else if (!first_entry) {
                     report(&pass, {VLM_VIOLATION_DUPLICATE_ENTRY, position, key, offset, 0, 0, 0});
                 } else if (offset + record_size > whole_size) {
                     report(&pass, {VLM_VIOLATION_ENTRY_PAST_END, position, key, offset, 0, 0, 0});
@@ -147,7 +186,7 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
                     // The key's latest record: sound.
                 } else if (fseek(db, static_cast<long>(offset + VLM_WORD_SIZE), SEEK_SET) != 0 ||
                            vlm_read_words(&carried, 1, db) != 1) {
-                    ok = false;
+                    outcome = READ_FAILED;
                 } else if (static_cast<uint32_t>(carried) != key) {
                     report(&pass, {VLM_VIOLATION_ENTRY_WRONG_KEY, position, key, offset, 0, static_cast<uint32_t>(carried), 0});
                 } else {
@@ -158,10 +197,10 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
             }
         }
     }
-    if (ok) {
-        for (size_t rank = 0; rank < pass.replay.keys.size(); ++rank) {
+    if (outcome == CHECKING) {
+        for (size_t rank = 0; rank < pass.replay.key_count; ++rank) {
             const uint32_t key = pass.replay.keys[rank];
-            if (indexed.count(key) == 0)
+            if (vlm_key_table_find(&indexed, key) == nullptr)
                 report(&pass, {VLM_VIOLATION_KEY_WITHOUT_ENTRY, pass.latest[rank], key, 0, 0, 0, 0});
         }
     }
@@ -170,11 +209,15 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
         fclose(db);
     if (index != nullptr)
         fclose(index);
-    if (!ok) {
+    free(entries);
+    free(pass.latest);
+    vlm_replay_free(&pass.replay);
+    vlm_key_table_free(&indexed);
+    if (outcome == READ_FAILED)
         vlm_report_error(QCoreApplication::translate("Error", "Unable to read DataBase file"));
-        return -1;
-    }
-    return pass.violations;
+    else if (outcome == OUT_OF_MEMORY)
+        vlm_report_error(QCoreApplication::translate("Error", "Unable to allocate memory"));
+    return outcome == CHECKING ? pass.violations : -1;
 }
 
 QString vlm_describe_violation(const vlm_violation &v)
@@ -248,35 +291,47 @@ int vlm_cut_partial_record(const char *db_name, int count, uint64_t *cut)
 
 int vlm_rebuild_index(const char *db_name, const char *index_name, int count, uint64_t *entries)
 {
+    // One way out: whatever was opened or gathered is released at the end,
+    // where a failure is reported with the first message that applies.
     *entries = 0;
+    QString failure;
+    rebuilt_index rebuilt;
     FILE *db = vlm_open_stream(db_name, "rb");
     if (db == nullptr) {
-        vlm_report_error(QCoreApplication::translate("Error", "Unable to open DataBase file"));
-        return 1;
-    }
-    rebuilt_index rebuilt;
-    const bool read_ok = vlm_read_records(db, count, 0, UINT64_MAX, enter_record, &rebuilt);
-    fclose(db);
-    if (!read_ok) {
-        vlm_report_error(QCoreApplication::translate("Error", "Unable to read DataBase file"));
-        return 1;
+        failure = QCoreApplication::translate("Error", "Unable to open DataBase file");
+    } else {
+        const bool read_ok = vlm_read_records(db, count, 0, UINT64_MAX, enter_record, &rebuilt);
+        const int read_errno = errno;
+        fclose(db);
+        if (rebuilt.out_of_memory || (!read_ok && read_errno == ENOMEM))
+            failure = QCoreApplication::translate("Error", "Unable to allocate memory");
+        else if (!read_ok)
+            failure = QCoreApplication::translate("Error", "Unable to read DataBase file");
     }
 
     // Written beside the index and renamed over it, so that an interrupted
     // rebuild leaves the old index in place rather than half of a new one.
     const QByteArray temporary = QByteArray(index_name) + ".rebuild";
-    const int fd = open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    FILE *out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    bool written = out != nullptr && vlm_write_words(rebuilt.words.data(), rebuilt.words.size(), out) == rebuilt.words.size();
-    if (out != nullptr)
-        written = fclose(out) == 0 && written;
-    else if (fd >= 0)
-        close(fd);
-    if (!written || rename(temporary.constData(), index_name) != 0) {
-        remove(temporary.constData());
-        vlm_report_error(QCoreApplication::translate("Error", "Unable to rebuild Index file"));
-        return 1;
+    if (failure.isNull()) {
+        const size_t words = rebuilt.entries * VLM_INDEX_ENTRY_WORDS;
+        const int fd = open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        FILE *out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+        bool written = out != nullptr && vlm_write_words(rebuilt.words, words, out) == words;
+        if (out != nullptr)
+            written = fclose(out) == 0 && written;
+        else if (fd >= 0)
+            close(fd);
+        if (!written || rename(temporary.constData(), index_name) != 0) {
+            remove(temporary.constData());
+            failure = QCoreApplication::translate("Error", "Unable to rebuild Index file");
+        }
     }
-    *entries = rebuilt.words.size() / VLM_INDEX_ENTRY_WORDS;
-    return 0;
+
+    if (failure.isNull())
+        *entries = rebuilt.entries;
+    vlm_key_table_free(&rebuilt.entry);
+    free(rebuilt.words);
+    if (!failure.isNull())
+        vlm_report_error(failure);
+    return failure.isNull() ? 0 : 1;
 }

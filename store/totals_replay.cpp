@@ -1,29 +1,44 @@
 #include "store/totals_replay.h"
 
+#include <cstdlib>
+
 #include "store/store_format.h"
 
-void vlm_replay_start(vlm_totals_replay *replay, int count)
+int vlm_replay_start(vlm_totals_replay *replay, int count)
 {
     *replay = vlm_totals_replay();
     replay->count = count;
-    replay->sums.assign(static_cast<size_t>(count), 0);
+    replay->sums = static_cast<uint32_t *>(calloc(static_cast<size_t>(count) + 1, sizeof(uint32_t)));
+    return replay->sums == nullptr ? 1 : 0;
 }
 
-void vlm_replay_record(vlm_totals_replay *replay, const int32_t *record, vlm_replay_step *step)
+int vlm_replay_record(vlm_totals_replay *replay, const int32_t *record, vlm_replay_step *step)
 {
     const size_t n = static_cast<size_t>(replay->count);
     const uint32_t key = vlm_record_key(record);
-    const auto inserted = replay->rank.emplace(key, static_cast<uint32_t>(replay->keys.size()));
-    step->rank = inserted.first->second;
-    step->new_key = inserted.second;
+    const size_t next = replay->key_count;
+    // Room for a new key first, so that a failure leaves the replay as it was.
+    if (vlm_key_table_find(&replay->rank, key) == nullptr &&
+        (vlm_reserve(reinterpret_cast<void **>(&replay->keys), &replay->keys_capacity, next + 1, sizeof(uint32_t)) != 0 ||
+         vlm_reserve(reinterpret_cast<void **>(&replay->latest), &replay->latest_capacity, (next + 1) * n,
+                     sizeof(int32_t)) != 0))
+        return 1;
+    uint32_t *rank = nullptr;
+    bool added = false;
+    if (vlm_key_table_insert(&replay->rank, key, static_cast<uint32_t>(next), &rank, &added) != 0)
+        return 1;
+    step->rank = *rank;
+    step->new_key = added;
     step->mismatch = -1;
     step->found = 0;
     step->expected = 0;
-    if (step->new_key) {
-        replay->keys.push_back(key);
-        replay->latest.resize(replay->latest.size() + n, 0);
+    if (added) {
+        replay->keys[next] = key;
+        for (size_t i = 0; i < n; ++i)
+            replay->latest[next * n + i] = 0;
+        ++replay->key_count;
     }
-    int32_t *values = replay->latest.data() + static_cast<size_t>(step->rank) * n;
+    int32_t *values = replay->latest + static_cast<size_t>(step->rank) * n;
     for (size_t i = 0; i < n; ++i) {
         const int32_t value = vlm_record_value(record, i);
         replay->sums[i] += static_cast<uint32_t>(value) - static_cast<uint32_t>(values[i]);
@@ -35,13 +50,23 @@ void vlm_replay_record(vlm_totals_replay *replay, const int32_t *record, vlm_rep
             step->expected = static_cast<int32_t>(replay->sums[i]);
         }
     }
+    return 0;
 }
 
 bool vlm_replay_find(const vlm_totals_replay &replay, uint32_t key, uint32_t *rank)
 {
-    const auto found = replay.rank.find(key);
-    if (found == replay.rank.end())
+    const uint32_t *found = vlm_key_table_find(&replay.rank, key);
+    if (found == nullptr)
         return false;
-    *rank = found->second;
+    *rank = *found;
     return true;
+}
+
+void vlm_replay_free(vlm_totals_replay *replay)
+{
+    vlm_key_table_free(&replay->rank);
+    free(replay->keys);
+    free(replay->latest);
+    free(replay->sums);
+    *replay = vlm_totals_replay();
 }

@@ -4,20 +4,24 @@
 // each key's latest value, wrapping at 32 bits. A replay takes the records
 // oldest first, keeps each key's latest values and their sums, and says for
 // each record whether its totals are the ones a replay gives. Memory grows
-// with the number of keys, not of records.
+// with the number of keys, not of records; every allocation is checked.
 #ifndef VLM_STORE_TOTALS_REPLAY_H
 #define VLM_STORE_TOTALS_REPLAY_H
 
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
-#include <vector>
+
+#include "store/key_table.h"
 
 struct vlm_totals_replay {
-    int count = 0;                                // sub-values per record
-    std::unordered_map<uint32_t, uint32_t> rank;  // key -> rank of its first record
-    std::vector<uint32_t> keys;                   // keys by rank: the order of first records
-    std::vector<int32_t> latest;                  // count values per key, by rank
-    std::vector<uint32_t> sums;                   // count sums
+    int count = 0;                 // sub-values per record
+    vlm_key_table rank;            // key -> rank of its first record
+    uint32_t *keys = nullptr;      // keys by rank: the order of first records
+    size_t key_count = 0;
+    size_t keys_capacity = 0;
+    int32_t *latest = nullptr;     // count values per key, by rank
+    size_t latest_capacity = 0;    // in values
+    uint32_t *sums = nullptr;      // count sums
 };
 
 // What one record did to the replay.
@@ -29,14 +33,20 @@ struct vlm_replay_step {
     int32_t expected;  // ... and the replay's
 };
 
-// Starts an empty replay of records of count sub-values.
-void vlm_replay_start(vlm_totals_replay *replay, int count);
+// Starts an empty replay of records of count sub-values. 0, or 1 when out
+// of memory (nothing reported; vlm_replay_free is still due).
+int vlm_replay_start(vlm_totals_replay *replay, int count);
 
 // Takes record (vlm_record_words(count) host-order words) into the replay and
 // describes it in *step. Every sum moves on, whether or not a total differs.
-void vlm_replay_record(vlm_totals_replay *replay, const int32_t *record, vlm_replay_step *step);
+// 0, or 1 when a new key cannot be held for want of memory (the record is
+// not taken; nothing reported).
+int vlm_replay_record(vlm_totals_replay *replay, const int32_t *record, vlm_replay_step *step);
 
 // The rank of key in *rank; false when no record of the replay carries it.
 bool vlm_replay_find(const vlm_totals_replay &replay, uint32_t key, uint32_t *rank);
+
+// Releases the replay's memory.
+void vlm_replay_free(vlm_totals_replay *replay);
 
 #endif

@@ -75,10 +75,11 @@ int vlm_store_measure(const char *metric, uint32_t key, int32_t time, int count,
     if (lock_fd < 0)
         return 1;
 
-    // Whatever the store's outcome, the lock is released. A standard
-    // container that runs out of memory (an index rebuilt from a large
-    // database) is a failure like any other: it must not end the process
-    // with the lock held. What it left half done is repaired by the next run.
+    // Whatever the store's outcome, the lock is released. The store checks
+    // every allocation of its own and reports it as a failure; only Qt,
+    // composing a message text with memory exhausted, could still throw.
+    // That must not end the process with the lock held: what such a run
+    // left half done is repaired by the next one.
     int status = 1;
     try {
         status = vlm_index_exists(data.index_name)

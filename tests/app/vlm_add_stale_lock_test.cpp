@@ -382,29 +382,49 @@ TEST_F(StaleLock, MemoryExhaustedWhileHoldingTheLock)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
 #endif
-    // 999,800 keys, each with one record of value 1 (its total the count so far).
-    const int keys = 999800;
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(keys) * 16);
-    for (int k = 0; k < keys; ++k)
-        bytes += le_words({1000, 2 * k + 2, 1, k + 1});
-    write_file_bytes(db(), bytes);
-    const process_result r = run({"-metric=m", "7"}, VLM_ADD_PATH, [] {
-        const struct rlimit limit = {100000 * 1024L, 100000 * 1024L};
-        setrlimit(RLIMIT_AS, &limit);
-    });
-    EXPECT_EQ(r.term_signal, 0);
-    EXPECT_EQ(r.exit_status, 0);
-    EXPECT_NE(r.err.find(store_error("Unable to allocate memory")), std::string::npos) << r.err;
-    EXPECT_FALSE(file_exists(lock()));
-    EXPECT_EQ(read_file_bytes(db()), bytes);
+    // Stores of one value whose index is gone, each key with one record, added
+    // to under a 100 MB address-space limit. The rebuild needs about 26
+    // bytes a key: 999,800 keys may fit beside Qt or not, 4,000,000 cannot.
+    // Either way the run ends normally, without its lock; a failed rebuild
+    // is reported and changes nothing, and the next run without the limit
+    // stores its measure in a sound store.
+    struct memory_case {
+        int keys;
+        bool must_fail;
+    };
+    for (const memory_case c : {memory_case{999800, false}, memory_case{4000000, true}}) {
+        SCOPED_TRACE(c.keys);
+        const std::string db1 = store_file("m", 1, ".vlm"), idx1 = store_file("m", 1, ".idx");
+        std::string bytes;
+        bytes.reserve(static_cast<size_t>(c.keys) * 16);
+        for (int k = 0; k < c.keys; ++k)
+            bytes += le_words({1000, 2 * k + 2, 1, k + 1});
+        write_file_bytes(db1, bytes);
+        remove(idx1.c_str());
+        const process_result r = run({"-metric=m", "7"}, VLM_ADD_PATH, [] {
+            const struct rlimit limit = {100000 * 1024L, 100000 * 1024L};
+            setrlimit(RLIMIT_AS, &limit);
+        });
+        EXPECT_EQ(r.term_signal, 0);
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_FALSE(file_exists(store_file("m", 1, ".lck")));
+        const bool failed = r.err.find(store_error("Unable to allocate memory")) != std::string::npos;
+        if (c.must_fail) {
+            EXPECT_TRUE(failed) << r.err;
+        }
+        // Compared by size and equality, so that a difference does not print
+        // megabytes.
+        const std::string stored = read_file_bytes(db1);
+        EXPECT_EQ(stored.size(), bytes.size() + (failed ? 0 : 16)) << r.err;
+        EXPECT_TRUE(stored.compare(0, bytes.size(), bytes) == 0);
 
-    const process_result next = run({"-metric=m", "7"});
-    EXPECT_EQ(next.exit_status, 0);
-    const std::string after = read_file_bytes(db());
-    ASSERT_EQ(after.size(), bytes.size() + 16);
-    EXPECT_EQ(word_at(after, after.size() / 4 - 1), keys + 7);
-    EXPECT_EQ(violations("m", 1), std::vector<std::string>());
+        const process_result next = run({"-metric=m", "7"});
+        EXPECT_EQ(next.exit_status, 0);
+        EXPECT_EQ(read_file_bytes(db1).size(), bytes.size() + (failed ? 16 : 32));
+        EXPECT_EQ(violations("m", 1), std::vector<std::string>());
+        remove(db1.c_str());
+        remove(idx1.c_str());
+    }
 }
 
 }  // namespace

@@ -180,10 +180,10 @@ TEST(TotalsReplay, FindsTheFirstTotalThatDiffersAndMovesEverySumOn)
         {{5, 30, 2147483647, -2147483642, 0, 4}, 2, true, -1, 0, 0},  // wraps at 32 bits
     };
     vlm_totals_replay replay;
-    vlm_replay_start(&replay, 2);
+    ASSERT_EQ(vlm_replay_start(&replay, 2), 0);
     for (const replay_case &c : cases) {
         vlm_replay_step step;
-        vlm_replay_record(&replay, c.record.data(), &step);
+        ASSERT_EQ(vlm_replay_record(&replay, c.record.data(), &step), 0);
         EXPECT_EQ(step.rank, c.rank) << c.record[0];
         EXPECT_EQ(step.new_key, c.new_key) << c.record[0];
         EXPECT_EQ(step.mismatch, c.mismatch) << c.record[0];
@@ -194,7 +194,8 @@ TEST(TotalsReplay, FindsTheFirstTotalThatDiffersAndMovesEverySumOn)
     EXPECT_TRUE(vlm_replay_find(replay, 30, &rank));
     EXPECT_EQ(rank, 2u);
     EXPECT_FALSE(vlm_replay_find(replay, 40, &rank));
-    EXPECT_EQ(replay.keys, (std::vector<uint32_t>{10, 20, 30}));
+    EXPECT_EQ(std::vector<uint32_t>(replay.keys, replay.keys + replay.key_count), (std::vector<uint32_t>{10, 20, 30}));
+    vlm_replay_free(&replay);
 }
 
 TEST_F(RecordReader, FirstRecordsAddUpOnlyAtTheirOwnCount)
