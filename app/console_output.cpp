@@ -1,14 +1,106 @@
 #include "app/console_output.h"
 
 #include <QCoreApplication>
+#include <cstring>
 
 #include "common/messages/identity.h"
+
+namespace {
+
+// The length of the UTF-8 sequence that starts at s (n bytes left) and its
+// code point; 0 when the bytes there are not a whole, shortest-form
+// sequence of a Unicode scalar value.
+int utf8_sequence(const unsigned char *s, qsizetype n, char32_t *code)
+{
+    const unsigned char lead = s[0];
+    if (lead < 0x80) {
+        *code = lead;
+        return 1;
+    }
+    const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || n < length)
+        return 0;
+    char32_t c = lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((s[i] & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (s[i] & 0x3F);
+    }
+    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    *code = c;
+    return length;
+}
+
+void append_utf8(QByteArray *out, char32_t c)
+{
+    if (c < 0x80) {
+        out->append(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out->append(static_cast<char>(0xC0 | (c >> 6)));
+        out->append(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out->append(static_cast<char>(0xE0 | (c >> 12)));
+        out->append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out->append(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out->append(static_cast<char>(0xF0 | (c >> 18)));
+        out->append(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out->append(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out->append(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+}  // namespace
+
+QString vlm_local_text(const char *bytes, qsizetype size)
+{
+    if (bytes == nullptr)
+        return QString();
+    const qsizetype n = size < 0 ? static_cast<qsizetype>(strlen(bytes)) : size;
+    const unsigned char *s = reinterpret_cast<const unsigned char *>(bytes);
+    QString text;
+    text.reserve(n);
+    for (qsizetype i = 0; i < n;) {
+        char32_t c = 0;
+        const int length = utf8_sequence(s + i, n - i, &c);
+        if (length == 0) {
+            text.append(QChar(static_cast<char16_t>(0xDC00 + s[i])));
+            ++i;
+            continue;
+        }
+        text.append(QString::fromUcs4(&c, 1));
+        i += length;
+    }
+    return text;
+}
+
+QByteArray vlm_local_bytes(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            append_utf8(&out, QChar::surrogateToUcs4(u, text.at(i + 1).unicode()));
+            ++i;
+        } else if (u >= 0xDC80 && u <= 0xDCFF) {
+            out.append(static_cast<char>(u - 0xDC00));  // a byte kept by vlm_local_text
+        } else if (QChar::isSurrogate(u)) {
+            append_utf8(&out, 0xFFFD);
+        } else {
+            append_utf8(&out, u);
+        }
+    }
+    return out;
+}
 
 void print_to_stream(const QString &text, FILE *stream)
 {
     if (text.isEmpty())
         return;
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = vlm_local_bytes(text);
     fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
 }
 

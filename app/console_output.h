@@ -1,6 +1,7 @@
 // Console writers of the front end and of the store.
 //
-// Both write finished texts verbatim in the local 8-bit encoding: a text is
+// Both write finished texts verbatim as UTF-8 (bytes kept by vlm_local_text
+// come out as they came in): a text is
 // data, never a format, so '%' and backslashes reach the stream unchanged.
 // Neither reports a failed write.
 #ifndef VLM_APP_CONSOLE_OUTPUT_H
@@ -8,6 +9,18 @@
 
 #include <QString>
 #include <cstdio>
+
+// bytes (a file name, a directory, a name from the environment: size bytes,
+// or up to the NUL when size is negative) as a text for a message, without
+// loss: UTF-8 sequences become their characters, and each byte that is not
+// part of one becomes the lone surrogate U+DC00 + byte, which
+// print_to_stream and vlm_local_bytes turn back into that byte. A name
+// therefore reaches the stream, and the file system, exactly as it was.
+QString vlm_local_text(const char *bytes, qsizetype size = -1);
+
+// text as bytes: UTF-8, with each lone surrogate U+DC80..U+DCFF made by
+// vlm_local_text turned back into its byte.
+QByteArray vlm_local_bytes(const QString &text);
 
 // Writes text to stream as it is: no line break added, no flush. An empty
 // text writes nothing.

@@ -1,6 +1,8 @@
 #include "dump/dump_text.h"
 
+#include "app/console_output.h"
+
 QString dump_local_text(const std::string &text)
 {
-    return QString::fromLocal8Bit(text.data(), static_cast<int>(text.size()));
+    return vlm_local_text(text.data(), static_cast<qsizetype>(text.size()));
 }

@@ -60,7 +60,7 @@ void output_char(output_buffer *out, char c)
 
 void output_local(output_buffer *out, const QString &text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = vlm_local_bytes(text);
     output_bytes(out, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 

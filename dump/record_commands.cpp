@@ -13,6 +13,7 @@
 #include "dump/record_formats.h"
 #include "store/store_check.h"
 #include "store/store_format.h"
+#include "store/store_io.h"
 #include "store/vlm_store.h"
 #include "common/util/file_status.h"
 
@@ -76,7 +77,7 @@ dump_status dump_show_records(const store_files &files, const vlm_record_selecti
 
 dump_status dump_show_latest(const store_files &files, const vlm_record_selection &selection, dump_format format)
 {
-    const int index_fd = open(files.index_name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int index_fd = vlm_open_regular(files.index_name.c_str(), O_RDONLY);
     if (index_fd < 0) {
         const int open_errno = errno;
         vlm_report_error(open_errno == ENOENT
@@ -86,7 +87,7 @@ dump_status dump_show_latest(const store_files &files, const vlm_record_selectio
                              : QCoreApplication::translate("Dump", "Unable to open %1: %2",
                                                            "%1 is a file name; %2 a system message")
                                    .arg(dump_local_text(files.index_name),
-                                        QString::fromLocal8Bit(strerror(open_errno))));
+                                        vlm_open_failure_reason(open_errno)));
         return DUMP_FAILURE;
     }
     vlm_record_file db;

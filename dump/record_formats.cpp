@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/console_output.h"
 #include "store/store_format.h"
 
 namespace {
@@ -188,7 +189,7 @@ void dump_end_records(record_writer *writer)
 
 void dump_write_csv_field(output_buffer *out, const QString &text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = vlm_local_bytes(text);
     if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\n') && !bytes.contains('\r')) {
         output_bytes(out, bytes.constData(), static_cast<size_t>(bytes.size()));
         return;

@@ -48,7 +48,7 @@ std::string iso_time(int32_t time)
 // The row's columns, as local 8-bit bytes.
 std::vector<std::string> row_texts(const listing_row &row)
 {
-    const QByteArray metric = row.metric.toLocal8Bit(), user = row.user.toLocal8Bit();
+    const QByteArray metric = vlm_local_bytes(row.metric), user = vlm_local_bytes(row.user);
     return {metric.toStdString(), user.toStdString(), row.count, row.records,  row.keys,
             row.first,            row.last,           row.db_bytes, row.index_bytes, row.lock,
             row.lock_pid,         row.lock_host,      row.lock_age};
@@ -79,8 +79,8 @@ int make_row(const store_entry &entry, listing_row *row)
 {
     vlm_store_name name;
     vlm_parse_store_name(entry.name, &name);  // found by dump_scan_stores, so it parses
-    row->metric = QString::fromLocal8Bit(name.metric.data(), static_cast<int>(name.metric.size()));
-    row->user = QString::fromLocal8Bit(name.user.data(), static_cast<int>(name.user.size()));
+    row->metric = vlm_local_text(name.metric.data(), static_cast<qsizetype>(name.metric.size()));
+    row->user = vlm_local_text(name.user.data(), static_cast<qsizetype>(name.user.size()));
     row->count = std::to_string(entry.count);
 
     const store_files files = dump_store_files(entry);
@@ -200,7 +200,7 @@ dump_status dump_list_stores(dump_format format)
     if (!dump_scan_stores(root, std::string(), &stores)) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to read the directory %1: %2",
                                                      "%1 is a directory name; %2 a system message")
-                             .arg(QString::fromLocal8Bit(root), QString::fromLocal8Bit(strerror(errno))));
+                             .arg(vlm_local_text(root), QString::fromLocal8Bit(strerror(errno))));
         return DUMP_FAILURE;
     }
     std::vector<listing_row> rows(stores.size());

@@ -114,6 +114,10 @@ bool dump_scan_stores(const std::string &dir, const std::string &prefix, std::ve
         const bool is_db = kind == VLM_DB_FILE;
         if ((!is_db && kind != VLM_INDEX_FILE) || file.compare(0, prefix.size(), prefix) != 0)
             continue;
+        // A FIFO, socket, device or directory at a store name holds no
+        // records (and opening a FIFO could wait for ever): it is no store.
+        if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+            continue;
         const std::string name = vlm_store_base_of(file);
         const int count = count_of_name(name);
         if (count < 0)
@@ -189,20 +193,20 @@ dump_status dump_select_store(const dump_options &options, store_files *out)
         vlm_report_error(options.count < 0
                              ? QCoreApplication::translate("Dump", "No store for metric %1 and user %2 in %3",
                                                            "%1 is a metric, %2 a user name, %3 a directory")
-                                   .arg(QString::fromLocal8Bit(options.metric), QString::fromLocal8Bit(user),
-                                        QString::fromLocal8Bit(root))
+                                   .arg(vlm_local_text(options.metric), vlm_local_text(user),
+                                        vlm_local_text(root))
                              : QCoreApplication::translate("Dump",
                                                            "No store for metric %1 and user %2 with %3 sub-values in %4",
                                                            "%1 is a metric, %2 a user name, %3 a number, %4 a directory")
-                                   .arg(QString::fromLocal8Bit(options.metric), QString::fromLocal8Bit(user),
-                                        QString::number(options.count), QString::fromLocal8Bit(root)));
+                                   .arg(vlm_local_text(options.metric), vlm_local_text(user),
+                                        QString::number(options.count), vlm_local_text(root)));
         print_counts(counts);  // the counts there are, if any
         return DUMP_FAILURE;
     }
     vlm_report_error(QCoreApplication::translate("Dump",
                                                  "Several stores hold metric %1 for user %2; choose one with -count=N:",
                                                  "%1 is a metric, %2 a user name; do not translate -count=N")
-                         .arg(QString::fromLocal8Bit(options.metric), QString::fromLocal8Bit(user)));
+                         .arg(vlm_local_text(options.metric), vlm_local_text(user)));
     print_counts(stores);
     return DUMP_USAGE;
 }

@@ -374,7 +374,7 @@ dump_status dump_write_svg(const store_files &files, const vlm_record_selection 
     const QString title =
         file_name != nullptr
             ? QCoreApplication::translate("Dump", "Values of %1 in %2", "chart title; %1 is a file name, %2 a store name")
-                  .arg(QString::fromLocal8Bit(file_name), dump_local_text(files.label))
+                  .arg(vlm_local_text(file_name), dump_local_text(files.label))
             : QCoreApplication::translate("Dump", "Running totals of %1", "chart title; %1 is a store name")
                   .arg(dump_local_text(files.label));
 
@@ -382,7 +382,7 @@ dump_status dump_write_svg(const store_files &files, const vlm_record_selection 
     if (stream == nullptr) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
                                                      "%1 is a file name; %2 a system message")
-                             .arg(QString::fromLocal8Bit(svg_name), QString::fromLocal8Bit(strerror(errno))));
+                             .arg(vlm_local_text(svg_name), QString::fromLocal8Bit(strerror(errno))));
         return DUMP_FAILURE;
     }
     output_open(&chart_output, stream);
@@ -393,7 +393,7 @@ dump_status dump_write_svg(const store_files &files, const vlm_record_selection 
     if (!written) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
                                                      "%1 is a file name; %2 a system message")
-                             .arg(QString::fromLocal8Bit(svg_name), QString::fromLocal8Bit(strerror(write_errno))));
+                             .arg(vlm_local_text(svg_name), QString::fromLocal8Bit(strerror(write_errno))));
         return DUMP_FAILURE;
     }
     return DUMP_OK;

@@ -23,14 +23,14 @@ void report_open_failure(const char *file_name, int error_number)
 {
     vlm_report_error(QCoreApplication::translate("Store Reader", "Unable to open %1: %2",
                                                  "%1 is a file name; %2 a system message")
-                         .arg(QString::fromLocal8Bit(file_name), QString::fromLocal8Bit(strerror(error_number))));
+                         .arg(vlm_local_text(file_name), vlm_open_failure_reason(error_number)));
 }
 
 void report_read_failure(const char *file_name, int error_number)
 {
     vlm_report_error(QCoreApplication::translate("Store Reader", "Unable to read %1: %2",
                                                  "%1 is a file name; %2 a system message")
-                         .arg(QString::fromLocal8Bit(file_name), QString::fromLocal8Bit(strerror(error_number))));
+                         .arg(vlm_local_text(file_name), QString::fromLocal8Bit(strerror(error_number))));
 }
 
 // Moves the stream to byte offset; false with errno set on failure.
@@ -160,7 +160,7 @@ bool vlm_read_records(FILE *stream, int count, uint64_t offset, uint64_t end, vl
 int vlm_open_records(const char *db_name, int count, bool missing_ok, vlm_record_file *file)
 {
     *file = vlm_record_file();
-    const int fd = open(db_name, O_RDONLY | O_CLOEXEC);
+    const int fd = vlm_open_regular(db_name, O_RDONLY);
     if (fd < 0 && missing_ok && errno == ENOENT)
         return 1;
     struct stat st;

@@ -266,7 +266,7 @@ QString vlm_describe_violation(const vlm_violation &v)
 int vlm_cut_partial_record(const char *db_name, int count, uint64_t *cut)
 {
     *cut = 0;
-    const int fd = open(db_name, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = vlm_open_regular(db_name, O_RDWR | O_NOFOLLOW);
     if (fd < 0) {
         vlm_report_error(QCoreApplication::translate("Error", "Unable to open DataBase file"));
         return 1;
@@ -278,7 +278,7 @@ int vlm_cut_partial_record(const char *db_name, int count, uint64_t *cut)
     } else {
         const uint64_t size = static_cast<uint64_t>(st.st_size);
         const uint64_t partial = size % vlm_record_size(count);
-        if (partial != 0 && ftruncate(fd, static_cast<off_t>(size - partial)) != 0)
+        if (partial != 0 && vlm_cut_file(fd, size - partial) != 0)
             status = 1;
         else
             *cut = partial;
@@ -311,24 +311,37 @@ int vlm_rebuild_index(const char *db_name, const char *index_name, int count, ui
 
     // Written beside the index and renamed over it, so that an interrupted
     // rebuild leaves the old index in place rather than half of a new one.
-    const QByteArray temporary = QByteArray(index_name) + ".rebuild";
+    // The new index keeps the owner, group and mode of the old one (of the
+    // database when there was none), so that every user of a shared root
+    // can still write it.
+    bool owner_kept = true;
     if (failure.isNull()) {
         const size_t words = rebuilt.entries * VLM_INDEX_ENTRY_WORDS;
-        const int fd = open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-        FILE *out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+        struct stat old_index;
+        const char *model = lstat(index_name, &old_index) == 0 && S_ISREG(old_index.st_mode) ? index_name : db_name;
+        vlm_replacement replacement;
+        FILE *out = nullptr;
+        if (vlm_begin_replacement(index_name, model, &replacement) == 0) {
+            out = fdopen(replacement.fd, "wb");
+            if (out != nullptr)
+                replacement.fd = -1;  // closed with the stream
+        }
         bool written = out != nullptr && vlm_write_words(rebuilt.words, words, out) == words;
         if (out != nullptr)
             written = fclose(out) == 0 && written;
-        else if (fd >= 0)
-            close(fd);
-        if (!written || rename(temporary.constData(), index_name) != 0) {
-            remove(temporary.constData());
+        owner_kept = replacement.owner_kept;
+        if (vlm_end_replacement(&replacement, index_name, written) != 0)
             failure = QCoreApplication::translate("Error", "Unable to rebuild Index file");
-        }
     }
 
-    if (failure.isNull())
+    if (failure.isNull()) {
         *entries = rebuilt.entries;
+        if (!owner_kept)
+            vlm_report_error(QCoreApplication::translate(
+                                 "Error", "The rebuilt index %1 could not keep the owner and group of the store",
+                                 "%1 is a file name")
+                                 .arg(vlm_local_text(index_name)));
+    }
     vlm_key_table_free(&rebuilt.entry);
     free(rebuilt.words);
     if (!failure.isNull())

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -311,8 +312,17 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
 {
     struct stat st;
     // An index that exists but could not be opened is never written over.
+    // A regular file refused by the system (access, descriptors) gets the
+    // system's reason on a line of its own; for any other kind of file the
+    // message alone says it.
     if (lstat(index_name, &st) == 0) {
         vlm_report_error(QCoreApplication::translate("Error", "Unable to create VLM file"));
+        FILE *again = S_ISREG(st.st_mode) ? vlm_open_stream(index_name, "r+b") : nullptr;
+        if (S_ISREG(st.st_mode) && again == nullptr)
+            vlm_report_error(QCoreApplication::translate("Error", "Reason is : %1\n", "%1 is a system message")
+                                 .arg(QString::fromLocal8Bit(strerror(errno))));
+        if (again != nullptr)
+            fclose(again);
         return 1;
     }
     const bool index_missing = errno == ENOENT;

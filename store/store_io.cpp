@@ -1,11 +1,47 @@
 #include "store/store_io.h"
 
+#include <QCoreApplication>
+#include <QString>
+
 #include <cerrno>
 #include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "store/store_format.h"
+
+int vlm_open_regular(const char *name, int flags, mode_t mode)
+{
+    // O_NONBLOCK makes opening a FIFO return at once instead of waiting for
+    // its other end; it is cleared again once the file is known regular.
+    const int fd = open(name, flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    int error_number = 0;
+    if (fstat(fd, &st) != 0)
+        error_number = errno;
+    else if (S_ISDIR(st.st_mode))
+        error_number = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        error_number = VLM_NOT_REGULAR_ERRNO;
+    else if ((flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        error_number = errno;
+    if (error_number == 0)
+        return fd;
+    close(fd);
+    errno = error_number;
+    return -1;
+}
+
+QString vlm_open_failure_reason(int error_number)
+{
+    return error_number == VLM_NOT_REGULAR_ERRNO
+               ? QCoreApplication::translate("Error", "not a regular file (a FIFO, socket or device)")
+               : QString::fromLocal8Bit(strerror(error_number));
+}
 
 FILE *vlm_open_stream(const char *name, const char *mode)
 {
@@ -13,8 +49,8 @@ FILE *vlm_open_stream(const char *name, const char *mode)
     // store root a planted link must not redirect the writes.
     const bool append = mode[0] == 'a';
     const bool update = append || strchr(mode, '+') != nullptr;
-    const int flags = (update ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | (append ? O_CREAT | O_APPEND : 0);
-    const int fd = open(name, flags, 0666);
+    const int flags = (update ? O_RDWR : O_RDONLY) | O_NOFOLLOW | (append ? O_CREAT | O_APPEND : 0);
+    const int fd = vlm_open_regular(name, flags);
     if (fd < 0)
         return nullptr;
     FILE *stream = fdopen(fd, mode);
@@ -66,4 +102,110 @@ int vlm_read_record_key(FILE *stream, uint64_t offset, uint32_t *key)
         return 1;
     *key = static_cast<uint32_t>(word);
     return 0;
+}
+
+int vlm_cut_file(int fd, uint64_t size)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return 1;
+    if (st.st_nlink > 1) {
+        errno = EMLINK;
+        return 1;
+    }
+    return ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : 1;
+}
+
+namespace {
+
+// "<directory of target>/.vlm-XXXXXX": short, so that it fits wherever the
+// store's own names fit, and hidden from the store listing.
+char *replacement_template(const char *target)
+{
+    const char *slash = strrchr(target, '/');
+    const size_t dir_length = slash == nullptr ? 0 : static_cast<size_t>(slash - target) + 1;
+    static const char pattern[] = ".vlm-XXXXXX";
+    char *name = static_cast<char *>(malloc(dir_length + sizeof pattern));
+    if (name == nullptr)
+        return nullptr;
+    memcpy(name, target, dir_length);
+    memcpy(name + dir_length, pattern, sizeof pattern);
+    return name;
+}
+
+// Gives the new file fd the owner, group and mode of model, or the mode of a
+// plain creation without one. False when the owner or group could not be
+// given; a mode that cannot be given fails the whole (status 1).
+int take_attributes(int fd, const char *model, bool *owner_kept)
+{
+    struct stat st;
+    *owner_kept = true;
+    if (model == nullptr || lstat(model, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        return fchmod(fd, 0666 & ~mask) == 0 ? 0 : 1;
+    }
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // The group alone may still be given by a member of it.
+        *owner_kept = false;
+        if (fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // Left with the creator's group.
+        }
+    }
+    // After the owner: a change of owner clears the set-id bits.
+    return fchmod(fd, st.st_mode & 07777) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int vlm_begin_replacement(const char *target, const char *model, vlm_replacement *out)
+{
+    *out = vlm_replacement();
+    char *name = replacement_template(target);
+    if (name == nullptr)
+        return 1;
+    // mkostemp creates with O_EXCL: an existing file, FIFO or link at the
+    // name is never opened, and the name is tried afresh.
+    const int fd = mkostemp(name, O_CLOEXEC);
+    int error_number = fd < 0 ? errno : 0;
+    bool owner_kept = true;
+    if (fd >= 0 && take_attributes(fd, model, &owner_kept) != 0) {
+        error_number = errno;
+        close(fd);
+        unlink(name);
+    }
+    if (error_number != 0) {
+        free(name);
+        errno = error_number;
+        return 1;
+    }
+    out->temporary = name;
+    out->fd = fd;
+    out->owner_kept = owner_kept;
+    return 0;
+}
+
+int vlm_end_replacement(vlm_replacement *r, const char *target, bool commit)
+{
+    int status = 1;
+    int error_number = 0;
+    if (r->fd >= 0 && close(r->fd) != 0) {
+        error_number = errno;
+        commit = false;
+    }
+    r->fd = -1;
+    if (r->temporary != nullptr) {
+        if (commit && rename(r->temporary, target) == 0) {
+            status = 0;
+        } else {
+            if (commit)
+                error_number = errno;
+            unlink(r->temporary);
+        }
+        free(r->temporary);
+        r->temporary = nullptr;
+    }
+    if (error_number != 0)
+        errno = error_number;
+    return status;
 }

@@ -3,17 +3,69 @@
 //
 // Nothing here reports: each function says what went wrong through its
 // result (and errno), and the caller chooses the message.
+//
+// Every store file is opened without blocking and refused unless it is a
+// regular file, so that a FIFO or device at a store name can neither hang a
+// run nor swallow its writes.
 #ifndef VLM_STORE_IO_H
 #define VLM_STORE_IO_H
 
 #include <cstddef>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
 
+#include <sys/types.h>
+
+class QString;
+
+// errno of an open refused because the file is neither a regular file nor a
+// directory (a FIFO, a socket, a device); a directory gives EISDIR.
+inline constexpr int VLM_NOT_REGULAR_ERRNO = ENODEV;
+
+// Opens name with open(2) flags (O_CLOEXEC is added) without ever blocking:
+// a FIFO or device at a store name is refused, not waited on. Anything but a
+// regular file is closed again: -1 with errno EISDIR or
+// VLM_NOT_REGULAR_ERRNO; other failures leave open's errno. The caller
+// closes the descriptor.
+int vlm_open_regular(const char *name, int flags, mode_t mode = 0666);
+
+// The reason an open failed, for a message: the system's text, or for
+// VLM_NOT_REGULAR_ERRNO a text saying that the file is not a regular file.
+QString vlm_open_failure_reason(int error_number);
+
 // Opens a store file as a buffered stream in mode "rb", "r+b" or "a+b"
-// (created when missing), refusing a symbolic link in the last component.
-// The caller closes the stream. Null with errno set on failure.
+// (created when missing), refusing a symbolic link in the last component and
+// anything but a regular file, as vlm_open_regular. The caller closes the
+// stream. Null with errno set on failure.
 FILE *vlm_open_stream(const char *name, const char *mode);
+
+// Cuts the regular file open as fd to size bytes, refusing (errno EMLINK)
+// when the file has other names than the store's: a hard link planted at a
+// store name must not get the file it links to cut. 0, or 1 with errno set.
+int vlm_cut_file(int fd, uint64_t size);
+
+// A file written beside a store file and renamed over it once complete.
+struct vlm_replacement {
+    char *temporary = nullptr;  // malloc'd name, owned; null once ended
+    int fd = -1;                // open for writing, owned
+    bool owner_kept = true;     // false when the model's owner or group could not be given
+};
+
+// Creates the replacement of target: a new empty file under a short unique
+// name in target's directory, made with exclusive creation so that nothing
+// already there is opened or truncated. It takes the owner, group and mode
+// of model (the file it replaces, or another file of the store when that is
+// missing; null or absent: mode 0666 less the umask). An owner or group that
+// cannot be given (a user who is not root) leaves owner_kept false, for the
+// caller to say so; the mode is always kept. 0 with *out filled, or 1 with
+// errno set and nothing left behind.
+int vlm_begin_replacement(const char *target, const char *model, vlm_replacement *out);
+
+// Ends a replacement: closes its descriptor and, when commit is set and the
+// close succeeded, renames it over target; otherwise removes it. 0 when it
+// was renamed, 1 when it was removed instead (errno set after a failure).
+int vlm_end_replacement(vlm_replacement *r, const char *target, bool commit);
 
 // Move count words between memory and stream, each as 4 little-endian bytes
 // (fread/fwrite with an item size of 4). Return the number of whole words

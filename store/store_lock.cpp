@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/console_output.h"
@@ -107,7 +108,7 @@ void report_in_use(const char *lock_name)
                          "File is currently in use.\n  Please break\n      or wait until previous task has "
                          "finished\n      or remove file: %1",
                          "%1 is a file name")
-                         .arg(QString::fromLocal8Bit(lock_name)));
+                         .arg(vlm_local_text(lock_name)));
 }
 
 // Removes the lock file when its holder is provably gone and says so in one
@@ -119,7 +120,7 @@ bool take_over_stale_lock(const char *lock_name, vlm_lock_info *info)
     vlm_report_error(QCoreApplication::translate(
                          "Error", "Lock file %1 was left by process %2, which has ended; the lock, %3 s old, was taken over",
                          "%1 is a file name, %2 a process id, %3 a number of seconds")
-                         .arg(QString::fromLocal8Bit(lock_name), QString::number(info->record.pid),
+                         .arg(vlm_local_text(lock_name), QString::number(info->record.pid),
                               QString::number(info->age)));
     return true;
 }
@@ -179,7 +180,7 @@ int wait_for_lock(const char *lock_name)
                              "User break.\n  File is still in use.\n  Please wait until previous task has "
                              "finished\n      or remove file: %1",
                              "%1 is a file name")
-                             .arg(QString::fromLocal8Bit(lock_name)));
+                             .arg(vlm_local_text(lock_name)));
         return -1;
     }
     vlm_report_error(QCoreApplication::translate("Error", "File is now available"));
@@ -206,6 +207,7 @@ int lock_store(const char *lock_name, bool wait, vlm_lock_info *held_by)
     // stops on a name that can never be created, such as a dangling link.
     int fd = -1;
     int open_errno = 0;
+    bool dangling_link = false;
     // The boot id and host name are read and kept now, so that writing the
     // record once the lock is held reads no file and allocates nothing.
     vlm_lock_record warm_up;
@@ -230,11 +232,20 @@ int lock_store(const char *lock_name, bool wait, vlm_lock_info *held_by)
         }
         if (open_errno != EEXIST)
             break;
+        // A name that exists only as a link to nothing: exclusive creation
+        // never follows it, so no attempt can ever succeed.
+        struct stat st;
+        if (lstat(lock_name, &st) == 0 && S_ISLNK(st.st_mode)) {
+            dangling_link = true;
+            break;
+        }
     }
     vlm_report_error(QCoreApplication::translate("Error", "Cannot open file :%1\n", "%1 is a file name")
-                         .arg(QString::fromLocal8Bit(lock_name)));
-    vlm_report_error(QCoreApplication::translate("Error", "Reason is : %1\n", "%1 is a system message")
-                         .arg(QString::fromLocal8Bit(strerror(open_errno))));
+                         .arg(vlm_local_text(lock_name)));
+    const QString reason =
+        dangling_link ? QCoreApplication::translate("Error", "the lock file name is a symbolic link, which a lock is never made through")
+                      : QString::fromLocal8Bit(strerror(open_errno));
+    vlm_report_error(QCoreApplication::translate("Error", "Reason is : %1\n", "%1 is a system message").arg(reason));
     return -1;
 }
 

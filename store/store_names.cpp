@@ -33,6 +33,24 @@ char *vlm_store_file_name(const char *root, const char *metric, const char *user
     return name;
 }
 
+bool vlm_store_name_stays_below_root(const char *metric, const char *user)
+{
+    if (metric[0] == '/')
+        return false;
+    // The last component always goes on with ".<count><ending>", so only a
+    // component closed by a slash can be "..".
+    const std::string name = std::string(metric) + "." + user + ".";
+    size_t start = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || name[i] == '/') {
+            if (name.compare(start, i - start, "..") == 0)
+                return false;
+            start = i + 1;
+        }
+    }
+    return true;
+}
+
 std::string vlm_store_name_prefix(const char *metric, const char *user)
 {
     return std::string(metric) + "." + user + ".";

@@ -23,6 +23,12 @@ enum vlm_store_file_kind {
 char *vlm_store_file_name(const char *root, const char *metric, const char *user, int count,
                           const char *ending);
 
+// Whether the store of metric and user lies below the store root: false
+// when "<metric>.<user>.<count>" holds a ".." path component, or metric
+// begins with "/" (an absolute path). Other slashes are kept as they are and
+// name directories below the root.
+bool vlm_store_name_stays_below_root(const char *metric, const char *user);
+
 // "<metric>.<user>.": how the names of every store of metric and user begin
 // (the count follows).
 std::string vlm_store_name_prefix(const char *metric, const char *user);

@@ -38,7 +38,7 @@ const char *vlm_store_root()
     if (!path_exists(root)) {
         vlm_report_error(QCoreApplication::translate("Error", "OBRAN_VLM_ROOT directory does not exist: %1",
                                                      "%1 is a directory name")
-                             .arg(QString::fromLocal8Bit(root)));
+                             .arg(vlm_local_text(root)));
         return nullptr;
     }
     return root;

@@ -33,7 +33,7 @@ vlm_db_state vlm_inspect_database(const char *db_name, int count, FILE **db, uin
         const uint64_t partial = size % record_size;
         // A crash in the middle of an append: the partial record is dropped
         // and the new record lands on a record boundary.
-        if (partial != 0 && ftruncate(fileno(*db), static_cast<off_t>(size - partial)) != 0) {
+        if (partial != 0 && vlm_cut_file(fileno(*db), size - partial) != 0) {
             message = QCoreApplication::translate("Error", "Unable to update DataBase file");
         } else {
             if (partial != 0)

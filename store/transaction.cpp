@@ -50,6 +50,15 @@ int vlm_store_measure(const char *metric, uint32_t key, int32_t time, int count,
     if (user == nullptr)
         return report(QCoreApplication::translate("Error", "Unable to get User name\n"));
 
+    // A name is used verbatim below the root, but may not lead out of it.
+    if (!vlm_store_name_stays_below_root(metric, user))
+        return report(QCoreApplication::translate("Error",
+                                                  "The store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT: "
+                                                  "a name may not hold a \"..\" path component or start with \"/\"",
+                                                  "%1 is a metric, %2 a user name; OBRAN_VLM_ROOT is an environment "
+                                                  "variable name")
+                          .arg(vlm_local_text(metric), vlm_local_text(user)));
+
     if (count > static_cast<int>(VLM_MAX_SUB_VALUES))
         return report(QCoreApplication::translate("Error", "Too many measure sub values"));
 

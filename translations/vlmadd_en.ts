@@ -702,6 +702,24 @@ Error: Invalid parameter count!
         <comment>%1 is a file name, %2 a process id, %3 a number of seconds</comment>
         <translation>Lock file %1 was left by process %2, which has ended; the lock, %3 s old, was taken over</translation>
     </message>
+    <message>
+        <source>The rebuilt index %1 could not keep the owner and group of the store</source>
+        <comment>%1 is a file name</comment>
+        <translation>The rebuilt index %1 could not keep the owner and group of the store</translation>
+    </message>
+    <message>
+        <source>not a regular file (a FIFO, socket or device)</source>
+        <translation>not a regular file (a FIFO, socket or device)</translation>
+    </message>
+    <message>
+        <source>the lock file name is a symbolic link, which a lock is never made through</source>
+        <translation>the lock file name is a symbolic link, which a lock is never made through</translation>
+    </message>
+    <message>
+        <source>The store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT: a name may not hold a ".." path component or start with "/"</source>
+        <comment>%1 is a metric, %2 a user name; OBRAN_VLM_ROOT is an environment variable name</comment>
+        <translation>The store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT: a name may not hold a ".." path component or start with "/"</translation>
+    </message>
 </context>
 <context>
     <name>Error Display</name>

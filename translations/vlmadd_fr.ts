@@ -708,6 +708,24 @@ Erreur : nombre de paramètres invalide !
         <comment>%1 is a file name, %2 a process id, %3 a number of seconds</comment>
         <translation>Le fichier de verrou %1 a été laissé par le processus %2, qui s&apos;est terminé ; le verrou, vieux de %3 s, a été repris</translation>
     </message>
+    <message>
+        <source>The rebuilt index %1 could not keep the owner and group of the store</source>
+        <comment>%1 is a file name</comment>
+        <translation>L&apos;index reconstruit %1 n&apos;a pas pu garder le propriétaire et le groupe du stockage</translation>
+    </message>
+    <message>
+        <source>not a regular file (a FIFO, socket or device)</source>
+        <translation>ce n&apos;est pas un fichier ordinaire (FIFO, socket ou périphérique)</translation>
+    </message>
+    <message>
+        <source>the lock file name is a symbolic link, which a lock is never made through</source>
+        <translation>le nom du fichier de verrou est un lien symbolique, à travers lequel aucun verrou n&apos;est jamais créé</translation>
+    </message>
+    <message>
+        <source>The store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT: a name may not hold a &quot;..&quot; path component or start with &quot;/&quot;</source>
+        <comment>%1 is a metric, %2 a user name; OBRAN_VLM_ROOT is an environment variable name</comment>
+        <translation>Le stockage de la métrique %1 et de l&apos;utilisateur %2 serait hors de OBRAN_VLM_ROOT : un nom ne peut contenir de composant de chemin &quot;..&quot; ni commencer par &quot;/&quot;</translation>
+    </message>
 </context>
 <context>
     <name>Error Display</name>

@@ -149,8 +149,10 @@ TEST_F(StoreUnit, KnownKeyTotalsUseThePreviousAndTheLastRecord)
     EXPECT_EQ(read_file_bytes(idx), le_words({9, 64, 8, 32}));
 }
 
-// Streams that accept words into their buffer and fail when written out.
-TEST_F(StoreUnit, UnwritableFilesFailAtTheirClose)
+// A device at a store name (here one that takes every write and fails it at
+// the flush) is refused when it is opened, before anything is written; the
+// failures at close of regular files are the file size limit tests'.
+TEST_F(StoreUnit, DevicesAtStoreNamesAreRefusedAtOpen)
 {
     int32_t pairs[2] = {1, 1};
     stderr_capture capture;
@@ -161,8 +163,8 @@ TEST_F(StoreUnit, UnwritableFilesFailAtTheirClose)
     EXPECT_FALSE(file_exists(file("c.idx")));
     uint32_t offset = 0;
     EXPECT_EQ(vlm_append_record("/dev/full", 1, 0, 1, pairs, &offset), 1);
-    EXPECT_EQ(capture.finish(), store_error("Unable to create VLM file") + store_error("Unable close DataBase file") +
-                                    store_error("Unable close DataBase file"));
+    EXPECT_EQ(capture.finish(), store_error("Unable to create VLM file") + store_error("Unable to create DataBase file") +
+                                    store_error("Unable to open DataBase file"));
 
     FILE *full = fopen("/dev/full", "wb");
     ASSERT_NE(full, nullptr);
