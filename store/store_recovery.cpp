@@ -22,13 +22,13 @@ const uint64_t TAIL_WINDOW_BYTES = 4096;
 unsigned char key_span[(VLM_RECORD_HEADER_WORDS + 2 * VLM_MAX_SUB_VALUES) * VLM_WORD_SIZE + VLM_WORD_SIZE +
                        TAIL_WINDOW_BYTES];
 
-// Reads the keys of records consecutive records of size record_size, the
+// Reads the keys of `records` consecutive records of record_size bytes, the
 // first at byte offset first, with one seek and one read, into keys.
 // 0 success, 1 when the span cannot be positioned or read.
 int read_record_keys(FILE *db, uint64_t first, uint64_t records, uint64_t record_size, uint32_t *keys)
 {
-    const uint64_t span = (records - 1) * record_size + VLM_WORD_SIZE;
-    if (records == 0 || span > sizeof key_span ||
+    const uint64_t span = records == 0 ? 0 : (records - 1) * record_size + VLM_WORD_SIZE;
+    if (span == 0 || span > sizeof key_span ||
         fseek(db, static_cast<long>(first + VLM_WORD_SIZE), SEEK_SET) != 0 ||
         fread(key_span, 1, static_cast<size_t>(span), db) != span)
         return 1;
@@ -37,7 +37,7 @@ int read_record_keys(FILE *db, uint64_t first, uint64_t records, uint64_t record
     return 0;
 }
 
-// The records of the tail window, at most.
+// The records of the tail window, at most (a record is 8 bytes or more).
 const uint64_t TAIL_WINDOW_RECORDS = TAIL_WINDOW_BYTES / 8;
 
 // Fills tail from the database whose whole records end at size: reads the
@@ -179,11 +179,10 @@ int vlm_bring_index_forward(FILE *index, FILE *db, vlm_index_undo *undo, uint32_
     // 1. The last record is its key's latest, or the crash left it alone
     // unindexed: the index is then brought forward to it.
     bool bring_forward = false;
-    if (*damaged) {
-    } else if (!scan->last_found) {
+    if (!*damaged && !scan->last_found) {
         *damaged = tail.last_key_earlier;
         bring_forward = !*damaged;
-    } else if (scan->last_offset != last) {
+    } else if (!*damaged && scan->last_offset != last) {
         uint32_t carried = ~last_key;
         if (scan->last_offset < last && scan->last_offset % record_size == 0 &&
             read_record_keys(db, scan->last_offset, 1, record_size, &carried) != 0)
