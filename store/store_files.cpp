@@ -182,7 +182,7 @@ int start_afresh(update_state *s, const update_measure &m, QString *message)
 }
 
 // Opens the index, recovers from an earlier run and finds the measure's
-// entry, rebuilding a damaged index once. Leaves the index stream open and
+// entry, rebuilding once an index out of step with the database. Leaves the index stream open and
 // the scan done; *started is set when the store was started afresh instead
 // (its status is then the result). 1 with *message set, or already reported.
 int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *scan, bool *started,
@@ -200,25 +200,30 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
             return 1;
         }
 
-        uint64_t last = 0;
-        uint32_t last_key = 0;
-        const vlm_db_state state = vlm_inspect_database(m.db_name, m.count, &s->db, &last, &last_key);
+        vlm_db_tail tail;
+        const vlm_db_state state = vlm_inspect_database(m.db_name, m.count, m.key, &s->db, &tail);
         if (state == VLM_DB_FAILED)
             return 1;
         if (state == VLM_DB_EMPTY) {
             *started = true;
             return start_afresh(s, m, message);
         }
+        // A database that no record can be appended to any more takes no
+        // measure: its index is left as it stands, however out of step.
+        if (tail.last + vlm_record_size(m.count) > UINT32_MAX) {
+            *message = QCoreApplication::translate("Error", "DataBase file is full: a record cannot start beyond 4 GiB");
+            return 1;
+        }
 
         *scan = vlm_index_scan();
-        if (vlm_scan_index(s->index, m.key, last_key, scan) != 0) {
+        if (vlm_scan_index_keys(s->index, m.key, tail.last_key, vlm_tail_previous_key(tail), scan) != 0) {
             *message = QCoreApplication::translate("Error", "Unable to read index file");
             return 1;
         }
         // From here on the index may be written: a failure puts it back.
         s->undo_on_failure = true;
         bool damaged = false;
-        if (vlm_bring_index_forward(s->index, s->db, &s->undo, m.key, last, last_key, m.count, scan, &damaged) != 0)
+        if (vlm_bring_index_forward(s->index, s->db, &s->undo, m.key, tail, m.count, scan, &damaged) != 0)
             return 1;
         if (!damaged) {
             close_stream(&s->db);

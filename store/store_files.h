@@ -31,7 +31,8 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
 // by the whole entries that follow. A failure after the files were changed
 // cuts the record off and puts the index bytes back. 0 success, 1 failure.
 //
-// Before that it recovers from an interrupted earlier run (store_recovery.h);
+// Before that it recovers from an interrupted earlier run, and rebuilds an
+// index found out of step with the database (store_recovery.h);
 // a database without a whole record makes the store be created afresh (with a
 // notice).
 int vlm_update_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,

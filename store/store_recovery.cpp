@@ -10,7 +10,73 @@
 #include "store/store_format.h"
 #include "store/store_io.h"
 
-vlm_db_state vlm_inspect_database(const char *db_name, int count, FILE **db, uint64_t *last, uint32_t *last_key)
+namespace {
+
+// The tail window: as many whole records as fit here, and never fewer than
+// two. A read of this size costs what the stream's own buffer fill of the
+// last record's key would cost.
+const uint64_t TAIL_WINDOW_BYTES = 4096;
+
+// Room for the keys of the largest span read at once: the tail window, or a
+// record and the key of the record after it, at the largest count.
+unsigned char key_span[(VLM_RECORD_HEADER_WORDS + 2 * VLM_MAX_SUB_VALUES) * VLM_WORD_SIZE + VLM_WORD_SIZE +
+                       TAIL_WINDOW_BYTES];
+
+// Reads the keys of `records` consecutive records of record_size bytes, the
+// first at byte offset first, with one seek and one read, into keys.
+// 0 success, 1 when the span cannot be positioned or read.
+int read_record_keys(FILE *db, uint64_t first, uint64_t records, uint64_t record_size, uint32_t *keys)
+{
+    const uint64_t span = records == 0 ? 0 : (records - 1) * record_size + VLM_WORD_SIZE;
+    if (span == 0 || span > sizeof key_span ||
+        fseek(db, static_cast<long>(first + VLM_WORD_SIZE), SEEK_SET) != 0 ||
+        fread(key_span, 1, static_cast<size_t>(span), db) != span)
+        return 1;
+    for (uint64_t r = 0; r < records; ++r)
+        keys[r] = vlm_get_le32(key_span + r * record_size);
+    return 0;
+}
+
+// The records of the tail window, at most (a record is 8 bytes or more).
+const uint64_t TAIL_WINDOW_RECORDS = TAIL_WINDOW_BYTES / 8;
+
+// Fills tail from the database whose whole records end at size: reads the
+// keys of the window's records and finds the measure's key among them.
+// 0 success, 1 when they cannot be read.
+int read_tail(FILE *db, uint64_t size, uint64_t record_size, uint32_t key, vlm_db_tail *tail)
+{
+    const uint64_t records = size / record_size;
+    uint64_t window = TAIL_WINDOW_BYTES / record_size;
+    if (window < 2)
+        window = 2;
+    if (window > records)
+        window = records;
+    uint32_t keys[TAIL_WINDOW_RECORDS];
+    *tail = vlm_db_tail();
+    tail->last = size - record_size;
+    tail->window_start = size - window * record_size;
+    if (read_record_keys(db, tail->window_start, window, record_size, keys) != 0)
+        return 1;
+    tail->last_key = keys[window - 1];
+    tail->has_previous = window >= 2;
+    tail->previous_key = tail->has_previous ? keys[window - 2] : tail->last_key;
+    for (uint64_t r = 0; r < window; ++r) {
+        const uint64_t offset = tail->window_start + r * record_size;
+        if (keys[r] == key) {
+            tail->key_seen = true;
+            tail->key_latest = offset;
+        }
+        if (keys[r] == tail->last_key && r + 1 < window) {
+            tail->last_key_earlier = true;
+            tail->last_key_earlier_at = offset;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, FILE **db, vlm_db_tail *tail)
 {
     *db = vlm_open_stream(db_name, "r+b");
     if (*db == nullptr) {
@@ -39,8 +105,7 @@ vlm_db_state vlm_inspect_database(const char *db_name, int count, FILE **db, uin
             if (partial != 0)
                 vlm_report_error(QCoreApplication::translate(
                     "Error", "DataBase file ended in a partial record; the partial record was cut off"));
-            *last = size - partial - record_size;
-            if (vlm_read_record_key(*db, *last, last_key) != 0)
+            if (read_tail(*db, size - partial, record_size, key, tail) != 0)
                 message = QCoreApplication::translate("Error", "Unable to read DataBase file");
             else
                 state = VLM_DB_READY;
@@ -56,50 +121,109 @@ vlm_db_state vlm_inspect_database(const char *db_name, int count, FILE **db, uin
     return state;
 }
 
-int vlm_bring_index_forward(FILE *index, FILE *db, vlm_index_undo *undo, uint32_t key, uint64_t last,
-                            uint32_t last_key, int count, vlm_index_scan *scan, bool *damaged)
+uint32_t vlm_tail_previous_key(const vlm_db_tail &tail)
+{
+    return tail.has_previous ? tail.previous_key : tail.last_key;
+}
+
+// Which differences between the index and the database are a crash's, and
+// which are damage.
+//
+// A run writes its record, then its key's index entry; the entry of the key
+// of the record before is written and flushed before a record is appended.
+// So a crash can leave at most the last record unindexed: its key's entry
+// missing (a new key) or still at that key's record before, while every
+// other entry points at its key's latest record. Any other difference is
+// damage, and the total of the measure would be formed on a wrong record (an
+// entry at an older record of the key) or on none (an entry lost, so that
+// the key looks new). An update reads no more than the end of the database,
+// so it holds the index to what the tail window shows:
+//   1. the last record's key: its entry points at the last record, or (the
+//      crash) at the latest of its records before it in the window, or,
+//      when the window holds no earlier record of it, at an earlier record
+//      of that key before the window, or is missing;
+//   2. the key of the record before the last (when another key): its entry
+//      points at that very record;
+//   3. the measure's key: its entry points at its latest record in the
+//      window, or, when the window holds none, at a record of that key before
+//      the window that the next record does not supersede; a key with no
+//      entry has no record in the window.
+// Check 2 finds an index emptied or cut short before the key of the record
+// before the last, and an index copied back from any state older than the
+// one before the last add: its entry of that key points at an older record,
+// or is missing. Check 1 finds the record before the last unindexed when it
+// carries the last record's key, check 2 when it carries another. Check 3
+// finds, for the key whose total is formed, a lost entry or an entry at an
+// older record whenever the key's latest record is in the window or follows
+// the entry's record directly.
+// Damage beyond that window is left to the store checker: entries of other
+// keys (lost, stale, duplicated, or for keys without records) go unseen
+// until their key is added, and a key whose records all stand before the
+// window can then still have a lost entry or one at an older record of it
+// that another key's record follows.
+int vlm_bring_index_forward(FILE *index, FILE *db, vlm_index_undo *undo, uint32_t key, const vlm_db_tail &tail,
+                            int count, vlm_index_scan *scan, bool *damaged)
 {
     const uint64_t record_size = vlm_record_size(count);
+    const uint64_t last = tail.last;
+    const uint32_t last_key = tail.last_key;
     const QString update_failed = QCoreApplication::translate("Error", "Unable to update Index File");
     const QString read_failed = QCoreApplication::translate("Error", "Unable to read DataBase file");
     QString message;
     *damaged = false;
 
-    // The last record must be its key's latest: after a crash between the
-    // append and the index update the index is brought forward to it.
-    if (!scan->last_found) {
-        if (vlm_write_entry(index, undo, scan->whole_end, last_key, static_cast<uint32_t>(last)) != 0) {
+    // 2. The record before the last is indexed where it stands.
+    if (tail.has_previous && tail.previous_key != last_key)
+        *damaged = !scan->previous_found || scan->previous_offset != last - record_size;
+
+    // 1. The last record is its key's latest, or the crash left it alone
+    // unindexed: the index is then brought forward to it.
+    bool bring_forward = false;
+    if (!*damaged && !scan->last_found) {
+        *damaged = tail.last_key_earlier;
+        bring_forward = !*damaged;
+    } else if (!*damaged && scan->last_offset != last) {
+        uint32_t carried = ~last_key;
+        if (scan->last_offset < last && scan->last_offset % record_size == 0 &&
+            read_record_keys(db, scan->last_offset, 1, record_size, &carried) != 0)
+            message = read_failed;
+        else
+            *damaged = carried != last_key || (tail.last_key_earlier ? scan->last_offset != tail.last_key_earlier_at
+                                                                     : scan->last_offset >= tail.window_start);
+        bring_forward = message.isEmpty() && !*damaged;
+    }
+    if (bring_forward) {
+        const long entry = scan->last_found ? scan->last_entry : scan->whole_end;
+        if (vlm_write_entry(index, undo, entry, last_key, static_cast<uint32_t>(last)) != 0) {
             message = update_failed;
-        } else {
+        } else if (!scan->last_found) {
             scan->last_found = true;
-            scan->last_entry = scan->whole_end;
+            scan->last_entry = entry;
             scan->whole_end += VLM_INDEX_ENTRY_SIZE;
             if (last_key == key) {
                 scan->found = true;
-                scan->entry = scan->last_entry;
+                scan->entry = entry;
             }
         }
-    } else if (scan->last_offset != last) {
-        uint32_t carried = ~last_key;
-        if (scan->last_offset < last && scan->last_offset % record_size == 0 &&
-            vlm_read_record_key(db, scan->last_offset, &carried) != 0)
-            message = read_failed;
-        else if (carried != last_key)
-            *damaged = true;
-        else if (vlm_write_entry(index, undo, scan->last_entry, last_key, static_cast<uint32_t>(last)) != 0)
-            message = update_failed;
     }
-    if (message.isEmpty() && last_key == key && scan->found)
+    if (message.isEmpty() && !*damaged && last_key == key && scan->found)
         scan->offset = static_cast<uint32_t>(last);
 
-    // The entry of the measure's key must point at a record of that key.
+    // 3. The entry of the measure's key points at that key's latest record;
+    // a key without an entry has none in the window.
+    if (message.isEmpty() && !*damaged && !scan->found)
+        *damaged = tail.key_seen;
     if (message.isEmpty() && !*damaged && scan->found) {
-        uint32_t carried = key;
-        if (scan->offset <= last && scan->offset % record_size == 0 &&
-            vlm_read_record_key(db, scan->offset, &carried) != 0)
+        const uint64_t offset = scan->offset;
+        const bool aligned = offset <= last && offset % record_size == 0;
+        // The key of the record after the entry's is read in the same go.
+        uint32_t carried[2] = {~key, ~key};
+        const uint64_t records = aligned && offset < last ? 2 : 1;
+        if (aligned && read_record_keys(db, offset, records, record_size, carried) != 0)
             message = read_failed;
         else
-            *damaged = scan->offset > last || scan->offset % record_size != 0 || carried != key;
+            *damaged = !aligned || carried[0] != key || (records == 2 && carried[1] == key) ||
+                       (tail.key_seen ? offset != tail.key_latest : offset >= tail.window_start);
     }
 
     // What was brought forward reaches the file before the new record does:
