@@ -11,7 +11,8 @@ namespace {
 
 enum option_id {
     OPT_METRIC, OPT_USER, OPT_COUNT, OPT_FILE, OPT_LAST, OPT_SINCE, OPT_UNTIL, OPT_SVG,
-    OPT_LIST, OPT_CSV, OPT_JSON, OPT_LATEST, OPT_CHECK, OPT_REPAIR, OPT_WAIT, OPT_HELP, OPT_PATH,
+    OPT_LIST, OPT_CSV, OPT_JSON, OPT_LATEST, OPT_CHECK, OPT_REPAIR, OPT_WAIT, OPT_RECOMPUTE_TOTALS, OPT_HELP,
+    OPT_PATH,
     OPT_COUNT_OF_IDS
 };
 
@@ -27,7 +28,7 @@ const option_kind option_table[] = {
     {"until", OPT_UNTIL, true},   {"svg", OPT_SVG, true},      {"list", OPT_LIST, false},
     {"csv", OPT_CSV, false},      {"json", OPT_JSON, false},   {"latest", OPT_LATEST, false},
     {"check", OPT_CHECK, false},  {"repair", OPT_REPAIR, false}, {"help", OPT_HELP, false},
-    {"wait", OPT_WAIT, false},
+    {"wait", OPT_WAIT, false},    {"recompute-totals", OPT_RECOMPUTE_TOTALS, false},
 };
 
 // The name part of an option argument: after one or two dashes, up to '='.
@@ -236,6 +237,9 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         case OPT_WAIT:
             out->wait = true;
             break;
+        case OPT_RECOMPUTE_TOTALS:
+            out->recompute_totals = true;
+            break;
         case OPT_CSV:
         case OPT_JSON: {
             const dump_format format = known->id == OPT_CSV ? DUMP_FORMAT_CSV : DUMP_FORMAT_JSON;
@@ -264,13 +268,15 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
     if (out->has_until && until_date_only)
         out->until += 86400 - 1;
 
-    // --wait only changes what --repair does; with no mode option there is
-    // no other option to name in the refusal below.
-    if (given[OPT_WAIT] != nullptr && mode_arg == nullptr) {
-        *error = QCoreApplication::translate("Dump", "Error: %1 goes with --repair\n",
-                                             "%1 is an option as written on the command line")
-                     .arg(spelling(given[OPT_WAIT]));
-        return false;
+    // --wait and --recompute-totals only change what --repair does; with no
+    // mode option there is no other option to name in the refusal below.
+    for (const option_id repair_only : {OPT_WAIT, OPT_RECOMPUTE_TOTALS}) {
+        if (given[repair_only] != nullptr && mode_arg == nullptr) {
+            *error = QCoreApplication::translate("Dump", "Error: %1 goes with --repair\n",
+                                                 "%1 is an option as written on the command line")
+                         .arg(spelling(given[repair_only]));
+            return false;
+        }
     }
 
     // What each kind of run accepts besides its own option.
@@ -292,6 +298,7 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         {OPT_CSV, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SVG},
         {OPT_JSON, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SVG},
         {OPT_WAIT, m != DUMP_MODE_REPAIR},
+        {OPT_RECOMPUTE_TOTALS, m != DUMP_MODE_REPAIR},
     };
     for (const refusal &r : refusals) {
         if (r.refused && given[r.option] != nullptr) {
@@ -348,6 +355,9 @@ QString dump_usage_text()
         "                     the index from the records; a lock left by a run that has\n"
         "                     ended is taken over, any other lock refuses the repair\n"
         "  --wait             with --repair: wait for a lock held by another run\n"
+        "  --recompute-totals with --repair: also rewrite, in place, the running totals\n"
+        "                     that differ from a replay of the values (a total is a\n"
+        "                     recorded fact: without this option it is never changed)\n"
         "  --help             this text\n"
         "\n"
         "Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.\n",

@@ -46,6 +46,7 @@ struct dump_options {
     bool has_until = false;
     int64_t until = 0;                 // --until=TIME, inclusive (a date alone: to its last second)
     bool wait = false;                 // --wait: --repair waits for a live lock
+    bool recompute_totals = false;     // --recompute-totals: --repair rewrites wrong totals
 };
 
 // Reads argv[1..argc-1]. Returns true with *out filled, or false with a

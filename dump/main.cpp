@@ -26,7 +26,7 @@ dump_status run(const dump_options &options)
     if (options.mode == DUMP_MODE_CHECK)
         return dump_check_store(files);
     if (options.mode == DUMP_MODE_REPAIR)
-        return dump_repair_store(files, options.wait);
+        return dump_repair_store(files, options.wait, options.recompute_totals);
 
     vlm_record_selection selection;
     status = dump_make_selection(options, &selection);

@@ -9,9 +9,9 @@
 #include "dump/store_selection.h"
 #include "store/record_reader.h"
 
-// Checks that the store's database file exists and that its first records
-// add up as records of files.count sub-values. Reports and returns
-// DUMP_FAILURE otherwise.
+// Checks that the store's database file exists; its records are read as
+// records of files.count sub-values whatever their totals (--check tells
+// totals that do not add up). Reports and returns DUMP_FAILURE otherwise.
 dump_status dump_prepare_reading(const store_files &files);
 
 // The record selection of the options: --file's key (computed as vlm_add

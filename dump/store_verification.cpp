@@ -3,13 +3,17 @@
 #include <QCoreApplication>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "app/console_output.h"
 #include "common/util/file_status.h"
 #include "dump/dump_text.h"
 #include "dump/lock_text.h"
 #include "dump/output_buffer.h"
+#include "dump/settling.h"
+#include "store/record_reader.h"
 #include "store/store_check.h"
+#include "store/store_format.h"
 #include "store/store_paths.h"
 #include "store/store_repair.h"
 
@@ -22,8 +26,103 @@ void print_violation(void *context, const vlm_violation *violation)
     output_char(out, '\n');
 }
 
-// Prints what a repair did or found; the refusal of a file that is not a
-// store of its count is an error of the command.
+void keep_violation(void *context, const vlm_violation *violation)
+{
+    static_cast<std::vector<vlm_violation> *>(context)->push_back(*violation);
+}
+
+// One look at a store: what the checker found, and the files and the lock
+// just before and just after.
+struct check_look {
+    long result = 0;  // vlm_check_store's: violations, or -1 after a reported failure
+    std::vector<vlm_violation> violations;
+    bool db_missing = false;
+    dump_file_stamp db_before, db_after, index_before, index_after;
+    vlm_lock_info lock_before, lock_after;
+};
+
+void take_look(const store_files &files, check_look *look)
+{
+    *look = check_look();
+    vlm_inspect_lock(files.lock_name.c_str(), &look->lock_before);
+    look->db_before = dump_stamp_file(files.db_name.c_str());
+    look->index_before = dump_stamp_file(files.index_name.c_str());
+    look->result = vlm_check_store(files.db_name.c_str(), files.index_name.c_str(), files.count, keep_violation,
+                                   &look->violations);
+    look->db_after = dump_stamp_file(files.db_name.c_str());
+    look->index_after = dump_stamp_file(files.index_name.c_str());
+    look->db_missing = !path_exists(files.db_name.c_str());
+    vlm_inspect_lock(files.lock_name.c_str(), &look->lock_after);
+}
+
+// Whether the database stood still during the look: its records were read
+// as they were at one moment, whatever the index did.
+bool db_still(const check_look &look)
+{
+    return dump_same_stamp(look.db_before, look.db_after);
+}
+
+bool same_files(const check_look &a, const check_look &b)
+{
+    return dump_same_stamp(a.db_after, b.db_after) && dump_same_stamp(a.index_after, b.index_after) &&
+           a.lock_after.state == b.lock_after.state && a.violations.size() == b.violations.size();
+}
+
+// Whether a record of key lies between byte offsets from and to (excluded).
+struct key_search {
+    uint32_t key;
+    bool found;
+};
+
+void note_key(void *context, uint64_t, const int32_t *record)
+{
+    key_search *search = static_cast<key_search *>(context);
+    if (vlm_record_key(record) == search->key)
+        search->found = true;
+}
+
+bool key_between(const store_files &files, uint32_t key, uint64_t from, uint64_t to, bool *found)
+{
+    vlm_record_file file;
+    if (vlm_open_records(files.db_name.c_str(), files.count, false, &file) != 0)
+        return false;
+    key_search search{key, false};
+    const bool ok = fseek(file.stream, static_cast<long>(from), SEEK_SET) == 0 &&
+                    vlm_read_records(file.stream, files.count, from, to, note_key, &search);
+    vlm_close_records(&file);
+    *found = search.found;
+    return ok;
+}
+
+// Whether the look found a live writer's record in flight and nothing else:
+// the lock is held by a live holder, the database stood still, and the one
+// violation is that its last record is not indexed yet (its key has no
+// entry, or its key's entry still points at the key's previous record).
+// Stores the record's offset through offset.
+bool record_in_flight(const store_files &files, const check_look &look, uint64_t *offset)
+{
+    if (look.result != 1 || look.violations.size() != 1 || look.db_missing || !db_still(look) ||
+        (look.lock_before.state != vlm_lock_alive && look.lock_after.state != vlm_lock_alive))
+        return false;
+    const uint64_t record_size = vlm_record_size(files.count);
+    const uint64_t records = look.db_after.size / record_size;
+    if (records == 0 || look.db_after.size % record_size != 0)
+        return false;
+    const uint64_t last = (records - 1) * record_size;
+    const vlm_violation &v = look.violations[0];
+    *offset = last;
+    if (v.kind == VLM_VIOLATION_KEY_WITHOUT_ENTRY)
+        return v.position == last;
+    if (v.kind != VLM_VIOLATION_ENTRY_NOT_LATEST || static_cast<uint64_t>(v.expected) != last)
+        return false;
+    // The entry must point at the key's previous record: no record of the
+    // key may lie between the two.
+    bool found = true;
+    return key_between(files, v.key, v.offset + record_size, last, &found) && !found;
+}
+
+// Prints what a repair did or found; a lock that refuses the repair is an
+// error of the command.
 struct repair_printer {
     output_buffer *out;
     const store_files *files;
@@ -40,15 +139,13 @@ void print_repair(void *context, const vlm_repair_event *event)
                                                       "%1 is a file name")
                               .arg(dump_local_text(files.db_name)));
         break;
-    case VLM_REPAIR_NOT_A_STORE:
-        vlm_report_error(QCoreApplication::translate("Dump",
-                                                     "%1 is not a store of %2 sub-values: its first records do not "
-                                                     "add up; nothing was changed",
-                                                     "%1 is a file name; %2 a number")
-                             .arg(dump_local_text(files.db_name), QString::number(files.count)));
-        break;
     case VLM_REPAIR_CUT_RECORD:
         output_local(out, QCoreApplication::translate("Dump", "Cut a partial record off the end of %1 (bytes: %2)\n",
+                                                      "%1 is a file name, %2 a number")
+                              .arg(dump_local_text(files.db_name), QString::number(event->amount)));
+        break;
+    case VLM_REPAIR_RECOMPUTED_TOTALS:
+        output_local(out, QCoreApplication::translate("Dump", "Recomputed the running totals of %1 (records changed: %2)\n",
                                                       "%1 is a file name, %2 a number")
                               .arg(dump_local_text(files.db_name), QString::number(event->amount)));
         break;
@@ -62,9 +159,17 @@ void print_repair(void *context, const vlm_repair_event *event)
                               .arg(dump_local_text(files.label)));
         break;
     case VLM_REPAIR_STILL_WRONG:
-        output_local(out, QCoreApplication::translate("Dump", "Still wrong (records are never rewritten): %1\n",
-                                                      "%1 describes a fault of the store")
-                              .arg(vlm_describe_violation(*event->violation)));
+        // A total is rewritten only when asked for; other faults a repair
+        // leaves are in records it never rewrites.
+        output_local(out, event->violation->kind == VLM_VIOLATION_TOTAL_MISMATCH
+                              ? QCoreApplication::translate("Dump",
+                                                            "Still wrong (--recompute-totals rewrites it): %1\n",
+                                                            "%1 describes a fault of the store; do not translate "
+                                                            "--recompute-totals")
+                                    .arg(vlm_describe_violation(*event->violation))
+                              : QCoreApplication::translate("Dump", "Still wrong (records are never rewritten): %1\n",
+                                                            "%1 describes a fault of the store")
+                                    .arg(vlm_describe_violation(*event->violation)));
         break;
     case VLM_REPAIR_LOCK_HELD:
         vlm_report_error(QCoreApplication::translate("Dump",
@@ -80,13 +185,45 @@ void print_repair(void *context, const vlm_repair_event *event)
 
 dump_status dump_check_store(const store_files &files)
 {
+    // Look again while a writer may be moving the files, until they stand
+    // still or the bound is reached; report the last look.
+    check_look look, previous;
+    dump_settle settle;
+    dump_settle_start(&settle);
+    uint64_t in_flight_offset = 0;
+    bool in_flight = false;
+    for (bool first = true;; first = false) {
+        take_look(files, &look);
+        if (look.result < 0 || (look.violations.empty() && !look.db_missing))
+            break;
+        const bool moving = !db_still(look) || !dump_same_stamp(look.index_before, look.index_after) ||
+                            !dump_same_stamp(look.db_after, previous.db_after);
+        const bool writer = dump_lock_may_be_live(look.lock_before) || dump_lock_may_be_live(look.lock_after);
+        in_flight = record_in_flight(files, look, &in_flight_offset);
+        if (in_flight || (!writer && db_still(look)) || (!first && !moving && same_files(look, previous)))
+            break;
+        if (!dump_settle_pause(&settle))
+            break;
+        previous = look;
+    }
+
     output_buffer *const standard_output = output_open_standard();
-    const bool db_missing = !path_exists(files.db_name.c_str());
-    long violations =
-        vlm_check_store(files.db_name.c_str(), files.index_name.c_str(), files.count, print_violation, standard_output);
-    if (violations < 0)
+    if (look.result < 0)
         return output_finish(standard_output, DUMP_FAILURE);
-    if (db_missing) {
+    long violations = 0;
+    if (in_flight) {
+        output_local(standard_output,
+                     QCoreApplication::translate("Dump",
+                                                 "Warning: the last record (offset %1) is not indexed yet: the "
+                                                 "lock's holder is adding it\n",
+                                                 "%1 is a byte offset")
+                         .arg(QString::number(in_flight_offset)));
+    } else {
+        for (const vlm_violation &v : look.violations)
+            print_violation(standard_output, &v);
+        violations = static_cast<long>(look.violations.size());
+    }
+    if (look.db_missing) {
         output_local(standard_output, QCoreApplication::translate("Dump", "The DataBase file %1 is missing\n",
                                                                    "%1 is a file name")
                                            .arg(dump_local_text(files.db_name)));
@@ -95,8 +232,7 @@ dump_status dump_check_store(const store_files &files)
     // A lock left by a run that has ended stops every later add until it is
     // taken over: a fault. A lock that may be live is only worth a warning:
     // a writer may be at work, or the lock cannot be judged from here.
-    vlm_lock_info lock;
-    vlm_inspect_lock(files.lock_name.c_str(), &lock);
+    const vlm_lock_info &lock = look.lock_after;
     if (lock.state == vlm_lock_gone) {
         output_local(standard_output, QCoreApplication::translate("Dump", "Lock file %1 is %2\n",
                                                                    "%1 is a file name; %2 describes the lock's holder")
@@ -119,11 +255,11 @@ dump_status dump_check_store(const store_files &files)
     return output_finish(standard_output, violations == 0 ? DUMP_OK : DUMP_FAILURE);
 }
 
-dump_status dump_repair_store(const store_files &files, bool wait)
+dump_status dump_repair_store(const store_files &files, bool wait, bool recompute_totals)
 {
     output_buffer *const standard_output = output_open_standard();
     repair_printer printer{standard_output, &files};
     const int status = vlm_repair_store(files.db_name.c_str(), files.index_name.c_str(), files.lock_name.c_str(),
-                                        files.count, wait, print_repair, &printer);
+                                        files.count, wait, recompute_totals, print_repair, &printer);
     return output_finish(standard_output, status == 0 ? DUMP_OK : DUMP_FAILURE);
 }

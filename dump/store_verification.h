@@ -14,12 +14,12 @@
 dump_status dump_check_store(const store_files &files);
 
 // Repairs the store (vlm_repair_store of store/store_repair.h: under its
-// lock, never removing a whole record) and prints each change, or that
-// nothing needed one, then any violation that remains; a file whose first
-// records do not add up is refused with an error. A lock left by an ended
+// lock, never removing a whole record; with recompute_totals, rewriting the
+// running totals that differ from a replay) and prints each change, or that
+// nothing needed one, then any violation that remains. A lock left by an ended
 // run is taken over; any other lock is waited for when wait is set, else
 // the repair is refused with an error naming the holder. DUMP_OK when the
 // store is sound afterwards, else DUMP_FAILURE.
-dump_status dump_repair_store(const store_files &files, bool wait);
+dump_status dump_repair_store(const store_files &files, bool wait, bool recompute_totals);
 
 #endif

@@ -12,12 +12,8 @@
 #include "store/key_table.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
-#include "store/totals_replay.h"
 
 namespace {
-
-// Records replayed to tell whether a file holds records of a given count.
-const uint64_t records_to_verify = 8;
 
 void report_open_failure(const char *file_name, int error_number)
 {
@@ -100,25 +96,6 @@ void keep_selected(void *context, uint64_t, const int32_t *record)
         ring_offer(&read->ring, record);
     else
         read->visit(read->context, record);
-}
-
-// A replay of a file's first records, and whether they add up so far.
-struct first_records {
-    vlm_totals_replay replay;
-    bool add_up = true;
-    bool out_of_memory = false;
-};
-
-void replay_one(void *context, uint64_t, const int32_t *record)
-{
-    first_records *first = static_cast<first_records *>(context);
-    vlm_replay_step step;
-    if (first->out_of_memory)
-        return;
-    if (vlm_replay_record(&first->replay, record, &step) != 0)
-        first->out_of_memory = true;
-    else if (step.mismatch >= 0)
-        first->add_up = false;
 }
 
 }  // namespace
@@ -269,26 +246,4 @@ int vlm_summarize_database(const char *db_name, int count, vlm_database_summary 
     }
     vlm_close_records(&file);
     return status;
-}
-
-int vlm_records_add_up(const char *db_name, int count, bool *add_up)
-{
-    *add_up = true;
-    vlm_record_file file;
-    if (vlm_open_records(db_name, count, false, &file) != 0)
-        return 1;
-    first_records first;
-    first.out_of_memory = vlm_replay_start(&first.replay, count) != 0;
-    const bool read_ok = !first.out_of_memory && vlm_read_records(file.stream, count, 0,
-                                                                  records_to_verify * vlm_record_size(count),
-                                                                  replay_one, &first);
-    const int read_errno = first.out_of_memory ? ENOMEM : errno;
-    vlm_close_records(&file);
-    vlm_replay_free(&first.replay);
-    if (!read_ok || first.out_of_memory) {
-        report_read_failure(db_name, read_errno);
-        return 1;
-    }
-    *add_up = first.add_up;
-    return 0;
 }

@@ -90,10 +90,4 @@ struct vlm_database_summary {
 // reported failure.
 int vlm_summarize_database(const char *db_name, int count, vlm_database_summary *out);
 
-// Whether the database's first records (up to a handful) add up as records
-// of count sub-values (a replay of totals_replay.h finds no total that
-// differs). A file written with another count fails this at once. Stores the
-// answer in *add_up; 0, or 1 after a reported failure to open or read.
-int vlm_records_add_up(const char *db_name, int count, bool *add_up);
-
 #endif

@@ -109,7 +109,14 @@ bool examine(const char *lock_name, bool remove_if_gone, vlm_lock_info *info)
         info->reason = vlm_lock_no_record;
     } else {
         const bool holds_flock = S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
-        judge(fd, st, holds_flock, info);
+        // A holder removes its file before it drops the flock: a flock
+        // free on a file no longer linked is a lock released as it should
+        // be, between the open above and the flock, not one left behind.
+        struct stat now;
+        if (holds_flock && fstat(fd, &now) == 0 && now.st_nlink == 0)
+            info->state = vlm_lock_absent;
+        else
+            judge(fd, st, holds_flock, info);
         struct stat named;
         if (remove_if_gone && holds_flock && info->state == vlm_lock_gone && lstat(lock_name, &named) == 0 &&
             named.st_dev == st.st_dev && named.st_ino == st.st_ino)

@@ -1,12 +1,19 @@
 #include "store/store_repair.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/console_output.h"
 #include "store/record_reader.h"
 #include "store/store_io.h"
+#include "store/store_format.h"
 #include "store/store_lock.h"
+#include "store/totals_replay.h"
 #include "common/util/file_status.h"
 
 namespace {
@@ -37,9 +44,45 @@ void note_index_fault(void *context, const vlm_violation *violation)
         *static_cast<bool *>(context) = true;
 }
 
+// A recompute in progress: the replay, and where the rewritten totals go.
+struct total_rewrite {
+    vlm_totals_replay replay;
+    int fd = -1;  // the database, open for writing
+    uint64_t changed = 0;
+    int failed_errno = 0;  // set by the first failure; later records are skipped
+};
+
+void rewrite_totals(void *context, uint64_t offset, const int32_t *record)
+{
+    total_rewrite *rewrite = static_cast<total_rewrite *>(context);
+    if (rewrite->failed_errno != 0)
+        return;
+    vlm_replay_step step;
+    if (vlm_replay_record(&rewrite->replay, record, &step) != 0) {
+        rewrite->failed_errno = ENOMEM;
+        return;
+    }
+    if (step.mismatch < 0)
+        return;
+    // After the step the sums are the totals this record should carry; only
+    // the words that differ are written, each where it stands.
+    for (int i = step.mismatch; i < rewrite->replay.count; ++i) {
+        if (static_cast<uint32_t>(vlm_record_total(record, i)) == rewrite->replay.sums[i])
+            continue;
+        unsigned char word[VLM_WORD_SIZE];
+        vlm_put_le32(word, rewrite->replay.sums[i]);
+        const off_t at = static_cast<off_t>(offset + vlm_total_word(i) * VLM_WORD_SIZE);
+        if (pwrite(rewrite->fd, word, sizeof word, at) != static_cast<ssize_t>(sizeof word)) {
+            rewrite->failed_errno = errno != 0 ? errno : EIO;
+            return;
+        }
+    }
+    ++rewrite->changed;
+}
+
 // The repairs proper, with the lock held; each step runs only when the ones
 // before it succeeded. 0 when the store is sound afterwards, else 1.
-int repair_locked(const char *db, const char *index, int count, repair_listener *to)
+int repair_locked(const char *db, const char *index, int count, bool recompute_totals, repair_listener *to)
 {
     bool changed = false;
     int status = 0;
@@ -57,19 +100,19 @@ int repair_locked(const char *db, const char *index, int count, repair_listener 
         }
     }
 
-    bool add_up = true;
-    if (status == 0 && vlm_records_add_up(db, count, &add_up) != 0)
-        status = 1;
-    if (status == 0 && !add_up) {
-        tell(*to, VLM_REPAIR_NOT_A_STORE, 0);
-        status = 1;
-    }
-
     uint64_t cut = 0;
     if (status == 0 && vlm_cut_partial_record(db, count, &cut) != 0)
         status = 1;
     if (status == 0 && cut > 0) {
         tell(*to, VLM_REPAIR_CUT_RECORD, cut);
+        changed = true;
+    }
+
+    uint64_t rewritten = 0;
+    if (status == 0 && recompute_totals && vlm_recompute_totals(db, count, &rewritten) != 0)
+        status = 1;
+    if (status == 0 && rewritten > 0) {
+        tell(*to, VLM_REPAIR_RECOMPUTED_TOTALS, rewritten);
         changed = true;
     }
 
@@ -96,7 +139,7 @@ int repair_locked(const char *db, const char *index, int count, repair_listener 
 }  // namespace
 
 int vlm_repair_store(const char *db_name, const char *index_name, const char *lock_name, int count, bool wait,
-                     vlm_repair_reporter tell, void *context)
+                     bool recompute_totals, vlm_repair_reporter tell, void *context)
 {
     repair_listener to{tell, context};
     vlm_lock_info held_by;
@@ -107,8 +150,47 @@ int vlm_repair_store(const char *db_name, const char *index_name, const char *lo
     }
     if (lock_fd < 0)
         return 1;
-    int status = repair_locked(db_name, index_name, count, &to);
+    int status = repair_locked(db_name, index_name, count, recompute_totals, &to);
     if (vlm_unlock_store(lock_fd, lock_name) != 0)
         status = 1;
+    return status;
+}
+
+int vlm_recompute_totals(const char *db_name, int count, uint64_t *changed)
+{
+    *changed = 0;
+    vlm_record_file file;
+    if (vlm_open_records(db_name, count, false, &file) != 0)
+        return 1;
+    total_rewrite rewrite;
+    int status = 0;
+    struct stat st;
+    // The file read is the one written: never a file put at the name since.
+    rewrite.fd = open(db_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const struct stat *read_st = nullptr;
+    struct stat opened;
+    if (fstat(fileno(file.stream), &opened) == 0)
+        read_st = &opened;
+    if (rewrite.fd < 0 || fstat(rewrite.fd, &st) != 0)
+        rewrite.failed_errno = errno;
+    else if (read_st == nullptr || st.st_dev != read_st->st_dev || st.st_ino != read_st->st_ino)
+        rewrite.failed_errno = EBUSY;
+    else if (vlm_replay_start(&rewrite.replay, count) != 0)
+        rewrite.failed_errno = ENOMEM;
+    if (rewrite.failed_errno == 0 &&
+        !vlm_read_records(file.stream, count, 0, file.records * vlm_record_size(count), rewrite_totals, &rewrite))
+        rewrite.failed_errno = errno != 0 ? errno : EIO;
+    if (rewrite.fd >= 0 && close(rewrite.fd) != 0 && rewrite.failed_errno == 0)
+        rewrite.failed_errno = errno;
+    vlm_close_records(&file);
+    vlm_replay_free(&rewrite.replay);
+    *changed = rewrite.changed;
+    if (rewrite.failed_errno != 0) {
+        vlm_report_error(QCoreApplication::translate("Store Repair", "Unable to rewrite the running totals of %1: %2",
+                                                     "%1 is a file name; %2 a system message")
+                             .arg(QString::fromLocal8Bit(db_name),
+                                  QString::fromLocal8Bit(strerror(rewrite.failed_errno))));
+        status = 1;
+    }
     return status;
 }

@@ -1,12 +1,13 @@
 // Repairing a store in place: what vlm_dump --repair does.
 //
 // Under the store's lock (taken as vlm_add takes it, taking over a lock
-// whose holder is provably gone), a repair creates a missing database file empty, cuts a
-// partial record off the end of the database, and rebuilds the index from
-// the database when the index does not match it. It never removes or
-// rewrites a whole record: a database whose first records do not add up as
-// records of the store's count is left untouched, and the violations that
-// records carry remain.
+// whose holder is provably gone), a repair creates a missing database file
+// empty, cuts a partial record off the end of the database, and rebuilds the
+// index from the database when the index does not match it. It never removes
+// a whole record. A running total is a recorded fact: only when asked does a
+// repair rewrite, in place, the totals that differ from a replay of the
+// values (totals_replay.h); otherwise the records stay as they are and the
+// totals that do not add up remain, told as violations.
 #ifndef VLM_STORE_STORE_REPAIR_H
 #define VLM_STORE_STORE_REPAIR_H
 
@@ -17,8 +18,8 @@
 
 enum vlm_repair_event_kind {
     VLM_REPAIR_CREATED_DATABASE,  // the missing database file was created empty
-    VLM_REPAIR_NOT_A_STORE,       // the first records do not add up; nothing was changed
     VLM_REPAIR_CUT_RECORD,        // amount: bytes of a partial record cut off the database
+    VLM_REPAIR_RECOMPUTED_TOTALS, // amount: records whose totals were rewritten (more than 0)
     VLM_REPAIR_REBUILT_INDEX,     // amount: entries of the rebuilt index
     VLM_REPAIR_NOTHING_TO_DO,     // the store needed no change
     VLM_REPAIR_STILL_WRONG,       // violation: one that remains after the repairs
@@ -38,15 +39,23 @@ struct vlm_repair_event {
 typedef void (*vlm_repair_reporter)(void *context, const vlm_repair_event *event);
 
 // Repairs the store made of db_name, index_name and lock_name, whose records
-// hold count sub-values, telling each step to tell. A lock whose holder is
-// provably gone is taken over (with the store's notice); any other lock is
-// waited for when wait is set, else told as VLM_REPAIR_LOCK_HELD and the
-// repair ends without changing anything. Failures to lock, read or write
-// are reported through the store error display and end the repair. 0 when
-// the store is sound afterwards; 1 when it is not (any remaining violation
-// told), the lock is held (told), the first records do not add up (told,
-// for the caller to report), or after a reported failure.
+// hold count sub-values, telling each step to tell. With recompute_totals,
+// the totals that differ from a replay are rewritten too. A lock whose
+// holder is provably gone is taken over (with the store's notice); any
+// other lock is waited for when wait is set, else told as
+// VLM_REPAIR_LOCK_HELD and the repair ends without changing anything.
+// Failures to lock, read or write are reported through the store error
+// display and end the repair. 0 when the store is sound afterwards; 1 when
+// it is not (any remaining violation told), the lock is held (told), or
+// after a reported failure.
 int vlm_repair_store(const char *db_name, const char *index_name, const char *lock_name, int count, bool wait,
-                     vlm_repair_reporter tell, void *context);
+                     bool recompute_totals, vlm_repair_reporter tell, void *context);
+
+// Rewrites in place every running total of the database db_name (records of
+// count sub-values) that differs from a replay of the values before it, for
+// a caller that holds the store's lock; a partial record at the end is left
+// as it is. Stores the number of records changed through changed. 0, or 1
+// after a reported failure (the records rewritten until then stay so).
+int vlm_recompute_totals(const char *db_name, int count, uint64_t *changed);
 
 #endif

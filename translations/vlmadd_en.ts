@@ -215,11 +215,6 @@
         <translation>The DataBase file %1 is missing; run vlm_dump --check</translation>
     </message>
     <message>
-        <source>%1 is not a store of %2 sub-values: its first records do not add up (see vlm_dump --check)</source>
-        <comment>%1 is a file name; %2 a number; do not translate vlm_dump --check</comment>
-        <translation>%1 is not a store of %2 sub-values: its first records do not add up (see vlm_dump --check)</translation>
-    </message>
-    <message>
         <source>The index file %1 is missing; run vlm_dump --repair</source>
         <comment>%1 is a file name; do not translate vlm_dump --repair</comment>
         <translation>The index file %1 is missing; run vlm_dump --repair</translation>
@@ -294,11 +289,6 @@
         <comment>%1 is a file name</comment>
         <translation>Created the missing DataBase file %1, empty
 </translation>
-    </message>
-    <message>
-        <source>%1 is not a store of %2 sub-values: its first records do not add up; nothing was changed</source>
-        <comment>%1 is a file name; %2 a number</comment>
-        <translation>%1 is not a store of %2 sub-values: its first records do not add up; nothing was changed</translation>
     </message>
     <message>
         <source>Cut a partial record off the end of %1 (bytes: %2)
@@ -463,6 +453,9 @@ Options may be written with one dash or two.
                      the index from the records; a lock left by a run that has
                      ended is taken over, any other lock refuses the repair
   --wait             with --repair: wait for a lock held by another run
+  --recompute-totals with --repair: also rewrite, in place, the running totals
+                     that differ from a replay of the values (a total is a
+                     recorded fact: without this option it is never changed)
   --help             this text
 
 Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
@@ -497,9 +490,33 @@ Options may be written with one dash or two.
                      the index from the records; a lock left by a run that has
                      ended is taken over, any other lock refuses the repair
   --wait             with --repair: wait for a lock held by another run
+  --recompute-totals with --repair: also rewrite, in place, the running totals
+                     that differ from a replay of the values (a total is a
+                     recorded fact: without this option it is never changed)
   --help             this text
 
 Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
+</translation>
+    </message>
+    <message>
+        <source>Recomputed the running totals of %1 (records changed: %2)
+</source>
+        <comment>%1 is a file name, %2 a number</comment>
+        <translation>Recomputed the running totals of %1 (records changed: %2)
+</translation>
+    </message>
+    <message>
+        <source>Still wrong (--recompute-totals rewrites it): %1
+</source>
+        <comment>%1 describes a fault of the store; do not translate --recompute-totals</comment>
+        <translation>Still wrong (--recompute-totals rewrites it): %1
+</translation>
+    </message>
+    <message>
+        <source>Warning: the last record (offset %1) is not indexed yet: the lock's holder is adding it
+</source>
+        <comment>%1 is a byte offset</comment>
+        <translation>Warning: the last record (offset %1) is not indexed yet: the lock's holder is adding it
 </translation>
     </message>
 </context>
@@ -813,6 +830,14 @@ Description:
         <source>Unable to read %1: %2</source>
         <comment>%1 is a file name; %2 a system message</comment>
         <translation>Unable to read %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Store Repair</name>
+    <message>
+        <source>Unable to rewrite the running totals of %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Unable to rewrite the running totals of %1: %2</translation>
     </message>
 </context>
 <context>

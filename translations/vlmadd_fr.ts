@@ -215,11 +215,6 @@
         <translation>Le fichier de base de données %1 est absent ; lancez vlm_dump --check</translation>
     </message>
     <message>
-        <source>%1 is not a store of %2 sub-values: its first records do not add up (see vlm_dump --check)</source>
-        <comment>%1 is a file name; %2 a number; do not translate vlm_dump --check</comment>
-        <translation>%1 n&apos;est pas un stockage de %2 sous-valeurs : ses premiers enregistrements ne concordent pas (voir vlm_dump --check)</translation>
-    </message>
-    <message>
         <source>The index file %1 is missing; run vlm_dump --repair</source>
         <comment>%1 is a file name; do not translate vlm_dump --repair</comment>
         <translation>Le fichier d&apos;index %1 est absent ; lancez vlm_dump --repair</translation>
@@ -294,11 +289,6 @@
         <comment>%1 is a file name</comment>
         <translation>Fichier de base de données absent %1 créé, vide
 </translation>
-    </message>
-    <message>
-        <source>%1 is not a store of %2 sub-values: its first records do not add up; nothing was changed</source>
-        <comment>%1 is a file name; %2 a number</comment>
-        <translation>%1 n&apos;est pas un stockage de %2 sous-valeurs : ses premiers enregistrements ne concordent pas ; rien n&apos;a été modifié</translation>
     </message>
     <message>
         <source>Cut a partial record off the end of %1 (bytes: %2)
@@ -463,6 +453,9 @@ Options may be written with one dash or two.
                      the index from the records; a lock left by a run that has
                      ended is taken over, any other lock refuses the repair
   --wait             with --repair: wait for a lock held by another run
+  --recompute-totals with --repair: also rewrite, in place, the running totals
+                     that differ from a replay of the values (a total is a
+                     recorded fact: without this option it is never changed)
   --help             this text
 
 Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
@@ -502,10 +495,34 @@ Les options s&apos;écrivent avec un tiret ou deux.
                      laissé par une exécution terminée est repris, tout autre verrou
                      fait refuser la réparation
   --wait             avec --repair : attend un verrou tenu par une autre exécution
+  --recompute-totals avec --repair : réécrit aussi, sur place, les totaux cumulés
+                     qui diffèrent d&apos;un rejeu des valeurs (un total est un fait
+                     enregistré : sans cette option, il n&apos;est jamais modifié)
   --help             ce texte
 
 Code de sortie : 0 fait, 1 stockage absent, illisible ou non sain, 2 ligne de commande
 incorrecte.
+</translation>
+    </message>
+    <message>
+        <source>Recomputed the running totals of %1 (records changed: %2)
+</source>
+        <comment>%1 is a file name, %2 a number</comment>
+        <translation>Totaux cumulés de %1 recalculés (enregistrements modifiés : %2)
+</translation>
+    </message>
+    <message>
+        <source>Still wrong (--recompute-totals rewrites it): %1
+</source>
+        <comment>%1 describes a fault of the store; do not translate --recompute-totals</comment>
+        <translation>Toujours incorrect (--recompute-totals le réécrit) : %1
+</translation>
+    </message>
+    <message>
+        <source>Warning: the last record (offset %1) is not indexed yet: the lock&apos;s holder is adding it
+</source>
+        <comment>%1 is a byte offset</comment>
+        <translation>Avertissement : le dernier enregistrement (position %1) n&apos;est pas encore indexé : le détenteur du verrou est en train de l&apos;ajouter
 </translation>
     </message>
 </context>
@@ -819,6 +836,14 @@ Description :
         <source>Unable to read %1: %2</source>
         <comment>%1 is a file name; %2 a system message</comment>
         <translation>Impossible de lire %1 : %2</translation>
+    </message>
+</context>
+<context>
+    <name>Store Repair</name>
+    <message>
+        <source>Unable to rewrite the running totals of %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Impossible de réécrire les totaux cumulés de %1 : %2</translation>
     </message>
 </context>
 <context>

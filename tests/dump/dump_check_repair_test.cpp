@@ -125,10 +125,11 @@ TEST_F(CheckRepair, EachDamageIsFoundAndRepairedWithoutLosingARecord)
     }
 }
 
-TEST_F(CheckRepair, RecordsAreNeverRewritten)
+TEST_F(CheckRepair, WrongTotalsAreReadAndRewrittenOnlyWhenAsked)
 {
-    // A wrong running total (not something a crash leaves): the check tells,
-    // the reader refuses the store, and the repair changes nothing.
+    // A wrong running total (not something a crash leaves) in one of the
+    // first records: the check tells it, every reader still reads the store,
+    // and only --repair --recompute-totals rewrites it.
     std::string bad = sound_db;
     bad.replace(4 * 11, 4, le_words({11}));  // record 2's total: 11 instead of 10
     write_file_bytes(db, bad + "zz");
@@ -136,18 +137,51 @@ TEST_F(CheckRepair, RecordsAreNeverRewritten)
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_NE(r.out.find("running total 1 is 11 where a replay gives 10"), std::string::npos) << r.out;
 
-    const std::string refusal = " is not a store of 1 sub-values: its first records do not add up";
-    r = dump({"-metric=m"});
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, store_error(db + refusal + " (see vlm_dump --check)"));
+    struct read_case {
+        std::vector<std::string> args;
+        std::string shows;  // part of the standard output
+    };
+    const read_case reads[] = {
+        {{"-metric=m"}, "0x56505294"},
+        {{"-metric=m", "--csv"}, "," + std::string(key_abc) + ",7,11\n"},
+        {{"-metric=m", "--json"}, "\"totals\":[11]"},
+        {{"-metric=m", "--latest", "--csv"}, "," + std::string(key_abcd) + ",3,8\n"},
+        {{db, "--last=1", "--csv"}, "," + std::string(key_abc) + ",1,4\n"},
+        {{"--list", "--csv"}, "m,tester,1,4,2,"},
+    };
+    for (const read_case &c : reads) {
+        r = dump(c.args);
+        EXPECT_EQ(r.exit_status, 0) << c.args.back();
+        EXPECT_EQ(r.err, "") << c.args.back();
+        EXPECT_NE(r.out.find(c.shows), std::string::npos) << c.args.back() << "\n" << r.out;
+    }
+    const std::string svg = root + "/totals.svg";
+    r = dump({"-metric=m", "--svg=" + svg});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(read_file_bytes(svg).find("<svg"), std::string::npos);
 
+    // Without the option the torn tail is cut and the total stays as found.
     r = dump({"-metric=m", "--repair"});
     EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, store_error(db + refusal + "; nothing was changed"));
-    EXPECT_EQ(read_file_bytes(db), bad + "zz");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Cut a partial record off the end of " + db +
+                         " (bytes: 2)\nStill wrong (--recompute-totals rewrites it): Record at offset 32 (key " + std::string(key_abc) + "): running "
+                         "total 1 is 11 where a replay gives 10\n")
+        << r.out;
+    EXPECT_EQ(read_file_bytes(db), bad);
     EXPECT_FALSE(file_exists(lock));
+
+    r = dump({"-metric=m", "--repair", "--recompute-totals"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "Recomputed the running totals of " + db + " (records changed: 1)\n");
+    EXPECT_EQ(read_file_bytes(db), sound_db);
+    EXPECT_EQ(read_file_bytes(index), sound_index);
+    EXPECT_FALSE(file_exists(lock));
+    r = dump({"-metric=m", "--repair", "--recompute-totals"});
+    EXPECT_EQ(r.out, "Nothing to repair in store m.tester.1\n");
+    EXPECT_EQ(dump({"-metric=m", "--check"}).exit_status, 0);
 }
 
 TEST_F(CheckRepair, RepairWaitsForALiveLockOnlyWhenToldTo)
@@ -220,8 +254,9 @@ TEST_F(CheckRepair, EachKindOfLockInCheckRepairAndList)
         write_file_bytes(index, sound_index);
         write_file_bytes(lock, c.bytes);
         const int held_fd = c.held ? open(lock.c_str(), O_RDONLY) : -1;
-        if (c.held)
+        if (c.held) {
             ASSERT_EQ(flock(held_fd, LOCK_EX), 0);
+        }
 
         process_result r = dump({"-metric=m", "--check"});
         if (c.gone) {

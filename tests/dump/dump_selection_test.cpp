@@ -48,6 +48,9 @@ TEST_F(Selection, CommandLineErrorsEndWithStatus2AndReadNothing)
         {{"notes.txt"}, "Error: notes.txt is not a store file: its name must end in .vlm or .idx\n"},
         {{"-metric=m", "--wait"}, "Error: --wait goes with --repair\n"},
         {{"-metric=m", "--check", "-wait"}, "Error: -wait cannot be combined with --check\n"},
+        {{"-metric=m", "--recompute-totals"}, "Error: --recompute-totals goes with --repair\n"},
+        {{"-metric=m", "--latest", "-recompute-totals"}, "Error: -recompute-totals cannot be combined with --latest\n"},
+        {{"-metric=m", "--recompute-totals=1", "--repair"}, "Error: option --recompute-totals takes no value\n"},
     };
     for (const usage_case &c : cases) {
         const process_result r = dump(c.args);
@@ -66,7 +69,7 @@ TEST_F(Selection, HelpPrintsTheUsageOnStandardOutput)
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out.rfind("Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]\n", 0), 0u);
         for (const char *option : {"--list", "--csv", "--json", "--last=K", "--since=TIME", "--until=TIME", "--latest",
-                                   "--file=NAME", "--check", "--repair", "--svg=FILE"})
+                                   "--file=NAME", "--check", "--repair", "--recompute-totals", "--svg=FILE"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
 }
@@ -142,12 +145,6 @@ TEST_F(Selection, MissingOrForeignStoresEndWithStatus1)
              "  -count=2  (records: 3)\n  -count=3  (records: 2)\n"},
         {{root + "/absent.1.idx"}, 1,
          store_error("No such store: neither " + root + "/absent.1.vlm nor " + root + "/absent.1.idx exists")},
-        {{foreign}, 1,
-         store_error(foreign + " is not a store of 3 sub-values: its first records do not add up (see vlm_dump "
-                               "--check)")},
-        {{"-metric=m", "-count=3", "--latest"}, 1,
-         store_error(foreign + " is not a store of 3 sub-values: its first records do not add up (see vlm_dump "
-                               "--check)")},
         {{store_file("m", 2, ".vlm"), "-count=3"}, 1,
          store_error(store_file("m", 2, ".vlm") + " is not a store of 3 sub-values")},
         {{root + "/nocount.vlm"}, 2,
@@ -161,9 +158,20 @@ TEST_F(Selection, MissingOrForeignStoresEndWithStatus1)
         EXPECT_EQ(r.out, "");
     }
     // With a count, a name without one is read.
-    const process_result r = dump({root + "/nocount.vlm", "-count=2", "--csv"});
+    process_result r = dump({root + "/nocount.vlm", "-count=2", "--csv"});
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.out, "time,key,value1,total1,value2,total2\n");
+
+    // The name tells the count: the bytes of another count are read as
+    // records of the named one (two whole 32-byte records in 72 bytes), and
+    // --check tells what does not hold.
+    r = dump({foreign, "--csv"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+    r = dump({"-metric=m", "-count=3", "--check"});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_NE(r.out.find("partial record at byte 64"), std::string::npos) << r.out;
 
     // The root as vlm_add checks it.
     env["OBRAN_VLM_ROOT"] = root + "/missing";

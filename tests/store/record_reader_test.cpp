@@ -198,33 +198,6 @@ TEST(TotalsReplay, FindsTheFirstTotalThatDiffersAndMovesEverySumOn)
     vlm_replay_free(&replay);
 }
 
-TEST_F(RecordReader, FirstRecordsAddUpOnlyAtTheirOwnCount)
-{
-    struct add_up_case {
-        const char *what;
-        std::string bytes;
-        int count;
-        bool expected;
-    };
-    // A store of 3 values (32-byte records) read as one of 1 value.
-    const std::string three = le_words({1, A, 1, 1, 2, 2, 3, 3}) + le_words({2, B, 4, 5, 5, 7, 6, 9});
-    const add_up_case cases[] = {
-        {"its own count", five_records, 1, true},
-        {"an empty file", "", 1, true},
-        {"three values as three", three, 3, true},
-        {"three values as one", three, 1, false},
-        {"a wrong total among the first", le_words({1, A, 5, 5}) + le_words({2, B, 3, 9}), 1, false},
-    };
-    for (const add_up_case &c : cases) {
-        write_file_bytes(db, c.bytes);
-        bool add_up = !c.expected;
-        EXPECT_EQ(vlm_records_add_up(db.c_str(), c.count, &add_up), 0) << c.what;
-        EXPECT_EQ(add_up, c.expected) << c.what;
-    }
-    bool add_up = false;
-    EXPECT_EQ(vlm_records_add_up((dir + "/missing.vlm").c_str(), 1, &add_up), 1);
-}
-
 // What a repair told, as event kinds and amounts.
 struct told {
     std::vector<vlm_repair_event_kind> kinds;
@@ -247,27 +220,43 @@ TEST_F(RecordReader, RepairTellsEachStepInOrder)
         const char *what;
         bool has_db;
         std::string db, idx;
+        bool recompute_totals;
         int status;
         std::vector<vlm_repair_event_kind> kinds;
         std::vector<uint64_t> amounts;
         std::string db_after, idx_after;
     };
-    // Past the handful of first records that must add up, a record whose
-    // total is wrong: no repair rewrites it.
-    std::string wrong_total;
+    // Record 9's total is 10 where a replay gives 9: only a repair asked to
+    // recompute totals rewrites it, in place.
+    std::string wrong_total, right_total;
     for (int64_t r = 0; r < 9; ++r)
         wrong_total += le_words({r, A, r, r});
+    right_total = wrong_total + le_words({9, A, 9, 9});
     wrong_total += le_words({9, A, 9, 10});
+    // Records of 3 values read as records of 1, as the name says: the second
+    // carries key 2 (a value word) and a total that does not add up.
+    const std::string three = le_words({1, A, 1, 1, 2, 2, 3, 3});
+    // A wrong total in the first record and in a later one of another key,
+    // with the sums moving on from the values.
+    const std::string two_wrong = le_words({100, A, 5, 6}) + le_words({200, B, 3, 8}) + le_words({300, A, 7, 99});
+    const std::string two_right = le_words({100, A, 5, 5}) + le_words({200, B, 3, 8}) + le_words({300, A, 7, 10});
     const repair_case cases[] = {
-        {"sound", true, five_records, sound_idx, 0, {VLM_REPAIR_NOTHING_TO_DO}, {0}, five_records, sound_idx},
-        {"torn tail, stale index", true, five_records + "\x01\x02", le_words({A, 32}), 0,
+        {"sound", true, five_records, sound_idx, false, 0, {VLM_REPAIR_NOTHING_TO_DO}, {0}, five_records, sound_idx},
+        {"sound, asked to recompute", true, five_records, sound_idx, true, 0, {VLM_REPAIR_NOTHING_TO_DO}, {0},
+         five_records, sound_idx},
+        {"torn tail, stale index", true, five_records + "\x01\x02", le_words({A, 32}), false, 0,
          {VLM_REPAIR_CUT_RECORD, VLM_REPAIR_REBUILT_INDEX}, {2, 2}, five_records, sound_idx},
-        {"index without database", false, "", le_words({A, 0}), 0,
+        {"index without database", false, "", le_words({A, 0}), false, 0,
          {VLM_REPAIR_CREATED_DATABASE, VLM_REPAIR_REBUILT_INDEX}, {0, 0}, "", ""},
-        {"not a store of its count", true, le_words({1, A, 1, 1, 2, 2, 3, 3}) + "\x01", le_words({A, 0}), 1,
-         {VLM_REPAIR_NOT_A_STORE}, {0}, le_words({1, A, 1, 1, 2, 2, 3, 3}) + "\x01", le_words({A, 0})},
-        {"a total no repair rewrites", true, wrong_total, le_words({A, 144}), 1,
+        {"records of another count: read as named, totals left", true, three + "\x01", le_words({A, 0}), false, 1,
+         {VLM_REPAIR_CUT_RECORD, VLM_REPAIR_REBUILT_INDEX, VLM_REPAIR_STILL_WRONG}, {1, 2, 0}, three,
+         le_words({A, 0, 2, 16})},
+        {"a total left unless asked", true, wrong_total, le_words({A, 144}), false, 1,
          {VLM_REPAIR_NOTHING_TO_DO, VLM_REPAIR_STILL_WRONG}, {0, 0}, wrong_total, le_words({A, 144})},
+        {"a total rewritten when asked", true, wrong_total, le_words({A, 144}), true, 0,
+         {VLM_REPAIR_RECOMPUTED_TOTALS}, {1}, right_total, le_words({A, 144})},
+        {"two totals rewritten, a torn tail cut first", true, two_wrong + "\x07", le_words({A, 32, B, 16}), true, 0,
+         {VLM_REPAIR_CUT_RECORD, VLM_REPAIR_RECOMPUTED_TOTALS}, {1, 2}, two_right, le_words({A, 32, B, 16})},
     };
     for (const repair_case &c : cases) {
         remove(db.c_str());
@@ -275,7 +264,7 @@ TEST_F(RecordReader, RepairTellsEachStepInOrder)
             write_file_bytes(db, c.db);
         write_file_bytes(idx, c.idx);
         told got;
-        EXPECT_EQ(vlm_repair_store(db.c_str(), idx.c_str(), lck.c_str(), 1, false, note_event, &got), c.status) << c.what;
+        EXPECT_EQ(vlm_repair_store(db.c_str(), idx.c_str(), lck.c_str(), 1, false, c.recompute_totals, note_event, &got), c.status) << c.what;
         EXPECT_EQ(got.kinds, c.kinds) << c.what;
         EXPECT_EQ(got.amounts, c.amounts) << c.what;
         EXPECT_EQ(read_file_bytes(db), c.db_after) << c.what;
