@@ -69,9 +69,17 @@ std::string capture_name;  // the standard output stream's file
 std::string svg_name;
 std::string index_name, db_name;
 
+// The standard error stream as it was at start: the fuzzer closes it (the
+// readers' messages would flood the run), and a broken comparison must still
+// be told.
+int report_fd = STDERR_FILENO;
+
 [[noreturn]] void fail(const char *what)
 {
-    fprintf(stderr, "fuzz_dump: %s\n", what);
+    const std::string text = std::string("fuzz_dump: ") + what + "\n";
+    if (write(report_fd, text.data(), text.size()) < 0) {
+        // Nothing left to tell it on; the abort's stack names the check.
+    }
     abort();
 }
 
@@ -500,6 +508,9 @@ void remove_scratch()
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     // A file system in memory where there is one: the repair syncs files.
+    report_fd = dup(STDERR_FILENO);
+    if (report_fd < 0)
+        report_fd = STDERR_FILENO;
     struct stat st;
     const std::string base = stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
     std::string pattern = base + "/vlm-fuzz-dump-XXXXXX";
