@@ -33,7 +33,6 @@
 // the index). Flags: 1 by key (the first whole record's key), 2 since,
 // 4 until, 8 last K, bits 4-5 the format of the latest records and the list
 // (0 table, 1 CSV, 2 or 3 JSON), 64 the chart shows values (as for --file).
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -467,11 +466,11 @@ void check_repair(const decoded_store &s, const store_files &files)
 {
     start_capture();
     const dump_status status = dump_repair_store(files, false);
-    decoded_store after;
+
     std::string db, index;
     const bool has_db = read_file(files.db_name, &db);
     const bool has_index = read_file(files.index_name, &index);
-    after = decode(s.count, has_db, db, has_index, index);
+    const decoded_store after = decode(s.count, has_db, db, has_index, index);
 
     // Whole records are never removed or rewritten; at most a partial record
     // is cut off, or a missing database created empty.
