@@ -43,8 +43,10 @@ typedef void (*vlm_violation_sink)(void *context, const vlm_violation *violation
 
 // Verifies the store made of db_name and index_name, whose records hold count
 // sub-values. Returns the number of violations (0: sound), or -1 after a
-// reported failure to read the files (a missing index or database file is
-// such a failure, unless both are missing, which is a sound empty store).
+// reported failure to open or read a file that exists. A missing file
+// counts as an empty one: without an index every key of the records lacks
+// its entry, without a database every entry points past the end, and with
+// neither the store is a sound empty one.
 long vlm_check_store(const char *db_name, const char *index_name, int count, vlm_violation_sink sink,
                      void *context);
 
