@@ -242,8 +242,15 @@ TEST_F(OddFiles, UnopenableIndexIsReportedWithTheReason)
     ASSERT_EQ(run({"-metric=m", "1"}).err, "");
     // Too many open files: the lowest limit under which the lock is still
     // taken is where the index open fails (how many descriptors the start-up
-    // keeps is the run time's business, so each limit is tried).
-    bool seen = false;
+    // keeps is the run time's business, so each limit is tried). The
+    // sanitizers' run time opens files of its own at any moment, so that no
+    // limit falls exactly on the index open: there the part is left out.
+#if defined(__SANITIZE_ADDRESS__)
+    const bool try_limits = false;
+#else
+    const bool try_limits = true;
+#endif
+    bool seen = !try_limits;
     for (rlim_t limit = 3; limit < 32 && !seen; ++limit) {
         const process_result r = run({"-metric=m", "2"}, VLM_ADD_PATH, [limit] {
             const struct rlimit rl = {limit, limit};
