@@ -176,7 +176,8 @@ void write_file_column(record_writer *writer, uint32_t key)
             }
         }
     }
-    for (; width < writer->file_width; ++width)
+    // The last column of a line (no values) is not padded.
+    for (; writer->count > 0 && width < writer->file_width; ++width)
         output_char(out, ' ');
 }
 

@@ -117,7 +117,7 @@ TEST_F(CheckRepair, EachDamageIsFoundAndRepairedWithoutLosingARecord)
 
         r = dump({"-metric=m", "--csv"});
         EXPECT_EQ(r.exit_status, 0);
-        EXPECT_EQ(r.out, c.records_kept ? sound_csv : "time,key,value1,total1\n");
+        EXPECT_EQ(r.out, c.records_kept ? sound_csv : "time,key,name,value1,total1\n");
         if (c.records_kept) {
             EXPECT_EQ(read_file_bytes(db), sound_db);
             EXPECT_EQ(read_file_bytes(index), sound_index);
