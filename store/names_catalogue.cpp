@@ -151,7 +151,8 @@ void vlm_names_free(vlm_names *names)
     *names = vlm_names();
 }
 
-vlm_names_read_status vlm_names_for_each_line(int fd, bool (*line)(void *context, const char *text, size_t length),
+vlm_names_read_status vlm_names_for_each_line(int fd, bool with_unended,
+                                              bool (*line)(void *context, const char *text, size_t length),
                                               void *context)
 {
     char *buffer = nullptr;
@@ -188,7 +189,7 @@ vlm_names_read_status vlm_names_for_each_line(int fd, bool (*line)(void *context
         memmove(buffer, buffer + start, end - start);
         held = end - start;
         if (n == 0) {
-            if (held > 0 && !line(context, buffer, held))
+            if (with_unended && held > 0 && !line(context, buffer, held))
                 status = VLM_NAMES_READ_NO_MEMORY;
             break;
         }
@@ -246,7 +247,7 @@ vlm_names_read_status vlm_names_read_catalogue(vlm_names *names, const char *nam
     const int fd = vlm_open_regular(names_file, O_RDONLY | O_NOFOLLOW);
     if (fd < 0)
         return errno == ENOENT ? VLM_NAMES_READ_OK : VLM_NAMES_READ_FAILED;
-    const vlm_names_read_status status = vlm_names_for_each_line(fd, add_catalogue_line, names);
+    const vlm_names_read_status status = vlm_names_for_each_line(fd, false, add_catalogue_line, names);
     const int saved = errno;
     close(fd);
     errno = saved;
@@ -255,5 +256,5 @@ vlm_names_read_status vlm_names_read_catalogue(vlm_names *names, const char *nam
 
 vlm_names_read_status vlm_names_read_list(vlm_names *names, int fd)
 {
-    return vlm_names_for_each_line(fd, add_listed_name, names);
+    return vlm_names_for_each_line(fd, true, add_listed_name, names);
 }

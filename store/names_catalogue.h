@@ -71,7 +71,8 @@ enum vlm_names_read_status {
 };
 
 // Adds every line of the catalogue file names_file that vlm_names_parse_line
-// accepts (other lines are skipped). A missing file is an empty catalogue.
+// accepts (other lines are skipped, and so is a last line without its line
+// feed: a write cut short). A missing file is an empty catalogue.
 // The file is opened as the store's files are (no link, regular files only).
 vlm_names_read_status vlm_names_read_catalogue(vlm_names *names, const char *names_file);
 
@@ -81,11 +82,13 @@ vlm_names_read_status vlm_names_read_catalogue(vlm_names *names, const char *nam
 // name. Names too long to be keyed are skipped. The caller owns fd.
 vlm_names_read_status vlm_names_read_list(vlm_names *names, int fd);
 
-// Calls line for every line (without its line feed) read from fd, the last
-// one even without a line feed; stops when line returns false. Lines are
+// Calls line for every line (without its line feed) read from fd, and for a
+// last one without a line feed when with_unended is set; stops when line
+// returns false. Lines are
 // gathered in a malloc'd buffer that grows with the longest line. A line
 // callback returning false means it ran out of memory.
-vlm_names_read_status vlm_names_for_each_line(int fd, bool (*line)(void *context, const char *text, size_t length),
+vlm_names_read_status vlm_names_for_each_line(int fd, bool with_unended,
+                                              bool (*line)(void *context, const char *text, size_t length),
                                               void *context);
 
 #endif

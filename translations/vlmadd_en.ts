@@ -449,6 +449,10 @@ Options may be written with one dash or two.
                      lock holder (alive, gone or unknown)
   --latest           the latest record of each file key, from the index
   --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --names=FILE       name the keys of the file names listed in FILE, one a line
+                     (- for the standard input), for keys that the store's
+                     catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
+                     them to the catalogue
   --last=K           only the last K records
   --since=TIME       only records at or after TIME
   --until=TIME       only records at or before TIME (a date alone: up to its end)
@@ -483,6 +487,10 @@ Options may be written with one dash or two.
                      lock holder (alive, gone or unknown)
   --latest           the latest record of each file key, from the index
   --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --names=FILE       name the keys of the file names listed in FILE, one a line
+                     (- for the standard input), for keys that the store's
+                     catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
+                     them to the catalogue
   --last=K           only the last K records
   --since=TIME       only records at or after TIME
   --until=TIME       only records at or before TIME (a date alone: up to its end)
@@ -500,6 +508,42 @@ Options may be written with one dash or two.
   --help             this text
 
 Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
+</translation>
+    </message>
+    <message>
+        <source>Unable to read the names list %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Unable to read the names list %1: %2</translation>
+    </message>
+    <message>
+        <source>Warning: the names catalogue %1 cannot be read (%2); keys are shown instead of names
+</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Warning: the names catalogue %1 cannot be read (%2); keys are shown instead of names
+</translation>
+    </message>
+    <message>
+        <source>No records of file %1 (key %2) in store %3</source>
+        <comment>%1 is a file name, %2 a file key, %3 a store name</comment>
+        <translation>No records of file %1 (key %2) in store %3</translation>
+    </message>
+    <message>
+        <source>  did you mean %1?
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>  did you mean %1?
+</translation>
+    </message>
+    <message>
+        <source>Unable to write %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Unable to write %1: %2</translation>
+    </message>
+    <message>
+        <source>Names catalogue %1: lines added: %2
+</source>
+        <comment>%1 is a file name, %2 a number</comment>
+        <translation>Names catalogue %1: lines added: %2
 </translation>
     </message>
 </context>
