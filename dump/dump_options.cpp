@@ -12,7 +12,7 @@ namespace {
 enum option_id {
     OPT_METRIC, OPT_USER, OPT_COUNT, OPT_FILE, OPT_LAST, OPT_SINCE, OPT_UNTIL, OPT_SVG,
     OPT_LIST, OPT_CSV, OPT_JSON, OPT_LATEST, OPT_CHECK, OPT_REPAIR, OPT_WAIT, OPT_RECOMPUTE_TOTALS, OPT_HELP,
-    OPT_PATH,
+    OPT_PATH, OPT_NAMES,
     OPT_COUNT_OF_IDS
 };
 
@@ -29,6 +29,7 @@ const option_kind option_table[] = {
     {"csv", OPT_CSV, false},      {"json", OPT_JSON, false},   {"latest", OPT_LATEST, false},
     {"check", OPT_CHECK, false},  {"repair", OPT_REPAIR, false}, {"help", OPT_HELP, false},
     {"wait", OPT_WAIT, false},    {"recompute-totals", OPT_RECOMPUTE_TOTALS, false},
+    {"names", OPT_NAMES, true},
 };
 
 // The name part of an option argument: after one or two dashes, up to '='.
@@ -186,6 +187,9 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         case OPT_FILE:
             out->file_name = w.value;
             break;
+        case OPT_NAMES:
+            out->names_list = w.value;
+            break;
         case OPT_LAST:
             out->has_last = read_record_count(w.value, &out->last);
             if (!out->has_last) {
@@ -299,6 +303,7 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         {OPT_JSON, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SVG},
         {OPT_WAIT, m != DUMP_MODE_REPAIR},
         {OPT_RECOMPUTE_TOTALS, m != DUMP_MODE_REPAIR},
+        {OPT_NAMES, m == DUMP_MODE_LIST || m == DUMP_MODE_CHECK},
     };
     for (const refusal &r : refusals) {
         if (r.refused && given[r.option] != nullptr) {
@@ -341,6 +346,10 @@ QString dump_usage_text()
         "                     lock holder (alive, gone or unknown)\n"
         "  --latest           the latest record of each file key, from the index\n"
         "  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it\n"
+        "  --names=FILE       name the keys of the file names listed in FILE, one a line\n"
+        "                     (- for the standard input), for keys that the store's\n"
+        "                     catalogue <store>.names leaves unnamed; with --repair: add\n"
+        "                     them to the catalogue\n"
         "  --last=K           only the last K records\n"
         "  --since=TIME       only records at or after TIME\n"
         "  --until=TIME       only records at or before TIME (a date alone: up to its end)\n"

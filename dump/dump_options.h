@@ -38,6 +38,7 @@ struct dump_options {
     int count = -1;                    // -count=; -1 when absent
     const char *store_path = nullptr;  // a .vlm or .idx path; null when absent
     const char *file_name = nullptr;   // --file=; null when absent
+    const char *names_list = nullptr;  // --names=FILE ("-": standard input); null when absent
     const char *svg_name = nullptr;    // --svg=
     bool has_last = false;
     uint64_t last = 0;                 // --last=K

@@ -6,6 +6,7 @@
 #include "app/translation_setup.h"
 #include "dump/dump_options.h"
 #include "dump/dump_status.h"
+#include "dump/file_names.h"
 #include "dump/record_commands.h"
 #include "dump/store_listing.h"
 #include "dump/store_selection.h"
@@ -13,6 +14,22 @@
 #include "dump/svg_chart.h"
 
 namespace {
+
+// The listings and the chart of a store, with the names of its keys.
+dump_status show(const dump_options &options, const store_files &files, const vlm_record_selection &selection,
+                 const vlm_names &names)
+{
+    if (selection.by_key) {
+        const dump_status known = dump_check_file_known(files, options.file_name, selection.key, names);
+        if (known != DUMP_OK)
+            return known;
+    }
+    if (options.mode == DUMP_MODE_LATEST)
+        return dump_show_latest(files, selection, options.format, &names);
+    if (options.mode == DUMP_MODE_SVG)
+        return dump_write_svg(files, selection, options.file_name, options.svg_name);
+    return dump_show_records(files, selection, options.format, &names);
+}
 
 dump_status run(const dump_options &options)
 {
@@ -25,8 +42,12 @@ dump_status run(const dump_options &options)
         return status;
     if (options.mode == DUMP_MODE_CHECK)
         return dump_check_store(files);
-    if (options.mode == DUMP_MODE_REPAIR)
-        return dump_repair_store(files, options.wait, options.recompute_totals);
+    if (options.mode == DUMP_MODE_REPAIR) {
+        status = dump_repair_store(files, options.wait, options.recompute_totals);
+        if (status == DUMP_OK && options.names_list != nullptr)
+            status = dump_repair_names(files, options.names_list);
+        return status;
+    }
 
     vlm_record_selection selection;
     status = dump_make_selection(options, &selection);
@@ -34,11 +55,12 @@ dump_status run(const dump_options &options)
         status = dump_prepare_reading(files);
     if (status != DUMP_OK)
         return status;
-    if (options.mode == DUMP_MODE_LATEST)
-        return dump_show_latest(files, selection, options.format);
-    if (options.mode == DUMP_MODE_SVG)
-        return dump_write_svg(files, selection, options.file_name, options.svg_name);
-    return dump_show_records(files, selection, options.format);
+    vlm_names names;
+    status = dump_load_names(files, options.names_list, &names);
+    if (status == DUMP_OK)
+        status = show(options, files, selection, names);
+    vlm_names_free(&names);
+    return status;
 }
 
 }  // namespace

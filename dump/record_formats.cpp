@@ -1,5 +1,6 @@
 #include "dump/record_formats.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -21,20 +22,52 @@ void write_column_name(output_buffer *out, const char *name, int number, int wid
     output_bytes(out, text, static_cast<size_t>(length));
 }
 
+// The width of name in a table: its escaped characters (UTF-8 sequences
+// count once).
+int table_width(const char *name)
+{
+    int width = 0;
+    for (const char *p = name; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '\n' || *p == '\t')
+            width += 2;
+        else if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
+            ++width;
+    }
+    return width;
+}
+
+// The width of the table's file column: that of the longest name, at least
+// that of a key; 0 when there are no names.
+int file_column_width(const vlm_names *names)
+{
+    if (names == nullptr || names->used == 0)
+        return 0;
+    int width = DUMP_KEY_WIDTH;
+    for (size_t at = 0; at < names->used; at += strlen(names->text + at) + 1)
+        width = std::max(width, table_width(names->text + at));
+    return width;
+}
+
 }  // namespace
 
-void dump_begin_records(record_writer *writer, output_buffer *out, dump_format format, int count)
+void dump_begin_records(record_writer *writer, output_buffer *out, dump_format format, int count,
+                        const vlm_names *names)
 {
     writer->out = out;
     writer->format = format;
     writer->count = count;
     writer->written = 0;
     writer->cached_day = INT64_MIN;
+    writer->names = names != nullptr && names->used > 0 ? names : nullptr;
+    writer->file_width = format == DUMP_FORMAT_TABLE ? file_column_width(writer->names) : 0;
     switch (format) {
     case DUMP_FORMAT_TABLE:
         output_padded(out, "time", 4, time_width);
         output_text(out, column_gap);
-        output_padded(out, "key", 3, count > 0 ? DUMP_KEY_WIDTH : 0);
+        if (writer->file_width > 0)
+            output_padded(out, "file", 4, count > 0 ? writer->file_width : 0);
+        else
+            output_padded(out, "key", 3, count > 0 ? DUMP_KEY_WIDTH : 0);
         for (int i = 1; i <= count; ++i) {
             output_text(out, column_gap);
             write_column_name(out, "value", i, DUMP_NUMBER_WIDTH);
@@ -44,7 +77,7 @@ void dump_begin_records(record_writer *writer, output_buffer *out, dump_format f
         output_char(out, '\n');
         break;
     case DUMP_FORMAT_CSV:
-        output_text(out, "time,key");
+        output_text(out, "time,key,name");
         for (int i = 1; i <= count; ++i) {
             write_column_name(out, ",value", i, 0);
             write_column_name(out, ",total", i, 0);
@@ -61,7 +94,7 @@ namespace {
 
 // Room that one piece of a record line takes at most: the time stamp and the
 // key with their separators, or one value pair with its separators.
-const size_t piece_room = 64;
+const size_t piece_room = 96;
 
 char *put_time(record_writer *writer, int32_t time, char *p)
 {
@@ -114,6 +147,57 @@ char *put_text(const char (&text)[size], char *p)
     return p + size - 1;
 }
 
+// The name of key in the writer's names, or null.
+const char *name_of(const record_writer *writer, uint32_t key)
+{
+    return writer->names != nullptr ? vlm_names_find(writer->names, key) : nullptr;
+}
+
+// The table's file column: the name of key, escaped onto one line, or the
+// key, left-aligned in the column's width.
+void write_file_column(record_writer *writer, uint32_t key)
+{
+    output_buffer *out = writer->out;
+    const char *name = name_of(writer, key);
+    int width = 0;
+    if (name == nullptr) {
+        output_commit(out, put_key(key, output_reserve(out, DUMP_KEY_WIDTH)));
+        width = DUMP_KEY_WIDTH;
+    } else {
+        for (const char *p = name; *p != '\0'; ++p) {
+            if (*p == '\\' || *p == '\n' || *p == '\t') {
+                output_char(out, '\\');
+                output_char(out, *p == '\\' ? '\\' : *p == '\n' ? 'n' : 't');
+                width += 2;
+            } else {
+                output_char(out, *p);
+                if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
+                    ++width;
+            }
+        }
+    }
+    // The last column of a line (no values) is not padded.
+    for (; writer->count > 0 && width < writer->file_width; ++width)
+        output_char(out, ' ');
+}
+
+// A CSV field of raw bytes, quoted (RFC 4180) when it holds a comma, quote
+// or line break: names are written byte for byte.
+void write_csv_bytes(output_buffer *out, const char *text)
+{
+    if (strpbrk(text, ",\"\n\r") == nullptr) {
+        output_text(out, text);
+        return;
+    }
+    output_char(out, '"');
+    for (const char *p = text; *p != '\0'; ++p) {
+        if (*p == '"')
+            output_char(out, '"');
+        output_char(out, *p);
+    }
+    output_char(out, '"');
+}
+
 }  // namespace
 
 void dump_write_time(record_writer *writer, int32_t time)
@@ -130,7 +214,13 @@ void dump_write_record(record_writer *writer, const int32_t *record)
     switch (writer->format) {
     case DUMP_FORMAT_TABLE:
         p = put_time(writer, vlm_record_time(record), p);
-        p = put_key(key, put_text(column_gap, p));
+        if (writer->file_width > 0) {
+            output_commit(out, put_text(column_gap, p));
+            write_file_column(writer, key);
+            p = output_reserve(out, piece_room);
+        } else {
+            p = put_key(key, put_text(column_gap, p));
+        }
         for (size_t i = 0; i < n; ++i) {
             output_commit(out, p);
             p = output_reserve(out, piece_room);
@@ -143,6 +233,12 @@ void dump_write_record(record_writer *writer, const int32_t *record)
         p = put_time(writer, vlm_record_time(record), p);
         *p++ = ',';
         p = put_key(key, p);
+        *p++ = ',';
+        if (const char *name = name_of(writer, key)) {
+            output_commit(out, p);
+            write_csv_bytes(out, name);
+            p = output_reserve(out, piece_room);
+        }
         for (size_t i = 0; i < n; ++i) {
             output_commit(out, p);
             p = output_reserve(out, piece_room);
@@ -157,7 +253,13 @@ void dump_write_record(record_writer *writer, const int32_t *record)
         p = writer->written == 0 ? put_text("\n{\"time\":\"", p) : put_text(",\n{\"time\":\"", p);
         p = put_time(writer, vlm_record_time(record), p);
         p = put_key(key, put_text("\",\"key\":\"", p));
-        p = put_text("\",\"values\":[", p);
+        if (const char *name = name_of(writer, key)) {
+            output_commit(out, put_text("\",\"name\":", p));
+            dump_write_json_string(out, vlm_local_text(name));
+            p = put_text(",\"values\":[", output_reserve(out, piece_room));
+        } else {
+            p = put_text("\",\"name\":null,\"values\":[", p);
+        }
         for (size_t i = 0; i < n; ++i) {
             output_commit(out, p);
             p = output_reserve(out, piece_room);

@@ -4,14 +4,20 @@
 //          time                  key              value1       total1
 //          2026-12-12T13:34:19Z  0x56505294            5            5
 //   csv    a header line, then one line per record:
-//          time,key,value1,total1
-//          2026-12-12T13:34:19Z,0x56505294,5,5
+//          time,key,name,value1,total1
+//          2026-12-12T13:34:19Z,0x56505294,src/a.c,5,5
 //   json   one array of objects, numbers as numbers:
 //          [
-//          {"time":"2026-12-12T13:34:19Z","key":"0x56505294","values":[5],"totals":[5]}
+//          {"time":"2026-12-12T13:34:19Z","key":"0x56505294","name":"src/a.c","values":[5],"totals":[5]}
 //          ]
 // Columns have fixed widths, so that a table can be streamed without first
 // reading every record. Column names are the same in every language.
+//
+// File names come from a names table (file_names.h). CSV and JSON keep the
+// key and give the name beside it (empty, or null, when unknown). A table
+// given names shows a "file" column instead of "key": the name (escaped onto
+// one line) where known, else the key, left-aligned in the width of the
+// longest name; without names it is the table above.
 #ifndef VLM_DUMP_RECORD_FORMATS_H
 #define VLM_DUMP_RECORD_FORMATS_H
 
@@ -21,6 +27,7 @@
 #include "dump/dump_options.h"
 #include "dump/output_buffer.h"
 #include "dump/time_text.h"
+#include "store/names_catalogue.h"
 
 enum {
     DUMP_NUMBER_WIDTH = 11,  // "-2147483648"
@@ -34,11 +41,15 @@ struct record_writer {
     uint64_t written;    // records written so far
     int64_t cached_day;  // day of the cached date text
     char cached_time[DUMP_ISO_TIME_LENGTH];
+    const vlm_names *names;  // not owned; null: no names
+    int file_width;          // the table's file column: 0 when it shows keys
 };
 
 // Starts a listing of records of count sub-values: the header line of a
-// table or CSV, the opening bracket of JSON.
-void dump_begin_records(record_writer *writer, output_buffer *out, dump_format format, int count);
+// table or CSV, the opening bracket of JSON. names (may be null; not owned,
+// kept until the listing ends) names the keys.
+void dump_begin_records(record_writer *writer, output_buffer *out, dump_format format, int count,
+                        const vlm_names *names = nullptr);
 // Writes one record (words as store/record_reader.h hands them over).
 void dump_write_record(record_writer *writer, const int32_t *record);
 // Ends the listing (closes the JSON array).

@@ -44,7 +44,7 @@ int vlm_add_file_array(const char *metric, const char *file_name, int32_t time, 
     uint32_t key = 0;
     if (file_name != nullptr && vlm_file_key(file_name, &key) != 0)
         return 1;
-    return vlm_store_measure(metric, key, time, count, values);
+    return vlm_store_named_measure(metric, key, file_name, time, count, values);
 }
 
 int vlm_add_values(const char *metric, uint32_t key, int32_t time, int count, ...)

@@ -156,6 +156,7 @@ struct update_state {
     bool undo_on_failure = false;  // set once the files may have been changed
     int appended_fd = -1;          // the database, once the record is appended
     uint64_t appended_at = 0;      // where the appended record begins
+    bool key_added = false;        // the index had no entry for the key
 };
 
 // The measure an update adds.
@@ -206,6 +207,7 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
             return 1;
         if (state == VLM_DB_EMPTY) {
             *started = true;
+            s->key_added = true;
             return start_afresh(s, m, message);
         }
         // A database that no record can be appended to any more takes no
@@ -220,6 +222,7 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
             *message = QCoreApplication::translate("Error", "Unable to read index file");
             return 1;
         }
+        s->key_added = !scan->found;
         // From here on the index may be written: a failure puts it back.
         s->undo_on_failure = true;
         bool damaged = false;
@@ -313,8 +316,10 @@ int vlm_index_exists(const char *index_name)
 }
 
 int vlm_create_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
-                     int count, int32_t *pairs)
+                     int count, int32_t *pairs, bool *key_added)
 {
+    if (key_added != nullptr)
+        *key_added = false;
     struct stat st;
     // An index that exists but could not be opened is never written over.
     // A regular file refused by the system (access, descriptors) gets the
@@ -339,7 +344,7 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
     if (!db_created && index_missing && S_ISREG(st.st_mode)) {
         if (static_cast<uint64_t>(st.st_size) >= vlm_record_size(count))
             return vlm_rebuild_missing_index(db_name, index_name, count) == 0
-                       ? vlm_update_store(db_name, index_name, time, key, count, pairs)
+                       ? vlm_update_store(db_name, index_name, time, key, count, pairs, key_added)
                        : 1;
         if (unlink(db_name) != 0) {
             vlm_report_error(QCoreApplication::translate("Error", "Unable to create DataBase file"));
@@ -347,15 +352,20 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
         }
         db_created = true;
     }
-    return start_store(db_name, index_name, time, key, count, pairs, db_created);
+    const int status = start_store(db_name, index_name, time, key, count, pairs, db_created);
+    if (key_added != nullptr)
+        *key_added = status == 0;
+    return status;
 }
 
 int vlm_update_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
-                     int count, int32_t *pairs)
+                     int count, int32_t *pairs, bool *key_added)
 {
     update_state state;
     QString message;
     const int status = update_steps(&state, {db_name, index_name, time, key, count, pairs}, &message);
+    if (key_added != nullptr)
+        *key_added = status == 0 && state.key_added;
     return finish_update(&state, status, message);
 }
 

@@ -21,9 +21,10 @@ int vlm_index_exists(const char *index_name);
 // the record (time, key, pairs) to the database file; a failure takes away
 // what it made. A database file left without an index gets its index rebuilt
 // (with a notice) and the measure is added as an update; one without a whole
-// record is emptied first. 0 success, 1 failure.
+// record is emptied first. 0 success, 1 failure. key_added (may be null)
+// is set when the measure succeeded and its key entered the index with it.
 int vlm_create_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
-                     int count, int32_t *pairs);
+                     int count, int32_t *pairs, bool *key_added = nullptr);
 
 // Adds a measure to an existing store: forms the running totals, appends the
 // record, then rewrites the key's index entry in place or adds one at the end.
@@ -35,8 +36,12 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
 // index found out of step with the database (store_recovery.h);
 // a database without a whole record makes the store be created afresh (with a
 // notice).
+//
+// key_added (may be null) is set when the measure succeeded and the index
+// had no entry for its key before this run (a new key, a store started
+// afresh, or a key whose only record an interrupted run left unindexed).
 int vlm_update_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
-                     int count, int32_t *pairs);
+                     int count, int32_t *pairs, bool *key_added = nullptr);
 
 // Fills the running totals of pairs. With known_key set, offset is the byte
 // offset of the key's latest record and the last record of the file is read

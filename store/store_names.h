@@ -10,6 +10,9 @@
 inline constexpr char VLM_INDEX_ENDING[] = ".idx";
 inline constexpr char VLM_DB_ENDING[] = ".vlm";
 inline constexpr char VLM_LOCK_ENDING[] = ".lck";
+// The optional names catalogue (names_catalogue.h); not a part that makes a
+// store, so vlm_store_file_kind_of does not know it.
+inline constexpr char VLM_NAMES_ENDING[] = ".names";
 
 enum vlm_store_file_kind {
     VLM_NOT_A_STORE_FILE,

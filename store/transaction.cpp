@@ -5,6 +5,7 @@
 
 #include "app/console_output.h"
 #include "store/store_files.h"
+#include "store/names_catalogue.h"
 #include "store/store_format.h"
 #include "store/store_lock.h"
 #include "store/store_names.h"
@@ -35,9 +36,29 @@ int report(const QString &message)
     return 1;
 }
 
+// Appends the catalogue line of a key that has just entered the index. The
+// name of the catalogue is made only here, so that an add of a known key
+// does no more work than before. Failures are dropped: the catalogue can be
+// rebuilt, the measure is stored.
+void record_name(const char *root, const char *metric, const char *user, int count, uint32_t key,
+                 const char *file_name)
+{
+    char *names_name = vlm_store_file_name(root, metric, user, count, VLM_NAMES_ENDING);
+    if (names_name != nullptr && vlm_names_append(names_name, key, file_name) != 0) {
+        // Left without its line; vlm_dump shows the key instead.
+    }
+    free(names_name);
+}
+
 }  // namespace
 
 int vlm_store_measure(const char *metric, uint32_t key, int32_t time, int count, const int32_t *values)
+{
+    return vlm_store_named_measure(metric, key, nullptr, time, count, values);
+}
+
+int vlm_store_named_measure(const char *metric, uint32_t key, const char *file_name, int32_t time, int count,
+                            const int32_t *values)
 {
     const char *root = vlm_store_root();
     if (root == nullptr)
@@ -91,9 +112,12 @@ int vlm_store_measure(const char *metric, uint32_t key, int32_t time, int count,
     // left half done is repaired by the next one.
     int status = 1;
     try {
+        bool key_added = false;
         status = vlm_index_exists(data.index_name)
-                     ? vlm_update_store(data.db_name, data.index_name, time, key, count, data.pairs)
-                     : vlm_create_store(data.db_name, data.index_name, time, key, count, data.pairs);
+                     ? vlm_update_store(data.db_name, data.index_name, time, key, count, data.pairs, &key_added)
+                     : vlm_create_store(data.db_name, data.index_name, time, key, count, data.pairs, &key_added);
+        if (status == 0 && key_added && key != 0 && file_name != nullptr)
+            record_name(root, metric, user, count, key, file_name);
     } catch (const std::bad_alloc &) {
         report(QCoreApplication::translate("Error", "Unable to allocate memory"));
     }

@@ -32,6 +32,14 @@ int vlm_file_key(const char *file_name, uint32_t *key);
 // or updates the store and releases the lock.
 int vlm_store_measure(const char *metric, uint32_t key, int32_t time, int count, const int32_t *values);
 
+// vlm_store_measure for a key computed from file_name (null: no name). When
+// the key enters the store's index with this measure, a line naming it is
+// appended to the store's names catalogue under the lock
+// (names_catalogue.h); a catalogue that cannot be written is left as it is,
+// silently, and never fails the measure.
+int vlm_store_named_measure(const char *metric, uint32_t key, const char *file_name, int32_t time, int count,
+                            const int32_t *values);
+
 // Overrides the user part of the store names with a copy of name; a null or
 // empty name clears the override. If the copy cannot be made the failure is
 // reported and the override is left cleared.

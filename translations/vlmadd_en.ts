@@ -424,6 +424,27 @@
 </translation>
     </message>
     <message>
+        <source>Recomputed the running totals of %1 (records changed: %2)
+</source>
+        <comment>%1 is a file name, %2 a number</comment>
+        <translation>Recomputed the running totals of %1 (records changed: %2)
+</translation>
+    </message>
+    <message>
+        <source>Still wrong (--recompute-totals rewrites it): %1
+</source>
+        <comment>%1 describes a fault of the store; do not translate --recompute-totals</comment>
+        <translation>Still wrong (--recompute-totals rewrites it): %1
+</translation>
+    </message>
+    <message>
+        <source>Warning: the last record (offset %1) is not indexed yet: the lock's holder is adding it
+</source>
+        <comment>%1 is a byte offset</comment>
+        <translation>Warning: the last record (offset %1) is not indexed yet: the lock's holder is adding it
+</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json]
@@ -439,6 +460,10 @@ Options may be written with one dash or two.
                      lock holder (alive, gone or unknown)
   --latest           the latest record of each file key, from the index
   --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --names=FILE       name the keys of the file names listed in FILE, one a line
+                     (- for the standard input), for keys that the store's
+                     catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
+                     them to the catalogue
   --last=K           only the last K records
   --since=TIME       only records at or after TIME
   --until=TIME       only records at or before TIME (a date alone: up to its end)
@@ -476,6 +501,10 @@ Options may be written with one dash or two.
                      lock holder (alive, gone or unknown)
   --latest           the latest record of each file key, from the index
   --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --names=FILE       name the keys of the file names listed in FILE, one a line
+                     (- for the standard input), for keys that the store's
+                     catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
+                     them to the catalogue
   --last=K           only the last K records
   --since=TIME       only records at or after TIME
   --until=TIME       only records at or before TIME (a date alone: up to its end)
@@ -499,24 +528,39 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
 </translation>
     </message>
     <message>
-        <source>Recomputed the running totals of %1 (records changed: %2)
+        <source>Unable to read the names list %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Unable to read the names list %1: %2</translation>
+    </message>
+    <message>
+        <source>Warning: the names catalogue %1 cannot be read (%2); keys are shown instead of names
+</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Warning: the names catalogue %1 cannot be read (%2); keys are shown instead of names
+</translation>
+    </message>
+    <message>
+        <source>No records of file %1 (key %2) in store %3</source>
+        <comment>%1 is a file name, %2 a file key, %3 a store name</comment>
+        <translation>No records of file %1 (key %2) in store %3</translation>
+    </message>
+    <message>
+        <source>  did you mean %1?
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>  did you mean %1?
+</translation>
+    </message>
+    <message>
+        <source>Unable to write %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Unable to write %1: %2</translation>
+    </message>
+    <message>
+        <source>Names catalogue %1: lines added: %2
 </source>
         <comment>%1 is a file name, %2 a number</comment>
-        <translation>Recomputed the running totals of %1 (records changed: %2)
-</translation>
-    </message>
-    <message>
-        <source>Still wrong (--recompute-totals rewrites it): %1
-</source>
-        <comment>%1 describes a fault of the store; do not translate --recompute-totals</comment>
-        <translation>Still wrong (--recompute-totals rewrites it): %1
-</translation>
-    </message>
-    <message>
-        <source>Warning: the last record (offset %1) is not indexed yet: the lock's holder is adding it
-</source>
-        <comment>%1 is a byte offset</comment>
-        <translation>Warning: the last record (offset %1) is not indexed yet: the lock's holder is adding it
+        <translation>Names catalogue %1: lines added: %2
 </translation>
     </message>
 </context>

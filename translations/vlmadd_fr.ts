@@ -424,6 +424,27 @@
 </translation>
     </message>
     <message>
+        <source>Recomputed the running totals of %1 (records changed: %2)
+</source>
+        <comment>%1 is a file name, %2 a number</comment>
+        <translation>Totaux cumulés de %1 recalculés (enregistrements modifiés : %2)
+</translation>
+    </message>
+    <message>
+        <source>Still wrong (--recompute-totals rewrites it): %1
+</source>
+        <comment>%1 describes a fault of the store; do not translate --recompute-totals</comment>
+        <translation>Toujours incorrect (--recompute-totals le réécrit) : %1
+</translation>
+    </message>
+    <message>
+        <source>Warning: the last record (offset %1) is not indexed yet: the lock&apos;s holder is adding it
+</source>
+        <comment>%1 is a byte offset</comment>
+        <translation>Avertissement : le dernier enregistrement (position %1) n&apos;est pas encore indexé : le détenteur du verrou est en train de l&apos;ajouter
+</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json]
@@ -439,6 +460,10 @@ Options may be written with one dash or two.
                      lock holder (alive, gone or unknown)
   --latest           the latest record of each file key, from the index
   --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --names=FILE       name the keys of the file names listed in FILE, one a line
+                     (- for the standard input), for keys that the store&apos;s
+                     catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
+                     them to the catalogue
   --last=K           only the last K records
   --since=TIME       only records at or after TIME
   --until=TIME       only records at or before TIME (a date alone: up to its end)
@@ -479,6 +504,10 @@ Les options s&apos;écrivent avec un tiret ou deux.
   --latest           le dernier enregistrement de chaque clé de fichier, d&apos;après l&apos;index
   --file=NAME        seulement les enregistrements du fichier NAME, avec la clé que
                      vlm_add lui donne
+  --names=FILE       nomme les clés des noms de fichiers listés dans FILE, un par ligne
+                     (- pour l&apos;entrée standard), pour les clés que le catalogue
+                     &lt;store&gt;.names du stockage laisse sans nom ; avec --repair : les
+                     ajoute au catalogue
   --last=K           seulement les K derniers enregistrements
   --since=TIME       seulement les enregistrements à partir de TIME
   --until=TIME       seulement les enregistrements jusqu&apos;à TIME (une date seule : jusqu&apos;à
@@ -505,24 +534,39 @@ incorrecte.
 </translation>
     </message>
     <message>
-        <source>Recomputed the running totals of %1 (records changed: %2)
+        <source>Unable to read the names list %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Impossible de lire la liste de noms %1 : %2</translation>
+    </message>
+    <message>
+        <source>Warning: the names catalogue %1 cannot be read (%2); keys are shown instead of names
+</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Attention : le catalogue de noms %1 ne peut pas être lu (%2) ; les clés sont montrées à la place des noms
+</translation>
+    </message>
+    <message>
+        <source>No records of file %1 (key %2) in store %3</source>
+        <comment>%1 is a file name, %2 a file key, %3 a store name</comment>
+        <translation>Aucun enregistrement du fichier %1 (clé %2) dans le stockage %3</translation>
+    </message>
+    <message>
+        <source>  did you mean %1?
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>  vouliez-vous dire %1 ?
+</translation>
+    </message>
+    <message>
+        <source>Unable to write %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Impossible d&apos;écrire %1 : %2</translation>
+    </message>
+    <message>
+        <source>Names catalogue %1: lines added: %2
 </source>
         <comment>%1 is a file name, %2 a number</comment>
-        <translation>Totaux cumulés de %1 recalculés (enregistrements modifiés : %2)
-</translation>
-    </message>
-    <message>
-        <source>Still wrong (--recompute-totals rewrites it): %1
-</source>
-        <comment>%1 describes a fault of the store; do not translate --recompute-totals</comment>
-        <translation>Toujours incorrect (--recompute-totals le réécrit) : %1
-</translation>
-    </message>
-    <message>
-        <source>Warning: the last record (offset %1) is not indexed yet: the lock&apos;s holder is adding it
-</source>
-        <comment>%1 is a byte offset</comment>
-        <translation>Avertissement : le dernier enregistrement (position %1) n&apos;est pas encore indexé : le détenteur du verrou est en train de l&apos;ajouter
+        <translation>Catalogue de noms %1 : lignes ajoutées : %2
 </translation>
     </message>
 </context>

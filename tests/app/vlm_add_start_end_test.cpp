@@ -2,6 +2,7 @@
 // closed never writes into a store file, and OBRAN_VLM_STRICT=1 turns a
 // measure that was not stored into exit status 2.
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <set>
 #include <sys/stat.h>
@@ -77,7 +78,13 @@ TEST_F(StartAndEnd, ClosedStandardDescriptorsNeverReceiveTheToolsOutput)
         EXPECT_EQ(read_file_bytes(idx), c.index);
         EXPECT_EQ(read_file_bytes(db).size(), c.database_size);
         EXPECT_EQ(violations("m", 1).empty(), c.sound);
-        EXPECT_EQ(names_in(root), (std::set<std::string>{"m.tester.1.idx", "m.tester.1.vlm"}));
+        // The names catalogue of the two keys, and nothing else, beside
+        // the store.
+        EXPECT_EQ(names_in(root), (std::set<std::string>{"m.tester.1.idx", "m.tester.1.names", "m.tester.1.vlm"}));
+        char catalogue[64];
+        snprintf(catalogue, sizeof catalogue, "0x%08x\ta\n0x%08x\tb\n", static_cast<unsigned>(a),
+                 static_cast<unsigned>(b));
+        EXPECT_EQ(read_file_bytes(store_file("m", 1, ".names")), catalogue);
     }
 }
 

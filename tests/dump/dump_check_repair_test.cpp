@@ -117,7 +117,7 @@ TEST_F(CheckRepair, EachDamageIsFoundAndRepairedWithoutLosingARecord)
 
         r = dump({"-metric=m", "--csv"});
         EXPECT_EQ(r.exit_status, 0);
-        EXPECT_EQ(r.out, c.records_kept ? sound_csv : "time,key,value1,total1\n");
+        EXPECT_EQ(r.out, c.records_kept ? sound_csv : "time,key,name,value1,total1\n");
         if (c.records_kept) {
             EXPECT_EQ(read_file_bytes(db), sound_db);
             EXPECT_EQ(read_file_bytes(index), sound_index);
@@ -142,11 +142,11 @@ TEST_F(CheckRepair, WrongTotalsAreReadAndRewrittenOnlyWhenAsked)
         std::string shows;  // part of the standard output
     };
     const read_case reads[] = {
-        {{"-metric=m"}, "0x56505294"},
-        {{"-metric=m", "--csv"}, "," + std::string(key_abc) + ",7,11\n"},
+        {{"-metric=m"}, "  abc                   7           11\n"},
+        {{"-metric=m", "--csv"}, "," + std::string(key_abc) + ",abc,7,11\n"},
         {{"-metric=m", "--json"}, "\"totals\":[11]"},
-        {{"-metric=m", "--latest", "--csv"}, "," + std::string(key_abcd) + ",3,8\n"},
-        {{db, "--last=1", "--csv"}, "," + std::string(key_abc) + ",1,4\n"},
+        {{"-metric=m", "--latest", "--csv"}, "," + std::string(key_abcd) + ",abcd,3,8\n"},
+        {{db, "--last=1", "--csv"}, "," + std::string(key_abc) + ",abc,1,4\n"},
         {{"--list", "--csv"}, "m,tester,1,4,2,"},
     };
     for (const read_case &c : reads) {

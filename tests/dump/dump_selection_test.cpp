@@ -109,7 +109,7 @@ TEST_F(Selection, StoreIsFoundByMetricUserAndCount)
         r = dump(args);
         EXPECT_EQ(r.exit_status, 0) << c.args[0];
         EXPECT_EQ(r.err, "");
-        std::string header = "time,key";
+        std::string header = "time,key,name";
         for (int i = 1; i <= c.count; ++i)
             header += ",value" + std::to_string(i) + ",total" + std::to_string(i);
         EXPECT_EQ(r.out.substr(0, r.out.find('\n')), header) << c.args[0];
@@ -120,7 +120,7 @@ TEST_F(Selection, StoreIsFoundByMetricUserAndCount)
     env["OBRAN_VLM_USER"] = "bob";
     r = dump({"-metric=m", "--csv"});
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "time,key,value1,total1,value2,total2,value3,total3");
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "time,key,name,value1,total1,value2,total2,value3,total3");
 }
 
 TEST_F(Selection, MissingOrForeignStoresEndWithStatus1)
@@ -160,7 +160,7 @@ TEST_F(Selection, MissingOrForeignStoresEndWithStatus1)
     // With a count, a name without one is read.
     process_result r = dump({root + "/nocount.vlm", "-count=2", "--csv"});
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.out, "time,key,value1,total1,value2,total2\n");
+    EXPECT_EQ(r.out, "time,key,name,value1,total1,value2,total2\n");
 
     // The name tells the count: the bytes of another count are read as
     // records of the named one (two whole 32-byte records in 72 bytes), and

@@ -106,7 +106,7 @@ TEST_F(Writers, AnEntryAheadOfItsRecordIsWaitedForWhileTheLockIsLive)
     const process_result r = finish_process(child);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(r.out.find(",0x01020304,9,13\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(",0x01020304,,9,13\n"), std::string::npos) << r.out;
 
     // Without a live lock nothing comes: the entry points to no record.
     write_file_bytes(db, sound_db);

@@ -217,7 +217,9 @@ std::string records_header(dump_format format, int count)
         }
         return text + "\n";
     case DUMP_FORMAT_CSV:
-        text = "time,key";
+        // The name column stays empty: the target's stores have no names
+        // catalogue.
+        text = "time,key,name";
         for (int i = 1; i <= count; ++i) {
             snprintf(cell, sizeof cell, ",value%d,total%d", i, i);
             text += cell;
@@ -242,7 +244,7 @@ std::string record_line(dump_format format, const decoded_record &r, bool first)
         }
         return text + "\n";
     case DUMP_FORMAT_CSV:
-        text = iso_time(r.time) + "," + key_text(r.key);
+        text = iso_time(r.time) + "," + key_text(r.key) + ",";
         for (size_t i = 0; i < r.values.size(); ++i) {
             snprintf(cell, sizeof cell, ",%d,%d", r.values[i], r.totals[i]);
             text += cell;
@@ -250,7 +252,7 @@ std::string record_line(dump_format format, const decoded_record &r, bool first)
         return text + "\n";
     case DUMP_FORMAT_JSON: {
         text = std::string(first ? "\n" : ",\n") + "{\"time\":\"" + iso_time(r.time) + "\",\"key\":\"" +
-               key_text(r.key) + "\",\"values\":[";
+               key_text(r.key) + "\",\"name\":null,\"values\":[";
         for (size_t i = 0; i < r.values.size(); ++i)
             text += (i > 0 ? "," : "") + std::to_string(r.values[i]);
         text += "],\"totals\":[";

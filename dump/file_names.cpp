@@ -1,0 +1,282 @@
+#include "dump/file_names.h"
+
+#include <QCoreApplication>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/console_output.h"
+#include "dump/dump_text.h"
+#include "dump/output_buffer.h"
+#include "store/record_reader.h"
+#include "store/store_check.h"
+#include "store/store_format.h"
+#include "store/store_io.h"
+#include "store/store_names.h"
+
+namespace {
+
+// At most this many names are suggested for a --file name that matches no
+// key.
+const int suggestions_shown = 10;
+
+void report_no_memory()
+{
+    vlm_report_error(QCoreApplication::translate("Error", "Unable to allocate memory"));
+}
+
+// Reads the names list list_name ("-": standard input) into names. Reports;
+// DUMP_OK or DUMP_FAILURE.
+dump_status read_list(const char *list_name, vlm_names *names)
+{
+    const bool standard_input = strcmp(list_name, "-") == 0;
+    const int fd = standard_input ? STDIN_FILENO : open(list_name, O_RDONLY | O_CLOEXEC);
+    vlm_names_read_status status = VLM_NAMES_READ_FAILED;
+    if (fd >= 0) {
+        status = vlm_names_read_list(names, fd);
+        const int saved = errno;
+        if (!standard_input)
+            close(fd);
+        errno = saved;
+    }
+    if (status == VLM_NAMES_READ_NO_MEMORY)
+        report_no_memory();
+    else if (status == VLM_NAMES_READ_FAILED)
+        vlm_report_error(QCoreApplication::translate("Dump", "Unable to read the names list %1: %2",
+                                                     "%1 is a file name; %2 a system message")
+                             .arg(vlm_local_text(list_name), QString::fromLocal8Bit(strerror(errno))));
+    return status == VLM_NAMES_READ_OK ? DUMP_OK : DUMP_FAILURE;
+}
+
+// Calls visit with the key of each whole entry of the index file. 0, or 1
+// with errno set when the index cannot be opened or read.
+int for_each_index_key(const char *index_name, void (*visit)(void *context, uint32_t key), void *context)
+{
+    const int fd = vlm_open_regular(index_name, O_RDONLY | O_NOFOLLOW);
+    if (fd < 0)
+        return 1;
+    unsigned char entries[VLM_INDEX_SCAN_BLOCK];
+    size_t held = 0;
+    int status = 0;
+    for (;;) {
+        const ssize_t n = read(fd, entries + held, sizeof entries - held);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            status = 1;
+            break;
+        }
+        held += static_cast<size_t>(n);
+        size_t e = 0;
+        for (; e + VLM_INDEX_ENTRY_SIZE <= held; e += VLM_INDEX_ENTRY_SIZE)
+            visit(context, vlm_get_le32(entries + e));
+        memmove(entries, entries + e, held - e);
+        held -= e;
+        if (n == 0)
+            break;
+    }
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return status;
+}
+
+struct key_search {
+    uint32_t key;
+    bool found;
+};
+
+void note_index_key(void *context, uint32_t key)
+{
+    key_search *search = static_cast<key_search *>(context);
+    search->found = search->found || key == search->key;
+}
+
+void note_record(void *context, const int32_t *)
+{
+    static_cast<key_search *>(context)->found = true;
+}
+
+// name without leading "./" and "/": the part two spellings of one path
+// share.
+const char *path_tail(const char *name)
+{
+    for (;;) {
+        if (name[0] == '.' && name[1] == '/')
+            name += 2;
+        else if (name[0] == '/')
+            name += 1;
+        else
+            return name;
+    }
+}
+
+bool ends_with_path(const char *name, const char *tail)
+{
+    const size_t name_length = strlen(name), tail_length = strlen(tail);
+    return tail_length > 0 && name_length > tail_length && name[name_length - tail_length - 1] == '/' &&
+           strcmp(name + name_length - tail_length, tail) == 0;
+}
+
+// Whether known (a catalogue name) and given name the same path but for a
+// leading "./" or directories one of them leaves out.
+bool same_path_end(const char *known, const char *given)
+{
+    const char *a = path_tail(known), *b = path_tail(given);
+    return *a != '\0' && *b != '\0' && (strcmp(a, b) == 0 || ends_with_path(a, b) || ends_with_path(b, a));
+}
+
+struct names_repair {
+    const vlm_names *catalogue;
+    const vlm_names *listed;
+    vlm_names added;  // keys given a line by this repair
+    const char *names_file;
+    long lines = 0;
+    bool failed = false;
+    int error_number = 0;
+};
+
+void repair_key(void *context, uint32_t key)
+{
+    names_repair *r = static_cast<names_repair *>(context);
+    const char *name = vlm_names_find(r->listed, key);
+    if (r->failed || key == 0 || name == nullptr || vlm_names_find(r->catalogue, key) != nullptr)
+        return;
+    bool added = false;
+    if (vlm_names_add(&r->added, key, "", 0, &added) != 0) {
+        r->failed = true;
+        r->error_number = ENOMEM;
+        return;
+    }
+    if (!added)  // an index entry of a key seen before
+        return;
+    if (vlm_names_append(r->names_file, key, name) != 0) {
+        r->failed = true;
+        r->error_number = errno;
+        return;
+    }
+    ++r->lines;
+}
+
+}  // namespace
+
+std::string dump_names_file(const store_files &files)
+{
+    return vlm_store_base_of(files.db_name) + VLM_NAMES_ENDING;
+}
+
+dump_status dump_load_names(const store_files &files, const char *list_name, vlm_names *names)
+{
+    const std::string catalogue = dump_names_file(files);
+    const vlm_names_read_status status = vlm_names_read_catalogue(names, catalogue.c_str());
+    if (status == VLM_NAMES_READ_NO_MEMORY) {
+        report_no_memory();
+        return DUMP_FAILURE;
+    }
+    if (status == VLM_NAMES_READ_FAILED)
+        print_to_stream(QCoreApplication::translate("Dump",
+                                                    "Warning: the names catalogue %1 cannot be read (%2); keys are "
+                                                    "shown instead of names\n",
+                                                    "%1 is a file name; %2 a system message")
+                            .arg(dump_local_text(catalogue), vlm_open_failure_reason(errno)),
+                        stderr);
+    return list_name != nullptr ? read_list(list_name, names) : DUMP_OK;
+}
+
+QString dump_name_text(const char *name)
+{
+    QByteArray bytes;
+    for (const char *p = name; *p != '\0'; ++p) {
+        if (*p == '\\')
+            bytes += "\\\\";
+        else if (*p == '\n')
+            bytes += "\\n";
+        else if (*p == '\t')
+            bytes += "\\t";
+        else
+            bytes += *p;
+    }
+    return vlm_local_text(bytes.constData(), bytes.size());
+}
+
+dump_status dump_check_file_known(const store_files &files, const char *file_name, uint32_t key,
+                                  const vlm_names &names)
+{
+    key_search search{key, false};
+    // The index names every key of a sound store; a key missing from it is
+    // looked for in the records too, since an interrupted run can leave a
+    // record whose entry the next add writes.
+    if (for_each_index_key(files.index_name.c_str(), note_index_key, &search) != 0 || search.found)
+        return DUMP_OK;
+    vlm_record_selection selection;
+    selection.by_key = true;
+    selection.key = key;
+    selection.has_last = true;
+    selection.last = 1;
+    if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, note_record, &search) != 0)
+        return DUMP_FAILURE;
+    if (search.found)
+        return DUMP_OK;
+
+    vlm_report_error(QCoreApplication::translate("Dump", "No records of file %1 (key %2) in store %3",
+                                                 "%1 is a file name, %2 a file key, %3 a store name")
+                         .arg(dump_name_text(file_name), vlm_key_text(key), dump_local_text(files.label)));
+    int shown = 0;
+    for (size_t at = 0; at < names.used && shown < suggestions_shown; at += strlen(names.text + at) + 1) {
+        const char *known = names.text + at;
+        if (!same_path_end(known, file_name))
+            continue;
+        print_to_stream(QCoreApplication::translate("Dump", "  did you mean %1?\n", "%1 is a file name")
+                            .arg(dump_name_text(known)),
+                        stderr);
+        ++shown;
+    }
+    return DUMP_FAILURE;
+}
+
+dump_status dump_repair_names(const store_files &files, const char *list_name)
+{
+    const std::string catalogue_name = dump_names_file(files);
+    vlm_names catalogue, listed;
+    dump_status status = DUMP_OK;
+    const vlm_names_read_status read = vlm_names_read_catalogue(&catalogue, catalogue_name.c_str());
+    if (read != VLM_NAMES_READ_OK) {
+        if (read == VLM_NAMES_READ_NO_MEMORY)
+            report_no_memory();
+        else
+            vlm_report_error(QCoreApplication::translate("Dump", "Unable to open %1: %2",
+                                                         "%1 is a file name; %2 a system message")
+                                 .arg(dump_local_text(catalogue_name), vlm_open_failure_reason(errno)));
+        status = DUMP_FAILURE;
+    }
+    if (status == DUMP_OK)
+        status = read_list(list_name, &listed);
+
+    names_repair repair{&catalogue, &listed, vlm_names(), catalogue_name.c_str()};
+    if (status == DUMP_OK) {
+        if (for_each_index_key(files.index_name.c_str(), repair_key, &repair) != 0) {
+            vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
+                                                         "%1 is a file name; %2 a system message")
+                                 .arg(dump_local_text(files.index_name), vlm_open_failure_reason(errno)));
+            status = DUMP_FAILURE;
+        } else if (repair.failed) {
+            vlm_report_error(QCoreApplication::translate("Dump", "Unable to write %1: %2",
+                                                         "%1 is a file name; %2 a system message")
+                                 .arg(dump_local_text(catalogue_name), vlm_open_failure_reason(repair.error_number)));
+            status = DUMP_FAILURE;
+        }
+    }
+    if (status == DUMP_OK || repair.lines > 0) {
+        output_buffer *const standard_output = output_open_standard();
+        output_local(standard_output,
+                     QCoreApplication::translate("Dump", "Names catalogue %1: lines added: %2\n",
+                                                 "%1 is a file name, %2 a number")
+                         .arg(dump_local_text(catalogue_name), QString::number(repair.lines)));
+        status = output_finish(standard_output, status);
+    }
+    vlm_names_free(&repair.added);
+    vlm_names_free(&listed);
+    vlm_names_free(&catalogue);
+    return status;
+}

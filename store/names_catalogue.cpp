@@ -1,0 +1,260 @@
+#include "store/names_catalogue.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "store/store_io.h"
+#include "store/vlm_store.h"
+
+namespace {
+
+const char hex_digits[] = "0123456789abcdef";
+const size_t key_text_length = 10;  // "0x" and 8 digits
+
+// Names of this many bytes or more cannot be keyed (see vlm_file_key).
+const size_t keyable_length_limit = 32764;
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+char *vlm_names_line(uint32_t key, const char *name, size_t *length)
+{
+    size_t size = key_text_length + 2;  // the tab and the line feed
+    for (const char *p = name; *p != '\0'; ++p)
+        size += *p == '\\' || *p == '\n' || *p == '\t' ? 2 : 1;
+    char *line = static_cast<char *>(malloc(size + 1));
+    if (line == nullptr)
+        return nullptr;
+    char *q = line;
+    *q++ = '0';
+    *q++ = 'x';
+    for (int i = 0; i < 8; ++i)
+        *q++ = hex_digits[(key >> (28 - 4 * i)) & 0xF];
+    *q++ = '\t';
+    for (const char *p = name; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '\n' || *p == '\t') {
+            *q++ = '\\';
+            *q++ = *p == '\\' ? '\\' : *p == '\n' ? 'n' : 't';
+        } else {
+            *q++ = *p;
+        }
+    }
+    *q++ = '\n';
+    *q = '\0';
+    *length = size;
+    return line;
+}
+
+int vlm_names_append(const char *names_file, uint32_t key, const char *name)
+{
+    size_t length = 0;
+    char *line = vlm_names_line(key, name, &length);
+    if (line == nullptr) {
+        errno = ENOMEM;
+        return 1;
+    }
+    int status = 1;
+    const int fd = vlm_open_regular(names_file, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW);
+    if (fd >= 0) {
+        // One write: with O_APPEND the line lands whole at the end even when
+        // other writers append at the same time. A short write (a full disk)
+        // leaves a partial line that readers skip.
+        ssize_t written;
+        do
+            written = write(fd, line, length);
+        while (written < 0 && errno == EINTR);
+        const int saved = errno;
+        const int closed = close(fd);
+        status = written == static_cast<ssize_t>(length) && closed == 0 ? 0 : 1;
+        if (written < 0)
+            errno = saved;
+    }
+    free(line);
+    return status;
+}
+
+bool vlm_names_parse_line(const char *line, size_t length, uint32_t *key, char *name)
+{
+    if (length < key_text_length + 2 || line[0] != '0' || line[1] != 'x' || line[key_text_length] != '\t')
+        return false;
+    uint32_t k = 0;
+    for (size_t i = 2; i < key_text_length; ++i) {
+        const int digit = hex_value(line[i]);
+        if (digit < 0)
+            return false;
+        k = k << 4 | static_cast<uint32_t>(digit);
+    }
+    char *q = name;
+    for (size_t i = key_text_length + 1; i < length; ++i) {
+        char c = line[i];
+        if (c == '\0')
+            return false;
+        if (c == '\\') {
+            if (++i == length)
+                return false;
+            c = line[i] == '\\' ? '\\' : line[i] == 'n' ? '\n' : line[i] == 't' ? '\t' : '\0';
+            if (c == '\0')
+                return false;
+        }
+        *q++ = c;
+    }
+    *q = '\0';
+    *key = k;
+    return true;
+}
+
+int vlm_names_add(vlm_names *names, uint32_t key, const char *name, size_t length, bool *added)
+{
+    if (added != nullptr)
+        *added = false;
+    if (vlm_names_find(names, key) != nullptr)
+        return 0;
+    if (names->used + length + 1 > UINT32_MAX)
+        return 1;
+    void *text = names->text;
+    if (vlm_reserve(&text, &names->capacity, names->used + length + 1, 1) != 0)
+        return 1;
+    names->text = static_cast<char *>(text);
+    uint32_t *slot = nullptr;
+    bool inserted = false;
+    if (vlm_key_table_insert(&names->keys, key, static_cast<uint32_t>(names->used), &slot, &inserted) != 0)
+        return 1;
+    memcpy(names->text + names->used, name, length);
+    names->text[names->used + length] = '\0';
+    names->used += length + 1;
+    if (added != nullptr)
+        *added = true;
+    return 0;
+}
+
+const char *vlm_names_find(const vlm_names *names, uint32_t key)
+{
+    const uint32_t *offset = vlm_key_table_find(&names->keys, key);
+    return offset != nullptr ? names->text + *offset : nullptr;
+}
+
+void vlm_names_free(vlm_names *names)
+{
+    vlm_key_table_free(&names->keys);
+    free(names->text);
+    *names = vlm_names();
+}
+
+vlm_names_read_status vlm_names_for_each_line(int fd, bool with_unended,
+                                              bool (*line)(void *context, const char *text, size_t length),
+                                              void *context)
+{
+    char *buffer = nullptr;
+    size_t capacity = 0;
+    size_t held = 0;  // bytes of a line not yet complete
+    vlm_names_read_status status = VLM_NAMES_READ_OK;
+    for (;;) {
+        void *grown = buffer;
+        if (vlm_reserve(&grown, &capacity, held + 65536, 1) != 0) {
+            status = VLM_NAMES_READ_NO_MEMORY;
+            break;
+        }
+        buffer = static_cast<char *>(grown);
+        const ssize_t n = read(fd, buffer + held, capacity - held);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            status = VLM_NAMES_READ_FAILED;
+            break;
+        }
+        size_t start = 0;
+        const size_t end = held + static_cast<size_t>(n);
+        for (size_t i = held; i < end; ++i) {
+            if (buffer[i] != '\n')
+                continue;
+            if (!line(context, buffer + start, i - start)) {
+                status = VLM_NAMES_READ_NO_MEMORY;
+                break;
+            }
+            start = i + 1;
+        }
+        if (status != VLM_NAMES_READ_OK)
+            break;
+        memmove(buffer, buffer + start, end - start);
+        held = end - start;
+        if (n == 0) {
+            if (with_unended && held > 0 && !line(context, buffer, held))
+                status = VLM_NAMES_READ_NO_MEMORY;
+            break;
+        }
+    }
+    const int saved = errno;
+    free(buffer);
+    errno = saved;
+    return status;
+}
+
+namespace {
+
+bool add_catalogue_line(void *context, const char *text, size_t length)
+{
+    vlm_names *names = static_cast<vlm_names *>(context);
+    char *name = static_cast<char *>(malloc(length + 1));
+    if (name == nullptr)
+        return false;
+    uint32_t key = 0;
+    bool ok = true;
+    // Key 0 stands for no file name and is never named; a line without a
+    // name is one cut short.
+    if (vlm_names_parse_line(text, length, &key, name) && key != 0 && name[0] != '\0')
+        ok = vlm_names_add(names, key, name, strlen(name)) == 0;
+    free(name);
+    return ok;
+}
+
+bool add_listed_name(void *context, const char *text, size_t length)
+{
+    vlm_names *names = static_cast<vlm_names *>(context);
+    if (length > 0 && text[length - 1] == '\r')
+        --length;
+    if (length == 0 || length >= keyable_length_limit || memchr(text, '\0', length) != nullptr)
+        return true;
+    char *name = static_cast<char *>(malloc(length + 1));
+    if (name == nullptr)
+        return false;
+    memcpy(name, text, length);
+    name[length] = '\0';
+    uint32_t key = 0;
+    bool ok = true;
+    if (vlm_file_key(name, &key) != 0)
+        ok = false;
+    else
+        ok = vlm_names_add(names, key, name, length) == 0;
+    free(name);
+    return ok;
+}
+
+}  // namespace
+
+vlm_names_read_status vlm_names_read_catalogue(vlm_names *names, const char *names_file)
+{
+    const int fd = vlm_open_regular(names_file, O_RDONLY | O_NOFOLLOW);
+    if (fd < 0)
+        return errno == ENOENT ? VLM_NAMES_READ_OK : VLM_NAMES_READ_FAILED;
+    const vlm_names_read_status status = vlm_names_for_each_line(fd, false, add_catalogue_line, names);
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return status;
+}
+
+vlm_names_read_status vlm_names_read_list(vlm_names *names, int fd)
+{
+    return vlm_names_for_each_line(fd, true, add_listed_name, names);
+}

@@ -1,0 +1,94 @@
+// The names catalogue of a store: the file name behind each file key, in the
+// optional file "<metric>.<user>.<count>.names" beside the store.
+//
+// A store keeps only 32-bit keys; vlm_add appends a line to the catalogue the
+// first time a key enters the store's index, and vlm_dump reads it back to
+// show names instead of keys. One line per key:
+//
+//   0x56505294<TAB>src/a.c<LF>
+//
+// the key as vlm_dump prints it ("0x" and 8 lowercase hexadecimal digits), a
+// tab, and the name as it was passed, with backslash, line feed and tab
+// written as "\\", "\n" and "\t". Names are keyed as passed ("a.c" and
+// "./a.c" are two keys), and two names may share a key: the first line of a
+// key is the one that counts. The catalogue is a convenience that can be
+// rebuilt (vlm_dump --repair --names=FILE): nothing here reports, and a
+// catalogue that cannot be written never fails an add.
+#ifndef VLM_STORE_NAMES_CATALOGUE_H
+#define VLM_STORE_NAMES_CATALOGUE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "store/key_table.h"
+
+// The catalogue line of key and name (as above, with its line feed) in a
+// fresh malloc'd NUL-terminated buffer that the caller frees; its length
+// through length. Null when out of memory.
+char *vlm_names_line(uint32_t key, const char *name, size_t *length);
+
+// Appends the line of key and name to the catalogue file names_file in one
+// write(2), so that lines of concurrent writers never interleave. The file
+// is created when missing (mode 0666 less the umask, as the store's files),
+// opened for appending without following a symbolic link, and refused
+// unless it is a regular file. 0 when the whole line was written; 1
+// otherwise (errno set, nothing reported).
+int vlm_names_append(const char *names_file, uint32_t key, const char *name);
+
+// Reads one catalogue line (without its line feed) into *key and the
+// unescaped name (length bytes at line, no NUL required); name must have
+// room for length + 1 bytes and is NUL-terminated. false for a line that is
+// not one (bad key text, no tab, an unknown escape, a NUL byte); *key and
+// the bytes of name are then not to be used.
+bool vlm_names_parse_line(const char *line, size_t length, uint32_t *key, char *name);
+
+// A table from keys to names in memory. Zero-initialised it is empty. Every
+// allocation is checked; memory grows with the names held, not the store.
+struct vlm_names {
+    vlm_key_table keys;      // key -> offset of its name in text
+    char *text = nullptr;    // NUL-terminated names, one after the other
+    size_t used = 0;
+    size_t capacity = 0;
+};
+
+// Adds name (length bytes) for key unless the table already names key: the
+// first name of a key stays. *added (may be null) says whether it was
+// added. 0 success, 1 when out of memory (nothing changed).
+int vlm_names_add(vlm_names *names, uint32_t key, const char *name, size_t length, bool *added = nullptr);
+
+// The name of key, or null; valid until the next vlm_names_add.
+const char *vlm_names_find(const vlm_names *names, uint32_t key);
+
+// Releases the table and leaves it empty.
+void vlm_names_free(vlm_names *names);
+
+// What reading a file of names gives back besides its status.
+enum vlm_names_read_status {
+    VLM_NAMES_READ_OK = 0,
+    VLM_NAMES_READ_FAILED = 1,   // open or read failed: errno set
+    VLM_NAMES_READ_NO_MEMORY = 2,
+};
+
+// Adds every line of the catalogue file names_file that vlm_names_parse_line
+// accepts (other lines are skipped, and so is a last line without its line
+// feed: a write cut short). A missing file is an empty catalogue.
+// The file is opened as the store's files are (no link, regular files only).
+vlm_names_read_status vlm_names_read_catalogue(vlm_names *names, const char *names_file);
+
+// Adds the names listed one per line (as "git ls-files" or "find" print
+// them; a carriage return before the line feed is dropped, empty lines are
+// skipped) from the open descriptor fd, each keyed as vlm_add keys a file
+// name. Names too long to be keyed are skipped. The caller owns fd.
+vlm_names_read_status vlm_names_read_list(vlm_names *names, int fd);
+
+// Calls line for every line (without its line feed) read from fd, and for a
+// last one without a line feed when with_unended is set; stops when line
+// returns false. Lines are
+// gathered in a malloc'd buffer that grows with the longest line. A line
+// callback returning false means it ran out of memory.
+vlm_names_read_status vlm_names_for_each_line(int fd, bool with_unended,
+                                              bool (*line)(void *context, const char *text, size_t length),
+                                              void *context);
+
+#endif
