@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/app/open_installation.h"
 #include "tests/app/vlm_add_fixture.h"
 
 namespace {
@@ -166,9 +167,24 @@ TEST_F(OddFiles, RebuiltIndexKeepsOwnerAndGroupOrSaysSo)
                 _exit(99);
         };
     };
+    // The other users run a copy of the tool that they can reach, on a store
+    // root inside that copy's open directory.
+    const std::string installation = installation_open_to_all();
+    if (installation.empty())
+        GTEST_SKIP() << "no temporary directory that another user id can enter";
+    const struct removal {
+        std::string dir;
+        ~removal() { remove_tree(dir); }
+    } remove_installation{installation};
+    const std::string program = installation + "/bin/vlm_add";
+    remove_tree(root);
+    root = installation + "/store";
+    ASSERT_EQ(mkdir(root.c_str(), 0777), 0);
     ASSERT_EQ(chmod(root.c_str(), 0777), 0);
+    env["KESTALDIR"] = installation;
+    env["OBRAN_VLM_ROOT"] = root;
     const std::string idx = store_file("m", 1, ".idx"), db = store_file("m", 1, ".vlm");
-    ASSERT_EQ(run({"-metric=m", "-file=a.c", "1"}, VLM_ADD_PATH, with_umask(0)).err, "");
+    ASSERT_EQ(run({"-metric=m", "-file=a.c", "1"}, program, with_umask(0)).err, "");
     for (const std::string &f : {idx, db})
         ASSERT_EQ(chown(f.c_str(), first, first), 0);
     const std::string db_bytes = read_file_bytes(db);
@@ -176,7 +192,7 @@ TEST_F(OddFiles, RebuiltIndexKeepsOwnerAndGroupOrSaysSo)
 
     // Root gives the new file the old one's owner and group.
     damage();
-    process_result r = run({"-metric=m", "-file=a.c", "2"}, VLM_ADD_PATH, with_umask(077));
+    process_result r = run({"-metric=m", "-file=a.c", "2"}, program, with_umask(077));
     EXPECT_EQ(r.err, store_error("Index file pointed to records it does not own; it was rebuilt from the DataBase file"));
     struct stat st = status_of(idx);
     EXPECT_EQ(st.st_uid, first);
@@ -185,14 +201,14 @@ TEST_F(OddFiles, RebuiltIndexKeepsOwnerAndGroupOrSaysSo)
 
     // Another user cannot: it says so, and the mode still lets the first in.
     damage();
-    r = run({"-metric=m", "-file=b.c", "3"}, VLM_ADD_PATH, as_user(second));
+    r = run({"-metric=m", "-file=b.c", "3"}, program, as_user(second));
     ASSERT_NE(r.exit_status, 99) << "the test could not take another user's identity";
     EXPECT_EQ(r.err, store_error("The rebuilt index " + idx + " could not keep the owner and group of the store") +
                          store_error("Index file pointed to records it does not own; it was rebuilt from the DataBase file"));
     st = status_of(idx);
     EXPECT_EQ(st.st_uid, second);
     EXPECT_EQ(st.st_mode & 07777, 0666u);
-    r = run({"-metric=m", "-file=a.c", "4"}, VLM_ADD_PATH, as_user(first));
+    r = run({"-metric=m", "-file=a.c", "4"}, program, as_user(first));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(violations("m", 1), std::vector<std::string>());
     EXPECT_EQ(read_file_bytes(db).size(), 4 * 16u);

@@ -3,11 +3,11 @@
 // build), with its exact message, status 0 from vlm_add, and no lock left.
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/app/open_installation.h"
 #include "tests/app/vlm_add_fixture.h"
 
 namespace {
@@ -37,52 +37,6 @@ TEST_F(StoreErrors, RootChecks)
     EXPECT_EQ(r.err, store_error("Cannot open file :" + file + "/m.tester.1.lck\n") +
                          store_error("Reason is : Not a directory\n"));
     EXPECT_EQ(r.out, "");
-}
-
-// Whether a user other than the owner can enter every directory from / down
-// to path: a checkout below a 0700 home folder is out of their reach.
-bool enterable_by_others(const std::string &path)
-{
-    for (size_t end = 0; end != std::string::npos;) {
-        end = path.find('/', end + 1);
-        const std::string prefix = end == std::string::npos ? path : path.substr(0, end);
-        struct stat st;
-        if (stat(prefix.empty() ? "/" : prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-            (st.st_mode & S_IXOTH) == 0)
-            return false;
-    }
-    return true;
-}
-
-// A copy of the staged installation (vlm_add and the translations) in a fresh
-// directory that any user can enter and run, for tests that switch to another
-// user id: the build tree may sit where only its owner can go. Empty when no
-// temporary directory is open to other users.
-std::string installation_open_to_all()
-{
-    const char *tmpdir = getenv("TMPDIR");
-    for (const char *base : {tmpdir, "/tmp", "/var/tmp", "/dev/shm"}) {
-        if (base == nullptr || *base == '\0' || !enterable_by_others(base))
-            continue;
-        std::string dir = std::string(base) + "/vlm-install-XXXXXX";
-        if (mkdtemp(&dir[0]) == nullptr)
-            continue;
-        namespace fs = std::filesystem;
-        std::error_code error;
-        fs::create_directories(dir + "/bin", error);
-        if (!error)
-            fs::copy(VLM_ADD_PATH, dir + "/bin/vlm_add", error);
-        if (!error)
-            fs::copy(std::string(VLM_STAGE_DIR) + "/lib", dir + "/lib", fs::copy_options::recursive, error);
-        if (!error)
-            for (const fs::directory_entry &entry : fs::recursive_directory_iterator(dir))
-                chmod(entry.path().c_str(),
-                      entry.is_directory() || entry.path().filename() == "vlm_add" ? 0755 : 0644);
-        if (!error && chmod(dir.c_str(), 0755) == 0)
-            return dir;
-        remove_tree(dir);
-    }
-    return std::string();
 }
 
 TEST_F(StoreErrors, NoUserName)
