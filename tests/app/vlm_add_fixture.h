@@ -13,6 +13,19 @@
 #include "tests/support/store_bytes.h"
 #include "tests/support/store_error.h"
 #include "store/store_check.h"
+#include "store/vlm_store.h"
+
+// The store key of a file name, as vlm_add computes it.
+inline uint32_t key_of(const std::string &name)
+{
+    uint32_t key = 0;
+    EXPECT_EQ(vlm_file_key(name.c_str(), &key), 0);
+    return key;
+}
+
+// The notice of an add that found its index out of step with the database.
+inline const std::string rebuilt_notice =
+    store_error("Index file pointed to records it does not own; it was rebuilt from the DataBase file");
 
 class VlmAddTest : public ::testing::Test {
 protected:

@@ -12,16 +12,6 @@
 
 namespace {
 
-const std::string rebuilt_notice =
-    store_error("Index file pointed to records it does not own; it was rebuilt from the DataBase file");
-
-uint32_t key_of(const std::string &name)
-{
-    uint32_t key = 0;
-    EXPECT_EQ(vlm_file_key(name.c_str(), &key), 0);
-    return key;
-}
-
 // One measure: file name and value.
 typedef std::pair<std::string, int32_t> measure;
 // Index entries as (key, record offset).

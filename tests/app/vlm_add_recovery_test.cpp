@@ -25,15 +25,6 @@ const std::string torn_tail_notice =
 const std::string afresh_notice = store_error("The store held no complete record; it was created afresh");
 const std::string missing_index_notice =
     store_error("Index file was missing; it was rebuilt from the DataBase file");
-const std::string rebuilt_notice =
-    store_error("Index file pointed to records it does not own; it was rebuilt from the DataBase file");
-
-uint32_t key_of(const std::string &name)
-{
-    uint32_t key = 0;
-    EXPECT_EQ(vlm_file_key(name.c_str(), &key), 0);
-    return key;
-}
 
 // The stores a failing run meets: the measure is key a or c, value 10; the
 // next add is key b, value 20, whose total is 20, plus the latest values of

@@ -15,13 +15,6 @@ namespace {
 
 using StartAndEnd = VlmAddTest;
 
-uint32_t key_of(const char *name)
-{
-    uint32_t key = 0;
-    EXPECT_EQ(vlm_file_key(name, &key), 0);
-    return key;
-}
-
 std::set<std::string> names_in(const std::string &dir)
 {
     std::set<std::string> names;

@@ -11,22 +11,13 @@
 
 namespace {
 
-class CheckRepair : public VlmDumpTest {
+class CheckRepair : public SoundStoreTest {
 protected:
-    std::string db, index, lock;
-    std::string sound_db, sound_index;  // bytes of abc 5, abcd 3, abc 7, abc 1
-    std::string sound_csv;              // and its records
+    std::string sound_csv;  // the sound store's records
 
     void SetUp() override
     {
-        VlmDumpTest::SetUp();
-        db = store_file("m", 1, ".vlm");
-        index = store_file("m", 1, ".idx");
-        lock = store_file("m", 1, ".lck");
-        add_abc5_abcd3_abc7_abc1();
-        sound_db = read_file_bytes(db);
-        sound_index = read_file_bytes(index);
-        ASSERT_EQ(sound_index, le_words({0x56505294, 48, 0xaca0a4b8, 16}));
+        SoundStoreTest::SetUp();
         sound_csv = dump({"-metric=m", "--csv"}).out;
     }
 

@@ -12,23 +12,7 @@
 
 namespace {
 
-class Writers : public VlmDumpTest {
-protected:
-    std::string db, index, lock;
-    std::string sound_db, sound_index;  // abc 5, abcd 3, abc 7, abc 1: totals 5, 8, 10, 4
-
-    void SetUp() override
-    {
-        VlmDumpTest::SetUp();
-        db = store_file("m", 1, ".vlm");
-        index = store_file("m", 1, ".idx");
-        lock = store_file("m", 1, ".lck");
-        add_abc5_abcd3_abc7_abc1();
-        sound_db = read_file_bytes(db);
-        sound_index = read_file_bytes(index);
-        ASSERT_EQ(sound_index, le_words({0x56505294, 48, 0xaca0a4b8, 16}));
-    }
-};
+using Writers = SoundStoreTest;
 
 TEST_F(Writers, OnlyTheLastRecordUnindexedUnderALiveLockIsInFlight)
 {
