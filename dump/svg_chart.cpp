@@ -313,14 +313,15 @@ void write_chart(output_buffer *out, const chart_pass &pass, const QString &titl
         write_text(out, (plot_left + plot_right) / 2.0, (plot_top + plot_bottom) / 2.0, "middle",
                    QCoreApplication::translate("Dump", "No records", "shown in an empty chart"));
     } else {
-        char first[DUMP_ISO_TIME_LENGTH], last[DUMP_ISO_TIME_LENGTH];
-        dump_format_iso_time(static_cast<int32_t>(pass.r.first_time), first);
-        dump_format_iso_time(static_cast<int32_t>(pass.r.last_time), last);
+        char first[DUMP_LOCAL_TIME_LENGTH], last[DUMP_LOCAL_TIME_LENGTH];
+        dump_format_shown_time(static_cast<int32_t>(pass.r.first_time), first);
+        dump_format_shown_time(static_cast<int32_t>(pass.r.last_time), last);
+        const int length = dump_shown_time_length();
         write_text(out, chart_width / 2.0, 50, "middle",
                    QCoreApplication::translate("Dump", "records: %1, from %2 to %3",
                                                "chart subtitle; %1 is a number, %2 and %3 time stamps")
-                       .arg(QString::number(pass.r.records), QString::fromLatin1(first, sizeof first),
-                            QString::fromLatin1(last, sizeof last)),
+                       .arg(QString::number(pass.r.records), QString::fromLatin1(first, length),
+                            QString::fromLatin1(last, length)),
                    " fill=\"#555\"");
         const bool has_values = pass.count > 0;
         const chart_value_axis axis = chart_make_value_axis(has_values ? pass.r.low : 0, has_values ? pass.r.high : 0);
