@@ -168,13 +168,23 @@ QString cannot_combine(const QString &first, const QString &second)
 // The message for a --since or --until value that is not a time.
 QString time_error(const char *arg, const char *value, dump_time_parse result)
 {
-    if (result == DUMP_TIME_BARE_NUMBER)
+    if (result == DUMP_TIME_BARE_NUMBER) {
+        // Eight digits that make a date are shown as that date, with dashes.
+        QByteArray date = "2026-12-12";
+        if (strlen(value) == 8) {
+            const QByteArray dashed = QByteArray(value, 4) + '-' + QByteArray(value + 4, 2) + '-' + (value + 6);
+            int64_t seconds = 0;
+            bool date_only = false;
+            if (dump_parse_time_text(dashed.constData(), 0, &seconds, &date_only) == DUMP_TIME_OK)
+                date = dashed;
+        }
         return QCoreApplication::translate(
                    "Dump",
                    "Error: %1 does not take a bare number such as '%2': write seconds since 1970 as @%2, a date "
-                   "as 2026-12-12, a time ago as 7d\n",
-                   "%1 is an option name; %2 what the user gave; keep @%2, 2026-12-12 and 7d as they are")
-            .arg(spelling(arg), QString::fromLocal8Bit(value));
+                   "as %3, a time ago as 7d\n",
+                   "%1 is an option name; %2 what the user gave; %3 a date; keep @%2 and 7d as they are")
+            .arg(spelling(arg), QString::fromLocal8Bit(value), QString::fromLatin1(date));
+    }
     return QCoreApplication::translate(
                "Dump",
                "Error: %1 takes a date (2026-12-12), a date-time (2026-12-12T13:34:19Z, "

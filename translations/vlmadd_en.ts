@@ -467,13 +467,6 @@
 </translation>
     </message>
     <message>
-        <source>Error: %1 does not take a bare number such as '%2': write seconds since 1970 as @%2, a date as 2026-12-12, a time ago as 7d
-</source>
-        <comment>%1 is an option name; %2 what the user gave; keep @%2, 2026-12-12 and 7d as they are</comment>
-        <translation>Error: %1 does not take a bare number such as '%2': write seconds since 1970 as @%2, a date as 2026-12-12, a time ago as 7d
-</translation>
-    </message>
-    <message>
         <source>Error: %1 takes a date (2026-12-12), a date-time (2026-12-12T13:34:19Z, 2026-12-12T14:34:19+01:00), seconds since 1970 (@1797082459) or a time relative to now (now, now-7d, -36h, 2w), not '%2'
 </source>
         <comment>%1 is an option name; %2 what the user gave; keep the time forms as they are</comment>
@@ -610,6 +603,13 @@ Environment: KESTALDIR is the installation that holds the translations
 --local.
 
 Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 does not take a bare number such as '%2': write seconds since 1970 as @%2, a date as %3, a time ago as 7d
+</source>
+        <comment>%1 is an option name; %2 what the user gave; %3 a date; keep @%2 and 7d as they are</comment>
+        <translation>Error: %1 does not take a bare number such as '%2': write seconds since 1970 as @%2, a date as %3, a time ago as 7d
 </translation>
     </message>
 </context>

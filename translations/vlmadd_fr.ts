@@ -467,13 +467,6 @@
 </translation>
     </message>
     <message>
-        <source>Error: %1 does not take a bare number such as &apos;%2&apos;: write seconds since 1970 as @%2, a date as 2026-12-12, a time ago as 7d
-</source>
-        <comment>%1 is an option name; %2 what the user gave; keep @%2, 2026-12-12 and 7d as they are</comment>
-        <translation>Erreur : %1 n&apos;accepte pas un nombre seul comme &apos;%2&apos; : écrivez des secondes depuis 1970 sous la forme @%2, une date sous la forme 2026-12-12, une durée écoulée sous la forme 7d
-</translation>
-    </message>
-    <message>
         <source>Error: %1 takes a date (2026-12-12), a date-time (2026-12-12T13:34:19Z, 2026-12-12T14:34:19+01:00), seconds since 1970 (@1797082459) or a time relative to now (now, now-7d, -36h, 2w), not &apos;%2&apos;
 </source>
         <comment>%1 is an option name; %2 what the user gave; keep the time forms as they are</comment>
@@ -616,6 +609,13 @@ horaire de --local.
 
 Code de sortie : 0 fait, 1 stockage absent, illisible ou non sain, 2 ligne de commande
 incorrecte.
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 does not take a bare number such as &apos;%2&apos;: write seconds since 1970 as @%2, a date as %3, a time ago as 7d
+</source>
+        <comment>%1 is an option name; %2 what the user gave; %3 a date; keep @%2 and 7d as they are</comment>
+        <translation>Erreur : %1 n&apos;accepte pas un nombre seul comme &apos;%2&apos; : écrivez des secondes depuis 1970 sous la forme @%2, une date sous la forme %3, une durée écoulée sous la forme 7d
 </translation>
     </message>
 </context>

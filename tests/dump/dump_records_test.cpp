@@ -150,6 +150,7 @@ TEST_F(Records, TimesRelativeToTheClock)
         {{"--since=now-7d"}, {2, 3, 4, 5}},
         {{"--since=-36h"}, {3, 4, 5}},
         {{"--since", "now-1d12h"}, {3, 4, 5}},
+        {{"-since", "-36h"}, {3, 4, 5}},  // a value after a blank may begin with a dash
         {{"--since=1h"}, {4, 5}},  // a duration alone: that long ago
         {{"--since=2w"}, {1, 2, 3, 4, 5}},
         {{"--until=now"}, {1, 2, 3, 4}},

@@ -38,6 +38,9 @@ TEST_F(Selection, CommandLineErrorsEndWithStatus2AndReadNothing)
          "seconds since 1970 (@1797082459) or a time relative to now (now, now-7d, -36h, 2w), not '13:34'\n"},
         {{"-metric=m", "--since=20260630"},
          "Error: --since does not take a bare number such as '20260630': write seconds since 1970 as @20260630, a "
+         "date as 2026-06-30, a time ago as 7d\n"},
+        {{"-metric=m", "--since=20261332"},
+         "Error: --since does not take a bare number such as '20261332': write seconds since 1970 as @20261332, a "
          "date as 2026-12-12, a time ago as 7d\n"},
         {{"-metric=m", "--until", "1797082459"},
          "Error: --until does not take a bare number such as '1797082459': write seconds since 1970 as @1797082459, "
