@@ -292,6 +292,22 @@ void dump_format_local_time(int32_t seconds, char *out)
     put_digits(out + 23, magnitude % 60, 2);
 }
 
+int64_t dump_local_offset(int64_t seconds)
+{
+    const time_t t = static_cast<time_t>(seconds);
+    struct tm local;
+    return localtime_r(&t, &local) != nullptr ? local.tm_gmtoff : 0;
+}
+
+int64_t dump_seconds_from_wall(int64_t wall)
+{
+    // The offset at a guess, then at the instant that offset gives: two
+    // looks settle every change of a single offset.
+    const int64_t guess = wall - dump_local_offset(wall);
+    const int64_t offset = dump_local_offset(guess);
+    return wall - offset;
+}
+
 void dump_show_local_times(bool local)
 {
     if (local)

@@ -45,6 +45,16 @@ void dump_format_iso_time(int32_t seconds, char *out);
 // times of the early 1900s) shows its minutes only.
 void dump_format_local_time(int32_t seconds, char *out);
 
+// The offset from UTC, in seconds, of local time (TZ) at seconds; 0 when
+// the C library knows no local time for it.
+int64_t dump_local_offset(int64_t seconds);
+// The time stamp of a local wall-clock time, given as the seconds that time
+// would have if it were UTC: an instant whose local time it is. A wall time
+// that occurs twice (offset falling back) gives one of its two instants; one
+// that never occurs (skipped by a change of offset) gives an instant whose
+// local time is another: callers tell by converting back.
+int64_t dump_seconds_from_wall(int64_t wall);
+
 // The zone vlm_dump shows times in, for the whole run: UTC unless
 // dump_show_local_times(true) was called (--local) before any output.
 void dump_show_local_times(bool local);

@@ -612,6 +612,11 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
         <translation>Error: %1 does not take a bare number such as '%2': write seconds since 1970 as @%2, a date as %3, a time ago as 7d
 </translation>
     </message>
+    <message>
+        <source>local time</source>
+        <comment>label of the time axis of a chart</comment>
+        <translation>local time</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

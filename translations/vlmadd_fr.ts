@@ -618,6 +618,11 @@ incorrecte.
         <translation>Erreur : %1 n&apos;accepte pas un nombre seul comme &apos;%2&apos; : écrivez des secondes depuis 1970 sous la forme @%2, une date sous la forme %3, une durée écoulée sous la forme 7d
 </translation>
     </message>
+    <message>
+        <source>local time</source>
+        <comment>label of the time axis of a chart</comment>
+        <translation>heure locale</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

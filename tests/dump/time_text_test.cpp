@@ -157,6 +157,32 @@ TEST(TimeText, FormatsLocalTimesWithTheirOffset)
         dump_format_local_time(c.seconds, text);
         EXPECT_EQ(std::string(text, sizeof text), c.text) << c.zone << " " << c.seconds;
     }
+
+    // Wall-clock times back to instants, in Paris: a skipped wall time does
+    // not come back as itself, a repeated one gives one of its instants.
+    setenv("TZ", "Europe/Paris", 1);
+    tzset();
+    const int64_t day_in_march = 1774742400, day_in_october = 1792886400;  // 00:00 UTC of 03-29 and 10-25
+    struct wall_case {
+        int64_t wall;
+        int64_t seconds[2];  // the instants it may give
+        bool exists;
+    };
+    const wall_case walls[] = {
+        {day_in_march + 3600 * 3, {1774746000, 1774746000}, true},         // 03:00, just after the change
+        {day_in_march + 3600 + 3599, {1774745999, 1774745999}, true},      // 01:59:59, just before
+        {day_in_march + 3600 * 2 + 1800, {0, 0}, false},                   // 02:30 never occurs
+        {day_in_october + 3600 * 2 + 1800, {1792888200, 1792891800}, true},  // 02:30 occurs twice
+        {day_in_october + 3600 * 12, {1792926000, 1792926000}, true},      // noon, +01:00
+    };
+    for (const wall_case &w : walls) {
+        const int64_t t = dump_seconds_from_wall(w.wall);
+        EXPECT_EQ(t + dump_local_offset(t) == w.wall, w.exists) << w.wall;
+        if (w.exists) {
+            EXPECT_TRUE(t == w.seconds[0] || t == w.seconds[1]) << w.wall << " gave " << t;
+        }
+    }
+
     if (saved != nullptr)
         setenv("TZ", saved_tz.c_str(), 1);
     else
