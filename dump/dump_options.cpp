@@ -1,7 +1,11 @@
 #include "dump/dump_options.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QStringList>
 #include <cstring>
+#include <ctime>
+#include <vector>
 
 #include "dump/time_text.h"
 #include "store/store_format.h"
@@ -12,47 +16,44 @@ namespace {
 enum option_id {
     OPT_METRIC, OPT_USER, OPT_COUNT, OPT_FILE, OPT_LAST, OPT_SINCE, OPT_UNTIL, OPT_SVG,
     OPT_LIST, OPT_CSV, OPT_JSON, OPT_LATEST, OPT_CHECK, OPT_REPAIR, OPT_WAIT, OPT_RECOMPUTE_TOTALS, OPT_HELP,
-    OPT_PATH, OPT_NAMES,
+    OPT_PATH, OPT_NAMES, OPT_LOCAL, OPT_VERSION,
     OPT_COUNT_OF_IDS
 };
 
 struct option_kind {
-    const char *name;  // without dashes
+    const char *name;        // without dashes
     option_id id;
-    bool takes_value;
+    const char *value_name;  // null for an option without a value
 };
 
 const option_kind option_table[] = {
-    {"metric", OPT_METRIC, true}, {"user", OPT_USER, true},    {"count", OPT_COUNT, true},
-    {"file", OPT_FILE, true},     {"last", OPT_LAST, true},    {"since", OPT_SINCE, true},
-    {"until", OPT_UNTIL, true},   {"svg", OPT_SVG, true},      {"list", OPT_LIST, false},
-    {"csv", OPT_CSV, false},      {"json", OPT_JSON, false},   {"latest", OPT_LATEST, false},
-    {"check", OPT_CHECK, false},  {"repair", OPT_REPAIR, false}, {"help", OPT_HELP, false},
-    {"wait", OPT_WAIT, false},    {"recompute-totals", OPT_RECOMPUTE_TOTALS, false},
-    {"names", OPT_NAMES, true},
+    {"metric", OPT_METRIC, "METRIC_ID"},  {"user", OPT_USER, "USER_NAME"},   {"count", OPT_COUNT, "N"},
+    {"file", OPT_FILE, "NAME"},           {"last", OPT_LAST, "K"},           {"since", OPT_SINCE, "TIME"},
+    {"until", OPT_UNTIL, "TIME"},         {"svg", OPT_SVG, "FILE"},          {"names", OPT_NAMES, "FILE"},
+    {"list", OPT_LIST, nullptr},          {"csv", OPT_CSV, nullptr},         {"json", OPT_JSON, nullptr},
+    {"latest", OPT_LATEST, nullptr},      {"check", OPT_CHECK, nullptr},     {"repair", OPT_REPAIR, nullptr},
+    {"wait", OPT_WAIT, nullptr},          {"recompute-totals", OPT_RECOMPUTE_TOTALS, nullptr},
+    {"local", OPT_LOCAL, nullptr},        {"help", OPT_HELP, nullptr},       {"version", OPT_VERSION, nullptr},
 };
 
-// The name part of an option argument: after one or two dashes, up to '='.
-struct option_word {
-    const char *name;
-    size_t name_length;
-    const char *value;  // after '='; null when there is none
+// Qt's own texts for the command line errors it reports, so that the
+// translation catalogue carries them too.
+[[maybe_unused]] const char *const qt_parser_texts[] = {
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Unknown option '%1'."),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Unknown options: %1."),
 };
 
-option_word split_option(const char *arg)
-{
-    option_word w;
-    w.name = arg + (arg[1] == '-' ? 2 : 1);
-    const char *equals = strchr(w.name, '=');
-    w.name_length = equals != nullptr ? static_cast<size_t>(equals - w.name) : strlen(w.name);
-    w.value = equals != nullptr ? equals + 1 : nullptr;
-    return w;
-}
+// One option or store path as the command line gave it.
+struct option_use {
+    option_id id;
+    const char *arg;    // the argument that names it (the path itself for OPT_PATH)
+    const char *value;  // after '=' or the next argument; null for an option without a value
+};
 
-const option_kind *find_option(const option_word &w)
+const option_kind *find_option(const char *name, size_t length)
 {
     for (const option_kind &known : option_table)
-        if (strlen(known.name) == w.name_length && strncmp(known.name, w.name, w.name_length) == 0)
+        if (strlen(known.name) == length && strncmp(known.name, name, length) == 0)
             return &known;
     return nullptr;
 }
@@ -62,6 +63,67 @@ QString spelling(const char *arg)
 {
     const char *equals = strchr(arg, '=');
     return QString::fromLocal8Bit(arg, equals != nullptr ? static_cast<int>(equals - arg) : -1);
+}
+
+// Qt's reading of the command line: which options it knows, and its
+// message for the unknown ones. One or two dashes, "-name=value" or "-name
+// value", "--" before arguments that are not options.
+bool qt_parse(int argc, char **argv, QCommandLineParser *parser)
+{
+    parser->setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const option_kind &known : option_table)
+        parser->addOption(QCommandLineOption(QString::fromLatin1(known.name), QString(),
+                                             known.value_name != nullptr ? QString::fromLatin1(known.value_name)
+                                                                         : QString()));
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return parser->parse(arguments);
+}
+
+// Walks the arguments as Qt's parser does and lists, in their order, the
+// known options with their values (bytes of argv, not Qt's texts) and the
+// store paths; unknown options are left to Qt's message. Returns false with
+// *error filled at the first option whose value is missing or not wanted.
+bool list_uses(int argc, char **argv, std::vector<option_use> *uses, QString *error)
+{
+    bool only_paths = false;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (only_paths || arg[0] != '-' || arg[1] == '\0') {
+            uses->push_back({OPT_PATH, arg, nullptr});
+            continue;
+        }
+        if (strcmp(arg, "--") == 0) {
+            only_paths = true;
+            continue;
+        }
+        const char *name = arg + (arg[1] == '-' ? 2 : 1);
+        const char *equals = strchr(name, '=');
+        const option_kind *known =
+            find_option(name, equals != nullptr ? static_cast<size_t>(equals - name) : strlen(name));
+        if (known == nullptr)
+            continue;
+        const char *value = nullptr;
+        if (known->value_name != nullptr) {
+            if (equals != nullptr) {
+                value = equals + 1;
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                *error = QCoreApplication::translate("Dump", "Error: option %1 needs a value, as in %1=VALUE\n",
+                                                     "%1 is an option name")
+                             .arg(spelling(arg));
+                return false;
+            }
+        } else if (equals != nullptr) {
+            *error = QCoreApplication::translate("Dump", "Error: option %1 takes no value\n", "%1 is an option name")
+                         .arg(spelling(arg));
+            return false;
+        }
+        uses->push_back({known->id, arg, value});
+    }
+    return true;
 }
 
 bool read_count(const char *text, int *count)
@@ -103,19 +165,58 @@ QString cannot_combine(const QString &first, const QString &second)
         .arg(first, second);
 }
 
+// The message for a --since or --until value that is not a time.
+QString time_error(const char *arg, const char *value, dump_time_parse result)
+{
+    if (result == DUMP_TIME_BARE_NUMBER) {
+        // Eight digits that make a date are shown as that date, with dashes.
+        QByteArray date = "2026-12-12";
+        if (strlen(value) == 8) {
+            const QByteArray dashed = QByteArray(value, 4) + '-' + QByteArray(value + 4, 2) + '-' + (value + 6);
+            int64_t seconds = 0;
+            bool date_only = false;
+            if (dump_parse_time_text(dashed.constData(), 0, &seconds, &date_only) == DUMP_TIME_OK)
+                date = dashed;
+        }
+        return QCoreApplication::translate(
+                   "Dump",
+                   "Error: %1 does not take a bare number such as '%2': write seconds since 1970 as @%2, a date "
+                   "as %3, a time ago as 7d\n",
+                   "%1 is an option name; %2 what the user gave; %3 a date; keep @%2 and 7d as they are")
+            .arg(spelling(arg), QString::fromLocal8Bit(value), QString::fromLatin1(date));
+    }
+    return QCoreApplication::translate(
+               "Dump",
+               "Error: %1 takes a date (2026-12-12), a date-time (2026-12-12T13:34:19Z, "
+               "2026-12-12T14:34:19+01:00), seconds since 1970 (@1797082459) or a time relative to now (now, "
+               "now-7d, -36h, 2w), not '%2'\n",
+               "%1 is an option name; %2 what the user gave; keep the time forms as they are")
+        .arg(spelling(arg), QString::fromLocal8Bit(value));
+}
+
 }  // namespace
 
 bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error)
 {
     *out = dump_options();
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            const option_kind *known = find_option(split_option(argv[i]));
-            if (known != nullptr && known->id == OPT_HELP) {
-                out->mode = DUMP_MODE_HELP;
-                return true;
-            }
-        }
+    QCommandLineParser parser;
+    const bool parsed = qt_parse(argc, argv, &parser);
+    // --help, then --version, win over anything else on the line.
+    if (parser.isSet(QStringLiteral("help"))) {
+        out->mode = DUMP_MODE_HELP;
+        return true;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        out->mode = DUMP_MODE_VERSION;
+        return true;
+    }
+    std::vector<option_use> uses;
+    if (!list_uses(argc, argv, &uses, error))
+        return false;
+    if (!parsed) {
+        *error = QCoreApplication::translate("Dump", "Error: %1\n", "%1 is a description of a wrong command line")
+                     .arg(parser.errorText());
+        return false;
     }
 
     // Where each option was given (its argument), to name it in messages.
@@ -123,10 +224,12 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
     const char *mode_arg = nullptr;
     const char *format_arg = nullptr;
     bool until_date_only = false;
+    const int64_t now = time(nullptr);
 
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (arg[0] != '-') {
+    for (const option_use &use : uses) {
+        const char *arg = use.arg;
+        const char *value = use.value;
+        if (use.id == OPT_PATH) {
             if (given[OPT_PATH] != nullptr) {
                 *error = QCoreApplication::translate("Dump", "Error: only one store file may be given: %1\n",
                                                      "%1 is a file name")
@@ -145,57 +248,37 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
             out->store_path = arg;
             continue;
         }
-
-        const option_word w = split_option(arg);
-        const option_kind *known = arg[1] != '\0' ? find_option(w) : nullptr;
-        if (known == nullptr) {
-            *error = QCoreApplication::translate("Dump", "Error: unknown option %1\n",
-                                                 "%1 is an argument of the command line")
-                         .arg(QString::fromLocal8Bit(arg));
-            return false;
-        }
-        if (known->takes_value && w.value == nullptr) {
-            *error = QCoreApplication::translate("Dump", "Error: option %1 needs a value, as in %1=VALUE\n",
-                                                 "%1 is an option name")
-                         .arg(spelling(arg));
-            return false;
-        }
-        if (!known->takes_value && w.value != nullptr) {
-            *error = QCoreApplication::translate("Dump", "Error: option %1 takes no value\n", "%1 is an option name")
-                         .arg(spelling(arg));
-            return false;
-        }
-        given[known->id] = arg;
+        given[use.id] = arg;
 
         dump_mode mode = DUMP_MODE_RECORDS;
-        switch (known->id) {
+        switch (use.id) {
         case OPT_METRIC:
-            out->metric = w.value;
+            out->metric = value;
             break;
         case OPT_USER:
-            out->user = w.value;
+            out->user = value;
             break;
         case OPT_COUNT:
-            if (!read_count(w.value, &out->count)) {
+            if (!read_count(value, &out->count)) {
                 *error = QCoreApplication::translate(
                              "Dump", "Error: %1 takes a number of sub-values from 0 to 9999, not '%2'\n",
                              "%1 is an option name; %2 what the user gave")
-                             .arg(spelling(arg), QString::fromLocal8Bit(w.value));
+                             .arg(spelling(arg), QString::fromLocal8Bit(value));
                 return false;
             }
             break;
         case OPT_FILE:
-            out->file_name = w.value;
+            out->file_name = value;
             break;
         case OPT_NAMES:
-            out->names_list = w.value;
+            out->names_list = value;
             break;
         case OPT_LAST:
-            out->has_last = read_record_count(w.value, &out->last);
+            out->has_last = read_record_count(value, &out->last);
             if (!out->has_last) {
                 *error = QCoreApplication::translate("Dump", "Error: %1 takes a number of records, not '%2'\n",
                                                      "%1 is an option name; %2 what the user gave")
-                             .arg(spelling(arg), QString::fromLocal8Bit(w.value));
+                             .arg(spelling(arg), QString::fromLocal8Bit(value));
                 return false;
             }
             break;
@@ -203,16 +286,12 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         case OPT_UNTIL: {
             int64_t seconds = 0;
             bool date_only = false;
-            if (!dump_parse_time_text(w.value, &seconds, &date_only)) {
-                *error = QCoreApplication::translate(
-                             "Dump",
-                             "Error: %1 takes a date (2026-12-12), a UTC date-time (2026-12-12T13:34:19Z) or "
-                             "seconds since 1970, not '%2'\n",
-                             "%1 is an option name; %2 what the user gave; keep the date forms as they are")
-                             .arg(spelling(arg), QString::fromLocal8Bit(w.value));
+            const dump_time_parse result = dump_parse_time_text(value, now, &seconds, &date_only);
+            if (result != DUMP_TIME_OK) {
+                *error = time_error(arg, value, result);
                 return false;
             }
-            if (known->id == OPT_SINCE) {
+            if (use.id == OPT_SINCE) {
                 out->has_since = true;
                 out->since = seconds;
             } else {
@@ -223,7 +302,7 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
             break;
         }
         case OPT_SVG:
-            out->svg_name = w.value;
+            out->svg_name = value;
             mode = DUMP_MODE_SVG;
             break;
         case OPT_LIST:
@@ -244,9 +323,12 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         case OPT_RECOMPUTE_TOTALS:
             out->recompute_totals = true;
             break;
+        case OPT_LOCAL:
+            out->local_times = true;
+            break;
         case OPT_CSV:
         case OPT_JSON: {
-            const dump_format format = known->id == OPT_CSV ? DUMP_FORMAT_CSV : DUMP_FORMAT_JSON;
+            const dump_format format = use.id == OPT_CSV ? DUMP_FORMAT_CSV : DUMP_FORMAT_JSON;
             if (format_arg != nullptr && out->format != format) {
                 *error = cannot_combine(spelling(format_arg), spelling(arg));
                 return false;
@@ -256,6 +338,7 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
             break;
         }
         case OPT_HELP:
+        case OPT_VERSION:
         case OPT_PATH:
         case OPT_COUNT_OF_IDS:
             break;
@@ -304,6 +387,7 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         {OPT_WAIT, m != DUMP_MODE_REPAIR},
         {OPT_RECOMPUTE_TOTALS, m != DUMP_MODE_REPAIR},
         {OPT_NAMES, m == DUMP_MODE_LIST || m == DUMP_MODE_CHECK},
+        {OPT_LOCAL, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR},
     };
     for (const refusal &r : refusals) {
         if (r.refused && given[r.option] != nullptr) {
@@ -333,11 +417,12 @@ QString dump_usage_text()
         "Dump",
         "Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]\n"
         "       vlm_dump STORE.vlm|STORE.idx [OPTION...]\n"
-        "       vlm_dump --list [--csv|--json]\n"
+        "       vlm_dump --list [--csv|--json] [--local]\n"
         "\n"
         "Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,\n"
         "oldest first, with its time stamp (UTC), file key, sub-values and running totals.\n"
-        "Options may be written with one dash or two.\n"
+        "Options may be written with one dash or two, their values after '=' or as the\n"
+        "next argument (-metric=m or -metric m).\n"
         "\n"
         "  -metric=METRIC_ID  the store's metric\n"
         "  -user=USER_NAME    the store's user (default: OBRAN_VLM_USER, else the login name)\n"
@@ -353,9 +438,10 @@ QString dump_usage_text()
         "  --last=K           only the last K records\n"
         "  --since=TIME       only records at or after TIME\n"
         "  --until=TIME       only records at or before TIME (a date alone: up to its end)\n"
-        "                     TIME: 2026-12-12, 2026-12-12T13:34:19Z or seconds since 1970\n"
         "  --csv              comma-separated values with a header line\n"
         "  --json             one JSON array of objects\n"
+        "  --local            show times in the local time zone (TZ) with their offset,\n"
+        "                     as in 2026-03-29T03:00:00+02:00, instead of UTC\n"
         "  --svg=FILE         write a line chart of the running totals to FILE (with\n"
         "                     --file=NAME: the values of NAME)\n"
         "  --check            verify the store; exit status 1 when it is not sound or its\n"
@@ -368,7 +454,31 @@ QString dump_usage_text()
         "                     that differ from a replay of the values (a total is a\n"
         "                     recorded fact: without this option it is never changed)\n"
         "  --help             this text\n"
+        "  --version          the version of vlm_dump\n"
+        "\n"
+        "TIME is one of:\n"
+        "  2026-12-12                 a date, from 00:00 UTC\n"
+        "  2026-12-12T13:34:19Z       a date-time in UTC (seconds optional; without Z\n"
+        "                             or an offset it is UTC too)\n"
+        "  2026-12-12T14:34:19+01:00  a date-time with its offset from UTC (+01:00,\n"
+        "                             +0100 or +01)\n"
+        "  @1797082459                seconds since 1970-01-01 00:00 UTC\n"
+        "  now, now-7d, now+1h        now, or a duration before or after now\n"
+        "  -36h, 2w                   a duration before now: a duration alone means\n"
+        "                             that long ago\n"
+        "Durations are numbers with units, as in 1d12h: s, m or min, h, d, w. A number\n"
+        "alone (20261212, 1797082459) is refused: write a date with its dashes and\n"
+        "seconds with '@'.\n"
+        "\n"
+        "Environment: KESTALDIR is the installation that holds the translations\n"
+        "(default: the directory above the one of vlm_dump); TZ is the time zone of\n"
+        "--local.\n"
         "\n"
         "Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.\n",
         "Please do not translate option names, TIME forms and environment variable names");
+}
+
+QString dump_version_text()
+{
+    return QStringLiteral("vlm_dump %1\n").arg(QLatin1String(VLM_VERSION));
 }

@@ -1,13 +1,17 @@
-// Command line of vlm_dump.
+// Command line of vlm_dump, read by Qt's command line parser.
 //
-//   vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [what] [format] [filters]
-//   vlm_dump PATH.vlm|PATH.idx [what] [format] [filters]
-//   vlm_dump --list [format]
+//   vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [what] [format] [filters] [--local]
+//   vlm_dump PATH.vlm|PATH.idx [what] [format] [filters] [--local]
+//   vlm_dump --list [format] [--local]
+//   vlm_dump --help | --version
 //
-// Every option may be written with one dash or two. Options with a value
-// take it after '=' in the same argument; a later one replaces an earlier
-// one. An argument that does not begin with '-' names a store file.
-// Parsing allocates nothing: texts point into the argument vector.
+// Every option may be written with one dash or two. An option with a value
+// takes it after '=' in the same argument (-metric=m) or as the next
+// argument (-metric m); a later one replaces an earlier one. An argument
+// that does not begin with '-', a lone "-", and every argument after "--"
+// name a store file. Values point into the argument vector, byte for byte.
+// --since and --until take the times of time_text.h (dump_parse_time_text),
+// relative times counted from the clock at parse time.
 #ifndef VLM_DUMP_OPTIONS_H
 #define VLM_DUMP_OPTIONS_H
 
@@ -22,6 +26,7 @@ enum dump_mode {
     DUMP_MODE_REPAIR,   // --repair
     DUMP_MODE_SVG,      // --svg=FILE
     DUMP_MODE_HELP,     // --help
+    DUMP_MODE_VERSION,  // --version
 };
 
 enum dump_format {
@@ -48,14 +53,20 @@ struct dump_options {
     int64_t until = 0;                 // --until=TIME, inclusive (a date alone: to its last second)
     bool wait = false;                 // --wait: --repair waits for a live lock
     bool recompute_totals = false;     // --recompute-totals: --repair rewrites wrong totals
+    bool local_times = false;          // --local: times shown in the local time zone
 };
 
 // Reads argv[1..argc-1]. Returns true with *out filled, or false with a
 // translated one-line description of the first problem in *error (ending in
-// a line break). --help anywhere gives DUMP_MODE_HELP whatever else is there.
+// a line break); unknown options are described in Qt's words. --help
+// anywhere gives DUMP_MODE_HELP, else --version DUMP_MODE_VERSION, whatever
+// else is there.
 bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error);
 
 // The usage text printed by --help (translated).
 QString dump_usage_text();
+
+// The text printed by --version: the program's name and version.
+QString dump_version_text();
 
 #endif

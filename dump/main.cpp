@@ -7,11 +7,13 @@
 #include "dump/dump_options.h"
 #include "dump/dump_status.h"
 #include "dump/file_names.h"
+#include "dump/installation_dir.h"
 #include "dump/record_commands.h"
 #include "dump/store_listing.h"
 #include "dump/store_selection.h"
 #include "dump/store_verification.h"
 #include "dump/svg_chart.h"
+#include "dump/time_text.h"
 
 namespace {
 
@@ -72,10 +74,19 @@ int main(int argc, char **argv)
     if (vlm_open_standard_streams() != 0)
         return DUMP_FAILURE;
     QCoreApplication app(argc, argv);
-    setup_translation(app);
-
     static dump_options options;
     QString error;
+    if (!dump_default_installation()) {
+        // No installation to translate from: --help and --version still
+        // answer, untranslated; anything else stops at the set-up below.
+        if (dump_parse_options(argc, argv, &options, &error) &&
+            (options.mode == DUMP_MODE_HELP || options.mode == DUMP_MODE_VERSION)) {
+            print_to_stream(options.mode == DUMP_MODE_HELP ? dump_usage_text() : dump_version_text(), stdout);
+            return DUMP_OK;
+        }
+    }
+    setup_translation(app);
+
     if (!dump_parse_options(argc, argv, &options, &error)) {
         print_to_stream(error, stderr);
         print_to_stream(QCoreApplication::translate("Dump", "Run vlm_dump --help for the options.\n",
@@ -83,9 +94,10 @@ int main(int argc, char **argv)
                         stderr);
         return DUMP_USAGE;
     }
-    if (options.mode == DUMP_MODE_HELP) {
-        print_to_stream(dump_usage_text(), stdout);
+    if (options.mode == DUMP_MODE_HELP || options.mode == DUMP_MODE_VERSION) {
+        print_to_stream(options.mode == DUMP_MODE_HELP ? dump_usage_text() : dump_version_text(), stdout);
         return DUMP_OK;
     }
+    dump_show_local_times(options.local_times);
     return run(options);
 }

@@ -10,7 +10,6 @@
 
 namespace {
 
-const int time_width = DUMP_ISO_TIME_LENGTH;
 const char column_gap[] = "  ";
 
 void write_column_name(output_buffer *out, const char *name, int number, int width)
@@ -62,7 +61,7 @@ void dump_begin_records(record_writer *writer, output_buffer *out, dump_format f
     writer->file_width = format == DUMP_FORMAT_TABLE ? file_column_width(writer->names) : 0;
     switch (format) {
     case DUMP_FORMAT_TABLE:
-        output_padded(out, "time", 4, time_width);
+        output_padded(out, "time", 4, dump_shown_time_length());
         output_text(out, column_gap);
         if (writer->file_width > 0)
             output_padded(out, "file", 4, count > 0 ? writer->file_width : 0);
@@ -98,6 +97,11 @@ const size_t piece_room = 96;
 
 char *put_time(record_writer *writer, int32_t time, char *p)
 {
+    if (dump_shown_time_length() == DUMP_LOCAL_TIME_LENGTH) {
+        // The offset may change within a day: each local time is read whole.
+        dump_format_local_time(time, p);
+        return p + DUMP_LOCAL_TIME_LENGTH;
+    }
     const int64_t day = time >= 0 ? time / 86400 : (static_cast<int64_t>(time) - 86399) / 86400;
     if (day != writer->cached_day) {
         dump_format_iso_time(time, writer->cached_time);
@@ -202,7 +206,7 @@ void write_csv_bytes(output_buffer *out, const char *text)
 
 void dump_write_time(record_writer *writer, int32_t time)
 {
-    output_commit(writer->out, put_time(writer, time, output_reserve(writer->out, DUMP_ISO_TIME_LENGTH)));
+    output_commit(writer->out, put_time(writer, time, output_reserve(writer->out, DUMP_LOCAL_TIME_LENGTH)));
 }
 
 void dump_write_record(record_writer *writer, const int32_t *record)

@@ -56,7 +56,8 @@ void dump_write_record(record_writer *writer, const int32_t *record);
 void dump_end_records(record_writer *writer);
 
 // Writes the time stamp as "YYYY-MM-DDTHH:MM:SSZ", reusing the date of the
-// previous call when the day is the same.
+// previous call when the day is the same, or in local time with its offset
+// when times are shown so (dump_show_local_times).
 void dump_write_time(record_writer *writer, int32_t time);
 
 // A CSV field, quoted (RFC 4180) when it holds a comma, quote or line break.

@@ -40,9 +40,9 @@ const bool column_is_text[COLUMN_COUNT] = {true, true, false, false, false, true
 
 std::string iso_time(int32_t time)
 {
-    char text[DUMP_ISO_TIME_LENGTH];
-    dump_format_iso_time(time, text);
-    return std::string(text, sizeof text);
+    char text[DUMP_LOCAL_TIME_LENGTH];
+    dump_format_shown_time(time, text);
+    return std::string(text, static_cast<size_t>(dump_shown_time_length()));
 }
 
 // The row's columns, as local 8-bit bytes.

@@ -162,22 +162,32 @@ void write_line(output_buffer *out, double x1, double y1, double x2, double y2, 
 // goes on a second line where it changes.
 void write_time_axis(output_buffer *out, const chart_time_step &step, int64_t from, int64_t span)
 {
-    const std::vector<int64_t> ticks = chart_time_ticks(step, from, from + span);
+    // Local times (--local): the ticks fall on round wall-clock times, and
+    // are labelled with them; wall times that a change of offset skips have
+    // no tick.
+    const bool local = dump_shown_time_length() == DUMP_LOCAL_TIME_LENGTH;
+    const int64_t wall_from = local ? from + dump_local_offset(from) : from;
+    const int64_t wall_to = local ? from + span + dump_local_offset(from + span) : from + span;
+    const std::vector<int64_t> ticks = chart_time_ticks(step, wall_from, wall_to);
     QString previous_date;
-    for (int64_t t : ticks) {
+    for (const int64_t wall : ticks) {
+        const int64_t t = local ? dump_seconds_from_wall(wall) : wall;
+        if (local && (t < from || t > from + span || t + dump_local_offset(t) != wall))
+            continue;
         const double x = plot_left + static_cast<double>(t - from) * plot_width / static_cast<double>(span);
         write_line(out, x, plot_top, x, plot_bottom, "stroke=\"#e4e4e4\"");
         write_line(out, x, plot_bottom, x, plot_bottom + 5, "stroke=\"#444\"");
-        write_text(out, x, plot_bottom + 20, "middle", chart_time_label(step, t));
+        write_text(out, x, plot_bottom + 20, "middle", chart_time_label(step, wall));
         if (chart_step_under_a_day(step)) {
-            const QString date = chart_date_label(t);
+            const QString date = chart_date_label(wall);
             if (date != previous_date)
                 write_text(out, x, plot_bottom + 36, "middle", date, " fill=\"#555\"");
             previous_date = date;
         }
     }
     write_text(out, (plot_left + plot_right) / 2.0, plot_bottom + 62, "middle",
-               QCoreApplication::translate("Dump", "time (UTC)", "label of the time axis of a chart"));
+               local ? QCoreApplication::translate("Dump", "local time", "label of the time axis of a chart")
+                     : QCoreApplication::translate("Dump", "time (UTC)", "label of the time axis of a chart"));
 }
 
 // --- Value axis ------------------------------------------------------------
@@ -313,14 +323,15 @@ void write_chart(output_buffer *out, const chart_pass &pass, const QString &titl
         write_text(out, (plot_left + plot_right) / 2.0, (plot_top + plot_bottom) / 2.0, "middle",
                    QCoreApplication::translate("Dump", "No records", "shown in an empty chart"));
     } else {
-        char first[DUMP_ISO_TIME_LENGTH], last[DUMP_ISO_TIME_LENGTH];
-        dump_format_iso_time(static_cast<int32_t>(pass.r.first_time), first);
-        dump_format_iso_time(static_cast<int32_t>(pass.r.last_time), last);
+        char first[DUMP_LOCAL_TIME_LENGTH], last[DUMP_LOCAL_TIME_LENGTH];
+        dump_format_shown_time(static_cast<int32_t>(pass.r.first_time), first);
+        dump_format_shown_time(static_cast<int32_t>(pass.r.last_time), last);
+        const int length = dump_shown_time_length();
         write_text(out, chart_width / 2.0, 50, "middle",
                    QCoreApplication::translate("Dump", "records: %1, from %2 to %3",
                                                "chart subtitle; %1 is a number, %2 and %3 time stamps")
-                       .arg(QString::number(pass.r.records), QString::fromLatin1(first, sizeof first),
-                            QString::fromLatin1(last, sizeof last)),
+                       .arg(QString::number(pass.r.records), QString::fromLatin1(first, length),
+                            QString::fromLatin1(last, length)),
                    " fill=\"#555\"");
         const bool has_values = pass.count > 0;
         const chart_value_axis axis = chart_make_value_axis(has_values ? pass.r.low : 0, has_values ? pass.r.high : 0);

@@ -2,7 +2,8 @@
 //
 // One polyline per sub-value: the running totals over time, or, for one
 // file key, that key's sub-values. The time axis carries UTC dates and
-// times at round steps (seconds to years), the value axis round numbers
+// times at round steps (seconds to years), or local ones when times are
+// shown in local time (dump_show_local_times), the value axis round numbers
 // (1, 2 or 5 times a power of ten); a legend names the lines. However many
 // records there are, each line has at most two points per pixel column of
 // the plot (the lowest and highest value that falls in it, in their order),

@@ -1,6 +1,7 @@
 #include "dump/time_text.h"
 
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -46,23 +47,159 @@ bool read_digits(const char **p, int width, int *value)
     return true;
 }
 
-bool read_epoch_seconds(const char *text, int64_t *seconds)
+// Reads an optionally signed run of decimal digits of at most max_digits
+// (far beyond any time stamp, far below overflow) and moves past it.
+bool read_number(const char **p, int max_digits, int64_t *value)
 {
-    const char *p = text;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        ++p;
-    if (*p == '\0' || strlen(p) > 15)  // far beyond any time stamp, far below overflow
-        return false;
-    int64_t value = 0;
-    for (; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9')
+    const char *q = *p;
+    const bool negative = *q == '-';
+    if (*q == '-' || *q == '+')
+        ++q;
+    int64_t v = 0;
+    int digits = 0;
+    for (; *q >= '0' && *q <= '9'; ++q) {
+        if (++digits > max_digits)
             return false;
-        value = value * 10 + (*p - '0');
+        v = v * 10 + (*q - '0');
     }
-    *seconds = negative ? -value : value;
+    if (digits == 0)
+        return false;
+    *p = q;
+    *value = negative ? -v : v;
     return true;
 }
+
+bool is_bare_number(const char *text)
+{
+    if (*text == '-' || *text == '+')
+        ++text;
+    if (*text == '\0')
+        return false;
+    for (; *text != '\0'; ++text)
+        if (*text < '0' || *text > '9')
+            return false;
+    return true;
+}
+
+// The longest duration accepted, in seconds: far beyond any time stamp.
+const int64_t longest_duration = INT64_C(1000000000000000);
+
+// Reads a duration: one or more numbers with a unit each (1d12h), to the
+// end of the text.
+bool read_duration(const char *p, int64_t *seconds)
+{
+    struct unit {
+        const char *name;
+        int64_t seconds;
+    };
+    // "min" before "m", so that the longer name is tried first.
+    static const unit units[] = {{"min", 60}, {"s", 1}, {"m", 60}, {"h", 3600}, {"d", 86400}, {"w", 604800}};
+    int64_t total = 0;
+    do {
+        int64_t count = 0;
+        if (*p < '0' || *p > '9' || !read_number(&p, 9, &count))
+            return false;
+        const unit *found = nullptr;
+        for (const unit &u : units) {
+            if (strncmp(p, u.name, strlen(u.name)) == 0) {
+                found = &u;
+                break;
+            }
+        }
+        if (found == nullptr)
+            return false;
+        p += strlen(found->name);
+        total += count * found->seconds;
+        if (total > longest_duration)
+            return false;
+    } while (*p != '\0');
+    *seconds = total;
+    return true;
+}
+
+// Reads now, now-DURATION, now+DURATION, -DURATION, +DURATION and DURATION
+// (that long ago).
+bool read_relative_time(const char *text, int64_t now, int64_t *seconds)
+{
+    const char *p = text;
+    const bool from_now = strncmp(p, "now", 3) == 0;
+    if (from_now) {
+        p += 3;
+        if (*p == '\0') {
+            *seconds = now;
+            return true;
+        }
+    }
+    int sign = -1;  // a duration alone is that long ago
+    if (*p == '-' || *p == '+')
+        sign = *p++ == '-' ? -1 : 1;
+    else if (from_now)
+        return false;
+    int64_t duration = 0;
+    if (!read_duration(p, &duration))
+        return false;
+    *seconds = now + sign * duration;
+    return true;
+}
+
+// Reads a zone designator at the end of a date-time: nothing (UTC), Z, or
+// +HH:MM, +HHMM, +HH and their negatives. Stores the offset from UTC.
+bool read_zone(const char *p, int64_t *offset)
+{
+    *offset = 0;
+    if (*p == '\0')
+        return true;
+    if (*p == 'Z' || *p == 'z')
+        return p[1] == '\0';
+    if (*p != '+' && *p != '-')
+        return false;
+    const int64_t sign = *p++ == '-' ? -1 : 1;
+    int hours = 0, minutes = 0;
+    if (!read_digits(&p, 2, &hours))
+        return false;
+    const bool colon = *p == ':';
+    if (colon)
+        ++p;
+    if ((colon || *p != '\0') && !read_digits(&p, 2, &minutes))
+        return false;
+    if (*p != '\0' || hours > 23 || minutes > 59)
+        return false;
+    *offset = sign * (hours * 3600 + minutes * 60);
+    return true;
+}
+
+// Reads a date, or a date-time with its zone.
+bool read_iso_time(const char *text, int64_t *seconds, bool *date_only)
+{
+    const char *p = text;
+    int year = 0;
+    dump_civil_time c = {0, 1, 1, 0, 0, 0};
+    if (!read_digits(&p, 4, &year) || *p++ != '-' || !read_digits(&p, 2, &c.month) || *p++ != '-' ||
+        !read_digits(&p, 2, &c.day))
+        return false;
+    c.year = year;
+    if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > days_in_month(c.year, c.month))
+        return false;
+
+    const bool has_time = *p != '\0';
+    int64_t offset = 0;
+    if (has_time) {
+        if (*p != 'T' && *p != 't' && *p != ' ')
+            return false;
+        ++p;
+        if (!read_digits(&p, 2, &c.hour) || *p++ != ':' || !read_digits(&p, 2, &c.minute))
+            return false;
+        if (*p == ':' && (++p, !read_digits(&p, 2, &c.second)))
+            return false;
+        if (!read_zone(p, &offset) || c.hour > 23 || c.minute > 59 || c.second > 59)
+            return false;
+    }
+    *seconds = dump_seconds_from_civil(c) - offset;
+    *date_only = !has_time;
+    return true;
+}
+
+bool show_local_times = false;
 
 }  // namespace
 
@@ -126,38 +263,84 @@ void dump_format_iso_time(int32_t seconds, char *out)
     out[19] = 'Z';
 }
 
-bool dump_parse_time_text(const char *text, int64_t *seconds, bool *date_only)
+void dump_format_local_time(int32_t seconds, char *out)
 {
-    if (read_epoch_seconds(text, seconds)) {
-        *date_only = false;
-        return true;
+    const time_t t = seconds;
+    struct tm local;
+    if (localtime_r(&t, &local) == nullptr) {
+        // No zone information for this time: UTC, said so by its offset.
+        dump_format_iso_time(seconds, out);
+        memcpy(out + 19, "+00:00", 6);
+        return;
     }
+    put_digits(out, local.tm_year + 1900, 4);
+    out[4] = '-';
+    put_digits(out + 5, local.tm_mon + 1, 2);
+    out[7] = '-';
+    put_digits(out + 8, local.tm_mday, 2);
+    out[10] = 'T';
+    put_digits(out + 11, local.tm_hour, 2);
+    out[13] = ':';
+    put_digits(out + 14, local.tm_min, 2);
+    out[16] = ':';
+    put_digits(out + 17, local.tm_sec, 2);
+    const long offset = local.tm_gmtoff;
+    const long magnitude = (offset < 0 ? -offset : offset) / 60;
+    out[19] = offset < 0 ? '-' : '+';
+    put_digits(out + 20, magnitude / 60 % 100, 2);
+    out[22] = ':';
+    put_digits(out + 23, magnitude % 60, 2);
+}
 
-    const char *p = text;
-    int year = 0;
-    dump_civil_time c = {0, 1, 1, 0, 0, 0};
-    if (!read_digits(&p, 4, &year) || *p++ != '-' || !read_digits(&p, 2, &c.month) || *p++ != '-' ||
-        !read_digits(&p, 2, &c.day))
-        return false;
-    c.year = year;
-    if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > days_in_month(c.year, c.month))
-        return false;
+int64_t dump_local_offset(int64_t seconds)
+{
+    const time_t t = static_cast<time_t>(seconds);
+    struct tm local;
+    return localtime_r(&t, &local) != nullptr ? local.tm_gmtoff : 0;
+}
 
-    const bool has_time = *p != '\0';
-    if (has_time) {
-        if (*p != 'T' && *p != 't' && *p != ' ')
-            return false;
-        ++p;
-        if (!read_digits(&p, 2, &c.hour) || *p++ != ':' || !read_digits(&p, 2, &c.minute))
-            return false;
-        if (*p == ':' && (++p, !read_digits(&p, 2, &c.second)))
-            return false;
-        if (*p == 'Z' || *p == 'z')
-            ++p;
-        if (*p != '\0' || c.hour > 23 || c.minute > 59 || c.second > 59)
-            return false;
-    }
-    *seconds = dump_seconds_from_civil(c);
-    *date_only = !has_time;
-    return true;
+int64_t dump_seconds_from_wall(int64_t wall)
+{
+    // The offset at a guess, then at the instant that offset gives: two
+    // looks settle every change of a single offset.
+    const int64_t guess = wall - dump_local_offset(wall);
+    const int64_t offset = dump_local_offset(guess);
+    return wall - offset;
+}
+
+void dump_show_local_times(bool local)
+{
+    if (local)
+        tzset();
+    show_local_times = local;
+}
+
+int dump_shown_time_length()
+{
+    return show_local_times ? DUMP_LOCAL_TIME_LENGTH : DUMP_ISO_TIME_LENGTH;
+}
+
+void dump_format_shown_time(int32_t seconds, char *out)
+{
+    if (show_local_times)
+        dump_format_local_time(seconds, out);
+    else
+        dump_format_iso_time(seconds, out);
+}
+
+dump_time_parse dump_parse_time_text(const char *text, int64_t now, int64_t *seconds, bool *date_only)
+{
+    if (is_bare_number(text))
+        return DUMP_TIME_BARE_NUMBER;
+    int64_t value = 0;
+    bool only_date = false;
+    const char *p = text + 1;
+    const bool read = text[0] == '@' ? read_number(&p, 15, &value) && *p == '\0'
+                                     : read_iso_time(text, &value, &only_date) ||
+                                           read_relative_time(text, now, &value);
+    if (!read)
+        return DUMP_TIME_INVALID;
+    *seconds = value;
+    *date_only = only_date;
+    return DUMP_TIME_OK;
 }

@@ -149,13 +149,6 @@
 </translation>
     </message>
     <message>
-        <source>Error: unknown option %1
-</source>
-        <comment>%1 is an argument of the command line</comment>
-        <translation>Error: unknown option %1
-</translation>
-    </message>
-    <message>
         <source>Error: option %1 needs a value, as in %1=VALUE
 </source>
         <comment>%1 is an option name</comment>
@@ -181,13 +174,6 @@
 </source>
         <comment>%1 is an option name; %2 what the user gave</comment>
         <translation>Error: %1 takes a number of records, not '%2'
-</translation>
-    </message>
-    <message>
-        <source>Error: %1 takes a date (2026-12-12), a UTC date-time (2026-12-12T13:34:19Z) or seconds since 1970, not '%2'
-</source>
-        <comment>%1 is an option name; %2 what the user gave; keep the date forms as they are</comment>
-        <translation>Error: %1 takes a date (2026-12-12), a UTC date-time (2026-12-12T13:34:19Z) or seconds since 1970, not '%2'
 </translation>
     </message>
     <message>
@@ -445,89 +431,6 @@
 </translation>
     </message>
     <message>
-        <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
-       vlm_dump STORE.vlm|STORE.idx [OPTION...]
-       vlm_dump --list [--csv|--json]
-
-Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
-oldest first, with its time stamp (UTC), file key, sub-values and running totals.
-Options may be written with one dash or two.
-
-  -metric=METRIC_ID  the store's metric
-  -user=USER_NAME    the store's user (default: OBRAN_VLM_USER, else the login name)
-  -count=N           the store's number of sub-values, when the metric has several
-  --list             every store under the root, with its records, keys, sizes and
-                     lock holder (alive, gone or unknown)
-  --latest           the latest record of each file key, from the index
-  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
-  --names=FILE       name the keys of the file names listed in FILE, one a line
-                     (- for the standard input), for keys that the store's
-                     catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
-                     them to the catalogue
-  --last=K           only the last K records
-  --since=TIME       only records at or after TIME
-  --until=TIME       only records at or before TIME (a date alone: up to its end)
-                     TIME: 2026-12-12, 2026-12-12T13:34:19Z or seconds since 1970
-  --csv              comma-separated values with a header line
-  --json             one JSON array of objects
-  --svg=FILE         write a line chart of the running totals to FILE (with
-                     --file=NAME: the values of NAME)
-  --check            verify the store; exit status 1 when it is not sound or its
-                     lock was left by a run that has ended
-  --repair           under the store's lock, cut a torn last record and rebuild
-                     the index from the records; a lock left by a run that has
-                     ended is taken over, any other lock refuses the repair
-  --wait             with --repair: wait for a lock held by another run
-  --recompute-totals with --repair: also rewrite, in place, the running totals
-                     that differ from a replay of the values (a total is a
-                     recorded fact: without this option it is never changed)
-  --help             this text
-
-Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
-</source>
-        <comment>Please do not translate option names, TIME forms and environment variable names</comment>
-        <translation>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
-       vlm_dump STORE.vlm|STORE.idx [OPTION...]
-       vlm_dump --list [--csv|--json]
-
-Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
-oldest first, with its time stamp (UTC), file key, sub-values and running totals.
-Options may be written with one dash or two.
-
-  -metric=METRIC_ID  the store's metric
-  -user=USER_NAME    the store's user (default: OBRAN_VLM_USER, else the login name)
-  -count=N           the store's number of sub-values, when the metric has several
-  --list             every store under the root, with its records, keys, sizes and
-                     lock holder (alive, gone or unknown)
-  --latest           the latest record of each file key, from the index
-  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
-  --names=FILE       name the keys of the file names listed in FILE, one a line
-                     (- for the standard input), for keys that the store's
-                     catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
-                     them to the catalogue
-  --last=K           only the last K records
-  --since=TIME       only records at or after TIME
-  --until=TIME       only records at or before TIME (a date alone: up to its end)
-                     TIME: 2026-12-12, 2026-12-12T13:34:19Z or seconds since 1970
-  --csv              comma-separated values with a header line
-  --json             one JSON array of objects
-  --svg=FILE         write a line chart of the running totals to FILE (with
-                     --file=NAME: the values of NAME)
-  --check            verify the store; exit status 1 when it is not sound or its
-                     lock was left by a run that has ended
-  --repair           under the store's lock, cut a torn last record and rebuild
-                     the index from the records; a lock left by a run that has
-                     ended is taken over, any other lock refuses the repair
-  --wait             with --repair: wait for a lock held by another run
-  --recompute-totals with --repair: also rewrite, in place, the running totals
-                     that differ from a replay of the values (a total is a
-                     recorded fact: without this option it is never changed)
-  --help             this text
-
-Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
-</translation>
-    </message>
-    <message>
         <source>Unable to read the names list %1: %2</source>
         <comment>%1 is a file name; %2 a system message</comment>
         <translation>Unable to read the names list %1: %2</translation>
@@ -562,6 +465,157 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
         <comment>%1 is a file name, %2 a number</comment>
         <translation>Names catalogue %1: lines added: %2
 </translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a date (2026-12-12), a date-time (2026-12-12T13:34:19Z, 2026-12-12T14:34:19+01:00), seconds since 1970 (@1797082459) or a time relative to now (now, now-7d, -36h, 2w), not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep the time forms as they are</comment>
+        <translation>Error: %1 takes a date (2026-12-12), a date-time (2026-12-12T13:34:19Z, 2026-12-12T14:34:19+01:00), seconds since 1970 (@1797082459) or a time relative to now (now, now-7d, -36h, 2w), not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1
+</source>
+        <comment>%1 is a description of a wrong command line</comment>
+        <translation>Error: %1
+</translation>
+    </message>
+    <message>
+        <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
+       vlm_dump STORE.vlm|STORE.idx [OPTION...]
+       vlm_dump --list [--csv|--json] [--local]
+
+Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
+oldest first, with its time stamp (UTC), file key, sub-values and running totals.
+Options may be written with one dash or two, their values after '=' or as the
+next argument (-metric=m or -metric m).
+
+  -metric=METRIC_ID  the store's metric
+  -user=USER_NAME    the store's user (default: OBRAN_VLM_USER, else the login name)
+  -count=N           the store's number of sub-values, when the metric has several
+  --list             every store under the root, with its records, keys, sizes and
+                     lock holder (alive, gone or unknown)
+  --latest           the latest record of each file key, from the index
+  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --names=FILE       name the keys of the file names listed in FILE, one a line
+                     (- for the standard input), for keys that the store's
+                     catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
+                     them to the catalogue
+  --last=K           only the last K records
+  --since=TIME       only records at or after TIME
+  --until=TIME       only records at or before TIME (a date alone: up to its end)
+  --csv              comma-separated values with a header line
+  --json             one JSON array of objects
+  --local            show times in the local time zone (TZ) with their offset,
+                     as in 2026-03-29T03:00:00+02:00, instead of UTC
+  --svg=FILE         write a line chart of the running totals to FILE (with
+                     --file=NAME: the values of NAME)
+  --check            verify the store; exit status 1 when it is not sound or its
+                     lock was left by a run that has ended
+  --repair           under the store's lock, cut a torn last record and rebuild
+                     the index from the records; a lock left by a run that has
+                     ended is taken over, any other lock refuses the repair
+  --wait             with --repair: wait for a lock held by another run
+  --recompute-totals with --repair: also rewrite, in place, the running totals
+                     that differ from a replay of the values (a total is a
+                     recorded fact: without this option it is never changed)
+  --help             this text
+  --version          the version of vlm_dump
+
+TIME is one of:
+  2026-12-12                 a date, from 00:00 UTC
+  2026-12-12T13:34:19Z       a date-time in UTC (seconds optional; without Z
+                             or an offset it is UTC too)
+  2026-12-12T14:34:19+01:00  a date-time with its offset from UTC (+01:00,
+                             +0100 or +01)
+  @1797082459                seconds since 1970-01-01 00:00 UTC
+  now, now-7d, now+1h        now, or a duration before or after now
+  -36h, 2w                   a duration before now: a duration alone means
+                             that long ago
+Durations are numbers with units, as in 1d12h: s, m or min, h, d, w. A number
+alone (20261212, 1797082459) is refused: write a date with its dashes and
+seconds with '@'.
+
+Environment: KESTALDIR is the installation that holds the translations
+(default: the directory above the one of vlm_dump); TZ is the time zone of
+--local.
+
+Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
+</source>
+        <comment>Please do not translate option names, TIME forms and environment variable names</comment>
+        <translation>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
+       vlm_dump STORE.vlm|STORE.idx [OPTION...]
+       vlm_dump --list [--csv|--json] [--local]
+
+Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
+oldest first, with its time stamp (UTC), file key, sub-values and running totals.
+Options may be written with one dash or two, their values after '=' or as the
+next argument (-metric=m or -metric m).
+
+  -metric=METRIC_ID  the store's metric
+  -user=USER_NAME    the store's user (default: OBRAN_VLM_USER, else the login name)
+  -count=N           the store's number of sub-values, when the metric has several
+  --list             every store under the root, with its records, keys, sizes and
+                     lock holder (alive, gone or unknown)
+  --latest           the latest record of each file key, from the index
+  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --names=FILE       name the keys of the file names listed in FILE, one a line
+                     (- for the standard input), for keys that the store's
+                     catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
+                     them to the catalogue
+  --last=K           only the last K records
+  --since=TIME       only records at or after TIME
+  --until=TIME       only records at or before TIME (a date alone: up to its end)
+  --csv              comma-separated values with a header line
+  --json             one JSON array of objects
+  --local            show times in the local time zone (TZ) with their offset,
+                     as in 2026-03-29T03:00:00+02:00, instead of UTC
+  --svg=FILE         write a line chart of the running totals to FILE (with
+                     --file=NAME: the values of NAME)
+  --check            verify the store; exit status 1 when it is not sound or its
+                     lock was left by a run that has ended
+  --repair           under the store's lock, cut a torn last record and rebuild
+                     the index from the records; a lock left by a run that has
+                     ended is taken over, any other lock refuses the repair
+  --wait             with --repair: wait for a lock held by another run
+  --recompute-totals with --repair: also rewrite, in place, the running totals
+                     that differ from a replay of the values (a total is a
+                     recorded fact: without this option it is never changed)
+  --help             this text
+  --version          the version of vlm_dump
+
+TIME is one of:
+  2026-12-12                 a date, from 00:00 UTC
+  2026-12-12T13:34:19Z       a date-time in UTC (seconds optional; without Z
+                             or an offset it is UTC too)
+  2026-12-12T14:34:19+01:00  a date-time with its offset from UTC (+01:00,
+                             +0100 or +01)
+  @1797082459                seconds since 1970-01-01 00:00 UTC
+  now, now-7d, now+1h        now, or a duration before or after now
+  -36h, 2w                   a duration before now: a duration alone means
+                             that long ago
+Durations are numbers with units, as in 1d12h: s, m or min, h, d, w. A number
+alone (20261212, 1797082459) is refused: write a date with its dashes and
+seconds with '@'.
+
+Environment: KESTALDIR is the installation that holds the translations
+(default: the directory above the one of vlm_dump); TZ is the time zone of
+--local.
+
+Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 does not take a bare number such as '%2': write seconds since 1970 as @%2, a date as %3, a time ago as 7d
+</source>
+        <comment>%1 is an option name; %2 what the user gave; %3 a date; keep @%2 and 7d as they are</comment>
+        <translation>Error: %1 does not take a bare number such as '%2': write seconds since 1970 as @%2, a date as %3, a time ago as 7d
+</translation>
+    </message>
+    <message>
+        <source>local time</source>
+        <comment>label of the time axis of a chart</comment>
+        <translation>local time</translation>
     </message>
 </context>
 <context>
@@ -822,6 +876,17 @@ Description:
     <message>
         <source>Please, contact your support</source>
         <translation>Please, contact your support</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Unknown option '%1'.</source>
+        <translation>Unknown option '%1'.</translation>
+    </message>
+    <message>
+        <source>Unknown options: %1.</source>
+        <translation>Unknown options: %1.</translation>
     </message>
 </context>
 <context>

@@ -149,13 +149,6 @@
 </translation>
     </message>
     <message>
-        <source>Error: unknown option %1
-</source>
-        <comment>%1 is an argument of the command line</comment>
-        <translation>Erreur : option inconnue %1
-</translation>
-    </message>
-    <message>
         <source>Error: option %1 needs a value, as in %1=VALUE
 </source>
         <comment>%1 is an option name</comment>
@@ -181,13 +174,6 @@
 </source>
         <comment>%1 is an option name; %2 what the user gave</comment>
         <translation>Erreur : %1 attend un nombre d&apos;enregistrements, pas &apos;%2&apos;
-</translation>
-    </message>
-    <message>
-        <source>Error: %1 takes a date (2026-12-12), a UTC date-time (2026-12-12T13:34:19Z) or seconds since 1970, not &apos;%2&apos;
-</source>
-        <comment>%1 is an option name; %2 what the user gave; keep the date forms as they are</comment>
-        <translation>Erreur : %1 attend une date (2026-12-12), une date et heure UTC (2026-12-12T13:34:19Z) ou des secondes depuis 1970, pas &apos;%2&apos;
 </translation>
     </message>
     <message>
@@ -445,95 +431,6 @@
 </translation>
     </message>
     <message>
-        <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
-       vlm_dump STORE.vlm|STORE.idx [OPTION...]
-       vlm_dump --list [--csv|--json]
-
-Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
-oldest first, with its time stamp (UTC), file key, sub-values and running totals.
-Options may be written with one dash or two.
-
-  -metric=METRIC_ID  the store&apos;s metric
-  -user=USER_NAME    the store&apos;s user (default: OBRAN_VLM_USER, else the login name)
-  -count=N           the store&apos;s number of sub-values, when the metric has several
-  --list             every store under the root, with its records, keys, sizes and
-                     lock holder (alive, gone or unknown)
-  --latest           the latest record of each file key, from the index
-  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
-  --names=FILE       name the keys of the file names listed in FILE, one a line
-                     (- for the standard input), for keys that the store&apos;s
-                     catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
-                     them to the catalogue
-  --last=K           only the last K records
-  --since=TIME       only records at or after TIME
-  --until=TIME       only records at or before TIME (a date alone: up to its end)
-                     TIME: 2026-12-12, 2026-12-12T13:34:19Z or seconds since 1970
-  --csv              comma-separated values with a header line
-  --json             one JSON array of objects
-  --svg=FILE         write a line chart of the running totals to FILE (with
-                     --file=NAME: the values of NAME)
-  --check            verify the store; exit status 1 when it is not sound or its
-                     lock was left by a run that has ended
-  --repair           under the store&apos;s lock, cut a torn last record and rebuild
-                     the index from the records; a lock left by a run that has
-                     ended is taken over, any other lock refuses the repair
-  --wait             with --repair: wait for a lock held by another run
-  --recompute-totals with --repair: also rewrite, in place, the running totals
-                     that differ from a replay of the values (a total is a
-                     recorded fact: without this option it is never changed)
-  --help             this text
-
-Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
-</source>
-        <comment>Please do not translate option names, TIME forms and environment variable names</comment>
-        <translation>Utilisation : vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
-              vlm_dump STORE.vlm|STORE.idx [OPTION...]
-              vlm_dump --list [--csv|--json]
-
-Montre ce que contient un stockage Velmora sous OBRAN_VLM_ROOT : par défaut chaque
-enregistrement, du plus ancien au plus récent, avec son horodatage (UTC), sa clé de
-fichier, ses sous-valeurs et ses totaux cumulés.
-Les options s&apos;écrivent avec un tiret ou deux.
-
-  -metric=METRIC_ID  la métrique du stockage
-  -user=USER_NAME    l&apos;utilisateur du stockage (par défaut : OBRAN_VLM_USER, sinon le
-                     nom de connexion)
-  -count=N           le nombre de sous-valeurs du stockage, quand la métrique en a plusieurs
-  --list             chaque stockage sous la racine, avec ses enregistrements, clés, tailles
-                     et le détenteur de son verrou (actif, disparu ou inconnu)
-  --latest           le dernier enregistrement de chaque clé de fichier, d&apos;après l&apos;index
-  --file=NAME        seulement les enregistrements du fichier NAME, avec la clé que
-                     vlm_add lui donne
-  --names=FILE       nomme les clés des noms de fichiers listés dans FILE, un par ligne
-                     (- pour l&apos;entrée standard), pour les clés que le catalogue
-                     &lt;store&gt;.names du stockage laisse sans nom ; avec --repair : les
-                     ajoute au catalogue
-  --last=K           seulement les K derniers enregistrements
-  --since=TIME       seulement les enregistrements à partir de TIME
-  --until=TIME       seulement les enregistrements jusqu&apos;à TIME (une date seule : jusqu&apos;à
-                     sa fin)
-                     TIME : 2026-12-12, 2026-12-12T13:34:19Z ou secondes depuis 1970
-  --csv              valeurs séparées par des virgules, avec une ligne d&apos;en-tête
-  --json             un tableau JSON d&apos;objets
-  --svg=FILE         écrit dans FILE un graphique des totaux cumulés (avec
-                     --file=NAME : les valeurs de NAME)
-  --check            vérifie le stockage ; code de sortie 1 s&apos;il n&apos;est pas sain ou
-                     si son verrou a été laissé par une exécution terminée
-  --repair           sous le verrou du stockage, coupe un dernier enregistrement déchiré
-                     et reconstruit l&apos;index à partir des enregistrements ; un verrou
-                     laissé par une exécution terminée est repris, tout autre verrou
-                     fait refuser la réparation
-  --wait             avec --repair : attend un verrou tenu par une autre exécution
-  --recompute-totals avec --repair : réécrit aussi, sur place, les totaux cumulés
-                     qui diffèrent d&apos;un rejeu des valeurs (un total est un fait
-                     enregistré : sans cette option, il n&apos;est jamais modifié)
-  --help             ce texte
-
-Code de sortie : 0 fait, 1 stockage absent, illisible ou non sain, 2 ligne de commande
-incorrecte.
-</translation>
-    </message>
-    <message>
         <source>Unable to read the names list %1: %2</source>
         <comment>%1 is a file name; %2 a system message</comment>
         <translation>Impossible de lire la liste de noms %1 : %2</translation>
@@ -568,6 +465,163 @@ incorrecte.
         <comment>%1 is a file name, %2 a number</comment>
         <translation>Catalogue de noms %1 : lignes ajoutées : %2
 </translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a date (2026-12-12), a date-time (2026-12-12T13:34:19Z, 2026-12-12T14:34:19+01:00), seconds since 1970 (@1797082459) or a time relative to now (now, now-7d, -36h, 2w), not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep the time forms as they are</comment>
+        <translation>Erreur : %1 attend une date (2026-12-12), une date et heure (2026-12-12T13:34:19Z, 2026-12-12T14:34:19+01:00), des secondes depuis 1970 (@1797082459) ou un moment relatif à maintenant (now, now-7d, -36h, 2w), pas &apos;%2&apos;
+</translation>
+    </message>
+    <message>
+        <source>Error: %1
+</source>
+        <comment>%1 is a description of a wrong command line</comment>
+        <translation>Erreur : %1
+</translation>
+    </message>
+    <message>
+        <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
+       vlm_dump STORE.vlm|STORE.idx [OPTION...]
+       vlm_dump --list [--csv|--json] [--local]
+
+Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
+oldest first, with its time stamp (UTC), file key, sub-values and running totals.
+Options may be written with one dash or two, their values after &apos;=&apos; or as the
+next argument (-metric=m or -metric m).
+
+  -metric=METRIC_ID  the store&apos;s metric
+  -user=USER_NAME    the store&apos;s user (default: OBRAN_VLM_USER, else the login name)
+  -count=N           the store&apos;s number of sub-values, when the metric has several
+  --list             every store under the root, with its records, keys, sizes and
+                     lock holder (alive, gone or unknown)
+  --latest           the latest record of each file key, from the index
+  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --names=FILE       name the keys of the file names listed in FILE, one a line
+                     (- for the standard input), for keys that the store&apos;s
+                     catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
+                     them to the catalogue
+  --last=K           only the last K records
+  --since=TIME       only records at or after TIME
+  --until=TIME       only records at or before TIME (a date alone: up to its end)
+  --csv              comma-separated values with a header line
+  --json             one JSON array of objects
+  --local            show times in the local time zone (TZ) with their offset,
+                     as in 2026-03-29T03:00:00+02:00, instead of UTC
+  --svg=FILE         write a line chart of the running totals to FILE (with
+                     --file=NAME: the values of NAME)
+  --check            verify the store; exit status 1 when it is not sound or its
+                     lock was left by a run that has ended
+  --repair           under the store&apos;s lock, cut a torn last record and rebuild
+                     the index from the records; a lock left by a run that has
+                     ended is taken over, any other lock refuses the repair
+  --wait             with --repair: wait for a lock held by another run
+  --recompute-totals with --repair: also rewrite, in place, the running totals
+                     that differ from a replay of the values (a total is a
+                     recorded fact: without this option it is never changed)
+  --help             this text
+  --version          the version of vlm_dump
+
+TIME is one of:
+  2026-12-12                 a date, from 00:00 UTC
+  2026-12-12T13:34:19Z       a date-time in UTC (seconds optional; without Z
+                             or an offset it is UTC too)
+  2026-12-12T14:34:19+01:00  a date-time with its offset from UTC (+01:00,
+                             +0100 or +01)
+  @1797082459                seconds since 1970-01-01 00:00 UTC
+  now, now-7d, now+1h        now, or a duration before or after now
+  -36h, 2w                   a duration before now: a duration alone means
+                             that long ago
+Durations are numbers with units, as in 1d12h: s, m or min, h, d, w. A number
+alone (20261212, 1797082459) is refused: write a date with its dashes and
+seconds with &apos;@&apos;.
+
+Environment: KESTALDIR is the installation that holds the translations
+(default: the directory above the one of vlm_dump); TZ is the time zone of
+--local.
+
+Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
+</source>
+        <comment>Please do not translate option names, TIME forms and environment variable names</comment>
+        <translation>Utilisation : vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
+              vlm_dump STORE.vlm|STORE.idx [OPTION...]
+              vlm_dump --list [--csv|--json] [--local]
+
+Montre ce que contient un stockage Velmora sous OBRAN_VLM_ROOT : par défaut chaque
+enregistrement, du plus ancien au plus récent, avec son horodatage (UTC), sa clé de
+fichier, ses sous-valeurs et ses totaux cumulés.
+Les options s&apos;écrivent avec un tiret ou deux, leur valeur après &apos;=&apos; ou comme
+argument suivant (-metric=m ou -metric m).
+
+  -metric=METRIC_ID  la métrique du stockage
+  -user=USER_NAME    l&apos;utilisateur du stockage (par défaut : OBRAN_VLM_USER, sinon le
+                     nom de connexion)
+  -count=N           le nombre de sous-valeurs du stockage, quand la métrique en a plusieurs
+  --list             chaque stockage sous la racine, avec ses enregistrements, clés, tailles
+                     et le détenteur de son verrou (actif, disparu ou inconnu)
+  --latest           le dernier enregistrement de chaque clé de fichier, d&apos;après l&apos;index
+  --file=NAME        seulement les enregistrements du fichier NAME, avec la clé que
+                     vlm_add lui donne
+  --names=FILE       nomme les clés des noms de fichiers listés dans FILE, un par ligne
+                     (- pour l&apos;entrée standard), pour les clés que le catalogue
+                     &lt;store&gt;.names du stockage laisse sans nom ; avec --repair : les
+                     ajoute au catalogue
+  --last=K           seulement les K derniers enregistrements
+  --since=TIME       seulement les enregistrements à partir de TIME
+  --until=TIME       seulement les enregistrements jusqu&apos;à TIME (une date seule : jusqu&apos;à
+                     sa fin)
+  --csv              valeurs séparées par des virgules, avec une ligne d&apos;en-tête
+  --json             un tableau JSON d&apos;objets
+  --local            montre les heures dans le fuseau horaire local (TZ) avec leur
+                     décalage, comme 2026-03-29T03:00:00+02:00, au lieu de l&apos;UTC
+  --svg=FILE         écrit dans FILE un graphique des totaux cumulés (avec
+                     --file=NAME : les valeurs de NAME)
+  --check            vérifie le stockage ; code de sortie 1 s&apos;il n&apos;est pas sain ou
+                     si son verrou a été laissé par une exécution terminée
+  --repair           sous le verrou du stockage, coupe un dernier enregistrement déchiré
+                     et reconstruit l&apos;index à partir des enregistrements ; un verrou
+                     laissé par une exécution terminée est repris, tout autre verrou
+                     fait refuser la réparation
+  --wait             avec --repair : attend un verrou tenu par une autre exécution
+  --recompute-totals avec --repair : réécrit aussi, sur place, les totaux cumulés
+                     qui diffèrent d&apos;un rejeu des valeurs (un total est un fait
+                     enregistré : sans cette option, il n&apos;est jamais modifié)
+  --help             ce texte
+  --version          la version de vlm_dump
+
+TIME est l&apos;une de ces formes :
+  2026-12-12                 une date, à partir de 00:00 UTC
+  2026-12-12T13:34:19Z       une date et heure en UTC (secondes facultatives ; sans Z
+                             ni décalage, elle est aussi en UTC)
+  2026-12-12T14:34:19+01:00  une date et heure avec son décalage par rapport à l&apos;UTC
+                             (+01:00, +0100 ou +01)
+  @1797082459                des secondes depuis 1970-01-01 00:00 UTC
+  now, now-7d, now+1h        maintenant, ou une durée avant ou après maintenant
+  -36h, 2w                   une durée avant maintenant : une durée seule signifie
+                             il y a aussi longtemps
+Une durée est faite de nombres avec leur unité, comme 1d12h : s, m ou min, h, d, w.
+Un nombre seul (20261212, 1797082459) est refusé : écrivez une date avec ses tirets
+et des secondes avec &apos;@&apos;.
+
+Environnement : KESTALDIR est l&apos;installation qui contient les traductions
+(par défaut : le répertoire au-dessus de celui de vlm_dump) ; TZ est le fuseau
+horaire de --local.
+
+Code de sortie : 0 fait, 1 stockage absent, illisible ou non sain, 2 ligne de commande
+incorrecte.
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 does not take a bare number such as &apos;%2&apos;: write seconds since 1970 as @%2, a date as %3, a time ago as 7d
+</source>
+        <comment>%1 is an option name; %2 what the user gave; %3 a date; keep @%2 and 7d as they are</comment>
+        <translation>Erreur : %1 n&apos;accepte pas un nombre seul comme &apos;%2&apos; : écrivez des secondes depuis 1970 sous la forme @%2, une date sous la forme %3, une durée écoulée sous la forme 7d
+</translation>
+    </message>
+    <message>
+        <source>local time</source>
+        <comment>label of the time axis of a chart</comment>
+        <translation>heure locale</translation>
     </message>
 </context>
 <context>
@@ -828,6 +882,17 @@ Description :
     <message>
         <source>Please, contact your support</source>
         <translation>Veuillez contacter votre support</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Unknown option &apos;%1&apos;.</source>
+        <translation>Option inconnue &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>Unknown options: %1.</source>
+        <translation>Options inconnues : %1.</translation>
     </message>
 </context>
 <context>

@@ -111,12 +111,15 @@ TEST_F(Records, TimeFiltersAndLast)
         {{"--since=2026-12-12T13:34:20"}, {4, 5}},
         {{"--until=2026-12-12T13:34"}, {1, 2}},
         {{"--until=2026-12-12 13:34:19"}, {1, 2, 3}},
-        {{"--since=1797033600", "--until=1797082459"}, {2, 3}},
+        {{"--since=@1797033600", "--until=@1797082459"}, {2, 3}},
+        {{"--since=2026-12-12T14:34:19+01:00"}, {3, 4, 5}},
+        {{"--until=2026-12-12T08:34:19-0500"}, {1, 2, 3}},
+        {{"-since", "2026-12-12T13:34:20Z", "-until", "2026-12-13T01:00+01"}, {4, 5}},
         {{"--since=2026-12-13", "--until=2026-12-12"}, {}},
         {{"--until=2026-12-12T23:59:58Z", "--last=2"}, {2, 3}},
         {{"--since=2026-12-12", "--last=3"}, {3, 4, 5}},
         {{"--last=2"}, {4, 5}},
-        {{"--since=0"}, {1, 2, 3, 4, 5}},
+        {{"--since=@0"}, {1, 2, 3, 4, 5}},
     };
     for (const filter_case &c : cases) {
         std::vector<std::string> args = c.args;
@@ -129,6 +132,95 @@ TEST_F(Records, TimeFiltersAndLast)
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out, expected) << (c.args.empty() ? "" : c.args[0]);
     }
+}
+
+TEST_F(Records, TimesRelativeToTheClock)
+{
+    // Stamps hours away from every bound below, so that the second or two
+    // between here and vlm_dump's reading of the clock does not matter.
+    const int64_t now = time(nullptr);
+    const int64_t times[5] = {now - 10 * 86400, now - 3 * 86400, now - 2 * 3600, now - 600, now + 3 * 3600};
+    write_store("f", {{{times[0], 0, 1}}, {{times[1], 0, 2}}, {{times[2], 0, 3}}, {{times[3], 0, 4}},
+                      {{times[4], 0, 5}}});
+    struct relative_case {
+        std::vector<std::string> args;
+        std::vector<int> values;
+    };
+    const relative_case cases[] = {
+        {{"--since=now-7d"}, {2, 3, 4, 5}},
+        {{"--since=-36h"}, {3, 4, 5}},
+        {{"--since", "now-1d12h"}, {3, 4, 5}},
+        {{"-since", "-36h"}, {3, 4, 5}},  // a value after a blank may begin with a dash
+        {{"--since=1h"}, {4, 5}},  // a duration alone: that long ago
+        {{"--since=2w"}, {1, 2, 3, 4, 5}},
+        {{"--until=now"}, {1, 2, 3, 4}},
+        {{"--since=now+1h"}, {5}},
+        {{"--since=now-4d", "-until=-1d"}, {2}},
+        {{"--since=now-5min", "--until=+5min"}, {}},
+    };
+    for (const relative_case &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"-metric=f", "--csv"});
+        const process_result r = dump(args);
+        std::string expected = "time,key,name,value1,total1\n";
+        for (int v : c.values)
+            expected += iso(times[v - 1]) + ",0x00000000,," + std::to_string(v) + "," + std::to_string(v) + "\n";
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, expected) << c.args[0];
+    }
+}
+
+TEST_F(Records, LocalTimesAcrossChangesOfOffset)
+{
+    // Paris springs forward at 01:00 UTC on 2026-03-29 and falls back at
+    // 01:00 UTC on 2026-10-25: the last second before each change, and the
+    // change itself.
+    const int64_t times[4] = {1774745999, 1774746000, 1792889999, 1792890000};
+    const char *const local[4] = {"2026-03-29T01:59:59+01:00", "2026-03-29T03:00:00+02:00",
+                                  "2026-10-25T02:59:59+02:00", "2026-10-25T02:00:00+01:00"};
+    write_store("f", {{{times[0], 1, 1}}, {{times[1], 1, 2}}, {{times[2], 1, 3}}, {{times[3], 1, 4}}});
+    env["TZ"] = "Europe/Paris";
+
+    std::string table = "time                       key              value1       total1\n";
+    std::string csv = "time,key,name,value1,total1\n", json = "[";
+    for (int i = 0; i < 4; ++i) {
+        const std::string v = std::to_string(i + 1);
+        table += std::string(local[i]) + "  0x00000001  " + std::string(11 - v.size(), ' ') + v + "  " +
+                 std::string(11 - v.size(), ' ') + v + "\n";
+        csv += std::string(local[i]) + ",0x00000001,," + v + "," + v + "\n";
+        json += std::string(i == 0 ? "\n" : ",\n") + "{\"time\":\"" + local[i] +
+                "\",\"key\":\"0x00000001\",\"name\":null,\"values\":[" + v + "],\"totals\":[" + v + "]}";
+    }
+    json += "\n]\n";
+    struct local_case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const local_case cases[] = {
+        {{"--local"}, table},
+        {{"--local", "--csv"}, csv},
+        {{"-local", "--json"}, json},
+        {{"--local", "--csv", "--latest"}, "time,key,name,value1,total1\n" + std::string(local[3]) + ",0x00000001,,4,4\n"},
+        {{"--local", "--csv", "--since=2026-03-29T03:00:00+02:00", "--until=2026-10-25T02:59:59+02:00"},
+         "time,key,name,value1,total1\n" + std::string(local[1]) + ",0x00000001,,2,2\n" + local[2] +
+             ",0x00000001,,3,3\n"},
+        // Without --local, times stay in UTC whatever TZ says.
+        {{"--csv", "--last=1"}, "time,key,name,value1,total1\n" + iso(times[3]) + ",0x00000001,,4,4\n"},
+    };
+    for (const local_case &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "-metric=f");
+        const process_result r = dump(args);
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.args.back();
+    }
+
+    // The store listing's first and last times.
+    const process_result r = dump({"--list", "--csv", "--local"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_NE(r.out.find(std::string(",") + local[0] + "," + local[3] + ","), std::string::npos) << r.out;
 }
 
 TEST_F(Records, ReadingTakesNoLockAndLeavesAPartialRecordAside)

@@ -20,9 +20,10 @@ TEST_F(Selection, CommandLineErrorsEndWithStatus2AndReadNothing)
         {{}, "Error: name a store with -metric=METRIC_ID or with the path of its .vlm or .idx file, or use --list\n"},
         {{"-user=tester"},
          "Error: name a store with -metric=METRIC_ID or with the path of its .vlm or .idx file, or use --list\n"},
-        {{"-metric=m", "--bogus"}, "Error: unknown option --bogus\n"},
-        {{"-metric=m", "-"}, "Error: unknown option -\n"},
-        {{"-metric=m", "-Metric=m"}, "Error: unknown option -Metric=m\n"},
+        {{"-metric=m", "--bogus"}, "Error: Unknown option 'bogus'.\n"},
+        {{"-metric=m", "-Metric=m", "--bogus", "--csv"}, "Error: Unknown options: Metric, bogus.\n"},
+        {{"-metric=m", "-"}, "Error: - is not a store file: its name must end in .vlm or .idx\n"},
+        {{"-metric=m", "--", "--csv"}, "Error: --csv is not a store file: its name must end in .vlm or .idx\n"},
         {{"-metric"}, "Error: option -metric needs a value, as in -metric=VALUE\n"},
         {{"-metric=m", "--svg"}, "Error: option --svg needs a value, as in --svg=VALUE\n"},
         {{"-metric=m", "--csv=yes"}, "Error: option --csv takes no value\n"},
@@ -30,11 +31,28 @@ TEST_F(Selection, CommandLineErrorsEndWithStatus2AndReadNothing)
         {{"-metric=m", "-count=10000"}, "Error: -count takes a number of sub-values from 0 to 9999, not '10000'\n"},
         {{"-metric=m", "--last=-1"}, "Error: --last takes a number of records, not '-1'\n"},
         {{"-metric=m", "--since=2026-02-30"},
-         "Error: --since takes a date (2026-12-12), a UTC date-time (2026-12-12T13:34:19Z) or seconds since 1970, "
-         "not '2026-02-30'\n"},
-        {{"-metric=m", "--until=2026-12-12T10:00+01:00"},
-         "Error: --until takes a date (2026-12-12), a UTC date-time (2026-12-12T13:34:19Z) or seconds since 1970, "
-         "not '2026-12-12T10:00+01:00'\n"},
+         "Error: --since takes a date (2026-12-12), a date-time (2026-12-12T13:34:19Z, 2026-12-12T14:34:19+01:00), "
+         "seconds since 1970 (@1797082459) or a time relative to now (now, now-7d, -36h, 2w), not '2026-02-30'\n"},
+        {{"-metric=m", "-until", "13:34"},
+         "Error: -until takes a date (2026-12-12), a date-time (2026-12-12T13:34:19Z, 2026-12-12T14:34:19+01:00), "
+         "seconds since 1970 (@1797082459) or a time relative to now (now, now-7d, -36h, 2w), not '13:34'\n"},
+        {{"-metric=m", "--since=20260630"},
+         "Error: --since does not take a bare number such as '20260630': write seconds since 1970 as @20260630, a "
+         "date as 2026-06-30, a time ago as 7d\n"},
+        {{"-metric=m", "--since=20261332"},
+         "Error: --since does not take a bare number such as '20261332': write seconds since 1970 as @20261332, a "
+         "date as 2026-12-12, a time ago as 7d\n"},
+        {{"-metric=m", "--until", "1797082459"},
+         "Error: --until does not take a bare number such as '1797082459': write seconds since 1970 as @1797082459, "
+         "a date as 2026-12-12, a time ago as 7d\n"},
+        {{"-metric=m", "--since=-5"},
+         "Error: --since does not take a bare number such as '-5': write seconds since 1970 as @-5, a date as "
+         "2026-12-12, a time ago as 7d\n"},
+        {{"-metric=m", "--check", "-local"}, "Error: -local cannot be combined with --check\n"},
+        {{"-metric=m", "--local", "--repair"}, "Error: --local cannot be combined with --repair\n"},
+        {{"-metric=m", "--local=yes"}, "Error: option --local takes no value\n"},
+        {{"-metric=m", "--bogus", "--csv=1"}, "Error: option --csv takes no value\n"},
+        {{"-metric=m", "--since"}, "Error: option --since needs a value, as in --since=VALUE\n"},
         {{"-metric=m", "--csv", "--json"}, "Error: --csv cannot be combined with --json\n"},
         {{"-metric=m", "--check", "--repair"}, "Error: --check cannot be combined with --repair\n"},
         {{"-metric=m", "--latest", "--svg=x.svg"}, "Error: --latest cannot be combined with --svg\n"},
@@ -69,9 +87,82 @@ TEST_F(Selection, HelpPrintsTheUsageOnStandardOutput)
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out.rfind("Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]\n", 0), 0u);
         for (const char *option : {"--list", "--csv", "--json", "--last=K", "--since=TIME", "--until=TIME", "--latest",
-                                   "--file=NAME", "--check", "--repair", "--recompute-totals", "--svg=FILE"})
+                                   "--file=NAME", "--check", "--repair", "--recompute-totals", "--svg=FILE", "--local",
+                                   "--version", "@1797082459", "now-7d", "2026-12-12T14:34:19+01:00",
+                                   "a date, from 00:00 UTC", "KESTALDIR"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
+}
+
+TEST_F(Selection, OptionValuesMayFollowAsTheNextArgument)
+{
+    add_abc5_abcd3_abc7_abc1();
+    const process_result joined = dump({"-metric=m", "--file=abc", "--last=2", "--csv"});
+    ASSERT_EQ(joined.exit_status, 0);
+    EXPECT_EQ(std::count(joined.out.begin(), joined.out.end(), '\n'), 3);
+    for (const std::vector<std::string> &args : std::vector<std::vector<std::string>>{
+             {"-metric", "m", "-file", "abc", "-last", "2", "-csv"},
+             {"--metric", "m", "--file=abc", "--last", "2", "--csv"},
+             {"-csv", "-last=2", "--file", "abc", "-metric", "m"}}) {
+        const process_result r = dump(args);
+        EXPECT_EQ(r.exit_status, 0) << args[0];
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, joined.out) << args[0] << " " << args[1];
+    }
+}
+
+TEST_F(Selection, HelpAndVersionNeedNoKestaldir)
+{
+    env.erase("KESTALDIR");
+    process_result r = dump({"--version"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, std::string("vlm_dump ") + VLM_PROJECT_VERSION + "\n");
+    r = dump({"-metric=m", "-version"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.out, std::string("vlm_dump ") + VLM_PROJECT_VERSION + "\n");
+
+    // KESTALDIR defaults to the installation that holds the executable: its
+    // translations are found.
+    env["LC_ALL"] = "fr_FR.UTF-8";
+    r = dump({"--help"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("Utilisation : vlm_dump -metric=METRIC_ID", 0), 0u) << r.out;
+    env["LC_ALL"] = "C";
+    env["KESTALDIR"] = VLM_STAGE_DIR;  // vlm_add needs it
+    add_abc5_abcd3_abc7_abc1();
+    env.erase("KESTALDIR");
+    r = dump({"-metric", "m", "--csv"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5);
+    env["KESTALDIR"] = "";
+    r = dump({"-metric", "m", "--csv"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+
+    // An executable outside any installation still answers --help and
+    // --version, untranslated; anything else asks for KESTALDIR.
+    env.erase("KESTALDIR");
+    const std::string alone = make_temp_dir("vlm-alone-");
+    ASSERT_EQ(mkdir((alone + "/bin").c_str(), 0755), 0);
+    const std::string program = alone + "/bin/vlm_dump";
+    write_file_bytes(program, read_file_bytes(VLM_DUMP_PATH));
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    env["LC_ALL"] = "fr_FR.UTF-8";
+    r = run({"--help"}, program);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("Usage: vlm_dump -metric=METRIC_ID", 0), 0u) << r.out;
+    r = run({"--version"}, program);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.out, std::string("vlm_dump ") + VLM_PROJECT_VERSION + "\n");
+    r = run({"-metric=m"}, program);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Fatal Error: please setup KESTALDIR environment variable.\n");
+    remove_tree(alone);
 }
 
 TEST_F(Selection, StoreIsFoundByMetricUserAndCount)
@@ -248,7 +339,7 @@ TEST_F(Selection, FrenchMessages)
     env["LC_ALL"] = "fr_FR.UTF-8";
     process_result r = dump({"-metric=m", "--bogus"});
     EXPECT_EQ(r.exit_status, 2);
-    EXPECT_EQ(r.err, "Erreur : option inconnue --bogus\nLancez vlm_dump --help pour voir les options.\n");
+    EXPECT_EQ(r.err, "Erreur : Option inconnue 'bogus'.\nLancez vlm_dump --help pour voir les options.\n");
     r = dump({"-metric=nothing"});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.err, "Kestal - Velmora : Aucun stockage pour la métrique nothing et l'utilisateur tester dans " + root +

@@ -100,6 +100,39 @@ TEST_F(Svg, LargeStoresAreThinnedToThePixelWidth)
     EXPECT_TRUE(s.texts.filter(QRegularExpression("^2026-12-[0-9][0-9]$")).size() >= 2) << s.texts.join('|').toStdString();
 }
 
+TEST_F(Svg, LocalTimesOnTheTimeAxis)
+{
+    // 20:00 to 02:00 UTC, across midnight UTC: 01:30 to 07:30 of the next day
+    // in India (+05:30), before midnight nowhere.
+    write_store("f", {{{1797105600, 0, 1}}, {{1797112800, 0, 2}}, {{1797127200, 0, 3}}});
+    env["TZ"] = "Asia/Kolkata";
+    const std::string chart = root + "/chart.svg";
+    struct axis_case {
+        std::vector<std::string> args;
+        QStringList texts, absent;
+    };
+    const axis_case cases[] = {
+        {{}, {"time (UTC)", "2026-12-12", "2026-12-13", "records: 3, from 2026-12-12T20:00:00Z to 2026-12-13T02:00:00Z"},
+         {"local time", "07:00"}},
+        {{"--local"},
+         {"local time", "2026-12-13", "02:00", "07:00",
+          "records: 3, from 2026-12-13T01:30:00+05:30 to 2026-12-13T07:30:00+05:30"},
+         {"time (UTC)", "2026-12-12"}},
+    };
+    for (const axis_case &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"-metric=f", "--svg=" + chart});
+        const process_result r = dump(args);
+        ASSERT_EQ(r.exit_status, 0) << r.err;
+        const chart_summary s = read_chart(chart);
+        EXPECT_TRUE(s.well_formed);
+        for (const QString &text : c.texts)
+            EXPECT_TRUE(s.texts.contains(text)) << text.toStdString() << " in " << s.texts.join('|').toStdString();
+        for (const QString &text : c.absent)
+            EXPECT_FALSE(s.texts.contains(text)) << text.toStdString() << " in " << s.texts.join('|').toStdString();
+    }
+}
+
 TEST_F(Svg, UnwritableChartIsReported)
 {
     add_abc5_abcd3_abc7_abc1();
