@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <cstring>
 
+#include "dump/period_buckets.h"
+#include "dump/summary_sort.h"
 #include "dump/time_text.h"
+#include "dump/value_labels.h"
 #include "store/store_format.h"
 #include "store/store_names.h"
 
@@ -12,7 +15,7 @@ namespace {
 enum option_id {
     OPT_METRIC, OPT_USER, OPT_COUNT, OPT_FILE, OPT_LAST, OPT_SINCE, OPT_UNTIL, OPT_SVG,
     OPT_LIST, OPT_CSV, OPT_JSON, OPT_LATEST, OPT_CHECK, OPT_REPAIR, OPT_WAIT, OPT_RECOMPUTE_TOTALS, OPT_HELP,
-    OPT_PATH, OPT_NAMES,
+    OPT_PATH, OPT_NAMES, OPT_LABELS, OPT_SET_LABELS, OPT_EVERY, OPT_BY, OPT_TOP, OPT_SORT,
     OPT_COUNT_OF_IDS
 };
 
@@ -30,6 +33,8 @@ const option_kind option_table[] = {
     {"check", OPT_CHECK, false},  {"repair", OPT_REPAIR, false}, {"help", OPT_HELP, false},
     {"wait", OPT_WAIT, false},    {"recompute-totals", OPT_RECOMPUTE_TOTALS, false},
     {"names", OPT_NAMES, true},
+    {"labels", OPT_LABELS, true}, {"set-labels", OPT_SET_LABELS, true}, {"every", OPT_EVERY, true},
+    {"by", OPT_BY, true},         {"top", OPT_TOP, true},      {"sort", OPT_SORT, true},
 };
 
 // The name part of an option argument: after one or two dashes, up to '='.
@@ -255,6 +260,60 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
             format_arg = arg;
             break;
         }
+        case OPT_LABELS:
+        case OPT_SET_LABELS: {
+            dump_value_labels labels;
+            QString problem;
+            if ((known->id == OPT_LABELS || *w.value != '\0') && !dump_split_labels(w.value, &labels, &problem)) {
+                *error = QCoreApplication::translate("Dump", "Error: %1 takes labels separated by commas: %2\n",
+                                                     "%1 is an option name; %2 what is wrong")
+                             .arg(spelling(arg), problem);
+                return false;
+            }
+            if (known->id == OPT_LABELS) {
+                out->labels = w.value;
+            } else {
+                out->set_labels = w.value;
+                mode = DUMP_MODE_SET_LABELS;
+            }
+            break;
+        }
+        case OPT_EVERY:
+            out->has_every = dump_parse_period(w.value, &out->every);
+            if (!out->has_every) {
+                *error = QCoreApplication::translate("Dump", "Error: %1 takes a period (1h, 6h, 1d, 1w, 1mo), not '%2'\n",
+                                                     "%1 is an option name; %2 what the user gave; keep the "
+                                                     "periods as they are")
+                             .arg(spelling(arg), QString::fromLocal8Bit(w.value));
+                return false;
+            }
+            break;
+        case OPT_BY:
+            if (!dump_parse_grouping(w.value, &out->by_file)) {
+                *error = QCoreApplication::translate("Dump", "Error: %1 takes file, not '%2'\n",
+                                                     "%1 is an option name; %2 what the user gave; keep file")
+                             .arg(spelling(arg), QString::fromLocal8Bit(w.value));
+                return false;
+            }
+            break;
+        case OPT_TOP:
+            out->has_top = dump_parse_top(w.value, &out->top);
+            if (!out->has_top) {
+                *error = QCoreApplication::translate("Dump", "Error: %1 takes a number of files from 1, not '%2'\n",
+                                                     "%1 is an option name; %2 what the user gave")
+                             .arg(spelling(arg), QString::fromLocal8Bit(w.value));
+                return false;
+            }
+            break;
+        case OPT_SORT:
+            if (!dump_parse_sort(w.value, &out->sort)) {
+                *error = QCoreApplication::translate("Dump", "Error: %1 takes max, mean, last or count, not '%2'\n",
+                                                     "%1 is an option name; %2 what the user gave; keep the "
+                                                     "words max, mean, last and count")
+                             .arg(spelling(arg), QString::fromLocal8Bit(w.value));
+                return false;
+            }
+            break;
         case OPT_HELP:
         case OPT_PATH:
         case OPT_COUNT_OF_IDS:
@@ -283,6 +342,21 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         }
     }
 
+    // --top and --sort order the per-file summary.
+    for (const option_id by_file_only : {OPT_TOP, OPT_SORT}) {
+        if (given[by_file_only] != nullptr && !out->by_file) {
+            *error = QCoreApplication::translate("Dump", "Error: %1 goes with --by=file\n",
+                                                 "%1 is an option as written on the command line; do not "
+                                                 "translate --by=file")
+                         .arg(spelling(given[by_file_only]));
+            return false;
+        }
+    }
+    if (given[OPT_EVERY] != nullptr && given[OPT_BY] != nullptr) {
+        *error = cannot_combine(spelling(given[OPT_EVERY]), spelling(given[OPT_BY]));
+        return false;
+    }
+
     // What each kind of run accepts besides its own option.
     struct refusal {
         option_id option;
@@ -295,15 +369,18 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         {OPT_USER, !store_mode || given[OPT_PATH] != nullptr},
         {OPT_COUNT, !store_mode},
         {OPT_PATH, !store_mode},
-        {OPT_FILE, m == DUMP_MODE_LIST || m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR},
+        {OPT_FILE, m == DUMP_MODE_LIST || m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SET_LABELS},
         {OPT_LAST, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
         {OPT_SINCE, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
         {OPT_UNTIL, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
-        {OPT_CSV, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SVG},
-        {OPT_JSON, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SVG},
+        {OPT_CSV, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SVG || m == DUMP_MODE_SET_LABELS},
+        {OPT_JSON, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SVG || m == DUMP_MODE_SET_LABELS},
         {OPT_WAIT, m != DUMP_MODE_REPAIR},
         {OPT_RECOMPUTE_TOTALS, m != DUMP_MODE_REPAIR},
-        {OPT_NAMES, m == DUMP_MODE_LIST || m == DUMP_MODE_CHECK},
+        {OPT_NAMES, m == DUMP_MODE_LIST || m == DUMP_MODE_CHECK || m == DUMP_MODE_SET_LABELS},
+        {OPT_LABELS, m != DUMP_MODE_RECORDS && m != DUMP_MODE_LATEST && m != DUMP_MODE_SVG},
+        {OPT_EVERY, m != DUMP_MODE_RECORDS},
+        {OPT_BY, m != DUMP_MODE_RECORDS},
     };
     for (const refusal &r : refusals) {
         if (r.refused && given[r.option] != nullptr) {
@@ -356,6 +433,17 @@ QString dump_usage_text()
         "                     TIME: 2026-12-12, 2026-12-12T13:34:19Z or seconds since 1970\n"
         "  --csv              comma-separated values with a header line\n"
         "  --json             one JSON array of objects\n"
+        "  --labels=A,B,...   name the values in every output (default: the labels\n"
+        "                     stored with --set-labels, else value1, value2...)\n"
+        "  --set-labels=A,B,...  store the labels beside the store, for later runs\n"
+        "                     (--set-labels= removes them)\n"
+        "  --every=PERIOD     per UTC period, for each value: count, min, mean, max,\n"
+        "                     last value and last total; PERIOD: Nh, Nd, Nw (weeks from\n"
+        "                     Monday) or Nmo (calendar months), N from 1 to 999\n"
+        "  --by=file          per file, for each value: count, min, mean, max, last\n"
+        "  --sort=KEY         with --by=file: heaviest first by the first value's max\n"
+        "                     (default), mean, last, or by count\n"
+        "  --top=N            with --by=file: only the first N files\n"
         "  --svg=FILE         write a line chart of the running totals to FILE (with\n"
         "                     --file=NAME: the values of NAME)\n"
         "  --check            verify the store; exit status 1 when it is not sound or its\n"

@@ -14,6 +14,9 @@
 #include <QString>
 #include <cstdint>
 
+#include "dump/period_buckets.h"
+#include "dump/summary_sort.h"
+
 enum dump_mode {
     DUMP_MODE_RECORDS,  // the records, oldest first (default)
     DUMP_MODE_LATEST,   // --latest: each key's latest record, from the index
@@ -22,6 +25,7 @@ enum dump_mode {
     DUMP_MODE_REPAIR,   // --repair
     DUMP_MODE_SVG,      // --svg=FILE
     DUMP_MODE_HELP,     // --help
+    DUMP_MODE_SET_LABELS,  // --set-labels=LABELS: store the value labels
 };
 
 enum dump_format {
@@ -48,6 +52,14 @@ struct dump_options {
     int64_t until = 0;                 // --until=TIME, inclusive (a date alone: to its last second)
     bool wait = false;                 // --wait: --repair waits for a live lock
     bool recompute_totals = false;     // --recompute-totals: --repair rewrites wrong totals
+    const char *labels = nullptr;      // --labels=; null when absent
+    const char *set_labels = nullptr;  // --set-labels= ("": remove the stored labels)
+    bool has_every = false;
+    dump_period every;                 // --every=PERIOD: a summary per period
+    bool by_file = false;              // --by=file: a summary per file
+    bool has_top = false;
+    uint64_t top = 0;                  // --top=N, with --by=file
+    dump_sort_key sort = DUMP_SORT_MAX;  // --sort=, with --by=file
 };
 
 // Reads argv[1..argc-1]. Returns true with *out filled, or false with a

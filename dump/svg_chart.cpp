@@ -264,7 +264,7 @@ void write_polyline(output_buffer *out, const chart_pass &pass, const chart_valu
     }
 }
 
-void write_legend(output_buffer *out, int count, bool values)
+void write_legend(output_buffer *out, int count, bool values, const dump_value_labels *labels)
 {
     const int shown = std::min(count, legend_entries_shown);
     for (int i = 0; i < shown; ++i) {
@@ -280,11 +280,18 @@ void write_legend(output_buffer *out, int count, bool values)
         output_text(out, "\" stroke-width=\"2.5\" ");
         write_style(out, i);
         output_text(out, "/>\n");
+        // A labelled value is named by its label; its total is "total"
+        // and the label.
+        const bool labelled = labels != nullptr && static_cast<size_t>(i) < labels->labels.size();
+        const QString number = labelled ? vlm_local_text(labels->labels[static_cast<size_t>(i)].c_str())
+                                        : QString::number(i + 1);
         const QString label =
-            values ? QCoreApplication::translate("Dump", "value %1", "legend of a chart line; %1 is a number")
-                         .arg(i + 1)
-                   : QCoreApplication::translate("Dump", "total %1", "legend of a chart line; %1 is a number")
-                         .arg(i + 1);
+            values && labelled
+                ? number
+                : values ? QCoreApplication::translate("Dump", "value %1", "legend of a chart line; %1 is a number")
+                               .arg(number)
+                         : QCoreApplication::translate("Dump", "total %1", "legend of a chart line; %1 is a number")
+                               .arg(number);
         write_text(out, legend_left + 30, y + 4, "start", label);
     }
     if (count > shown)
@@ -293,7 +300,7 @@ void write_legend(output_buffer *out, int count, bool values)
                        .arg(count - shown));
 }
 
-void write_chart(output_buffer *out, const chart_pass &pass, const QString &title)
+void write_chart(output_buffer *out, const chart_pass &pass, const QString &title, const dump_value_labels *labels)
 {
     output_text(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     output_text(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
@@ -331,7 +338,7 @@ void write_chart(output_buffer *out, const chart_pass &pass, const QString &titl
         for (int i = 0; i < pass.count; ++i)
             write_polyline(out, pass, axis, i);
         output_text(out, "</g>\n<g class=\"legend\">\n");
-        write_legend(out, pass.count, pass.values);
+        write_legend(out, pass.count, pass.values, labels);
         output_text(out, "</g>\n");
     }
     output_text(out, "<rect x=\"");
@@ -351,7 +358,7 @@ output_buffer chart_output;
 }  // namespace
 
 dump_status dump_write_svg(const store_files &files, const vlm_record_selection &selection, const char *file_name,
-                           const char *svg_name)
+                           const char *svg_name, const dump_value_labels *labels)
 {
     chart_pass pass;
     pass.count = files.count;
@@ -386,7 +393,7 @@ dump_status dump_write_svg(const store_files &files, const vlm_record_selection 
         return DUMP_FAILURE;
     }
     output_open(&chart_output, stream);
-    write_chart(&chart_output, pass, title);
+    write_chart(&chart_output, pass, title, dump_has_labels(labels) ? labels : nullptr);
     bool written = output_flush(&chart_output);
     const int write_errno = errno;
     written = fclose(stream) == 0 && written;

@@ -13,12 +13,14 @@
 
 #include "dump/dump_status.h"
 #include "dump/store_selection.h"
+#include "dump/value_labels.h"
 #include "store/record_reader.h"
 
 // Writes the chart of the records that selection keeps to svg_name. With
 // file_name (the --file name, or null) the lines are the key's sub-values,
-// else the running totals. Reports failures; DUMP_OK or DUMP_FAILURE.
+// else the running totals. labels (may be null) name the lines in the
+// legend. Reports failures; DUMP_OK or DUMP_FAILURE.
 dump_status dump_write_svg(const store_files &files, const vlm_record_selection &selection, const char *file_name,
-                           const char *svg_name);
+                           const char *svg_name, const dump_value_labels *labels = nullptr);
 
 #endif
