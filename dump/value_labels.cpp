@@ -68,11 +68,17 @@ bool check_labels(const dump_value_labels &labels, int count, QString *problem)
     return true;
 }
 
-void report_bad_labels(const char *text, const QString &problem)
+// A wrong --labels or --set-labels, as the command line's other errors are
+// told.
+void report_bad_labels(const char *option, const QString &problem)
 {
-    vlm_report_error(QCoreApplication::translate("Dump", "Wrong labels '%1': %2",
-                                                 "%1 is what the user gave; %2 what is wrong with it")
-                         .arg(vlm_local_text(text), problem));
+    print_to_stream(QCoreApplication::translate("Dump", "Error: %1 takes labels separated by commas: %2\n",
+                                                "%1 is an option name; %2 what is wrong")
+                        .arg(QString::fromLatin1(option), problem),
+                    stderr);
+    print_to_stream(QCoreApplication::translate("Dump", "Run vlm_dump --help for the options.\n",
+                                                "do not translate vlm_dump --help"),
+                    stderr);
 }
 
 // Reads the labels file name into out. 0; 1 with errno set when it cannot
@@ -152,7 +158,7 @@ dump_status dump_resolve_labels(const store_files &files, const char *given_text
     if (given_text != nullptr) {
         dump_value_labels labels;
         if (!dump_split_labels(given_text, &labels, &problem) || !check_labels(labels, files.count, &problem)) {
-            report_bad_labels(given_text, problem);
+            report_bad_labels("--labels", problem);
             return DUMP_USAGE;
         }
         *out = labels;
@@ -176,7 +182,7 @@ dump_status dump_store_labels(const store_files &files, const char *text)
     QString problem;
     if (*text != '\0' &&
         (!dump_split_labels(text, &labels, &problem) || !check_labels(labels, files.count, &problem))) {
-        report_bad_labels(text, problem);
+        report_bad_labels("--set-labels", problem);
         return DUMP_USAGE;
     }
     const std::string name = dump_labels_file(files);
