@@ -445,6 +445,84 @@
 </translation>
     </message>
     <message>
+        <source>Unable to read the names list %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Unable to read the names list %1: %2</translation>
+    </message>
+    <message>
+        <source>Warning: the names catalogue %1 cannot be read (%2); keys are shown instead of names
+</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Warning: the names catalogue %1 cannot be read (%2); keys are shown instead of names
+</translation>
+    </message>
+    <message>
+        <source>No records of file %1 (key %2) in store %3</source>
+        <comment>%1 is a file name, %2 a file key, %3 a store name</comment>
+        <translation>No records of file %1 (key %2) in store %3</translation>
+    </message>
+    <message>
+        <source>  did you mean %1?
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>  did you mean %1?
+</translation>
+    </message>
+    <message>
+        <source>Unable to write %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Unable to write %1: %2</translation>
+    </message>
+    <message>
+        <source>Names catalogue %1: lines added: %2
+</source>
+        <comment>%1 is a file name, %2 a number</comment>
+        <translation>Names catalogue %1: lines added: %2
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes labels separated by commas: %2
+</source>
+        <comment>%1 is an option name; %2 what is wrong</comment>
+        <translation>Error: %1 takes labels separated by commas: %2
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a period (1h, 6h, 1d, 1w, 1mo), not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep the periods as they are</comment>
+        <translation>Error: %1 takes a period (1h, 6h, 1d, 1w, 1mo), not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes file, not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep file</comment>
+        <translation>Error: %1 takes file, not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a number of files from 1, not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave</comment>
+        <translation>Error: %1 takes a number of files from 1, not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes max, mean, last or count, not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep the words max, mean, last and count</comment>
+        <translation>Error: %1 takes max, mean, last or count, not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --by=file
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --by=file</comment>
+        <translation>Error: %1 goes with --by=file
+</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json]
@@ -470,6 +548,17 @@ Options may be written with one dash or two.
                      TIME: 2026-12-12, 2026-12-12T13:34:19Z or seconds since 1970
   --csv              comma-separated values with a header line
   --json             one JSON array of objects
+  --labels=A,B,...   name the values in every output (default: the labels
+                     stored with --set-labels, else value1, value2...)
+  --set-labels=A,B,...  store the labels beside the store, for later runs
+                     (--set-labels= removes them)
+  --every=PERIOD     per UTC period, for each value: count, min, mean, max,
+                     last value and last total; PERIOD: Nh, Nd, Nw (weeks from
+                     Monday) or Nmo (calendar months), N from 1 to 999
+  --by=file          per file, for each value: count, min, mean, max, last
+  --sort=KEY         with --by=file: heaviest first by the first value's max
+                     (default), mean, last, or by count
+  --top=N            with --by=file: only the first N files
   --svg=FILE         write a line chart of the running totals to FILE (with
                      --file=NAME: the values of NAME)
   --check            verify the store; exit status 1 when it is not sound or its
@@ -511,6 +600,17 @@ Options may be written with one dash or two.
                      TIME: 2026-12-12, 2026-12-12T13:34:19Z or seconds since 1970
   --csv              comma-separated values with a header line
   --json             one JSON array of objects
+  --labels=A,B,...   name the values in every output (default: the labels
+                     stored with --set-labels, else value1, value2...)
+  --set-labels=A,B,...  store the labels beside the store, for later runs
+                     (--set-labels= removes them)
+  --every=PERIOD     per UTC period, for each value: count, min, mean, max,
+                     last value and last total; PERIOD: Nh, Nd, Nw (weeks from
+                     Monday) or Nmo (calendar months), N from 1 to 999
+  --by=file          per file, for each value: count, min, mean, max, last
+  --sort=KEY         with --by=file: heaviest first by the first value's max
+                     (default), mean, last, or by count
+  --top=N            with --by=file: only the first N files
   --svg=FILE         write a line chart of the running totals to FILE (with
                      --file=NAME: the values of NAME)
   --check            verify the store; exit status 1 when it is not sound or its
@@ -528,39 +628,55 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
 </translation>
     </message>
     <message>
-        <source>Unable to read the names list %1: %2</source>
-        <comment>%1 is a file name; %2 a system message</comment>
-        <translation>Unable to read the names list %1: %2</translation>
+        <source>a label is empty</source>
+        <translation>a label is empty</translation>
     </message>
     <message>
-        <source>Warning: the names catalogue %1 cannot be read (%2); keys are shown instead of names
+        <source>a label is longer than %1 bytes</source>
+        <comment>%1 is a number</comment>
+        <translation>a label is longer than %1 bytes</translation>
+    </message>
+    <message>
+        <source>a label holds a control character</source>
+        <translation>a label holds a control character</translation>
+    </message>
+    <message>
+        <source>%1 labels for %2 values</source>
+        <comment>%1 and %2 are numbers; more labels than values</comment>
+        <translation>%1 labels for %2 values</translation>
+    </message>
+    <message>
+        <source>the name '%1' is given twice</source>
+        <comment>%1 is a label</comment>
+        <translation>the name '%1' is given twice</translation>
+    </message>
+    <message>
+        <source>the file is too large</source>
+        <translation>the file is too large</translation>
+    </message>
+    <message>
+        <source>the last line is not whole</source>
+        <translation>the last line is not whole</translation>
+    </message>
+    <message>
+        <source>Warning: labels file %1 left out: %2
 </source>
-        <comment>%1 is a file name; %2 a system message</comment>
-        <translation>Warning: the names catalogue %1 cannot be read (%2); keys are shown instead of names
+        <comment>%1 is a file name; %2 says why</comment>
+        <translation>Warning: labels file %1 left out: %2
 </translation>
     </message>
     <message>
-        <source>No records of file %1 (key %2) in store %3</source>
-        <comment>%1 is a file name, %2 a file key, %3 a store name</comment>
-        <translation>No records of file %1 (key %2) in store %3</translation>
-    </message>
-    <message>
-        <source>  did you mean %1?
+        <source>Labels file %1 removed
 </source>
         <comment>%1 is a file name</comment>
-        <translation>  did you mean %1?
+        <translation>Labels file %1 removed
 </translation>
     </message>
     <message>
-        <source>Unable to write %1: %2</source>
-        <comment>%1 is a file name; %2 a system message</comment>
-        <translation>Unable to write %1: %2</translation>
-    </message>
-    <message>
-        <source>Names catalogue %1: lines added: %2
+        <source>Labels file %1 written: %2
 </source>
-        <comment>%1 is a file name, %2 a number</comment>
-        <translation>Names catalogue %1: lines added: %2
+        <comment>%1 is a file name; %2 the labels, separated by commas</comment>
+        <translation>Labels file %1 written: %2
 </translation>
     </message>
 </context>

@@ -445,6 +445,84 @@
 </translation>
     </message>
     <message>
+        <source>Unable to read the names list %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Impossible de lire la liste de noms %1 : %2</translation>
+    </message>
+    <message>
+        <source>Warning: the names catalogue %1 cannot be read (%2); keys are shown instead of names
+</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Attention : le catalogue de noms %1 ne peut pas être lu (%2) ; les clés sont montrées à la place des noms
+</translation>
+    </message>
+    <message>
+        <source>No records of file %1 (key %2) in store %3</source>
+        <comment>%1 is a file name, %2 a file key, %3 a store name</comment>
+        <translation>Aucun enregistrement du fichier %1 (clé %2) dans le stockage %3</translation>
+    </message>
+    <message>
+        <source>  did you mean %1?
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>  vouliez-vous dire %1 ?
+</translation>
+    </message>
+    <message>
+        <source>Unable to write %1: %2</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Impossible d&apos;écrire %1 : %2</translation>
+    </message>
+    <message>
+        <source>Names catalogue %1: lines added: %2
+</source>
+        <comment>%1 is a file name, %2 a number</comment>
+        <translation>Catalogue de noms %1 : lignes ajoutées : %2
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes labels separated by commas: %2
+</source>
+        <comment>%1 is an option name; %2 what is wrong</comment>
+        <translation>Erreur : %1 attend des étiquettes séparées par des virgules : %2
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a period (1h, 6h, 1d, 1w, 1mo), not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep the periods as they are</comment>
+        <translation>Erreur : %1 attend une période (1h, 6h, 1d, 1w, 1mo), pas &apos;%2&apos;
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes file, not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep file</comment>
+        <translation>Erreur : %1 attend file, pas &apos;%2&apos;
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a number of files from 1, not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave</comment>
+        <translation>Erreur : %1 attend un nombre de fichiers à partir de 1, pas &apos;%2&apos;
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes max, mean, last or count, not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep the words max, mean, last and count</comment>
+        <translation>Erreur : %1 attend max, mean, last ou count, pas &apos;%2&apos;
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --by=file
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --by=file</comment>
+        <translation>Erreur : %1 va avec --by=file
+</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json]
@@ -470,6 +548,17 @@ Options may be written with one dash or two.
                      TIME: 2026-12-12, 2026-12-12T13:34:19Z or seconds since 1970
   --csv              comma-separated values with a header line
   --json             one JSON array of objects
+  --labels=A,B,...   name the values in every output (default: the labels
+                     stored with --set-labels, else value1, value2...)
+  --set-labels=A,B,...  store the labels beside the store, for later runs
+                     (--set-labels= removes them)
+  --every=PERIOD     per UTC period, for each value: count, min, mean, max,
+                     last value and last total; PERIOD: Nh, Nd, Nw (weeks from
+                     Monday) or Nmo (calendar months), N from 1 to 999
+  --by=file          per file, for each value: count, min, mean, max, last
+  --sort=KEY         with --by=file: heaviest first by the first value&apos;s max
+                     (default), mean, last, or by count
+  --top=N            with --by=file: only the first N files
   --svg=FILE         write a line chart of the running totals to FILE (with
                      --file=NAME: the values of NAME)
   --check            verify the store; exit status 1 when it is not sound or its
@@ -515,6 +604,18 @@ Les options s&apos;écrivent avec un tiret ou deux.
                      TIME : 2026-12-12, 2026-12-12T13:34:19Z ou secondes depuis 1970
   --csv              valeurs séparées par des virgules, avec une ligne d&apos;en-tête
   --json             un tableau JSON d&apos;objets
+  --labels=A,B,...   nomme les valeurs dans chaque sortie (par défaut : les
+                     étiquettes enregistrées par --set-labels, sinon value1, value2...)
+  --set-labels=A,B,...  enregistre les étiquettes à côté du stockage, pour les
+                     exécutions suivantes (--set-labels= les retire)
+  --every=PERIOD     par période UTC, pour chaque valeur : nombre, min, moyenne,
+                     max, dernière valeur et dernier total ; PERIOD : Nh, Nd, Nw
+                     (semaines depuis le lundi) ou Nmo (mois civils), N de 1 à 999
+  --by=file          par fichier, pour chaque valeur : nombre, min, moyenne, max,
+                     dernière valeur
+  --sort=KEY         avec --by=file : les plus lourds d&apos;abord selon le max de la
+                     première valeur (par défaut), mean, last, ou selon count
+  --top=N            avec --by=file : seulement les N premiers fichiers
   --svg=FILE         écrit dans FILE un graphique des totaux cumulés (avec
                      --file=NAME : les valeurs de NAME)
   --check            vérifie le stockage ; code de sortie 1 s&apos;il n&apos;est pas sain ou
@@ -534,39 +635,55 @@ incorrecte.
 </translation>
     </message>
     <message>
-        <source>Unable to read the names list %1: %2</source>
-        <comment>%1 is a file name; %2 a system message</comment>
-        <translation>Impossible de lire la liste de noms %1 : %2</translation>
+        <source>a label is empty</source>
+        <translation>une étiquette est vide</translation>
     </message>
     <message>
-        <source>Warning: the names catalogue %1 cannot be read (%2); keys are shown instead of names
+        <source>a label is longer than %1 bytes</source>
+        <comment>%1 is a number</comment>
+        <translation>une étiquette dépasse %1 octets</translation>
+    </message>
+    <message>
+        <source>a label holds a control character</source>
+        <translation>une étiquette contient un caractère de contrôle</translation>
+    </message>
+    <message>
+        <source>%1 labels for %2 values</source>
+        <comment>%1 and %2 are numbers; more labels than values</comment>
+        <translation>%1 étiquettes pour %2 valeurs</translation>
+    </message>
+    <message>
+        <source>the name &apos;%1&apos; is given twice</source>
+        <comment>%1 is a label</comment>
+        <translation>le nom &apos;%1&apos; est donné deux fois</translation>
+    </message>
+    <message>
+        <source>the file is too large</source>
+        <translation>le fichier est trop grand</translation>
+    </message>
+    <message>
+        <source>the last line is not whole</source>
+        <translation>la dernière ligne n&apos;est pas entière</translation>
+    </message>
+    <message>
+        <source>Warning: labels file %1 left out: %2
 </source>
-        <comment>%1 is a file name; %2 a system message</comment>
-        <translation>Attention : le catalogue de noms %1 ne peut pas être lu (%2) ; les clés sont montrées à la place des noms
+        <comment>%1 is a file name; %2 says why</comment>
+        <translation>Avertissement : fichier d&apos;étiquettes %1 ignoré : %2
 </translation>
     </message>
     <message>
-        <source>No records of file %1 (key %2) in store %3</source>
-        <comment>%1 is a file name, %2 a file key, %3 a store name</comment>
-        <translation>Aucun enregistrement du fichier %1 (clé %2) dans le stockage %3</translation>
-    </message>
-    <message>
-        <source>  did you mean %1?
+        <source>Labels file %1 removed
 </source>
         <comment>%1 is a file name</comment>
-        <translation>  vouliez-vous dire %1 ?
+        <translation>Fichier d&apos;étiquettes %1 retiré
 </translation>
     </message>
     <message>
-        <source>Unable to write %1: %2</source>
-        <comment>%1 is a file name; %2 a system message</comment>
-        <translation>Impossible d&apos;écrire %1 : %2</translation>
-    </message>
-    <message>
-        <source>Names catalogue %1: lines added: %2
+        <source>Labels file %1 written: %2
 </source>
-        <comment>%1 is a file name, %2 a number</comment>
-        <translation>Catalogue de noms %1 : lignes ajoutées : %2
+        <comment>%1 is a file name; %2 the labels, separated by commas</comment>
+        <translation>Fichier d&apos;étiquettes %1 écrit : %2
 </translation>
     </message>
 </context>
