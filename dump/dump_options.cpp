@@ -379,7 +379,7 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         {OPT_RECOMPUTE_TOTALS, m != DUMP_MODE_REPAIR},
         {OPT_NAMES, m == DUMP_MODE_LIST || m == DUMP_MODE_CHECK || m == DUMP_MODE_SET_LABELS},
         {OPT_LABELS, m != DUMP_MODE_RECORDS && m != DUMP_MODE_LATEST && m != DUMP_MODE_SVG},
-        {OPT_EVERY, m != DUMP_MODE_RECORDS},
+        {OPT_EVERY, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
         {OPT_BY, m != DUMP_MODE_RECORDS},
     };
     for (const refusal &r : refusals) {

@@ -30,7 +30,8 @@ dump_status show(const dump_options &options, const store_files &files, const vl
     if (options.mode == DUMP_MODE_LATEST)
         return dump_show_latest(files, selection, options.format, &names, &labels);
     if (options.mode == DUMP_MODE_SVG)
-        return dump_write_svg(files, selection, options.file_name, options.svg_name, &labels);
+        return dump_write_svg(files, selection, options.file_name, options.svg_name, &labels,
+                              options.has_every ? &options.every : nullptr);
     if (options.has_every)
         return dump_show_periods(files, selection, options.every, options.format, &labels);
     if (options.by_file)

@@ -82,6 +82,12 @@ bool dump_parse_period(const char *text, dump_period *out)
     return true;
 }
 
+std::string dump_period_text(const dump_period &period)
+{
+    static const char *const suffixes[] = {"h", "d", "w", "mo"};
+    return std::to_string(period.units) + suffixes[period.unit];
+}
+
 int64_t dump_period_start(const dump_period &period, int64_t t)
 {
     if (period.unit != DUMP_PERIOD_MONTH) {

@@ -10,6 +10,7 @@
 #define VLM_DUMP_PERIOD_BUCKETS_H
 
 #include <cstdint>
+#include <string>
 
 enum dump_period_unit {
     DUMP_PERIOD_HOUR,
@@ -27,6 +28,9 @@ struct dump_period {
 // leading zero; "h", "d", "w" and "mo" alone mean N = 1). False for any
 // other text, leaving *out untouched.
 bool dump_parse_period(const char *text, dump_period *out);
+
+// The period as dump_parse_period reads it: "6h", "1d", "1w", "1mo".
+std::string dump_period_text(const dump_period &period);
 
 // The first second of the period that holds the time t (seconds since
 // 1970-01-01 00:00 UTC).

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -398,6 +399,33 @@ dump_status dump_show_periods(const store_files &files, const vlm_record_selecti
         write_group(&writer, pass.table, group.second);
     end_summary(&writer);
     return output_finish(standard_output, DUMP_OK);
+}
+
+dump_status dump_period_records(const store_files &files, const vlm_record_selection &selection,
+                                const dump_period &period, std::vector<int32_t> *records)
+{
+    period_pass pass;
+    pass.table.count = files.count;
+    pass.period = period;
+    records->clear();
+    if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, visit_period, &pass) != 0)
+        return DUMP_FAILURE;
+    for (const auto &group : pass.groups) {
+        const size_t g = group.second;
+        const uint64_t n = pass.table.records[g];
+        records->push_back(static_cast<int32_t>(std::max<int64_t>(group.first, INT32_MIN)));
+        records->push_back(0);
+        for (size_t i = 0; i < static_cast<size_t>(files.count); ++i) {
+            const value_stats &s = pass.table.stats[g * static_cast<size_t>(files.count) + i];
+            // The mean lies between the lowest and highest value: it fits.
+            const int64_t sum = s.sum, half = static_cast<int64_t>(n / 2);
+            const int64_t mean = sum >= 0 ? (sum + half) / static_cast<int64_t>(n)
+                                          : -((-sum + half) / static_cast<int64_t>(n));
+            records->push_back(static_cast<int32_t>(mean));
+            records->push_back(s.last_total);
+        }
+    }
+    return DUMP_OK;
 }
 
 dump_status dump_show_file_summary(const store_files &files, const vlm_record_selection &selection,

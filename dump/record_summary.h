@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "dump/dump_options.h"
 #include "dump/dump_status.h"
@@ -42,6 +43,15 @@ size_t dump_mean_text(int64_t sum, uint64_t count, char *out);
 // One line per period that holds a selected record, oldest first.
 dump_status dump_show_periods(const store_files &files, const vlm_record_selection &selection,
                               const dump_period &period, dump_format format, const dump_value_labels *labels);
+
+// For a chart of the periods: one record (store_format.h's words) per
+// period that holds a selected record, oldest first, in *records: the
+// period's first second (no earlier than the first 32-bit time) as its
+// time, key 0, and for each value its mean (rounded to the nearest
+// integer) and the period's last running total. DUMP_FAILURE after a
+// reported read failure.
+dump_status dump_period_records(const store_files &files, const vlm_record_selection &selection,
+                                const dump_period &period, std::vector<int32_t> *records);
 
 // One line per file key that has a selected record, heaviest first by sort
 // on the first value (a store without values: by count), ties in the order

@@ -13,6 +13,7 @@
 #include "dump/chart_axes.h"
 #include "dump/dump_text.h"
 #include "dump/output_buffer.h"
+#include "dump/record_summary.h"
 #include "dump/time_text.h"
 #include "store/store_format.h"
 
@@ -53,6 +54,7 @@ struct column_extremes {
 struct chart_pass {
     int count;
     bool values;  // chart the sub-values (one key), not the running totals
+    bool periods = false;  // the records are periods (their means)
     ranges r;
     int64_t time_from = 0, time_span = 1;
     std::vector<column_extremes> columns;  // count * plot_width, line by line
@@ -323,11 +325,14 @@ void write_chart(output_buffer *out, const chart_pass &pass, const QString &titl
         char first[DUMP_ISO_TIME_LENGTH], last[DUMP_ISO_TIME_LENGTH];
         dump_format_iso_time(static_cast<int32_t>(pass.r.first_time), first);
         dump_format_iso_time(static_cast<int32_t>(pass.r.last_time), last);
+        const QString subtitle =
+            pass.periods ? QCoreApplication::translate("Dump", "periods: %1, from %2 to %3",
+                                                       "chart subtitle; %1 is a number, %2 and %3 time stamps")
+                         : QCoreApplication::translate("Dump", "records: %1, from %2 to %3",
+                                                       "chart subtitle; %1 is a number, %2 and %3 time stamps");
         write_text(out, chart_width / 2.0, 50, "middle",
-                   QCoreApplication::translate("Dump", "records: %1, from %2 to %3",
-                                               "chart subtitle; %1 is a number, %2 and %3 time stamps")
-                       .arg(QString::number(pass.r.records), QString::fromLatin1(first, sizeof first),
-                            QString::fromLatin1(last, sizeof last)),
+                   subtitle.arg(QString::number(pass.r.records), QString::fromLatin1(first, sizeof first),
+                                QString::fromLatin1(last, sizeof last)),
                    " fill=\"#555\"");
         const bool has_values = pass.count > 0;
         const chart_value_axis axis = chart_make_value_axis(has_values ? pass.r.low : 0, has_values ? pass.r.high : 0);
@@ -358,12 +363,25 @@ output_buffer chart_output;
 }  // namespace
 
 dump_status dump_write_svg(const store_files &files, const vlm_record_selection &selection, const char *file_name,
-                           const char *svg_name, const dump_value_labels *labels)
+                           const char *svg_name, const dump_value_labels *labels, const dump_period *every)
 {
     chart_pass pass;
     pass.count = files.count;
-    pass.values = file_name != nullptr;
-    if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, measure, &pass) != 0)
+    pass.values = file_name != nullptr || every != nullptr;
+    pass.periods = every != nullptr;
+    // Per period, the chart's records are the periods' (few: held in memory).
+    std::vector<int32_t> period_records;
+    if (every != nullptr && dump_period_records(files, selection, *every, &period_records) != DUMP_OK)
+        return DUMP_FAILURE;
+    const size_t record_words = vlm_record_words(files.count);
+    const auto each_record = [&](vlm_record_visitor visit) {
+        if (every == nullptr)
+            return vlm_for_each_record(files.db_name.c_str(), files.count, selection, visit, &pass) == 0;
+        for (size_t at = 0; at < period_records.size(); at += record_words)
+            visit(&pass, period_records.data() + at);
+        return true;
+    };
+    if (!each_record(measure))
         return DUMP_FAILURE;
     if (pass.r.records > 0) {
         // A single moment is drawn in the middle of a two-minute window.
@@ -374,12 +392,21 @@ dump_status dump_write_svg(const store_files &files, const vlm_record_selection 
             pass.time_span = 120;
         }
         pass.columns.assign(static_cast<size_t>(pass.count) * plot_width, column_extremes{0, 0, true, false});
-        if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, gather, &pass) != 0)
+        if (!each_record(gather))
             return DUMP_FAILURE;
     }
 
+    const QString period_text = every != nullptr ? QString::fromLatin1(dump_period_text(*every).c_str()) : QString();
     const QString title =
-        file_name != nullptr
+        every != nullptr && file_name != nullptr
+            ? QCoreApplication::translate("Dump", "Means per %1 of %2 in %3",
+                                          "chart title; %1 is a period (1d, 1w...), %2 a file name, %3 a store name")
+                  .arg(period_text, vlm_local_text(file_name), dump_local_text(files.label))
+        : every != nullptr
+            ? QCoreApplication::translate("Dump", "Means per %1 of %2",
+                                          "chart title; %1 is a period (1d, 1w...), %2 a store name")
+                  .arg(period_text, dump_local_text(files.label))
+        : file_name != nullptr
             ? QCoreApplication::translate("Dump", "Values of %1 in %2", "chart title; %1 is a file name, %2 a store name")
                   .arg(vlm_local_text(file_name), dump_local_text(files.label))
             : QCoreApplication::translate("Dump", "Running totals of %1", "chart title; %1 is a store name")

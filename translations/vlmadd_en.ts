@@ -679,6 +679,21 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
         <translation>Labels file %1 written: %2
 </translation>
     </message>
+    <message>
+        <source>periods: %1, from %2 to %3</source>
+        <comment>chart subtitle; %1 is a number, %2 and %3 time stamps</comment>
+        <translation>periods: %1, from %2 to %3</translation>
+    </message>
+    <message>
+        <source>Means per %1 of %2 in %3</source>
+        <comment>chart title; %1 is a period (1d, 1w...), %2 a file name, %3 a store name</comment>
+        <translation>Means per %1 of %2 in %3</translation>
+    </message>
+    <message>
+        <source>Means per %1 of %2</source>
+        <comment>chart title; %1 is a period (1d, 1w...), %2 a store name</comment>
+        <translation>Means per %1 of %2</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

@@ -686,6 +686,21 @@ incorrecte.
         <translation>Fichier d&apos;étiquettes %1 écrit : %2
 </translation>
     </message>
+    <message>
+        <source>periods: %1, from %2 to %3</source>
+        <comment>chart subtitle; %1 is a number, %2 and %3 time stamps</comment>
+        <translation>périodes : %1, du %2 au %3</translation>
+    </message>
+    <message>
+        <source>Means per %1 of %2 in %3</source>
+        <comment>chart title; %1 is a period (1d, 1w...), %2 a file name, %3 a store name</comment>
+        <translation>Moyennes par %1 de %2 dans %3</translation>
+    </message>
+    <message>
+        <source>Means per %1 of %2</source>
+        <comment>chart title; %1 is a period (1d, 1w...), %2 a store name</comment>
+        <translation>Moyennes par %1 de %2</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>
