@@ -36,6 +36,10 @@ QString label_problem(const std::string &label)
         if (u < 0x20 || u == 0x7F)
             return QCoreApplication::translate("Dump", "a label holds a control character");
     }
+    // Labels go into JSON and SVG texts as they are: UTF-8 only.
+    const QByteArray bytes(label.data(), static_cast<qsizetype>(label.size()));
+    if (QString::fromUtf8(bytes).toUtf8() != bytes)
+        return QCoreApplication::translate("Dump", "a label is not UTF-8 text");
     return QString();
 }
 

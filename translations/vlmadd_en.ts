@@ -694,6 +694,10 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
         <comment>chart title; %1 is a period (1d, 1w...), %2 a store name</comment>
         <translation>Means per %1 of %2</translation>
     </message>
+    <message>
+        <source>a label is not UTF-8 text</source>
+        <translation>a label is not UTF-8 text</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

@@ -701,6 +701,10 @@ incorrecte.
         <comment>chart title; %1 is a period (1d, 1w...), %2 a store name</comment>
         <translation>Moyennes par %1 de %2</translation>
     </message>
+    <message>
+        <source>a label is not UTF-8 text</source>
+        <translation>une étiquette n&apos;est pas un texte UTF-8</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

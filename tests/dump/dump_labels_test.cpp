@@ -97,6 +97,33 @@ TEST_F(Labels, NameTheValuesInEveryOutput)
     expect_names({"--labels=a label wider than a number"}, "a label wider than a number");
 }
 
+// A label with quotes and accents: quoted in CSV, escaped in JSON, and as
+// wide in a table as its characters, not its bytes.
+TEST_F(Labels, AreQuotedAndEscapedAsEachFormatNeeds)
+{
+    ASSERT_EQ(remove(store_file("m", 2, ".names").c_str()), 0);
+    const std::string label = "dur\xc3\xa9" "e \"ms\" of the first step";  // 28 characters, 29 bytes
+    process_result r = dump_m({"--labels=" + label, "--csv", "--last=1"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+              "time,key,name,\"dur\xc3\xa9" "e \"\"ms\"\" of the first step\",\"dur\xc3\xa9" "e \"\"ms\"\" of the first "
+              "step_total\",value2,total2");
+    r = dump_m({"--labels=" + label, "--json", "--last=1"});
+    EXPECT_NE(r.out.find("\"values\":{\"dur\xc3\xa9" "e \\\"ms\\\" of the first step\":3,\"value2\":-1}"),
+              std::string::npos)
+        << r.out;
+    r = dump_m({"--labels=" + label, "--by=file", "--json", "--top=1"});
+    EXPECT_NE(r.out.find("\"values\":{\"dur\xc3\xa9" "e \\\"ms\\\" of the first step\":{\"min\":5,"), std::string::npos)
+        << r.out;
+    r = dump_m({"--labels=" + label, "--last=1"});
+    const std::string header = r.out.substr(0, r.out.find('\n'));
+    EXPECT_EQ(header.substr(header.find("  dur")), "  " + label + "  " + label + "_total       value2       total2");
+    const std::string line = r.out.substr(r.out.find('\n') + 1);
+    // The values end where the labels end: 28 and 34 characters wide.
+    EXPECT_EQ(line.substr(line.find(key_abcd) + 10), "  " + std::string(27, ' ') + "3  " + std::string(33, ' ') + "8" +
+                                                          "           -1            9\n");
+}
+
 TEST_F(Labels, AreStoredBesideTheStoreAndUsedByLaterRuns)
 {
     ASSERT_EQ(remove(store_file("m", 2, ".names").c_str()), 0);
@@ -151,6 +178,7 @@ TEST_F(Labels, WrongLabelsAreRefused)
         {{"--labels="}, "Error: --labels takes labels separated by commas: a label is empty"},
         {{"--labels=a,"}, "Error: --labels takes labels separated by commas: a label is empty"},
         {{"--labels=a\tb"}, "Error: --labels takes labels separated by commas: a label holds a control character"},
+        {{"--labels=caf\xe9"}, "Error: --labels takes labels separated by commas: a label is not UTF-8 text"},
         {{"--labels=a,a"}, "Error: --labels takes labels separated by commas: the name 'a' is given twice"},
         {{"--labels=a,b,c"}, "Error: --labels takes labels separated by commas: 3 labels for 2 values"},
         {{"--set-labels=a,b,c"}, "Error: --set-labels takes labels separated by commas: 3 labels for 2 values"},
