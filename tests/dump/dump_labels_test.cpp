@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/dump/vlm_dump_fixture.h"
+#include "tests/support/lock_records.h"
 
 namespace {
 
@@ -148,6 +149,24 @@ TEST_F(Labels, AreStoredBesideTheStoreAndUsedByLaterRuns)
     EXPECT_EQ(r.out, "Labels file " + labels_file + " removed\n");
     EXPECT_NE(stat(labels_file.c_str(), &lock), 0);
     expect_names({}, "");
+}
+
+// --set-labels writes under the store's lock: one left by a run that has
+// ended is taken over with its notice, as an add takes it over.
+TEST_F(Labels, AreWrittenUnderTheStoresLock)
+{
+    const std::string lock = store_file("m", 2, ".lck");
+    const uint32_t dead = unused_pid();
+    write_file_bytes(lock, lock_record(dead, this_host(), this_boot_id(), time(nullptr) - 100));
+    const process_result r = dump_m({"--set-labels=ms"});
+    EXPECT_EQ(r.exit_status, 0);
+    const std::string notice = "Kestal - Velmora: Lock file " + lock + " was left by process " + std::to_string(dead) +
+                               ", which has ended; the lock, ";
+    EXPECT_EQ(r.err.substr(0, notice.size()), notice) << r.err;
+    EXPECT_NE(r.err.find("was taken over"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file_bytes(store_file("m", 2, ".labels")), "ms\n");
+    struct stat gone;
+    EXPECT_NE(stat(lock.c_str(), &gone), 0);
 }
 
 // A labels file that does not hold labels for this store is left out with
