@@ -287,7 +287,7 @@ def write(path, d):
     add("")
 
     if "dump" in d:
-        add("## 5. vlm_dump: one million records as CSV")
+        add("## 5. vlm_dump: one million records as CSV, and summarised per day and per file")
         add("")
         add(f"Command: `{d['dump']['command']}`")
         add("")

@@ -7,7 +7,10 @@
 #include <ctime>
 #include <vector>
 
+#include "dump/period_buckets.h"
+#include "dump/summary_sort.h"
 #include "dump/time_text.h"
+#include "dump/value_labels.h"
 #include "store/store_format.h"
 #include "store/store_names.h"
 
@@ -16,7 +19,7 @@ namespace {
 enum option_id {
     OPT_METRIC, OPT_USER, OPT_COUNT, OPT_FILE, OPT_LAST, OPT_SINCE, OPT_UNTIL, OPT_SVG,
     OPT_LIST, OPT_CSV, OPT_JSON, OPT_LATEST, OPT_CHECK, OPT_REPAIR, OPT_WAIT, OPT_RECOMPUTE_TOTALS, OPT_HELP,
-    OPT_PATH, OPT_NAMES, OPT_LOCAL, OPT_VERSION,
+    OPT_PATH, OPT_NAMES, OPT_LOCAL, OPT_VERSION, OPT_LABELS, OPT_SET_LABELS, OPT_EVERY, OPT_BY, OPT_TOP, OPT_SORT,
     OPT_COUNT_OF_IDS
 };
 
@@ -34,6 +37,9 @@ const option_kind option_table[] = {
     {"latest", OPT_LATEST, nullptr},      {"check", OPT_CHECK, nullptr},     {"repair", OPT_REPAIR, nullptr},
     {"wait", OPT_WAIT, nullptr},          {"recompute-totals", OPT_RECOMPUTE_TOTALS, nullptr},
     {"local", OPT_LOCAL, nullptr},        {"help", OPT_HELP, nullptr},       {"version", OPT_VERSION, nullptr},
+    {"labels", OPT_LABELS, "A,B,..."},    {"set-labels", OPT_SET_LABELS, "A,B,..."},
+    {"every", OPT_EVERY, "PERIOD"},       {"by", OPT_BY, "file"},            {"top", OPT_TOP, "N"},
+    {"sort", OPT_SORT, "KEY"},
 };
 
 // Qt's own texts for the command line errors it reports, so that the
@@ -337,6 +343,60 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
             format_arg = arg;
             break;
         }
+        case OPT_LABELS:
+        case OPT_SET_LABELS: {
+            dump_value_labels labels;
+            QString problem;
+            if ((use.id == OPT_LABELS || *value != '\0') && !dump_split_labels(value, &labels, &problem)) {
+                *error = QCoreApplication::translate("Dump", "Error: %1 takes labels separated by commas: %2\n",
+                                                     "%1 is an option name; %2 what is wrong")
+                             .arg(spelling(arg), problem);
+                return false;
+            }
+            if (use.id == OPT_LABELS) {
+                out->labels = value;
+            } else {
+                out->set_labels = value;
+                mode = DUMP_MODE_SET_LABELS;
+            }
+            break;
+        }
+        case OPT_EVERY:
+            out->has_every = dump_parse_period(value, &out->every);
+            if (!out->has_every) {
+                *error = QCoreApplication::translate("Dump", "Error: %1 takes a period (1h, 6h, 1d, 1w, 1mo), not '%2'\n",
+                                                     "%1 is an option name; %2 what the user gave; keep the "
+                                                     "periods as they are")
+                             .arg(spelling(arg), QString::fromLocal8Bit(value));
+                return false;
+            }
+            break;
+        case OPT_BY:
+            if (!dump_parse_grouping(value, &out->by_file)) {
+                *error = QCoreApplication::translate("Dump", "Error: %1 takes file, not '%2'\n",
+                                                     "%1 is an option name; %2 what the user gave; keep file")
+                             .arg(spelling(arg), QString::fromLocal8Bit(value));
+                return false;
+            }
+            break;
+        case OPT_TOP:
+            out->has_top = dump_parse_top(value, &out->top);
+            if (!out->has_top) {
+                *error = QCoreApplication::translate("Dump", "Error: %1 takes a number of files from 1, not '%2'\n",
+                                                     "%1 is an option name; %2 what the user gave")
+                             .arg(spelling(arg), QString::fromLocal8Bit(value));
+                return false;
+            }
+            break;
+        case OPT_SORT:
+            if (!dump_parse_sort(value, &out->sort)) {
+                *error = QCoreApplication::translate("Dump", "Error: %1 takes max, mean, last or count, not '%2'\n",
+                                                     "%1 is an option name; %2 what the user gave; keep the "
+                                                     "words max, mean, last and count")
+                             .arg(spelling(arg), QString::fromLocal8Bit(value));
+                return false;
+            }
+            break;
         case OPT_HELP:
         case OPT_VERSION:
         case OPT_PATH:
@@ -366,6 +426,24 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         }
     }
 
+    // --top and --sort order the per-file summary.
+    for (const option_id by_file_only : {OPT_TOP, OPT_SORT}) {
+        if (given[by_file_only] != nullptr && !out->by_file) {
+            *error = QCoreApplication::translate("Dump", "Error: %1 goes with --by=file\n",
+                                                 "%1 is an option as written on the command line; do not "
+                                                 "translate --by=file")
+                         .arg(spelling(given[by_file_only]));
+            return false;
+        }
+    }
+    // Periods are UTC periods, and are shown as such.
+    for (const option_id other : {OPT_BY, OPT_LOCAL}) {
+        if (given[OPT_EVERY] != nullptr && given[other] != nullptr) {
+            *error = cannot_combine(spelling(given[OPT_EVERY]), spelling(given[other]));
+            return false;
+        }
+    }
+
     // What each kind of run accepts besides its own option.
     struct refusal {
         option_id option;
@@ -378,16 +456,19 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         {OPT_USER, !store_mode || given[OPT_PATH] != nullptr},
         {OPT_COUNT, !store_mode},
         {OPT_PATH, !store_mode},
-        {OPT_FILE, m == DUMP_MODE_LIST || m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR},
+        {OPT_FILE, m == DUMP_MODE_LIST || m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SET_LABELS},
         {OPT_LAST, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
         {OPT_SINCE, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
         {OPT_UNTIL, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
-        {OPT_CSV, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SVG},
-        {OPT_JSON, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SVG},
+        {OPT_CSV, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SVG || m == DUMP_MODE_SET_LABELS},
+        {OPT_JSON, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SVG || m == DUMP_MODE_SET_LABELS},
         {OPT_WAIT, m != DUMP_MODE_REPAIR},
         {OPT_RECOMPUTE_TOTALS, m != DUMP_MODE_REPAIR},
-        {OPT_NAMES, m == DUMP_MODE_LIST || m == DUMP_MODE_CHECK},
-        {OPT_LOCAL, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR},
+        {OPT_NAMES, m == DUMP_MODE_LIST || m == DUMP_MODE_CHECK || m == DUMP_MODE_SET_LABELS},
+        {OPT_LOCAL, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SET_LABELS},
+        {OPT_LABELS, m != DUMP_MODE_RECORDS && m != DUMP_MODE_LATEST && m != DUMP_MODE_SVG},
+        {OPT_EVERY, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
+        {OPT_BY, m != DUMP_MODE_RECORDS},
     };
     for (const refusal &r : refusals) {
         if (r.refused && given[r.option] != nullptr) {
@@ -442,6 +523,17 @@ QString dump_usage_text()
         "  --json             one JSON array of objects\n"
         "  --local            show times in the local time zone (TZ) with their offset,\n"
         "                     as in 2026-03-29T03:00:00+02:00, instead of UTC\n"
+        "  --labels=A,B,...   name the values in every output (default: the labels\n"
+        "                     stored with --set-labels, else value1, value2...)\n"
+        "  --set-labels=A,B,...  store the labels beside the store, for later runs\n"
+        "                     (--set-labels= removes them)\n"
+        "  --every=PERIOD     per UTC period, for each value: count, min, mean, max,\n"
+        "                     last value and last total; PERIOD: Nh, Nd, Nw (weeks from\n"
+        "                     Monday) or Nmo (calendar months), N from 1 to 999\n"
+        "  --by=file          per file, for each value: count, min, mean, max, last\n"
+        "  --sort=KEY         with --by=file: heaviest first by the first value's max\n"
+        "                     (default), mean, last, or by count\n"
+        "  --top=N            with --by=file: only the first N files\n"
         "  --svg=FILE         write a line chart of the running totals to FILE (with\n"
         "                     --file=NAME: the values of NAME)\n"
         "  --check            verify the store; exit status 1 when it is not sound or its\n"

@@ -1,6 +1,8 @@
 // Command line of vlm_dump, read by Qt's command line parser.
 //
 //   vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [what] [format] [filters] [--local]
+//   vlm_dump -metric=METRIC_ID --every=PERIOD | --by=file [--top=N] [--sort=KEY] [format] [filters]
+//   vlm_dump -metric=METRIC_ID --set-labels=A,B,...
 //   vlm_dump PATH.vlm|PATH.idx [what] [format] [filters] [--local]
 //   vlm_dump --list [format] [--local]
 //   vlm_dump --help | --version
@@ -18,6 +20,9 @@
 #include <QString>
 #include <cstdint>
 
+#include "dump/period_buckets.h"
+#include "dump/summary_sort.h"
+
 enum dump_mode {
     DUMP_MODE_RECORDS,  // the records, oldest first (default)
     DUMP_MODE_LATEST,   // --latest: each key's latest record, from the index
@@ -27,6 +32,7 @@ enum dump_mode {
     DUMP_MODE_SVG,      // --svg=FILE
     DUMP_MODE_HELP,     // --help
     DUMP_MODE_VERSION,  // --version
+    DUMP_MODE_SET_LABELS,  // --set-labels=LABELS: store the value labels
 };
 
 enum dump_format {
@@ -54,6 +60,14 @@ struct dump_options {
     bool wait = false;                 // --wait: --repair waits for a live lock
     bool recompute_totals = false;     // --recompute-totals: --repair rewrites wrong totals
     bool local_times = false;          // --local: times shown in the local time zone
+    const char *labels = nullptr;      // --labels=; null when absent
+    const char *set_labels = nullptr;  // --set-labels= ("": remove the stored labels)
+    bool has_every = false;
+    dump_period every;                 // --every=PERIOD: a summary per period
+    bool by_file = false;              // --by=file: a summary per file
+    bool has_top = false;
+    uint64_t top = 0;                  // --top=N, with --by=file
+    dump_sort_key sort = DUMP_SORT_MAX;  // --sort=, with --by=file
 };
 
 // Reads argv[1..argc-1]. Returns true with *out filled, or false with a

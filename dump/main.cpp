@@ -9,17 +9,20 @@
 #include "dump/file_names.h"
 #include "dump/installation_dir.h"
 #include "dump/record_commands.h"
+#include "dump/record_summary.h"
 #include "dump/store_listing.h"
 #include "dump/store_selection.h"
 #include "dump/store_verification.h"
 #include "dump/svg_chart.h"
 #include "dump/time_text.h"
+#include "dump/value_labels.h"
 
 namespace {
 
-// The listings and the chart of a store, with the names of its keys.
+// The listings, summaries and the chart of a store, with the names of its
+// keys and values.
 dump_status show(const dump_options &options, const store_files &files, const vlm_record_selection &selection,
-                 const vlm_names &names)
+                 const vlm_names &names, const dump_value_labels &labels)
 {
     if (selection.by_key) {
         const dump_status known = dump_check_file_known(files, options.file_name, selection.key, names);
@@ -27,10 +30,16 @@ dump_status show(const dump_options &options, const store_files &files, const vl
             return known;
     }
     if (options.mode == DUMP_MODE_LATEST)
-        return dump_show_latest(files, selection, options.format, &names);
+        return dump_show_latest(files, selection, options.format, &names, &labels);
     if (options.mode == DUMP_MODE_SVG)
-        return dump_write_svg(files, selection, options.file_name, options.svg_name);
-    return dump_show_records(files, selection, options.format, &names);
+        return dump_write_svg(files, selection, options.file_name, options.svg_name, &labels,
+                              options.has_every ? &options.every : nullptr);
+    if (options.has_every)
+        return dump_show_periods(files, selection, options.every, options.format, &labels);
+    if (options.by_file)
+        return dump_show_file_summary(files, selection, options.sort, options.has_top ? options.top : 0,
+                                      options.format, &names, &labels);
+    return dump_show_records(files, selection, options.format, &names, &labels);
 }
 
 dump_status run(const dump_options &options)
@@ -50,6 +59,8 @@ dump_status run(const dump_options &options)
             status = dump_repair_names(files, options.names_list);
         return status;
     }
+    if (options.mode == DUMP_MODE_SET_LABELS)
+        return dump_store_labels(files, options.set_labels);
 
     vlm_record_selection selection;
     status = dump_make_selection(options, &selection);
@@ -57,10 +68,14 @@ dump_status run(const dump_options &options)
         status = dump_prepare_reading(files);
     if (status != DUMP_OK)
         return status;
+    dump_value_labels labels;
+    status = dump_resolve_labels(files, options.labels, &labels);
+    if (status != DUMP_OK)
+        return status;
     vlm_names names;
     status = dump_load_names(files, options.names_list, &names);
     if (status == DUMP_OK)
-        status = show(options, files, selection, names);
+        status = show(options, files, selection, names, labels);
     vlm_names_free(&names);
     return status;
 }

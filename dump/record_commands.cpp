@@ -119,18 +119,18 @@ dump_status dump_make_selection(const dump_options &options, vlm_record_selectio
 }
 
 dump_status dump_show_records(const store_files &files, const vlm_record_selection &selection, dump_format format,
-                              const vlm_names *names)
+                              const vlm_names *names, const dump_value_labels *labels)
 {
     output_buffer *const standard_output = output_open_standard();
     record_writer writer;
-    dump_begin_records(&writer, standard_output, format, files.count, names);
+    dump_begin_records(&writer, standard_output, format, files.count, names, labels);
     const int read_status = vlm_for_each_record(files.db_name.c_str(), files.count, selection, write_one, &writer);
     dump_end_records(&writer);
     return output_finish(standard_output, read_status == 0 ? DUMP_OK : DUMP_FAILURE);
 }
 
 dump_status dump_show_latest(const store_files &files, const vlm_record_selection &selection, dump_format format,
-                             const vlm_names *names)
+                             const vlm_names *names, const dump_value_labels *labels)
 {
     const int index_fd = vlm_open_regular(files.index_name.c_str(), O_RDONLY);
     if (index_fd < 0) {
@@ -153,7 +153,7 @@ dump_status dump_show_latest(const store_files &files, const vlm_record_selectio
     const uint64_t record_size = vlm_record_size(files.count);
     output_buffer *const standard_output = output_open_standard();
     record_writer writer;
-    dump_begin_records(&writer, standard_output, format, files.count, names);
+    dump_begin_records(&writer, standard_output, format, files.count, names, labels);
     dump_status status = DUMP_OK;
     std::vector<int32_t> record(vlm_record_words(files.count));
     unsigned char entries[VLM_INDEX_SCAN_BLOCK];

@@ -7,6 +7,7 @@
 #include "dump/dump_options.h"
 #include "dump/dump_status.h"
 #include "dump/store_selection.h"
+#include "dump/value_labels.h"
 #include "store/names_catalogue.h"
 #include "store/record_reader.h"
 
@@ -21,14 +22,14 @@ dump_status dump_prepare_reading(const store_files &files);
 dump_status dump_make_selection(const dump_options &options, vlm_record_selection *selection);
 
 // Writes the selected records, oldest first.
-// names (may be null) names the keys.
+// names (may be null) names the keys, labels (may be null) the values.
 dump_status dump_show_records(const store_files &files, const vlm_record_selection &selection, dump_format format,
-                              const vlm_names *names = nullptr);
+                              const vlm_names *names = nullptr, const dump_value_labels *labels = nullptr);
 
 // Writes, for each index entry in index order (only --file's key when the
 // selection has one), the record it points at. An entry that points at no
 // record of its key is reported and skipped, and the status is DUMP_FAILURE.
 dump_status dump_show_latest(const store_files &files, const vlm_record_selection &selection, dump_format format,
-                             const vlm_names *names = nullptr);
+                             const vlm_names *names = nullptr, const dump_value_labels *labels = nullptr);
 
 #endif

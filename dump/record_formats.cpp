@@ -21,9 +21,9 @@ void write_column_name(output_buffer *out, const char *name, int number, int wid
     output_bytes(out, text, static_cast<size_t>(length));
 }
 
-// The width of name in a table: its escaped characters (UTF-8 sequences
-// count once).
-int table_width(const char *name)
+}  // namespace
+
+int dump_table_width(const char *name)
 {
     int width = 0;
     for (const char *p = name; *p != '\0'; ++p) {
@@ -35,22 +35,33 @@ int table_width(const char *name)
     return width;
 }
 
-// The width of the table's file column: that of the longest name, at least
-// that of a key; 0 when there are no names.
-int file_column_width(const vlm_names *names)
+int dump_file_column_width(const vlm_names *names)
 {
     if (names == nullptr || names->used == 0)
         return 0;
     int width = DUMP_KEY_WIDTH;
     for (size_t at = 0; at < names->used; at += strlen(names->text + at) + 1)
-        width = std::max(width, table_width(names->text + at));
+        width = std::max(width, dump_table_width(names->text + at));
     return width;
 }
 
-}  // namespace
+int dump_label_width(const std::string &text)
+{
+    int width = 0;
+    for (char c : text)
+        width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return width;
+}
+
+void dump_write_right_aligned(output_buffer *out, const std::string &text, int width)
+{
+    for (int i = dump_label_width(text); i < width; ++i)
+        output_char(out, ' ');
+    output_bytes(out, text.data(), text.size());
+}
 
 void dump_begin_records(record_writer *writer, output_buffer *out, dump_format format, int count,
-                        const vlm_names *names)
+                        const vlm_names *names, const dump_value_labels *labels)
 {
     writer->out = out;
     writer->format = format;
@@ -58,7 +69,28 @@ void dump_begin_records(record_writer *writer, output_buffer *out, dump_format f
     writer->written = 0;
     writer->cached_day = INT64_MIN;
     writer->names = names != nullptr && names->used > 0 ? names : nullptr;
-    writer->file_width = format == DUMP_FORMAT_TABLE ? file_column_width(writer->names) : 0;
+    writer->file_width = format == DUMP_FORMAT_TABLE ? dump_file_column_width(writer->names) : 0;
+    writer->labels = dump_has_labels(labels) ? labels : nullptr;
+    writer->widths.clear();
+    writer->json_keys.clear();
+    if (writer->labels != nullptr) {
+        for (int i = 0; i < count; ++i) {
+            const std::string value = dump_value_name(labels, i), total = dump_total_name(labels, i);
+            writer->widths.push_back(std::max<int>(DUMP_NUMBER_WIDTH, dump_label_width(value)));
+            writer->widths.push_back(std::max<int>(DUMP_NUMBER_WIDTH, dump_label_width(total)));
+            // Labels hold no control character: quote and backslash are
+            // all that JSON needs escaped.
+            std::string json;
+            json += '"';
+            for (char c : value) {
+                if (c == '"' || c == '\\')
+                    json += '\\';
+                json += c;
+            }
+            json += "\":";
+            writer->json_keys.push_back(json);
+        }
+    }
     switch (format) {
     case DUMP_FORMAT_TABLE:
         output_padded(out, "time", 4, dump_shown_time_length());
@@ -67,19 +99,31 @@ void dump_begin_records(record_writer *writer, output_buffer *out, dump_format f
             output_padded(out, "file", 4, count > 0 ? writer->file_width : 0);
         else
             output_padded(out, "key", 3, count > 0 ? DUMP_KEY_WIDTH : 0);
-        for (int i = 1; i <= count; ++i) {
+        for (int i = 1; i <= count && writer->labels == nullptr; ++i) {
             output_text(out, column_gap);
             write_column_name(out, "value", i, DUMP_NUMBER_WIDTH);
             output_text(out, column_gap);
             write_column_name(out, "total", i, DUMP_NUMBER_WIDTH);
         }
+        for (int i = 0; i < count && writer->labels != nullptr; ++i) {
+            output_text(out, column_gap);
+            dump_write_right_aligned(out, dump_value_name(labels, i), writer->widths[2 * i]);
+            output_text(out, column_gap);
+            dump_write_right_aligned(out, dump_total_name(labels, i), writer->widths[2 * i + 1]);
+        }
         output_char(out, '\n');
         break;
     case DUMP_FORMAT_CSV:
         output_text(out, "time,key,name");
-        for (int i = 1; i <= count; ++i) {
+        for (int i = 1; i <= count && writer->labels == nullptr; ++i) {
             write_column_name(out, ",value", i, 0);
             write_column_name(out, ",total", i, 0);
+        }
+        for (int i = 0; i < count && writer->labels != nullptr; ++i) {
+            output_char(out, ',');
+            dump_write_csv_bytes(out, dump_value_name(labels, i).c_str());
+            output_char(out, ',');
+            dump_write_csv_bytes(out, dump_total_name(labels, i).c_str());
         }
         output_char(out, '\n');
         break;
@@ -134,13 +178,13 @@ char *put_int(int32_t value, char *p)
     return std::to_chars(p, p + 12, value).ptr;
 }
 
-char *put_padded_int(int32_t value, char *p)
+char *put_padded_int(int32_t value, char *p, size_t width = DUMP_NUMBER_WIDTH)
 {
     char digits[12];
     const size_t length = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
-    memset(p, ' ', DUMP_NUMBER_WIDTH - length);
-    memcpy(p + DUMP_NUMBER_WIDTH - length, digits, length);
-    return p + DUMP_NUMBER_WIDTH;
+    memset(p, ' ', width - length);
+    memcpy(p + width - length, digits, length);
+    return p + width;
 }
 
 // A string literal without its terminating NUL.
@@ -157,12 +201,11 @@ const char *name_of(const record_writer *writer, uint32_t key)
     return writer->names != nullptr ? vlm_names_find(writer->names, key) : nullptr;
 }
 
-// The table's file column: the name of key, escaped onto one line, or the
-// key, left-aligned in the column's width.
-void write_file_column(record_writer *writer, uint32_t key)
+}  // namespace
+
+void dump_write_file_column(output_buffer *out, const vlm_names *names, uint32_t key, int file_width, bool pad)
 {
-    output_buffer *out = writer->out;
-    const char *name = name_of(writer, key);
+    const char *name = names != nullptr ? vlm_names_find(names, key) : nullptr;
     int width = 0;
     if (name == nullptr) {
         output_commit(out, put_key(key, output_reserve(out, DUMP_KEY_WIDTH)));
@@ -180,14 +223,16 @@ void write_file_column(record_writer *writer, uint32_t key)
             }
         }
     }
-    // The last column of a line (no values) is not padded.
-    for (; writer->count > 0 && width < writer->file_width; ++width)
+    for (; pad && width < file_width; ++width)
         output_char(out, ' ');
 }
 
-// A CSV field of raw bytes, quoted (RFC 4180) when it holds a comma, quote
-// or line break: names are written byte for byte.
-void write_csv_bytes(output_buffer *out, const char *text)
+void dump_write_key(output_buffer *out, uint32_t key)
+{
+    output_commit(out, put_key(key, output_reserve(out, DUMP_KEY_WIDTH)));
+}
+
+void dump_write_csv_bytes(output_buffer *out, const char *text)
 {
     if (strpbrk(text, ",\"\n\r") == nullptr) {
         output_text(out, text);
@@ -200,6 +245,32 @@ void write_csv_bytes(output_buffer *out, const char *text)
         output_char(out, *p);
     }
     output_char(out, '"');
+}
+
+namespace {
+
+// The JSON "values" and "totals" of a record as objects keyed by the names
+// of the positions, from "{" on (the text before it is written); returns
+// where to go on after the closing brace of the record.
+char *write_labelled_values(record_writer *writer, const int32_t *record, char *p)
+{
+    output_buffer *out = writer->out;
+    for (int part = 0; part < 2; ++part) {
+        if (part == 1)
+            p = put_text("},\"totals\":", p);
+        *p++ = '{';
+        for (size_t i = 0; i < static_cast<size_t>(writer->count); ++i) {
+            const std::string &key = writer->json_keys[i];
+            output_commit(out, p);
+            p = output_reserve(out, piece_room + key.size());
+            if (i > 0)
+                *p++ = ',';
+            memcpy(p, key.data(), key.size());
+            p += key.size();
+            p = put_int(part == 0 ? vlm_record_value(record, i) : vlm_record_total(record, i), p);
+        }
+    }
+    return put_text("}}", p);
 }
 
 }  // namespace
@@ -220,16 +291,25 @@ void dump_write_record(record_writer *writer, const int32_t *record)
         p = put_time(writer, vlm_record_time(record), p);
         if (writer->file_width > 0) {
             output_commit(out, put_text(column_gap, p));
-            write_file_column(writer, key);
+            // The last column of a line (no values) is not padded.
+            dump_write_file_column(out, writer->names, key, writer->file_width, writer->count > 0);
             p = output_reserve(out, piece_room);
         } else {
             p = put_key(key, put_text(column_gap, p));
         }
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n && writer->labels == nullptr; ++i) {
             output_commit(out, p);
             p = output_reserve(out, piece_room);
             p = put_padded_int(vlm_record_value(record, i), put_text(column_gap, p));
             p = put_padded_int(vlm_record_total(record, i), put_text(column_gap, p));
+        }
+        for (size_t i = 0; i < n && writer->labels != nullptr; ++i) {
+            const size_t value_width = static_cast<size_t>(writer->widths[2 * i]);
+            const size_t total_width = static_cast<size_t>(writer->widths[2 * i + 1]);
+            output_commit(out, p);
+            p = output_reserve(out, piece_room + value_width + total_width);
+            p = put_padded_int(vlm_record_value(record, i), put_text(column_gap, p), value_width);
+            p = put_padded_int(vlm_record_total(record, i), put_text(column_gap, p), total_width);
         }
         *p++ = '\n';
         break;
@@ -240,7 +320,7 @@ void dump_write_record(record_writer *writer, const int32_t *record)
         *p++ = ',';
         if (const char *name = name_of(writer, key)) {
             output_commit(out, p);
-            write_csv_bytes(out, name);
+            dump_write_csv_bytes(out, name);
             p = output_reserve(out, piece_room);
         }
         for (size_t i = 0; i < n; ++i) {
@@ -263,6 +343,11 @@ void dump_write_record(record_writer *writer, const int32_t *record)
             p = put_text(",\"values\":[", output_reserve(out, piece_room));
         } else {
             p = put_text("\",\"name\":null,\"values\":[", p);
+        }
+        if (writer->labels != nullptr) {
+            output_commit(out, p - 1);  // the values are an object: '{', not '['
+            p = write_labelled_values(writer, record, output_reserve(out, piece_room));
+            break;
         }
         for (size_t i = 0; i < n; ++i) {
             output_commit(out, p);

@@ -18,15 +18,25 @@
 // given names shows a "file" column instead of "key": the name (escaped onto
 // one line) where known, else the key, left-aligned in the width of the
 // longest name; without names it is the table above.
+//
+// Value labels (value_labels.h) rename the value columns: the label, and the
+// label followed by "_total" for its running total, in the table's and the
+// CSV's header; JSON then gives "values" and "totals" as objects keyed by
+// each position's name instead of arrays:
+//          {"time":...,"values":{"compile_ms":5,"value2":1},"totals":{"compile_ms":5,"value2":1}}
+// A table column is as wide as its name when that is wider than a number.
 #ifndef VLM_DUMP_RECORD_FORMATS_H
 #define VLM_DUMP_RECORD_FORMATS_H
 
 #include <QString>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "dump/dump_options.h"
 #include "dump/output_buffer.h"
 #include "dump/time_text.h"
+#include "dump/value_labels.h"
 #include "store/names_catalogue.h"
 
 enum {
@@ -43,13 +53,17 @@ struct record_writer {
     char cached_time[DUMP_ISO_TIME_LENGTH];
     const vlm_names *names;  // not owned; null: no names
     int file_width;          // the table's file column: 0 when it shows keys
+    const dump_value_labels *labels;  // not owned; null when no position has a label
+    std::vector<int> widths;          // table: each value and total column's width (labels only)
+    std::vector<std::string> json_keys;  // JSON: '"name":' of each position (labels only)
 };
 
 // Starts a listing of records of count sub-values: the header line of a
 // table or CSV, the opening bracket of JSON. names (may be null; not owned,
-// kept until the listing ends) names the keys.
+// kept until the listing ends) names the keys; labels (may be null; kept
+// likewise) names the value positions.
 void dump_begin_records(record_writer *writer, output_buffer *out, dump_format format, int count,
-                        const vlm_names *names = nullptr);
+                        const vlm_names *names = nullptr, const dump_value_labels *labels = nullptr);
 // Writes one record (words as store/record_reader.h hands them over).
 void dump_write_record(record_writer *writer, const int32_t *record);
 // Ends the listing (closes the JSON array).
@@ -59,6 +73,26 @@ void dump_end_records(record_writer *writer);
 // previous call when the day is the same, or in local time with its offset
 // when times are shown so (dump_show_local_times).
 void dump_write_time(record_writer *writer, int32_t time);
+
+// The table's key or file column for key: the name of key in names (may be
+// null), escaped onto one line, or the key, left-aligned in width columns
+// (no padding when pad is false).
+void dump_write_file_column(output_buffer *out, const vlm_names *names, uint32_t key, int width, bool pad);
+// The width of the table's file column for names: that of the longest name,
+// at least that of a key; 0 when there are no names (the column shows keys).
+int dump_file_column_width(const vlm_names *names);
+// A key as "0x" and 8 lowercase hexadecimal digits.
+void dump_write_key(output_buffer *out, uint32_t key);
+// A CSV field of raw bytes (a name), quoted as dump_write_csv_field quotes.
+void dump_write_csv_bytes(output_buffer *out, const char *text);
+// The number of characters text takes in a table once escaped as
+// dump_write_file_column escapes it (UTF-8 sequences count once).
+int dump_table_width(const char *text);
+// The number of characters of a label (UTF-8 sequences count once).
+int dump_label_width(const std::string &text);
+// text right-aligned in a field of width characters (no padding when it is
+// as wide or wider).
+void dump_write_right_aligned(output_buffer *out, const std::string &text, int width);
 
 // A CSV field, quoted (RFC 4180) when it holds a comma, quote or line break.
 void dump_write_csv_field(output_buffer *out, const QString &text);

@@ -13,6 +13,7 @@
 #include "dump/chart_axes.h"
 #include "dump/dump_text.h"
 #include "dump/output_buffer.h"
+#include "dump/record_summary.h"
 #include "dump/time_text.h"
 #include "store/store_format.h"
 
@@ -53,6 +54,7 @@ struct column_extremes {
 struct chart_pass {
     int count;
     bool values;  // chart the sub-values (one key), not the running totals
+    bool periods = false;  // the records are periods (their means)
     ranges r;
     int64_t time_from = 0, time_span = 1;
     std::vector<column_extremes> columns;  // count * plot_width, line by line
@@ -274,7 +276,7 @@ void write_polyline(output_buffer *out, const chart_pass &pass, const chart_valu
     }
 }
 
-void write_legend(output_buffer *out, int count, bool values)
+void write_legend(output_buffer *out, int count, bool values, const dump_value_labels *labels)
 {
     const int shown = std::min(count, legend_entries_shown);
     for (int i = 0; i < shown; ++i) {
@@ -290,11 +292,18 @@ void write_legend(output_buffer *out, int count, bool values)
         output_text(out, "\" stroke-width=\"2.5\" ");
         write_style(out, i);
         output_text(out, "/>\n");
+        // A labelled value is named by its label; its total is "total"
+        // and the label.
+        const bool labelled = labels != nullptr && static_cast<size_t>(i) < labels->labels.size();
+        const QString number = labelled ? vlm_local_text(labels->labels[static_cast<size_t>(i)].c_str())
+                                        : QString::number(i + 1);
         const QString label =
-            values ? QCoreApplication::translate("Dump", "value %1", "legend of a chart line; %1 is a number")
-                         .arg(i + 1)
-                   : QCoreApplication::translate("Dump", "total %1", "legend of a chart line; %1 is a number")
-                         .arg(i + 1);
+            values && labelled
+                ? number
+                : values ? QCoreApplication::translate("Dump", "value %1", "legend of a chart line; %1 is a number")
+                               .arg(number)
+                         : QCoreApplication::translate("Dump", "total %1", "legend of a chart line; %1 is a number")
+                               .arg(number);
         write_text(out, legend_left + 30, y + 4, "start", label);
     }
     if (count > shown)
@@ -303,7 +312,7 @@ void write_legend(output_buffer *out, int count, bool values)
                        .arg(count - shown));
 }
 
-void write_chart(output_buffer *out, const chart_pass &pass, const QString &title)
+void write_chart(output_buffer *out, const chart_pass &pass, const QString &title, const dump_value_labels *labels)
 {
     output_text(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     output_text(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
@@ -327,11 +336,14 @@ void write_chart(output_buffer *out, const chart_pass &pass, const QString &titl
         dump_format_shown_time(static_cast<int32_t>(pass.r.first_time), first);
         dump_format_shown_time(static_cast<int32_t>(pass.r.last_time), last);
         const int length = dump_shown_time_length();
+        const QString subtitle =
+            pass.periods ? QCoreApplication::translate("Dump", "periods: %1, from %2 to %3",
+                                                       "chart subtitle; %1 is a number, %2 and %3 time stamps")
+                         : QCoreApplication::translate("Dump", "records: %1, from %2 to %3",
+                                                       "chart subtitle; %1 is a number, %2 and %3 time stamps");
         write_text(out, chart_width / 2.0, 50, "middle",
-                   QCoreApplication::translate("Dump", "records: %1, from %2 to %3",
-                                               "chart subtitle; %1 is a number, %2 and %3 time stamps")
-                       .arg(QString::number(pass.r.records), QString::fromLatin1(first, length),
-                            QString::fromLatin1(last, length)),
+                   subtitle.arg(QString::number(pass.r.records), QString::fromLatin1(first, length),
+                                QString::fromLatin1(last, length)),
                    " fill=\"#555\"");
         const bool has_values = pass.count > 0;
         const chart_value_axis axis = chart_make_value_axis(has_values ? pass.r.low : 0, has_values ? pass.r.high : 0);
@@ -342,7 +354,7 @@ void write_chart(output_buffer *out, const chart_pass &pass, const QString &titl
         for (int i = 0; i < pass.count; ++i)
             write_polyline(out, pass, axis, i);
         output_text(out, "</g>\n<g class=\"legend\">\n");
-        write_legend(out, pass.count, pass.values);
+        write_legend(out, pass.count, pass.values, labels);
         output_text(out, "</g>\n");
     }
     output_text(out, "<rect x=\"");
@@ -362,12 +374,25 @@ output_buffer chart_output;
 }  // namespace
 
 dump_status dump_write_svg(const store_files &files, const vlm_record_selection &selection, const char *file_name,
-                           const char *svg_name)
+                           const char *svg_name, const dump_value_labels *labels, const dump_period *every)
 {
     chart_pass pass;
     pass.count = files.count;
-    pass.values = file_name != nullptr;
-    if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, measure, &pass) != 0)
+    pass.values = file_name != nullptr || every != nullptr;
+    pass.periods = every != nullptr;
+    // Per period, the chart's records are the periods' (few: held in memory).
+    std::vector<int32_t> period_records;
+    if (every != nullptr && dump_period_records(files, selection, *every, &period_records) != DUMP_OK)
+        return DUMP_FAILURE;
+    const size_t record_words = vlm_record_words(files.count);
+    const auto each_record = [&](vlm_record_visitor visit) {
+        if (every == nullptr)
+            return vlm_for_each_record(files.db_name.c_str(), files.count, selection, visit, &pass) == 0;
+        for (size_t at = 0; at < period_records.size(); at += record_words)
+            visit(&pass, period_records.data() + at);
+        return true;
+    };
+    if (!each_record(measure))
         return DUMP_FAILURE;
     if (pass.r.records > 0) {
         // A single moment is drawn in the middle of a two-minute window.
@@ -378,12 +403,21 @@ dump_status dump_write_svg(const store_files &files, const vlm_record_selection 
             pass.time_span = 120;
         }
         pass.columns.assign(static_cast<size_t>(pass.count) * plot_width, column_extremes{0, 0, true, false});
-        if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, gather, &pass) != 0)
+        if (!each_record(gather))
             return DUMP_FAILURE;
     }
 
+    const QString period_text = every != nullptr ? QString::fromLatin1(dump_period_text(*every).c_str()) : QString();
     const QString title =
-        file_name != nullptr
+        every != nullptr && file_name != nullptr
+            ? QCoreApplication::translate("Dump", "Means per %1 of %2 in %3",
+                                          "chart title; %1 is a period (1d, 1w...), %2 a file name, %3 a store name")
+                  .arg(period_text, vlm_local_text(file_name), dump_local_text(files.label))
+        : every != nullptr
+            ? QCoreApplication::translate("Dump", "Means per %1 of %2",
+                                          "chart title; %1 is a period (1d, 1w...), %2 a store name")
+                  .arg(period_text, dump_local_text(files.label))
+        : file_name != nullptr
             ? QCoreApplication::translate("Dump", "Values of %1 in %2", "chart title; %1 is a file name, %2 a store name")
                   .arg(vlm_local_text(file_name), dump_local_text(files.label))
             : QCoreApplication::translate("Dump", "Running totals of %1", "chart title; %1 is a store name")
@@ -397,7 +431,7 @@ dump_status dump_write_svg(const store_files &files, const vlm_record_selection 
         return DUMP_FAILURE;
     }
     output_open(&chart_output, stream);
-    write_chart(&chart_output, pass, title);
+    write_chart(&chart_output, pass, title, dump_has_labels(labels) ? labels : nullptr);
     bool written = output_flush(&chart_output);
     const int write_errno = errno;
     written = fclose(stream) == 0 && written;

@@ -13,13 +13,19 @@
 #define VLM_DUMP_SVG_CHART_H
 
 #include "dump/dump_status.h"
+#include "dump/period_buckets.h"
 #include "dump/store_selection.h"
+#include "dump/value_labels.h"
 #include "store/record_reader.h"
 
 // Writes the chart of the records that selection keeps to svg_name. With
 // file_name (the --file name, or null) the lines are the key's sub-values,
-// else the running totals. Reports failures; DUMP_OK or DUMP_FAILURE.
+// else the running totals. With every (may be null) the lines are instead
+// each value's mean per period (record_summary.h), one point at the start
+// of each period. labels (may be null) name the lines in the legend.
+// Reports failures; DUMP_OK or DUMP_FAILURE.
 dump_status dump_write_svg(const store_files &files, const vlm_record_selection &selection, const char *file_name,
-                           const char *svg_name);
+                           const char *svg_name, const dump_value_labels *labels = nullptr,
+                           const dump_period *every = nullptr);
 
 #endif

@@ -481,6 +481,60 @@
 </translation>
     </message>
     <message>
+        <source>Error: %1 does not take a bare number such as '%2': write seconds since 1970 as @%2, a date as %3, a time ago as 7d
+</source>
+        <comment>%1 is an option name; %2 what the user gave; %3 a date; keep @%2 and 7d as they are</comment>
+        <translation>Error: %1 does not take a bare number such as '%2': write seconds since 1970 as @%2, a date as %3, a time ago as 7d
+</translation>
+    </message>
+    <message>
+        <source>local time</source>
+        <comment>label of the time axis of a chart</comment>
+        <translation>local time</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes labels separated by commas: %2
+</source>
+        <comment>%1 is an option name; %2 what is wrong</comment>
+        <translation>Error: %1 takes labels separated by commas: %2
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a period (1h, 6h, 1d, 1w, 1mo), not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep the periods as they are</comment>
+        <translation>Error: %1 takes a period (1h, 6h, 1d, 1w, 1mo), not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes file, not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep file</comment>
+        <translation>Error: %1 takes file, not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a number of files from 1, not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave</comment>
+        <translation>Error: %1 takes a number of files from 1, not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes max, mean, last or count, not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep the words max, mean, last and count</comment>
+        <translation>Error: %1 takes max, mean, last or count, not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --by=file
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --by=file</comment>
+        <translation>Error: %1 goes with --by=file
+</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -508,6 +562,17 @@ next argument (-metric=m or -metric m).
   --json             one JSON array of objects
   --local            show times in the local time zone (TZ) with their offset,
                      as in 2026-03-29T03:00:00+02:00, instead of UTC
+  --labels=A,B,...   name the values in every output (default: the labels
+                     stored with --set-labels, else value1, value2...)
+  --set-labels=A,B,...  store the labels beside the store, for later runs
+                     (--set-labels= removes them)
+  --every=PERIOD     per UTC period, for each value: count, min, mean, max,
+                     last value and last total; PERIOD: Nh, Nd, Nw (weeks from
+                     Monday) or Nmo (calendar months), N from 1 to 999
+  --by=file          per file, for each value: count, min, mean, max, last
+  --sort=KEY         with --by=file: heaviest first by the first value's max
+                     (default), mean, last, or by count
+  --top=N            with --by=file: only the first N files
   --svg=FILE         write a line chart of the running totals to FILE (with
                      --file=NAME: the values of NAME)
   --check            verify the store; exit status 1 when it is not sound or its
@@ -570,6 +635,17 @@ next argument (-metric=m or -metric m).
   --json             one JSON array of objects
   --local            show times in the local time zone (TZ) with their offset,
                      as in 2026-03-29T03:00:00+02:00, instead of UTC
+  --labels=A,B,...   name the values in every output (default: the labels
+                     stored with --set-labels, else value1, value2...)
+  --set-labels=A,B,...  store the labels beside the store, for later runs
+                     (--set-labels= removes them)
+  --every=PERIOD     per UTC period, for each value: count, min, mean, max,
+                     last value and last total; PERIOD: Nh, Nd, Nw (weeks from
+                     Monday) or Nmo (calendar months), N from 1 to 999
+  --by=file          per file, for each value: count, min, mean, max, last
+  --sort=KEY         with --by=file: heaviest first by the first value's max
+                     (default), mean, last, or by count
+  --top=N            with --by=file: only the first N files
   --svg=FILE         write a line chart of the running totals to FILE (with
                      --file=NAME: the values of NAME)
   --check            verify the store; exit status 1 when it is not sound or its
@@ -606,16 +682,75 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
 </translation>
     </message>
     <message>
-        <source>Error: %1 does not take a bare number such as '%2': write seconds since 1970 as @%2, a date as %3, a time ago as 7d
+        <source>periods: %1, from %2 to %3</source>
+        <comment>chart subtitle; %1 is a number, %2 and %3 time stamps</comment>
+        <translation>periods: %1, from %2 to %3</translation>
+    </message>
+    <message>
+        <source>Means per %1 of %2 in %3</source>
+        <comment>chart title; %1 is a period (1d, 1w...), %2 a file name, %3 a store name</comment>
+        <translation>Means per %1 of %2 in %3</translation>
+    </message>
+    <message>
+        <source>Means per %1 of %2</source>
+        <comment>chart title; %1 is a period (1d, 1w...), %2 a store name</comment>
+        <translation>Means per %1 of %2</translation>
+    </message>
+    <message>
+        <source>a label is empty</source>
+        <translation>a label is empty</translation>
+    </message>
+    <message>
+        <source>a label is longer than %1 bytes</source>
+        <comment>%1 is a number</comment>
+        <translation>a label is longer than %1 bytes</translation>
+    </message>
+    <message>
+        <source>a label holds a control character</source>
+        <translation>a label holds a control character</translation>
+    </message>
+    <message>
+        <source>a label is not UTF-8 text</source>
+        <translation>a label is not UTF-8 text</translation>
+    </message>
+    <message>
+        <source>%1 labels for %2 values</source>
+        <comment>%1 and %2 are numbers; more labels than values</comment>
+        <translation>%1 labels for %2 values</translation>
+    </message>
+    <message>
+        <source>the name '%1' is given twice</source>
+        <comment>%1 is a label</comment>
+        <translation>the name '%1' is given twice</translation>
+    </message>
+    <message>
+        <source>the file is too large</source>
+        <translation>the file is too large</translation>
+    </message>
+    <message>
+        <source>the last line is not whole</source>
+        <translation>the last line is not whole</translation>
+    </message>
+    <message>
+        <source>Warning: labels file %1 left out: %2
 </source>
-        <comment>%1 is an option name; %2 what the user gave; %3 a date; keep @%2 and 7d as they are</comment>
-        <translation>Error: %1 does not take a bare number such as '%2': write seconds since 1970 as @%2, a date as %3, a time ago as 7d
+        <comment>%1 is a file name; %2 says why</comment>
+        <translation>Warning: labels file %1 left out: %2
 </translation>
     </message>
     <message>
-        <source>local time</source>
-        <comment>label of the time axis of a chart</comment>
-        <translation>local time</translation>
+        <source>Labels file %1 removed
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>Labels file %1 removed
+</translation>
+    </message>
+    <message>
+        <source>Labels file %1 written: %2
+</source>
+        <comment>%1 is a file name; %2 the labels, separated by commas</comment>
+        <translation>Labels file %1 written: %2
+</translation>
     </message>
 </context>
 <context>

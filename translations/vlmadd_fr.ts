@@ -481,6 +481,60 @@
 </translation>
     </message>
     <message>
+        <source>Error: %1 does not take a bare number such as &apos;%2&apos;: write seconds since 1970 as @%2, a date as %3, a time ago as 7d
+</source>
+        <comment>%1 is an option name; %2 what the user gave; %3 a date; keep @%2 and 7d as they are</comment>
+        <translation>Erreur : %1 n&apos;accepte pas un nombre seul comme &apos;%2&apos; : écrivez des secondes depuis 1970 sous la forme @%2, une date sous la forme %3, une durée écoulée sous la forme 7d
+</translation>
+    </message>
+    <message>
+        <source>local time</source>
+        <comment>label of the time axis of a chart</comment>
+        <translation>heure locale</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes labels separated by commas: %2
+</source>
+        <comment>%1 is an option name; %2 what is wrong</comment>
+        <translation>Erreur : %1 attend des étiquettes séparées par des virgules : %2
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a period (1h, 6h, 1d, 1w, 1mo), not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep the periods as they are</comment>
+        <translation>Erreur : %1 attend une période (1h, 6h, 1d, 1w, 1mo), pas &apos;%2&apos;
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes file, not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep file</comment>
+        <translation>Erreur : %1 attend file, pas &apos;%2&apos;
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a number of files from 1, not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave</comment>
+        <translation>Erreur : %1 attend un nombre de fichiers à partir de 1, pas &apos;%2&apos;
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes max, mean, last or count, not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep the words max, mean, last and count</comment>
+        <translation>Erreur : %1 attend max, mean, last ou count, pas &apos;%2&apos;
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --by=file
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --by=file</comment>
+        <translation>Erreur : %1 va avec --by=file
+</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -508,6 +562,17 @@ next argument (-metric=m or -metric m).
   --json             one JSON array of objects
   --local            show times in the local time zone (TZ) with their offset,
                      as in 2026-03-29T03:00:00+02:00, instead of UTC
+  --labels=A,B,...   name the values in every output (default: the labels
+                     stored with --set-labels, else value1, value2...)
+  --set-labels=A,B,...  store the labels beside the store, for later runs
+                     (--set-labels= removes them)
+  --every=PERIOD     per UTC period, for each value: count, min, mean, max,
+                     last value and last total; PERIOD: Nh, Nd, Nw (weeks from
+                     Monday) or Nmo (calendar months), N from 1 to 999
+  --by=file          per file, for each value: count, min, mean, max, last
+  --sort=KEY         with --by=file: heaviest first by the first value&apos;s max
+                     (default), mean, last, or by count
+  --top=N            with --by=file: only the first N files
   --svg=FILE         write a line chart of the running totals to FILE (with
                      --file=NAME: the values of NAME)
   --check            verify the store; exit status 1 when it is not sound or its
@@ -574,6 +639,18 @@ argument suivant (-metric=m ou -metric m).
   --json             un tableau JSON d&apos;objets
   --local            montre les heures dans le fuseau horaire local (TZ) avec leur
                      décalage, comme 2026-03-29T03:00:00+02:00, au lieu de l&apos;UTC
+  --labels=A,B,...   nomme les valeurs dans chaque sortie (par défaut : les
+                     étiquettes enregistrées par --set-labels, sinon value1, value2...)
+  --set-labels=A,B,...  enregistre les étiquettes à côté du stockage, pour les
+                     exécutions suivantes (--set-labels= les retire)
+  --every=PERIOD     par période UTC, pour chaque valeur : nombre, min, moyenne,
+                     max, dernière valeur et dernier total ; PERIOD : Nh, Nd, Nw
+                     (semaines depuis le lundi) ou Nmo (mois civils), N de 1 à 999
+  --by=file          par fichier, pour chaque valeur : nombre, min, moyenne, max,
+                     dernière valeur
+  --sort=KEY         avec --by=file : les plus lourds d&apos;abord selon le max de la
+                     première valeur (par défaut), mean, last, ou selon count
+  --top=N            avec --by=file : seulement les N premiers fichiers
   --svg=FILE         écrit dans FILE un graphique des totaux cumulés (avec
                      --file=NAME : les valeurs de NAME)
   --check            vérifie le stockage ; code de sortie 1 s&apos;il n&apos;est pas sain ou
@@ -612,16 +689,75 @@ incorrecte.
 </translation>
     </message>
     <message>
-        <source>Error: %1 does not take a bare number such as &apos;%2&apos;: write seconds since 1970 as @%2, a date as %3, a time ago as 7d
+        <source>periods: %1, from %2 to %3</source>
+        <comment>chart subtitle; %1 is a number, %2 and %3 time stamps</comment>
+        <translation>périodes : %1, du %2 au %3</translation>
+    </message>
+    <message>
+        <source>Means per %1 of %2 in %3</source>
+        <comment>chart title; %1 is a period (1d, 1w...), %2 a file name, %3 a store name</comment>
+        <translation>Moyennes par %1 de %2 dans %3</translation>
+    </message>
+    <message>
+        <source>Means per %1 of %2</source>
+        <comment>chart title; %1 is a period (1d, 1w...), %2 a store name</comment>
+        <translation>Moyennes par %1 de %2</translation>
+    </message>
+    <message>
+        <source>a label is empty</source>
+        <translation>une étiquette est vide</translation>
+    </message>
+    <message>
+        <source>a label is longer than %1 bytes</source>
+        <comment>%1 is a number</comment>
+        <translation>une étiquette dépasse %1 octets</translation>
+    </message>
+    <message>
+        <source>a label holds a control character</source>
+        <translation>une étiquette contient un caractère de contrôle</translation>
+    </message>
+    <message>
+        <source>a label is not UTF-8 text</source>
+        <translation>une étiquette n&apos;est pas un texte UTF-8</translation>
+    </message>
+    <message>
+        <source>%1 labels for %2 values</source>
+        <comment>%1 and %2 are numbers; more labels than values</comment>
+        <translation>%1 étiquettes pour %2 valeurs</translation>
+    </message>
+    <message>
+        <source>the name &apos;%1&apos; is given twice</source>
+        <comment>%1 is a label</comment>
+        <translation>le nom &apos;%1&apos; est donné deux fois</translation>
+    </message>
+    <message>
+        <source>the file is too large</source>
+        <translation>le fichier est trop grand</translation>
+    </message>
+    <message>
+        <source>the last line is not whole</source>
+        <translation>la dernière ligne n&apos;est pas entière</translation>
+    </message>
+    <message>
+        <source>Warning: labels file %1 left out: %2
 </source>
-        <comment>%1 is an option name; %2 what the user gave; %3 a date; keep @%2 and 7d as they are</comment>
-        <translation>Erreur : %1 n&apos;accepte pas un nombre seul comme &apos;%2&apos; : écrivez des secondes depuis 1970 sous la forme @%2, une date sous la forme %3, une durée écoulée sous la forme 7d
+        <comment>%1 is a file name; %2 says why</comment>
+        <translation>Avertissement : fichier d&apos;étiquettes %1 ignoré : %2
 </translation>
     </message>
     <message>
-        <source>local time</source>
-        <comment>label of the time axis of a chart</comment>
-        <translation>heure locale</translation>
+        <source>Labels file %1 removed
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>Fichier d&apos;étiquettes %1 retiré
+</translation>
+    </message>
+    <message>
+        <source>Labels file %1 written: %2
+</source>
+        <comment>%1 is a file name; %2 the labels, separated by commas</comment>
+        <translation>Fichier d&apos;étiquettes %1 écrit : %2
+</translation>
     </message>
 </context>
 <context>

@@ -79,6 +79,39 @@ TEST_F(Svg, OnePolylinePerSubValueWithLegend)
     }
 }
 
+// --every draws each value's mean per period: one point per period, at its
+// start, the mean rounded half away from zero.
+TEST_F(Svg, PeriodsAreDrawnAsTheirMeans)
+{
+    const int64_t day = 86400, first = 1796083200;  // 2026-12-01
+    write_store("p", {{first + 100, 2, 1}, {first + 200, 4, 3}, {first + day + 5, 2, 10},
+                      {first + 2 * day + 7, 2, -4}, {first + 2 * day + 9, 4, -5}});
+    const std::string chart = root + "/periods.svg";
+    const process_result r = dump({"-metric=p", "--every=1d", "--labels=ms", "--svg=" + chart});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const chart_summary s = read_chart(chart);
+    EXPECT_TRUE(s.well_formed);
+    EXPECT_EQ(s.polylines, 1);
+    EXPECT_EQ(s.most_points, 3);
+    for (const char *text : {"Means per 1d of p.tester.1", "periods: 3, from 2026-12-01T00:00:00Z to 2026-12-03T00:00:00Z",
+                             "ms"})
+        EXPECT_TRUE(s.texts.contains(QString::fromLatin1(text))) << text << " in " << s.texts.join('|').toStdString();
+    // The means 2, 10 and -5 (-4.5 rounded away from zero): the heights of
+    // the three points are in the ratio of the values.
+    const QString svg = QString::fromStdString(read_file_bytes(chart));
+    const QRegularExpressionMatch points = QRegularExpression("<polyline[^>]* points=\"([^\"]*)\"").match(svg);
+    ASSERT_TRUE(points.hasMatch());
+    std::vector<double> x, y;
+    for (const QString &point : points.captured(1).split(' ')) {
+        x.push_back(point.section(',', 0, 0).toDouble());
+        y.push_back(point.section(',', 1, 1).toDouble());
+    }
+    ASSERT_EQ(y.size(), 3u);
+    EXPECT_NEAR((y[2] - y[0]) / (y[1] - y[0]), -7.0 / 8.0, 0.01);
+    EXPECT_NEAR((x[1] - x[0]) / (x[2] - x[0]), 0.5, 0.01);  // at the days' starts
+}
+
 TEST_F(Svg, LargeStoresAreThinnedToThePixelWidth)
 {
     // 30,000 records over about a month, one key per hundred records.

@@ -1,7 +1,7 @@
 // Fuzz target: vlm_dump's readers on a store whose index and database files
 // hold arbitrary bytes, run in-process through the dump library: store
 // selection, the reading check, the records as table, CSV and JSON, the
-// latest records, the SVG chart, the store list, --check and --repair.
+// latest records, the summaries per day and per file, the SVG chart, the store list, --check and --repair.
 // Nothing may crash, hang or leak, and every read is compared with a decode
 // of the same bytes written here from the on-disk layout alone (32-bit
 // little-endian words; records of 2 + 2 * count words: time, key, then each
@@ -18,6 +18,9 @@
 //             in each format, byte for byte;
 //   latest    the record each whole index entry points at, in index order;
 //             success only when every such entry points at a record of its key;
+//   summaries the CSV per UTC day (--every=1d) and per file (--by=file
+//             --top=3: highest value first, ties by key), byte for byte,
+//             from statistics of the decoded records kept;
 //   SVG       a complete file, one line per sub-value, the number and time
 //             range of the selected records;
 //   list      the store's row: sizes, whole records and entries, first and
@@ -33,6 +36,7 @@
 // the index). Flags: 1 by key (the first whole record's key), 2 since,
 // 4 until, 8 last K, bits 4-5 the format of the latest records and the list
 // (0 table, 1 CSV, 2 or 3 JSON), 64 the chart shows values (as for --file).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +52,7 @@
 #include <vector>
 
 #include "dump/dump_options.h"
+#include "dump/record_summary.h"
 #include "dump/dump_status.h"
 #include "dump/record_commands.h"
 #include "dump/store_listing.h"
@@ -419,6 +424,116 @@ void check_latest(const decoded_store &s, const store_files &files, const vlm_re
     }
 }
 
+// The statistics of a group of decoded records at each value position.
+struct reference_group {
+    int64_t id = 0;
+    uint64_t records = 0;
+    std::vector<int64_t> low, high, sum;
+    std::vector<int32_t> last, last_total;
+};
+
+void add_to_group(reference_group *g, const decoded_record &r)
+{
+    if (g->records++ == 0) {
+        g->low.assign(r.values.begin(), r.values.end());
+        g->high = g->low;
+        g->sum = g->low;
+    } else {
+        for (size_t i = 0; i < r.values.size(); ++i) {
+            g->low[i] = std::min<int64_t>(g->low[i], r.values[i]);
+            g->high[i] = std::max<int64_t>(g->high[i], r.values[i]);
+            g->sum[i] += r.values[i];
+        }
+    }
+    g->last = r.values;
+    g->last_total = r.totals;
+}
+
+// sum / records in thousandths, rounded half up on the magnitude.
+std::string reference_mean(int64_t sum, uint64_t records)
+{
+    const unsigned __int128 magnitude = static_cast<unsigned __int128>(sum < 0 ? -static_cast<__int128>(sum) : sum) * 1000;
+    unsigned __int128 q = magnitude / records;
+    if (2 * (magnitude % records) >= records)
+        ++q;
+    const uint64_t thousandths = static_cast<uint64_t>(q);
+    char text[48];
+    snprintf(text, sizeof text, "%s%llu.%03llu", sum < 0 && thousandths > 0 ? "-" : "",
+             static_cast<unsigned long long>(thousandths / 1000), static_cast<unsigned long long>(thousandths % 1000));
+    return text;
+}
+
+std::string reference_cells(const reference_group &g, bool with_total)
+{
+    std::string text = "," + std::to_string(g.records);
+    for (size_t i = 0; i < g.low.size(); ++i) {
+        text += "," + std::to_string(g.low[i]) + "," + reference_mean(g.sum[i], g.records) + "," +
+                std::to_string(g.high[i]) + "," + std::to_string(g.last[i]) + "," + std::to_string(g.sum[i]);
+        if (with_total)
+            text += "," + std::to_string(g.last_total[i]);
+    }
+    return text + "\n";
+}
+
+void check_summaries(const decoded_store &s, const store_files &files, const vlm_record_selection &selection,
+                     bool may_read)
+{
+    const std::vector<const decoded_record *> kept = select_records(s, selection);
+    std::map<int64_t, reference_group> days;
+    std::map<uint32_t, reference_group> keys;
+    for (const decoded_record *r : kept) {
+        const int64_t day = (static_cast<int64_t>(r->time) - (r->time < 0 ? 86399 : 0)) / 86400;
+        days[day].id = day;
+        add_to_group(&days[day], *r);
+        keys[r->key].id = r->key;
+        add_to_group(&keys[r->key], *r);
+    }
+    std::string header = "period,count";
+    for (int i = 1; i <= s.count; ++i)
+        header += ",value" + std::to_string(i) + "_min,value" + std::to_string(i) + "_mean,value" + std::to_string(i) +
+                  "_max,value" + std::to_string(i) + "_last,value" + std::to_string(i) + "_sum,total" + std::to_string(i);
+    std::string expected = header + "\n";
+    for (const auto &d : days) {
+        const time_t t = static_cast<time_t>(d.first * 86400);
+        struct tm civil;
+        gmtime_r(&t, &civil);
+        char text[32];
+        strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &civil);
+        expected += text + reference_cells(d.second, true);
+    }
+    dump_period day;
+    require(dump_parse_period("1d", &day), "1d is not a period");
+    start_capture();
+    dump_status status = dump_show_periods(files, selection, day, DUMP_FORMAT_CSV, nullptr);
+    require(status == DUMP_OK || !may_read, "the periods of a readable store could not be read");
+    if (status == DUMP_OK)
+        require(captured() == expected, "the periods differ from the decode");
+
+    std::vector<const reference_group *> order;
+    for (const auto &k : keys)
+        order.push_back(&k.second);
+    const auto heavier = [&](const reference_group *a, const reference_group *b) {
+        const int64_t wa = s.count > 0 ? a->high[0] : static_cast<int64_t>(a->records);
+        const int64_t wb = s.count > 0 ? b->high[0] : static_cast<int64_t>(b->records);
+        return wa != wb ? wa > wb : a->id < b->id;  // unnamed keys: "0x%08x" sorts as the key does
+    };
+    std::sort(order.begin(), order.end(), heavier);
+    if (order.size() > 3)
+        order.resize(3);
+    expected = header.replace(0, strlen("period,count"), "key,name,count") + "\n";
+    for (size_t at = 0; (at = expected.find(",total", at)) != std::string::npos;) {
+        const size_t end = expected.find_first_of(",\n", at + 1);
+        expected.erase(at, end - at);
+    }
+    for (const reference_group *g : order)
+        expected += key_text(static_cast<uint32_t>(g->id)) + "," + reference_cells(*g, false);
+    start_capture();
+    status = dump_show_file_summary(files, selection, DUMP_SORT_MAX, 3, DUMP_FORMAT_CSV, nullptr, nullptr);
+    require(status == DUMP_OK || !may_read, "the files of a readable store could not be summarised");
+    if (status == DUMP_OK)
+        require(captured() == expected, "the per-file summary differs from the decode");
+}
+
 void check_svg(const decoded_store &s, const store_files &files, const vlm_record_selection &selection,
                bool values, bool may_read)
 {
@@ -598,6 +713,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     check_records(s, files, selection, may_read);
     check_latest(s, files, selection, format, may_read);
+    check_summaries(s, files, selection, may_read);
     check_svg(s, files, selection, (flags & 64) != 0, may_read);
     check_list(s, format);
 
