@@ -28,8 +28,15 @@ dump_status show(const dump_options &options, const store_files &files, const vl
     }
     if (options.mode == DUMP_MODE_LATEST)
         return dump_show_latest(files, selection, options.format, &names);
-    if (options.mode == DUMP_MODE_SVG)
-        return dump_write_svg(files, selection, options.file_name, options.svg_name);
+    if (options.mode == DUMP_MODE_SVG) {
+        dump_chart_request request;
+        request.svg_name = options.svg_name;
+        request.title = options.chart_title;
+        request.width = options.chart_width;
+        request.height = options.chart_height;
+        request.values = options.chart_values;
+        return dump_write_svg(files, selection, options.file_name, request);
+    }
     return dump_show_records(files, selection, options.format, &names);
 }
 

@@ -334,16 +334,6 @@
         <translation>total %1</translation>
     </message>
     <message>
-        <source>and %1 more</source>
-        <comment>end of a chart legend; %1 is a number</comment>
-        <translation>and %1 more</translation>
-    </message>
-    <message>
-        <source>No records</source>
-        <comment>shown in an empty chart</comment>
-        <translation>No records</translation>
-    </message>
-    <message>
         <source>records: %1, from %2 to %3</source>
         <comment>chart subtitle; %1 is a number, %2 and %3 time stamps</comment>
         <translation>records: %1, from %2 to %3</translation>
@@ -481,6 +471,39 @@
 </translation>
     </message>
     <message>
+        <source>Error: %1 does not take a bare number such as '%2': write seconds since 1970 as @%2, a date as %3, a time ago as 7d
+</source>
+        <comment>%1 is an option name; %2 what the user gave; %3 a date; keep @%2 and 7d as they are</comment>
+        <translation>Error: %1 does not take a bare number such as '%2': write seconds since 1970 as @%2, a date as %3, a time ago as 7d
+</translation>
+    </message>
+    <message>
+        <source>local time</source>
+        <comment>label of the time axis of a chart</comment>
+        <translation>local time</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes positions of values from 1 to 9999, each once, separated by commas (1,3), not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave</comment>
+        <translation>Error: %1 takes positions of values from 1 to 9999, each once, separated by commas (1,3), not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a width and a height in pixels, from 200x150 to 10000x10000, not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep 200x150 as it is</comment>
+        <translation>Error: %1 takes a width and a height in pixels, from 200x150 to 10000x10000, not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --svg
+</source>
+        <comment>%1 is an option as written on the command line</comment>
+        <translation>Error: %1 goes with --svg
+</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -508,8 +531,16 @@ next argument (-metric=m or -metric m).
   --json             one JSON array of objects
   --local            show times in the local time zone (TZ) with their offset,
                      as in 2026-03-29T03:00:00+02:00, instead of UTC
-  --svg=FILE         write a line chart of the running totals to FILE (with
-                     --file=NAME: the values of NAME)
+  --svg=FILE         write a chart of the running totals to FILE (- for the
+                     standard output; with --file=NAME: the values of NAME),
+                     one panel per value with its own scale and a legend of its
+                     last, lowest, highest and mean values
+  --values=N,N...    with --svg: only the panels of these values (1 for the
+                     first), in this order
+  --title=TEXT       with --svg: the chart's title
+  --size=WxH         with --svg: the chart's width and height in pixels
+                     (default 1000x600, from 200x150 to 10000x10000; taller
+                     when its panels need it)
   --check            verify the store; exit status 1 when it is not sound or its
                      lock was left by a run that has ended
   --repair           under the store's lock, cut a torn last record and rebuild
@@ -570,8 +601,16 @@ next argument (-metric=m or -metric m).
   --json             one JSON array of objects
   --local            show times in the local time zone (TZ) with their offset,
                      as in 2026-03-29T03:00:00+02:00, instead of UTC
-  --svg=FILE         write a line chart of the running totals to FILE (with
-                     --file=NAME: the values of NAME)
+  --svg=FILE         write a chart of the running totals to FILE (- for the
+                     standard output; with --file=NAME: the values of NAME),
+                     one panel per value with its own scale and a legend of its
+                     last, lowest, highest and mean values
+  --values=N,N...    with --svg: only the panels of these values (1 for the
+                     first), in this order
+  --title=TEXT       with --svg: the chart's title
+  --size=WxH         with --svg: the chart's width and height in pixels
+                     (default 1000x600, from 200x150 to 10000x10000; taller
+                     when its panels need it)
   --check            verify the store; exit status 1 when it is not sound or its
                      lock was left by a run that has ended
   --repair           under the store's lock, cut a torn last record and rebuild
@@ -606,16 +645,29 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
 </translation>
     </message>
     <message>
-        <source>Error: %1 does not take a bare number such as '%2': write seconds since 1970 as @%2, a date as %3, a time ago as 7d
-</source>
-        <comment>%1 is an option name; %2 what the user gave; %3 a date; keep @%2 and 7d as they are</comment>
-        <translation>Error: %1 does not take a bare number such as '%2': write seconds since 1970 as @%2, a date as %3, a time ago as 7d
-</translation>
+        <source>last %1, min %2, max %3, mean %4</source>
+        <comment>legend of a chart line; numbers</comment>
+        <translation>last %1, min %2, max %3, mean %4</translation>
     </message>
     <message>
-        <source>local time</source>
-        <comment>label of the time axis of a chart</comment>
-        <translation>local time</translation>
+        <source>The chart cannot show value %1: store %2 has %3 values</source>
+        <comment>%1 and %3 are numbers; %2 is a store name</comment>
+        <translation>The chart cannot show value %1: store %2 has %3 values</translation>
+    </message>
+    <message>
+        <source>%1 more values not shown: pick them with --values</source>
+        <comment>under a chart; %1 is a number; do not translate --values</comment>
+        <translation>%1 more values not shown: pick them with --values</translation>
+    </message>
+    <message>
+        <source>No records to chart</source>
+        <comment>shown in place of an empty chart</comment>
+        <translation>No records to chart</translation>
+    </message>
+    <message>
+        <source>No values to chart: the store's records hold none</source>
+        <comment>shown in place of an empty chart</comment>
+        <translation>No values to chart: the store's records hold none</translation>
     </message>
 </context>
 <context>
