@@ -20,7 +20,7 @@ namespace {
 
 // Geometry of the picture, in pixels.
 const int margin_left = 76;          // the value axes' labels
-const int margin_right = 24;
+const int margin_right = 32;          // room for half a time label
 const int panels_top = 64;           // under the title and the subtitle
 const int margin_bottom = 72;        // the time axis's labels
 const int legend_line_height = 16;   // a legend line in a panel's header
@@ -34,12 +34,30 @@ const int palette_size = sizeof palette / sizeof palette[0];
 // Series beyond the palette's colours repeat them with dashes.
 const char *const dashes[] = {"", "6 3", "2 3"};
 
+// The rough width in pixels of text in the chart's 12-pixel sans-serif
+// font; bold or not, a little more than most glyphs take.
+double text_width(const QString &text, double font_size = 12)
+{
+    return text.size() * font_size * 0.62;
+}
+
+// A series's legend numbers.
+QString stats_text(const chart_series &series)
+{
+    if (series.count == 0)
+        return QString();
+    return QCoreApplication::translate("Dump", "last %1, min %2, max %3, mean %4", "legend of a chart line; numbers")
+        .arg(QString::number(series.last), QString::number(series.low), QString::number(series.high),
+             chart_series_mean_text(series));
+}
+
 // Where the panels go.
 struct layout {
     int width, height;
     int plot_left, plot_right, plot_width;
-    int header;        // a panel's legend lines
-    int panel_height;  // header, plot and gap
+    int lines_per_series;  // 1: name and numbers on one legend line; 2: numbers under the name
+    int header;            // a panel's legend lines
+    int panel_height;      // header, plot and gap
 };
 
 layout make_layout(const dump_chart &chart)
@@ -50,9 +68,14 @@ layout make_layout(const dump_chart &chart)
     l.plot_right = chart.width - margin_right;
     l.plot_width = l.plot_right - l.plot_left;
     size_t most_series = 1;
-    for (const chart_panel &panel : chart.panels)
+    l.lines_per_series = 1;
+    for (const chart_panel &panel : chart.panels) {
         most_series = std::max(most_series, panel.series.size());
-    l.header = 6 + legend_line_height * static_cast<int>(most_series);
+        for (const chart_series &series : panel.series)
+            if (24 + text_width(series.name) + 16 + text_width(stats_text(series)) > l.plot_width)
+                l.lines_per_series = 2;
+    }
+    l.header = 6 + legend_line_height * l.lines_per_series * static_cast<int>(most_series);
     const int panels = std::max<int>(1, static_cast<int>(chart.panels.size()));
     const int least_height = panels_top + panels * (l.header + least_plot_height + panel_gap) + margin_bottom;
     l.height = std::max(chart.height, least_height);
@@ -113,6 +136,18 @@ void write_text(output_buffer *out, double x, double y, const char *anchor, cons
     output_char(out, '>');
     write_escaped(out, text);
     output_text(out, "</text>\n");
+}
+
+// A line of text centred on a picture width pixels wide, in a smaller font
+// when it would be wider.
+void write_fitted_text(output_buffer *out, int width, double y, const QString &text, int font_size,
+                       const char *extra)
+{
+    const double room = width - 16;
+    const double wanted = text_width(text, font_size);
+    const int size = wanted <= room ? font_size : std::max(6, static_cast<int>(font_size * room / wanted));
+    const std::string font = " font-size=\"" + std::to_string(size) + "\"" + extra;
+    write_text(out, width / 2.0, y, "middle", text, font.c_str());
 }
 
 void write_line(output_buffer *out, double x1, double y1, double x2, double y2, const char *style)
@@ -306,13 +341,10 @@ void write_legend_line(output_buffer *out, const layout &l, const chart_series &
     write_style(out, colour);
     output_text(out, "/>\n");
     write_text(out, l.plot_left + 24, y, "start", series.name, " class=\"name\" font-weight=\"bold\"");
+    // On a narrow chart the numbers go under the name.
     if (series.count > 0)
-        write_text(out, l.plot_right, y, "end",
-                   QCoreApplication::translate("Dump", "last %1, min %2, max %3, mean %4",
-                                               "legend of a chart line; numbers")
-                       .arg(QString::number(series.last), QString::number(series.low), QString::number(series.high),
-                            chart_series_mean_text(series)),
-                   " class=\"stats\" fill=\"#333\"");
+        write_text(out, l.plot_right, l.lines_per_series == 1 ? y : y + legend_line_height, "end",
+                   stats_text(series), " class=\"stats\" fill=\"#333\"");
 }
 
 void write_panel(output_buffer *out, const layout &l, const chart_panel &panel, int index,
@@ -345,7 +377,8 @@ void write_panel(output_buffer *out, const layout &l, const chart_panel &panel, 
         write_polyline(out, l, panel.series[i], s, one ? index : static_cast<int>(i));
     for (size_t i = 0; i < panel.series.size(); ++i)
         write_legend_line(out, l, panel.series[i], one ? index : static_cast<int>(i),
-                          panels_top + index * l.panel_height + legend_line_height * (static_cast<int>(i) + 1));
+                          panels_top + index * l.panel_height +
+                              legend_line_height * (l.lines_per_series * static_cast<int>(i) + 1));
     write_frame(out, l.plot_left, s.top, l.plot_width, s.bottom - s.top, "fill=\"none\" stroke=\"#444\"");
     output_text(out, "</g>\n");
 }
@@ -365,9 +398,9 @@ void write_chart(output_buffer *out, const dump_chart &chart)
     output_text(out, "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"12\">\n<title>");
     write_escaped(out, chart.title);
     output_text(out, "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n");
-    write_text(out, l.width / 2.0, 28, "middle", chart.title, " class=\"title\" font-size=\"16\" font-weight=\"bold\"");
+    write_fitted_text(out, l.width, 28, chart.title, 16, " class=\"title\" font-weight=\"bold\"");
     if (!chart.subtitle.isEmpty())
-        write_text(out, l.width / 2.0, 50, "middle", chart.subtitle, " class=\"subtitle\" fill=\"#555\"");
+        write_fitted_text(out, l.width, 50, chart.subtitle, 12, " class=\"subtitle\" fill=\"#555\"");
 
     if (!chart.note.isEmpty() || chart.panels.empty()) {
         write_frame(out, l.plot_left, panels_top, l.plot_width, l.height - panels_top - margin_bottom,
