@@ -369,4 +369,38 @@ TEST_F(Svg, NothingToChartGivesANote)
     }
 }
 
+TEST_F(Svg, PanelsBeyondTheMostAreLeftOutAndSaidSo)
+{
+    // A store of 26 values, one record of 1 to 26 (more than vlm_add takes).
+    std::string record = le_words({1797105600, 0});
+    for (int i = 1; i <= 26; ++i)
+        record += le_words({i, i});
+    write_file_bytes(store_file("wide", 26, ".vlm"), record);
+    write_file_bytes(store_file("wide", 26, ".idx"), le_words({0, 0}));
+    const std::string chart = root + "/chart.svg";
+    const struct {
+        std::vector<std::string> args;
+        size_t panels;
+        QString first, last, last_stats, footer;
+    } cases[] = {
+        {{}, 24, "total 1", "total 24", "last 24, min 24, max 24, mean 24.0",
+         "2 more values not shown: pick them with --values"},
+        {{"--values=26,25"}, 2, "total 26", "total 25", "last 25, min 25, max 25, mean 25.0", ""},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> dump_args = c.args;
+        dump_args.insert(dump_args.begin(), {"-metric=wide", "--svg=" + chart});
+        ASSERT_EQ(dump(dump_args).exit_status, 0);
+        const chart_summary s = read_chart(chart);
+        EXPECT_TRUE(s.well_formed);
+        ASSERT_EQ(s.panels.size(), c.panels);
+        EXPECT_EQ(s.panels.front().name, c.first);
+        EXPECT_EQ(s.panels.back().name, c.last);
+        EXPECT_EQ(s.panels.back().stats, c.last_stats);
+        EXPECT_EQ(s.texts.contains(c.footer), !c.footer.isEmpty());
+        // Many panels make the picture taller than asked.
+        EXPECT_EQ(s.height > 600, c.panels > 4);
+    }
+}
+
 }  // namespace
