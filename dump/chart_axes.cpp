@@ -1,11 +1,10 @@
 #include "dump/chart_axes.h"
 
+#include <algorithm>
+
 #include "dump/time_text.h"
 
 namespace {
-
-const int most_time_ticks = 7;
-const int most_value_ticks = 8;
 
 const chart_time_step time_steps[] = {
     {CHART_STEP_SECONDS, 1},       {CHART_STEP_SECONDS, 2},      {CHART_STEP_SECONDS, 5},
@@ -47,8 +46,9 @@ int64_t chart_floor_div(int64_t a, int64_t b)
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-chart_value_axis chart_make_value_axis(int64_t low, int64_t high)
+chart_value_axis chart_make_value_axis(int64_t low, int64_t high, int most_ticks)
 {
+    const int64_t most_value_ticks = most_ticks < 2 ? 2 : most_ticks > 8 ? 8 : most_ticks;
     if (low == high) {
         --low;
         ++high;
@@ -61,8 +61,38 @@ chart_value_axis chart_make_value_axis(int64_t low, int64_t high)
     return axis;
 }
 
-chart_time_step chart_choose_time_step(int64_t span)
+QString chart_value_label(const chart_value_axis &axis, int64_t v)
 {
+    const int64_t highest = std::max(axis.high < 0 ? -axis.high : axis.high, axis.low < 0 ? -axis.low : axis.low);
+    const struct {
+        int64_t size;
+        char suffix;
+    } units[] = {{1000000000, 'G'}, {1000000, 'M'}, {1000, 'k'}};
+    for (const auto &unit : units) {
+        if (v == 0 || highest < std::max<int64_t>(unit.size, 10000))
+            continue;
+        // Steps too fine for two decimals of this unit: plain numbers, where
+        // a larger count of a smaller unit would be no easier to read.
+        if (axis.step * 100 < unit.size)
+            break;
+        const int decimals = axis.step % unit.size == 0 ? 0 : axis.step % (unit.size / 10) == 0 ? 1 : 2;
+        const int64_t magnitude = v < 0 ? -v : v;
+        QString text = v < 0 ? QStringLiteral("-") : QString();
+        text += QString::number(magnitude / unit.size);
+        if (decimals > 0) {
+            // Steps are 1, 2 or 5 times a power of ten: at least a hundredth
+            // of the unit here, so the decimals shown are exact.
+            const int64_t fraction = (magnitude % unit.size) / (unit.size / (decimals == 1 ? 10 : 100));
+            text += QLatin1Char('.') + QStringLiteral("%1").arg(fraction, decimals, 10, QLatin1Char('0'));
+        }
+        return text + QLatin1Char(unit.suffix);
+    }
+    return QString::number(v);
+}
+
+chart_time_step chart_choose_time_step(int64_t span, int most_ticks)
+{
+    const int64_t most_time_ticks = most_ticks < 2 ? 2 : most_ticks;
     const int64_t average_month = 2629746;  // seconds in a Gregorian month on average
     for (const chart_time_step &s : time_steps) {
         const int64_t seconds = s.unit == CHART_STEP_SECONDS ? s.size : s.size * average_month;

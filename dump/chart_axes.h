@@ -20,9 +20,17 @@ struct chart_value_axis {
     int64_t low, high, step;
 };
 
-// The axis that holds every value from low to high (low <= high). A single
-// value gets a range of one below and one above it.
-chart_value_axis chart_make_value_axis(int64_t low, int64_t high);
+// The axis that holds every value from low to high (low <= high) with at
+// most most_ticks ticks (2 to 8; 8 without it). A single value gets a range
+// of one below and one above it.
+chart_value_axis chart_make_value_axis(int64_t low, int64_t high, int most_ticks = 8);
+
+// The label of tick v of axis: from a highest magnitude of ten thousand up,
+// in thousands (k), millions (M) or billions (G), the largest unit that
+// magnitude reaches, with the decimals (at most two) that tell the axis's
+// steps apart; v itself when v is 0, under ten thousand, or when that unit's
+// steps need more decimals: "5000", "250k", "42.85M", "-2G", "1000040".
+QString chart_value_label(const chart_value_axis &axis, int64_t v);
 
 // A step of the time axis: seconds (1 s to 2 weeks) or calendar months
 // (1 month to 100 years).
@@ -33,9 +41,10 @@ struct chart_time_step {
     int64_t size;  // seconds, or months
 };
 
-// The shortest step that puts at most seven ticks on span seconds (a month
-// counted as an average Gregorian month); the longest step for larger spans.
-chart_time_step chart_choose_time_step(int64_t span);
+// The shortest step that puts at most most_ticks ticks (at least 2; 7
+// without it) on span seconds (a month counted as an average Gregorian
+// month); the longest step for larger spans.
+chart_time_step chart_choose_time_step(int64_t span, int most_ticks = 7);
 
 // The tick times (seconds since the epoch) of step from the first at or after
 // from to the last at or before to. Steps of whole weeks start on Mondays,

@@ -20,6 +20,7 @@ enum option_id {
     OPT_METRIC, OPT_USER, OPT_COUNT, OPT_FILE, OPT_LAST, OPT_SINCE, OPT_UNTIL, OPT_SVG,
     OPT_LIST, OPT_CSV, OPT_JSON, OPT_LATEST, OPT_CHECK, OPT_REPAIR, OPT_WAIT, OPT_RECOMPUTE_TOTALS, OPT_HELP,
     OPT_PATH, OPT_NAMES, OPT_LOCAL, OPT_VERSION, OPT_LABELS, OPT_SET_LABELS, OPT_EVERY, OPT_BY, OPT_TOP, OPT_SORT,
+    OPT_VALUES, OPT_TITLE, OPT_SIZE,
     OPT_COUNT_OF_IDS
 };
 
@@ -40,6 +41,7 @@ const option_kind option_table[] = {
     {"labels", OPT_LABELS, "A,B,..."},    {"set-labels", OPT_SET_LABELS, "A,B,..."},
     {"every", OPT_EVERY, "PERIOD"},       {"by", OPT_BY, "file"},            {"top", OPT_TOP, "N"},
     {"sort", OPT_SORT, "KEY"},
+    {"values", OPT_VALUES, "N,N..."},     {"title", OPT_TITLE, "TEXT"},      {"size", OPT_SIZE, "WxH"},
 };
 
 // Qt's own texts for the command line errors it reports, so that the
@@ -161,6 +163,59 @@ bool read_record_count(const char *text, uint64_t *count)
         value = value * 10 + static_cast<uint64_t>(*p - '0');
     }
     *count = value;
+    return true;
+}
+
+// A decimal number from 1 to most, without sign or leading zero; the text
+// ends at end.
+bool read_bounded(const char *text, const char *end, int most, int *value)
+{
+    if (end == text || end - text > 5 || text[0] == '0')
+        return false;
+    int n = 0;
+    for (const char *p = text; p != end; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        n = n * 10 + (*p - '0');
+    }
+    if (n > most)
+        return false;
+    *value = n;
+    return true;
+}
+
+// --values=1,3: positions from 1 to the largest count, each once.
+bool read_positions(const char *text, std::vector<int> *positions)
+{
+    positions->clear();
+    for (const char *p = text;;) {
+        const char *comma = strchr(p, ',');
+        const char *end = comma != nullptr ? comma : p + strlen(p);
+        int position = 0;
+        if (!read_bounded(p, end, static_cast<int>(VLM_MAX_SUB_VALUES), &position))
+            return false;
+        for (const int known : *positions)
+            if (known == position)
+                return false;
+        positions->push_back(position);
+        if (comma == nullptr)
+            return true;
+        p = comma + 1;
+    }
+}
+
+// --size=WxH within the chart's bounds.
+bool read_size(const char *text, int *width, int *height)
+{
+    const char *x = strchr(text, 'x');
+    if (x == nullptr)
+        return false;
+    int w = 0, h = 0;
+    if (!read_bounded(text, x, 10000, &w) || !read_bounded(x + 1, x + 1 + strlen(x + 1), 10000, &h) || w < 200 ||
+        h < 150)
+        return false;
+    *width = w;
+    *height = h;
     return true;
 }
 
@@ -311,6 +366,30 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
             out->svg_name = value;
             mode = DUMP_MODE_SVG;
             break;
+        case OPT_VALUES:
+            if (!read_positions(value, &out->chart_values)) {
+                *error = QCoreApplication::translate(
+                             "Dump",
+                             "Error: %1 takes positions of values from 1 to 9999, each once, separated by commas "
+                             "(1,3), not '%2'\n",
+                             "%1 is an option name; %2 what the user gave")
+                             .arg(spelling(arg), QString::fromLocal8Bit(value));
+                return false;
+            }
+            break;
+        case OPT_TITLE:
+            out->chart_title = value;
+            break;
+        case OPT_SIZE:
+            if (!read_size(value, &out->chart_width, &out->chart_height)) {
+                *error = QCoreApplication::translate(
+                             "Dump",
+                             "Error: %1 takes a width and a height in pixels, from 200x150 to 10000x10000, not '%2'\n",
+                             "%1 is an option name; %2 what the user gave; keep 200x150 as it is")
+                             .arg(spelling(arg), QString::fromLocal8Bit(value));
+                return false;
+            }
+            break;
         case OPT_LIST:
             mode = DUMP_MODE_LIST;
             break;
@@ -443,6 +522,17 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
             return false;
         }
     }
+    // --values, --title and --size only change what --svg draws.
+    for (const option_id chart_only : {OPT_VALUES, OPT_TITLE, OPT_SIZE}) {
+        if (given[chart_only] != nullptr && out->mode != DUMP_MODE_SVG) {
+            *error = mode_arg == nullptr
+                         ? QCoreApplication::translate("Dump", "Error: %1 goes with --svg\n",
+                                                       "%1 is an option as written on the command line")
+                               .arg(spelling(given[chart_only]))
+                         : cannot_combine(spelling(given[chart_only]), spelling(mode_arg));
+            return false;
+        }
+    }
 
     // What each kind of run accepts besides its own option.
     struct refusal {
@@ -534,8 +624,16 @@ QString dump_usage_text()
         "  --sort=KEY         with --by=file: heaviest first by the first value's max\n"
         "                     (default), mean, last, or by count\n"
         "  --top=N            with --by=file: only the first N files\n"
-        "  --svg=FILE         write a line chart of the running totals to FILE (with\n"
-        "                     --file=NAME: the values of NAME)\n"
+        "  --svg=FILE         write a chart of the running totals to FILE (- for the\n"
+        "                     standard output; with --file=NAME: the values of NAME),\n"
+        "                     one panel per value with its own scale and a legend of its\n"
+        "                     last, lowest, highest and mean values\n"
+        "  --values=N,N...    with --svg: only the panels of these values (1 for the\n"
+        "                     first), in this order\n"
+        "  --title=TEXT       with --svg: the chart's title\n"
+        "  --size=WxH         with --svg: the chart's width and height in pixels\n"
+        "                     (default 1000x600, from 200x150 to 10000x10000; taller\n"
+        "                     when its panels need it)\n"
         "  --check            verify the store; exit status 1 when it is not sound or its\n"
         "                     lock was left by a run that has ended\n"
         "  --repair           under the store's lock, cut a torn last record and rebuild\n"

@@ -19,6 +19,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "dump/period_buckets.h"
 #include "dump/summary_sort.h"
@@ -50,7 +51,11 @@ struct dump_options {
     const char *store_path = nullptr;  // a .vlm or .idx path; null when absent
     const char *file_name = nullptr;   // --file=; null when absent
     const char *names_list = nullptr;  // --names=FILE ("-": standard input); null when absent
-    const char *svg_name = nullptr;    // --svg=
+    const char *svg_name = nullptr;    // --svg= ("-": the standard output)
+    const char *chart_title = nullptr; // --title=TEXT; null when absent
+    int chart_width = 1000;            // --size=WxH, 200x150 to 10000x10000
+    int chart_height = 600;
+    std::vector<int> chart_values;     // --values=1,3: 1-based positions, in order; empty when absent
     bool has_last = false;
     uint64_t last = 0;                 // --last=K
     bool has_since = false;

@@ -31,9 +31,20 @@ dump_status show(const dump_options &options, const store_files &files, const vl
     }
     if (options.mode == DUMP_MODE_LATEST)
         return dump_show_latest(files, selection, options.format, &names, &labels);
-    if (options.mode == DUMP_MODE_SVG)
-        return dump_write_svg(files, selection, options.file_name, options.svg_name, &labels,
-                              options.has_every ? &options.every : nullptr);
+    if (options.mode == DUMP_MODE_SVG) {
+        QStringList value_names;
+        for (const std::string &label : labels.labels)
+            value_names.append(QString::fromUtf8(label.c_str()));
+        dump_chart_request request;
+        request.svg_name = options.svg_name;
+        request.title = options.chart_title;
+        request.width = options.chart_width;
+        request.height = options.chart_height;
+        request.values = options.chart_values;
+        request.value_names = &value_names;
+        request.every = options.has_every ? &options.every : nullptr;
+        return dump_write_svg(files, selection, options.file_name, request);
+    }
     if (options.has_every)
         return dump_show_periods(files, selection, options.every, options.format, &labels);
     if (options.by_file)

@@ -20,82 +20,78 @@
 namespace {
 
 // Geometry of the picture, in pixels.
-const int chart_width = 1000;
-const int chart_height = 600;
-const int plot_left = 90;
-const int plot_right = 800;
-const int plot_top = 66;
-const int plot_bottom = 520;
-const int plot_width = plot_right - plot_left;
-const int plot_height = plot_bottom - plot_top;
-const int legend_left = 820;
-const int legend_entries_shown = 24;
-const int most_marked_points = 60;  // lines with more points get no marks
+const int margin_left = 76;          // the value axes' labels
+const int margin_right = 32;          // room for half a time label
+const int panels_top = 64;           // under the title and the subtitle
+const int margin_bottom = 72;        // the time axis's labels
+const int legend_line_height = 16;   // a legend line in a panel's header
+const int panel_gap = 10;            // between a plot and the next header
+const int least_plot_height = 60;    // a panel's plot, at the least
+const int most_marked_points = 60;   // series with more points get no marks
 
 const char *const palette[] = {"#4e79a7", "#f28e2b", "#e15759", "#76b7b2", "#59a14f",
                                "#edc948", "#b07aa1", "#ff9da7", "#9c755f", "#bab0ac"};
 const int palette_size = sizeof palette / sizeof palette[0];
-// Lines beyond the palette's colours repeat them with dashes.
+// Series beyond the palette's colours repeat them with dashes.
 const char *const dashes[] = {"", "6 3", "2 3"};
 
-struct ranges {
-    uint64_t records = 0;
-    int64_t first_time = INT64_MAX, last_time = INT64_MIN;
-    int64_t low = INT64_MAX, high = INT64_MIN;
-};
-
-// The lowest and highest value of one line in one pixel column.
-struct column_extremes {
-    int32_t low, high;
-    bool low_first;  // the low value came before the high one
-    bool used;
-};
-
-struct chart_pass {
-    int count;
-    bool values;  // chart the sub-values (one key), not the running totals
-    bool periods = false;  // the records are periods (their means)
-    ranges r;
-    int64_t time_from = 0, time_span = 1;
-    std::vector<column_extremes> columns;  // count * plot_width, line by line
-};
-
-int32_t series_value(const chart_pass &pass, const int32_t *record, size_t i)
+// The rough width in pixels of text in the chart's 12-pixel sans-serif
+// font; bold or not, a little more than most glyphs take.
+double text_width(const QString &text, double font_size = 12)
 {
-    return pass.values ? vlm_record_value(record, i) : vlm_record_total(record, i);
+    return text.size() * font_size * 0.62;
 }
 
-void measure(void *context, const int32_t *record)
+// A series's legend numbers.
+QString stats_text(const chart_series &series)
 {
-    chart_pass &pass = *static_cast<chart_pass *>(context);
-    ++pass.r.records;
-    pass.r.first_time = std::min<int64_t>(pass.r.first_time, vlm_record_time(record));
-    pass.r.last_time = std::max<int64_t>(pass.r.last_time, vlm_record_time(record));
-    for (size_t i = 0; i < static_cast<size_t>(pass.count); ++i) {
-        const int64_t v = series_value(pass, record, i);
-        pass.r.low = std::min(pass.r.low, v);
-        pass.r.high = std::max(pass.r.high, v);
-    }
+    if (series.count == 0)
+        return QString();
+    return QCoreApplication::translate("Dump", "last %1, min %2, max %3, mean %4", "legend of a chart line; numbers")
+        .arg(QString::number(series.last), QString::number(series.low), QString::number(series.high),
+             chart_series_mean_text(series));
 }
 
-void gather(void *context, const int32_t *record)
+// Where the panels go.
+struct layout {
+    int width, height;
+    int plot_left, plot_right, plot_width;
+    int lines_per_series;  // 1: name and numbers on one legend line; 2: numbers under the name
+    int header;            // a panel's legend lines
+    int panel_height;      // header, plot and gap
+};
+
+layout make_layout(const dump_chart &chart)
 {
-    chart_pass &pass = *static_cast<chart_pass *>(context);
-    int64_t column = (vlm_record_time(record) - pass.time_from) * plot_width / pass.time_span;
-    column = std::max<int64_t>(0, std::min<int64_t>(plot_width - 1, column));
-    for (size_t i = 0; i < static_cast<size_t>(pass.count); ++i) {
-        column_extremes &c = pass.columns[i * plot_width + static_cast<size_t>(column)];
-        const int32_t v = series_value(pass, record, i);
-        if (!c.used) {
-            c = {v, v, true, true};
-        } else if (v < c.low) {
-            c.low = v;
-            c.low_first = false;
-        } else if (v > c.high) {
-            c.high = v;
-            c.low_first = true;
-        }
+    layout l;
+    l.width = chart.width;
+    l.plot_left = margin_left;
+    l.plot_right = chart.width - margin_right;
+    l.plot_width = l.plot_right - l.plot_left;
+    size_t most_series = 1;
+    l.lines_per_series = 1;
+    for (const chart_panel &panel : chart.panels) {
+        most_series = std::max(most_series, panel.series.size());
+        for (const chart_series &series : panel.series)
+            if (24 + text_width(series.name) + 16 + text_width(stats_text(series)) > l.plot_width)
+                l.lines_per_series = 2;
     }
+    l.header = 6 + legend_line_height * l.lines_per_series * static_cast<int>(most_series);
+    const int panels = std::max<int>(1, static_cast<int>(chart.panels.size()));
+    const int least_height = panels_top + panels * (l.header + least_plot_height + panel_gap) + margin_bottom;
+    l.height = std::max(chart.height, least_height);
+    l.panel_height = (l.height - panels_top - margin_bottom) / panels;
+    return l;
+}
+
+int panel_plot_top(const layout &l, int panel)
+{
+    return panels_top + panel * l.panel_height + l.header;
+}
+
+int panel_plot_bottom(const layout &l, int panel)
+{
+    return panels_top + (panel + 1) * l.panel_height - panel_gap;
 }
 
 // A coordinate with one decimal, whatever the process's locale.
@@ -143,6 +139,18 @@ void write_text(output_buffer *out, double x, double y, const char *anchor, cons
     output_text(out, "</text>\n");
 }
 
+// A line of text centred on a picture width pixels wide, in a smaller font
+// when it would be wider.
+void write_fitted_text(output_buffer *out, int width, double y, const QString &text, int font_size,
+                       const char *extra)
+{
+    const double room = width - 16;
+    const double wanted = text_width(text, font_size);
+    const int size = wanted <= room ? font_size : std::max(6, static_cast<int>(font_size * room / wanted));
+    const std::string font = " font-size=\"" + std::to_string(size) + "\"" + extra;
+    write_text(out, width / 2.0, y, "middle", text, font.c_str());
+}
+
 void write_line(output_buffer *out, double x1, double y1, double x2, double y2, const char *style)
 {
     output_text(out, "<line x1=\"");
@@ -158,65 +166,106 @@ void write_line(output_buffer *out, double x1, double y1, double x2, double y2, 
     output_text(out, "/>\n");
 }
 
+void write_frame(output_buffer *out, int left, int top, int width, int height, const char *style)
+{
+    output_text(out, "<rect x=\"");
+    output_int(out, left);
+    output_text(out, "\" y=\"");
+    output_int(out, top);
+    output_text(out, "\" width=\"");
+    output_int(out, width);
+    output_text(out, "\" height=\"");
+    output_int(out, height);
+    output_text(out, "\" ");
+    output_text(out, style);
+    output_text(out, "/>\n");
+}
+
 // --- Time axis -----------------------------------------------------------
 
-// Each tick gets a grid line, a mark and its label; under a day, the date
-// goes on a second line where it changes.
-void write_time_axis(output_buffer *out, const chart_time_step &step, int64_t from, int64_t span)
+// A tick of the time axis: where, its label, and the date written under it
+// (empty where the date does not change or the step is a day or more).
+struct time_tick {
+    double x;
+    QString label, date;
+};
+
+std::vector<time_tick> time_ticks(const layout &l, int64_t from, int64_t span)
 {
+    const chart_time_step step = chart_choose_time_step(span, std::min(7, l.plot_width / 100));
     // Local times (--local): the ticks fall on round wall-clock times, and
     // are labelled with them; wall times that a change of offset skips have
     // no tick.
     const bool local = dump_shown_time_length() == DUMP_LOCAL_TIME_LENGTH;
     const int64_t wall_from = local ? from + dump_local_offset(from) : from;
     const int64_t wall_to = local ? from + span + dump_local_offset(from + span) : from + span;
-    const std::vector<int64_t> ticks = chart_time_ticks(step, wall_from, wall_to);
+    std::vector<time_tick> ticks;
     QString previous_date;
-    for (const int64_t wall : ticks) {
+    for (const int64_t wall : chart_time_ticks(step, wall_from, wall_to)) {
         const int64_t t = local ? dump_seconds_from_wall(wall) : wall;
         if (local && (t < from || t > from + span || t + dump_local_offset(t) != wall))
             continue;
-        const double x = plot_left + static_cast<double>(t - from) * plot_width / static_cast<double>(span);
-        write_line(out, x, plot_top, x, plot_bottom, "stroke=\"#e4e4e4\"");
-        write_line(out, x, plot_bottom, x, plot_bottom + 5, "stroke=\"#444\"");
-        write_text(out, x, plot_bottom + 20, "middle", chart_time_label(step, wall));
+        time_tick tick;
+        tick.x = l.plot_left + static_cast<double>(t - from) * l.plot_width / static_cast<double>(span);
+        tick.label = chart_time_label(step, wall);
         if (chart_step_under_a_day(step)) {
             const QString date = chart_date_label(wall);
             if (date != previous_date)
-                write_text(out, x, plot_bottom + 36, "middle", date, " fill=\"#555\"");
+                tick.date = date;
             previous_date = date;
         }
+        ticks.push_back(tick);
     }
-    write_text(out, (plot_left + plot_right) / 2.0, plot_bottom + 62, "middle",
+    return ticks;
+}
+
+// The ticks' marks and labels under the bottom plot, and the axis's name.
+void write_time_labels(output_buffer *out, const layout &l, const std::vector<time_tick> &ticks, int bottom)
+{
+    for (const time_tick &tick : ticks) {
+        write_line(out, tick.x, bottom, tick.x, bottom + 5, "stroke=\"#444\"");
+        write_text(out, tick.x, bottom + 20, "middle", tick.label);
+        if (!tick.date.isEmpty())
+            write_text(out, tick.x, bottom + 36, "middle", tick.date, " fill=\"#555\"");
+    }
+    const bool local = dump_shown_time_length() == DUMP_LOCAL_TIME_LENGTH;
+    write_text(out, (l.plot_left + l.plot_right) / 2.0, bottom + 58, "middle",
                local ? QCoreApplication::translate("Dump", "local time", "label of the time axis of a chart")
                      : QCoreApplication::translate("Dump", "time (UTC)", "label of the time axis of a chart"));
 }
 
 // --- Value axis ------------------------------------------------------------
 
-double value_y(const chart_value_axis &axis, int64_t v)
+// The vertical extent of one panel's plot and its scale.
+struct value_scale {
+    chart_value_axis axis;
+    int top, bottom;
+};
+
+double value_y(const value_scale &s, int64_t v)
 {
-    return plot_bottom - static_cast<double>(v - axis.low) * plot_height / static_cast<double>(axis.high - axis.low);
+    return s.bottom - static_cast<double>(v - s.axis.low) * (s.bottom - s.top) /
+                          static_cast<double>(s.axis.high - s.axis.low);
 }
 
-void write_value_axis(output_buffer *out, const chart_value_axis &axis)
+void write_value_axis(output_buffer *out, const layout &l, const value_scale &s)
 {
-    for (int64_t v = axis.low; v <= axis.high; v += axis.step) {
-        const double y = value_y(axis, v);
-        write_line(out, plot_left, y, plot_right, y, "stroke=\"#e4e4e4\"");
-        write_line(out, plot_left - 5, y, plot_left, y, "stroke=\"#444\"");
-        write_text(out, plot_left - 8, y + 4, "end", QString::number(v));
+    for (int64_t v = s.axis.low; v <= s.axis.high; v += s.axis.step) {
+        const double y = value_y(s, v);
+        write_line(out, l.plot_left, y, l.plot_right, y, "stroke=\"#e4e4e4\"");
+        write_line(out, l.plot_left - 5, y, l.plot_left, y, "stroke=\"#444\"");
+        write_text(out, l.plot_left - 8, y + 4, "end", chart_value_label(s.axis, v));
     }
 }
 
-// --- Lines and legend ----------------------------------------------------------
+// --- Series and legends ----------------------------------------------------
 
-void write_style(output_buffer *out, int series)
+void write_style(output_buffer *out, int colour)
 {
     output_text(out, "stroke=\"");
-    output_text(out, palette[series % palette_size]);
+    output_text(out, palette[colour % palette_size]);
     output_char(out, '"');
-    const char *dash = dashes[(series / palette_size) % 3];
+    const char *dash = dashes[(colour / palette_size) % 3];
     if (*dash != '\0') {
         output_text(out, " stroke-dasharray=\"");
         output_text(out, dash);
@@ -224,12 +273,12 @@ void write_style(output_buffer *out, int series)
     }
 }
 
-void write_polyline(output_buffer *out, const chart_pass &pass, const chart_value_axis &axis, int series)
+void write_polyline(output_buffer *out, const layout &l, const chart_series &series, const value_scale &s,
+                    int colour)
 {
-    const column_extremes *columns = &pass.columns[static_cast<size_t>(series) * plot_width];
     output_text(out, "<polyline fill=\"none\" stroke-width=\"1.6\" stroke-linecap=\"round\" "
                      "stroke-linejoin=\"round\" ");
-    write_style(out, series);
+    write_style(out, colour);
     output_text(out, " points=\"");
     int points = 0;
     const auto point = [&](double x, int32_t v) {
@@ -237,15 +286,16 @@ void write_polyline(output_buffer *out, const chart_pass &pass, const chart_valu
             output_char(out, ' ');
         write_coordinate(out, x);
         output_char(out, ',');
-        write_coordinate(out, value_y(axis, v));
+        write_coordinate(out, value_y(s, v));
     };
+    const int columns = std::min<int>(l.plot_width, static_cast<int>(series.columns.size()));
     double last_x = 0;
     int32_t last_v = 0;
-    for (int c = 0; c < plot_width; ++c) {
-        const column_extremes &e = columns[c];
+    for (int c = 0; c < columns; ++c) {
+        const chart_column &e = series.columns[static_cast<size_t>(c)];
         if (!e.used)
             continue;
-        const double x = plot_left + c + 0.5;
+        const double x = l.plot_left + c + 0.5;
         const int32_t first = e.low_first ? e.low : e.high;
         const int32_t second = e.low_first ? e.high : e.low;
         point(x, first);
@@ -262,168 +312,199 @@ void write_polyline(output_buffer *out, const chart_pass &pass, const chart_valu
     // Few points: each gets a mark, so that single measures can be seen.
     if (points > most_marked_points)
         return;
-    for (int c = 0; c < plot_width; ++c) {
-        const column_extremes &e = columns[c];
+    for (int c = 0; c < columns; ++c) {
+        const chart_column &e = series.columns[static_cast<size_t>(c)];
         for (int k = 0; e.used && k < (e.low == e.high ? 1 : 2); ++k) {
             output_text(out, "<circle r=\"3\" cx=\"");
-            write_coordinate(out, plot_left + c + 0.5);
+            write_coordinate(out, l.plot_left + c + 0.5);
             output_text(out, "\" cy=\"");
-            write_coordinate(out, value_y(axis, k == 0 ? e.low : e.high));
+            write_coordinate(out, value_y(s, k == 0 ? e.low : e.high));
             output_text(out, "\" fill=\"");
-            output_text(out, palette[series % palette_size]);
+            output_text(out, palette[colour % palette_size]);
             output_text(out, "\"/>\n");
         }
     }
 }
 
-void write_legend(output_buffer *out, int count, bool values, const dump_value_labels *labels)
+// One legend line: the series's colour, its name, and on the right its last,
+// lowest, highest and mean values.
+void write_legend_line(output_buffer *out, const layout &l, const chart_series &series, int colour, double y)
 {
-    const int shown = std::min(count, legend_entries_shown);
-    for (int i = 0; i < shown; ++i) {
-        const double y = plot_top + 10 + 18 * i;
-        output_text(out, "<line x1=\"");
-        output_int(out, legend_left);
-        output_text(out, "\" x2=\"");
-        output_int(out, legend_left + 24);
-        output_text(out, "\" y1=\"");
-        write_coordinate(out, y);
-        output_text(out, "\" y2=\"");
-        write_coordinate(out, y);
-        output_text(out, "\" stroke-width=\"2.5\" ");
-        write_style(out, i);
-        output_text(out, "/>\n");
-        // A labelled value is named by its label; its total is "total"
-        // and the label.
-        const bool labelled = labels != nullptr && static_cast<size_t>(i) < labels->labels.size();
-        const QString number = labelled ? vlm_local_text(labels->labels[static_cast<size_t>(i)].c_str())
-                                        : QString::number(i + 1);
-        const QString label =
-            values && labelled
-                ? number
-                : values ? QCoreApplication::translate("Dump", "value %1", "legend of a chart line; %1 is a number")
-                               .arg(number)
-                         : QCoreApplication::translate("Dump", "total %1", "legend of a chart line; %1 is a number")
-                               .arg(number);
-        write_text(out, legend_left + 30, y + 4, "start", label);
-    }
-    if (count > shown)
-        write_text(out, legend_left, plot_top + 10 + 18 * shown + 4, "start",
-                   QCoreApplication::translate("Dump", "and %1 more", "end of a chart legend; %1 is a number")
-                       .arg(count - shown));
+    output_text(out, "<line x1=\"");
+    output_int(out, l.plot_left);
+    output_text(out, "\" x2=\"");
+    output_int(out, l.plot_left + 18);
+    output_text(out, "\" y1=\"");
+    write_coordinate(out, y - 4);
+    output_text(out, "\" y2=\"");
+    write_coordinate(out, y - 4);
+    output_text(out, "\" stroke-width=\"2.5\" ");
+    write_style(out, colour);
+    output_text(out, "/>\n");
+    write_text(out, l.plot_left + 24, y, "start", series.name, " class=\"name\" font-weight=\"bold\"");
+    // On a narrow chart the numbers go under the name.
+    if (series.count > 0)
+        write_text(out, l.plot_right, l.lines_per_series == 1 ? y : y + legend_line_height, "end",
+                   stats_text(series), " class=\"stats\" fill=\"#333\"");
 }
 
-void write_chart(output_buffer *out, const chart_pass &pass, const QString &title, const dump_value_labels *labels)
+void write_panel(output_buffer *out, const layout &l, const chart_panel &panel, int index,
+                 const std::vector<time_tick> &ticks)
 {
+    value_scale s;
+    s.top = panel_plot_top(l, index);
+    s.bottom = panel_plot_bottom(l, index);
+    int64_t low = INT64_MAX, high = INT64_MIN;
+    for (const chart_series &series : panel.series) {
+        if (series.count == 0)
+            continue;
+        low = std::min<int64_t>(low, series.low);
+        high = std::max<int64_t>(high, series.high);
+    }
+    if (low > high)
+        low = high = 0;
+    // A tick every 28 pixels at most.
+    s.axis = chart_make_value_axis(low, high, (s.bottom - s.top) / 28 + 1);
+
+    output_text(out, "<g class=\"panel\">\n");
+    for (const time_tick &tick : ticks)
+        write_line(out, tick.x, s.top, tick.x, s.bottom, "stroke=\"#e4e4e4\"");
+    write_value_axis(out, l, s);
+    if (!panel.unit.isEmpty())
+        write_text(out, l.plot_left - 8, s.top - 6, "end", panel.unit, " class=\"unit\" fill=\"#555\"");
+    // One series: the panel's colour; several: one colour each.
+    const bool one = panel.series.size() == 1;
+    for (size_t i = 0; i < panel.series.size(); ++i)
+        write_polyline(out, l, panel.series[i], s, one ? index : static_cast<int>(i));
+    for (size_t i = 0; i < panel.series.size(); ++i)
+        write_legend_line(out, l, panel.series[i], one ? index : static_cast<int>(i),
+                          panels_top + index * l.panel_height +
+                              legend_line_height * (l.lines_per_series * static_cast<int>(i) + 1));
+    write_frame(out, l.plot_left, s.top, l.plot_width, s.bottom - s.top, "fill=\"none\" stroke=\"#444\"");
+    output_text(out, "</g>\n");
+}
+
+void write_chart(output_buffer *out, const dump_chart &chart)
+{
+    const layout l = make_layout(chart);
     output_text(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     output_text(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
-    output_int(out, chart_width);
+    output_int(out, l.width);
     output_text(out, "\" height=\"");
-    output_int(out, chart_height);
+    output_int(out, l.height);
     output_text(out, "\" viewBox=\"0 0 ");
-    output_int(out, chart_width);
+    output_int(out, l.width);
     output_char(out, ' ');
-    output_int(out, chart_height);
+    output_int(out, l.height);
     output_text(out, "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"12\">\n<title>");
-    write_escaped(out, title);
+    write_escaped(out, chart.title);
     output_text(out, "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n");
-    write_text(out, chart_width / 2.0, 28, "middle", title, " font-size=\"16\" font-weight=\"bold\"");
+    write_fitted_text(out, l.width, 28, chart.title, 16, " class=\"title\" font-weight=\"bold\"");
+    if (!chart.subtitle.isEmpty())
+        write_fitted_text(out, l.width, 50, chart.subtitle, 12, " class=\"subtitle\" fill=\"#555\"");
 
-    if (pass.r.records == 0) {
-        write_text(out, (plot_left + plot_right) / 2.0, (plot_top + plot_bottom) / 2.0, "middle",
-                   QCoreApplication::translate("Dump", "No records", "shown in an empty chart"));
+    if (!chart.note.isEmpty() || chart.panels.empty()) {
+        write_frame(out, l.plot_left, panels_top, l.plot_width, l.height - panels_top - margin_bottom,
+                    "fill=\"#f6f6f6\" stroke=\"#ccc\"");
+        write_text(out, (l.plot_left + l.plot_right) / 2.0, (panels_top + l.height - margin_bottom) / 2.0, "middle",
+                   chart.note, " class=\"note\" font-size=\"14\" fill=\"#555\"");
     } else {
-        char first[DUMP_LOCAL_TIME_LENGTH], last[DUMP_LOCAL_TIME_LENGTH];
-        dump_format_shown_time(static_cast<int32_t>(pass.r.first_time), first);
-        dump_format_shown_time(static_cast<int32_t>(pass.r.last_time), last);
-        const int length = dump_shown_time_length();
-        const QString subtitle =
-            pass.periods ? QCoreApplication::translate("Dump", "periods: %1, from %2 to %3",
-                                                       "chart subtitle; %1 is a number, %2 and %3 time stamps")
-                         : QCoreApplication::translate("Dump", "records: %1, from %2 to %3",
-                                                       "chart subtitle; %1 is a number, %2 and %3 time stamps");
-        write_text(out, chart_width / 2.0, 50, "middle",
-                   subtitle.arg(QString::number(pass.r.records), QString::fromLatin1(first, length),
-                                QString::fromLatin1(last, length)),
-                   " fill=\"#555\"");
-        const bool has_values = pass.count > 0;
-        const chart_value_axis axis = chart_make_value_axis(has_values ? pass.r.low : 0, has_values ? pass.r.high : 0);
-        output_text(out, "<g class=\"grid\">\n");
-        write_value_axis(out, axis);
-        write_time_axis(out, chart_choose_time_step(pass.time_span), pass.time_from, pass.time_span);
-        output_text(out, "</g>\n<g class=\"lines\">\n");
-        for (int i = 0; i < pass.count; ++i)
-            write_polyline(out, pass, axis, i);
-        output_text(out, "</g>\n<g class=\"legend\">\n");
-        write_legend(out, pass.count, pass.values, labels);
-        output_text(out, "</g>\n");
+        const std::vector<time_tick> ticks = time_ticks(l, chart.time_from, chart.time_span);
+        for (size_t i = 0; i < chart.panels.size(); ++i)
+            write_panel(out, l, chart.panels[i], static_cast<int>(i), ticks);
+        write_time_labels(out, l, ticks, panel_plot_bottom(l, static_cast<int>(chart.panels.size()) - 1));
     }
-    output_text(out, "<rect x=\"");
-    output_int(out, plot_left);
-    output_text(out, "\" y=\"");
-    output_int(out, plot_top);
-    output_text(out, "\" width=\"");
-    output_int(out, plot_width);
-    output_text(out, "\" height=\"");
-    output_int(out, plot_height);
-    output_text(out, "\" fill=\"none\" stroke=\"#444\"/>\n</svg>\n");
+    if (!chart.footer.isEmpty())
+        write_text(out, l.plot_left, l.height - 6, "start", chart.footer, " class=\"footer\" fill=\"#555\"");
+    output_text(out, "</svg>\n");
 }
 
-// The chart file's buffer: one per process, too large for the stack.
+// The chart's buffer: one per process, too large for the stack.
 output_buffer chart_output;
+
+// --- A store's chart --------------------------------------------------------------
+
+// What both passes over a store's records share.
+struct store_pass {
+    bool values;                 // chart the values (one key), not the running totals
+    std::vector<size_t> picked;  // the 0-based value of each panel
+    dump_chart *chart;
+    uint64_t records = 0;
+    int64_t first_time = INT64_MAX, last_time = INT64_MIN;
+    int columns = 0;
+};
+
+int32_t picked_value(const store_pass &pass, const int32_t *record, size_t panel)
+{
+    const size_t i = pass.picked[panel];
+    return pass.values ? vlm_record_value(record, i) : vlm_record_total(record, i);
+}
+
+void measure(void *context, const int32_t *record)
+{
+    store_pass &pass = *static_cast<store_pass *>(context);
+    ++pass.records;
+    pass.first_time = std::min<int64_t>(pass.first_time, vlm_record_time(record));
+    pass.last_time = std::max<int64_t>(pass.last_time, vlm_record_time(record));
+    for (size_t p = 0; p < pass.picked.size(); ++p)
+        chart_series_measure(&pass.chart->panels[p].series[0], picked_value(pass, record, p));
+}
+
+void gather(void *context, const int32_t *record)
+{
+    store_pass &pass = *static_cast<store_pass *>(context);
+    const int column = chart_column_of(vlm_record_time(record), pass.chart->time_from, pass.chart->time_span,
+                                       pass.columns);
+    for (size_t p = 0; p < pass.picked.size(); ++p)
+        chart_series_add(&pass.chart->panels[p].series[0], column, picked_value(pass, record, p));
+}
+
+// The panel of value i (0-based): its series's name and its unit.
+chart_panel value_panel(size_t i, bool values, const QStringList *names)
+{
+    chart_panel panel;
+    panel.series.resize(1);
+    const QString label = names != nullptr && i < static_cast<size_t>(names->size())
+                              ? names->at(static_cast<qsizetype>(i))
+                              : QString();
+    // A labelled value is named by its label; its running total is "total"
+    // and the label.
+    QString name = QString::number(i + 1);
+    const bool labelled = !label.trimmed().isEmpty();
+    if (labelled)
+        chart_split_label(label, &name, &panel.unit);
+    if (values && labelled)
+        panel.series[0].name = name;
+    else if (values)
+        panel.series[0].name = QCoreApplication::translate("Dump", "value %1", "legend of a chart line; %1 is a number")
+                                   .arg(name);
+    else
+        panel.series[0].name = QCoreApplication::translate("Dump", "total %1", "legend of a chart line; %1 is a number")
+                                   .arg(name);
+    return panel;
+}
 
 }  // namespace
 
-dump_status dump_write_svg(const store_files &files, const vlm_record_selection &selection, const char *file_name,
-                           const char *svg_name, const dump_value_labels *labels, const dump_period *every)
+int dump_chart_plot_width(int width)
 {
-    chart_pass pass;
-    pass.count = files.count;
-    pass.values = file_name != nullptr || every != nullptr;
-    pass.periods = every != nullptr;
-    // Per period, the chart's records are the periods' (few: held in memory).
-    std::vector<int32_t> period_records;
-    if (every != nullptr && dump_period_records(files, selection, *every, &period_records) != DUMP_OK)
-        return DUMP_FAILURE;
-    const size_t record_words = vlm_record_words(files.count);
-    const auto each_record = [&](vlm_record_visitor visit) {
-        if (every == nullptr)
-            return vlm_for_each_record(files.db_name.c_str(), files.count, selection, visit, &pass) == 0;
-        for (size_t at = 0; at < period_records.size(); at += record_words)
-            visit(&pass, period_records.data() + at);
-        return true;
-    };
-    if (!each_record(measure))
-        return DUMP_FAILURE;
-    if (pass.r.records > 0) {
-        // A single moment is drawn in the middle of a two-minute window.
-        pass.time_from = pass.r.first_time;
-        pass.time_span = pass.r.last_time - pass.r.first_time;
-        if (pass.time_span == 0) {
-            pass.time_from -= 60;
-            pass.time_span = 120;
-        }
-        pass.columns.assign(static_cast<size_t>(pass.count) * plot_width, column_extremes{0, 0, true, false});
-        if (!each_record(gather))
-            return DUMP_FAILURE;
+    return width - margin_left - margin_right;
+}
+
+void dump_chart_set_times(dump_chart *chart, int64_t first, int64_t last)
+{
+    chart->time_from = first;
+    chart->time_span = last - first;
+    if (chart->time_span <= 0) {
+        chart->time_from = first - 60;
+        chart->time_span = 120;
     }
+}
 
-    const QString period_text = every != nullptr ? QString::fromLatin1(dump_period_text(*every).c_str()) : QString();
-    const QString title =
-        every != nullptr && file_name != nullptr
-            ? QCoreApplication::translate("Dump", "Means per %1 of %2 in %3",
-                                          "chart title; %1 is a period (1d, 1w...), %2 a file name, %3 a store name")
-                  .arg(period_text, vlm_local_text(file_name), dump_local_text(files.label))
-        : every != nullptr
-            ? QCoreApplication::translate("Dump", "Means per %1 of %2",
-                                          "chart title; %1 is a period (1d, 1w...), %2 a store name")
-                  .arg(period_text, dump_local_text(files.label))
-        : file_name != nullptr
-            ? QCoreApplication::translate("Dump", "Values of %1 in %2", "chart title; %1 is a file name, %2 a store name")
-                  .arg(vlm_local_text(file_name), dump_local_text(files.label))
-            : QCoreApplication::translate("Dump", "Running totals of %1", "chart title; %1 is a store name")
-                  .arg(dump_local_text(files.label));
-
-    FILE *stream = fopen(svg_name, "wb");
+dump_status dump_write_chart(const dump_chart &chart, const char *svg_name)
+{
+    const bool standard = strcmp(svg_name, "-") == 0;
+    FILE *stream = standard ? stdout : fopen(svg_name, "wb");
     if (stream == nullptr) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
                                                      "%1 is a file name; %2 a system message")
@@ -431,10 +512,13 @@ dump_status dump_write_svg(const store_files &files, const vlm_record_selection 
         return DUMP_FAILURE;
     }
     output_open(&chart_output, stream);
-    write_chart(&chart_output, pass, title, dump_has_labels(labels) ? labels : nullptr);
+    write_chart(&chart_output, chart);
     bool written = output_flush(&chart_output);
-    const int write_errno = errno;
-    written = fclose(stream) == 0 && written;
+    int write_errno = errno;
+    if (!standard && fclose(stream) != 0 && written) {
+        written = false;
+        write_errno = errno;
+    }
     if (!written) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
                                                      "%1 is a file name; %2 a system message")
@@ -442,4 +526,99 @@ dump_status dump_write_svg(const store_files &files, const vlm_record_selection 
         return DUMP_FAILURE;
     }
     return DUMP_OK;
+}
+
+dump_status dump_write_svg(const store_files &files, const vlm_record_selection &selection, const char *file_name,
+                           const dump_chart_request &request)
+{
+    dump_chart chart;
+    chart.width = request.width;
+    chart.height = request.height;
+    const QString period_text =
+        request.every != nullptr ? QString::fromLatin1(dump_period_text(*request.every).c_str()) : QString();
+    if (request.title != nullptr)
+        chart.title = vlm_local_text(request.title);
+    else if (request.every != nullptr && file_name != nullptr)
+        chart.title = QCoreApplication::translate("Dump", "Means per %1 of %2 in %3",
+                                                  "chart title; %1 is a period (1d, 1w...), %2 a file name, %3 a store name")
+                          .arg(period_text, vlm_local_text(file_name), dump_local_text(files.label));
+    else if (request.every != nullptr)
+        chart.title = QCoreApplication::translate("Dump", "Means per %1 of %2",
+                                                  "chart title; %1 is a period (1d, 1w...), %2 a store name")
+                          .arg(period_text, dump_local_text(files.label));
+    else if (file_name != nullptr)
+        chart.title = QCoreApplication::translate("Dump", "Values of %1 in %2",
+                                                  "chart title; %1 is a file name, %2 a store name")
+                          .arg(vlm_local_text(file_name), dump_local_text(files.label));
+    else
+        chart.title = QCoreApplication::translate("Dump", "Running totals of %1", "chart title; %1 is a store name")
+                          .arg(dump_local_text(files.label));
+
+    store_pass pass;
+    pass.values = file_name != nullptr || request.every != nullptr;
+    pass.chart = &chart;
+    // Per period, the chart's records are the periods' (few: held in memory).
+    std::vector<int32_t> period_records;
+    if (request.every != nullptr && dump_period_records(files, selection, *request.every, &period_records) != DUMP_OK)
+        return DUMP_FAILURE;
+    const size_t record_words = vlm_record_words(files.count);
+    const auto each_record = [&](vlm_record_visitor visit) {
+        if (request.every == nullptr)
+            return vlm_for_each_record(files.db_name.c_str(), files.count, selection, visit, &pass) == 0;
+        for (size_t at = 0; at < period_records.size(); at += record_words)
+            visit(&pass, period_records.data() + at);
+        return true;
+    };
+    for (const int position : request.values) {
+        if (position < 1 || position > files.count) {
+            vlm_report_error(QCoreApplication::translate(
+                                 "Dump", "The chart cannot show value %1: store %2 has %3 values",
+                                 "%1 and %3 are numbers; %2 is a store name")
+                                 .arg(QString::number(position), dump_local_text(files.label),
+                                      QString::number(files.count)));
+            return DUMP_FAILURE;
+        }
+        pass.picked.push_back(static_cast<size_t>(position - 1));
+    }
+    if (request.values.empty())
+        for (int i = 0; i < files.count; ++i)
+            pass.picked.push_back(static_cast<size_t>(i));
+    if (pass.picked.size() > DUMP_CHART_MOST_PANELS) {
+        chart.footer = QCoreApplication::translate("Dump", "%1 more values not shown: pick them with --values",
+                                                   "under a chart; %1 is a number; do not translate --values")
+                           .arg(pass.picked.size() - DUMP_CHART_MOST_PANELS);
+        pass.picked.resize(DUMP_CHART_MOST_PANELS);
+    }
+    for (const size_t i : pass.picked)
+        chart.panels.push_back(value_panel(i, pass.values, request.value_names));
+
+    if (!each_record(measure))
+        return DUMP_FAILURE;
+    if (pass.records == 0) {
+        chart.note = QCoreApplication::translate("Dump", "No records to chart", "shown in place of an empty chart");
+    } else {
+        char first[DUMP_LOCAL_TIME_LENGTH], last[DUMP_LOCAL_TIME_LENGTH];
+        dump_format_shown_time(static_cast<int32_t>(pass.first_time), first);
+        dump_format_shown_time(static_cast<int32_t>(pass.last_time), last);
+        const int length = dump_shown_time_length();
+        chart.subtitle = (request.every != nullptr
+                              ? QCoreApplication::translate("Dump", "periods: %1, from %2 to %3",
+                                                            "chart subtitle; %1 is a number, %2 and %3 time stamps")
+                              : QCoreApplication::translate("Dump", "records: %1, from %2 to %3",
+                                                            "chart subtitle; %1 is a number, %2 and %3 time stamps"))
+                             .arg(QString::number(pass.records), QString::fromLatin1(first, length),
+                                  QString::fromLatin1(last, length));
+        dump_chart_set_times(&chart, pass.first_time, pass.last_time);
+        if (chart.panels.empty()) {
+            chart.note = QCoreApplication::translate("Dump", "No values to chart: the store's records hold none",
+                                                     "shown in place of an empty chart");
+        } else {
+            pass.columns = dump_chart_plot_width(chart.width);
+            for (chart_panel &panel : chart.panels)
+                chart_series_start(&panel.series[0], pass.columns);
+            if (!each_record(gather))
+                return DUMP_FAILURE;
+        }
+    }
+    return dump_write_chart(chart, request.svg_name);
 }

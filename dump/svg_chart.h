@@ -1,31 +1,86 @@
-// --svg=FILE: a line chart of a store as a self-contained SVG file.
+// --svg=FILE: a chart of a store as a self-contained SVG file.
 //
-// One polyline per sub-value: the running totals over time, or, for one
-// file key, that key's sub-values. The time axis carries UTC dates and
-// times at round steps (seconds to years), or local ones when times are
-// shown in local time (dump_show_local_times), the value axis round numbers
-// (1, 2 or 5 times a power of ten); a legend names the lines. However many
-// records there are, each line has at most two points per pixel column of
-// the plot (the lowest and highest value that falls in it, in their order),
-// so the file stays small and the records are read as a stream, twice: once
-// for the ranges, once for the points.
+// Small multiples: one panel per value, stacked, sharing the time axis (its
+// ticks under the bottom panel, its grid on all), each with its own value
+// scale and a legend line per series (name, then last, min, max and mean).
+// The series are the running totals over time, or, for one file key, that
+// key's values; --values picks and orders the panels. The time axis carries
+// UTC dates and times at round steps (seconds to years), or local ones when
+// times are shown in local time (dump_show_local_times), the value axes
+// round numbers (1, 2 or 5 times a power of ten, large ones in k, M or G).
+// However many records there are, each series has at most two points per
+// pixel column of the plot (chart_series.h), so the file stays small and the
+// records are read as a stream, twice: once for the ranges and the legends,
+// once for the points. Nothing to draw (no records, no values) gives a note
+// in place of the panels.
 #ifndef VLM_DUMP_SVG_CHART_H
 #define VLM_DUMP_SVG_CHART_H
 
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "dump/chart_series.h"
 #include "dump/dump_status.h"
 #include "dump/period_buckets.h"
 #include "dump/store_selection.h"
-#include "dump/value_labels.h"
 #include "store/record_reader.h"
 
-// Writes the chart of the records that selection keeps to svg_name. With
-// file_name (the --file name, or null) the lines are the key's sub-values,
-// else the running totals. With every (may be null) the lines are instead
-// each value's mean per period (record_summary.h), one point at the start
-// of each period. labels (may be null) name the lines in the legend.
-// Reports failures; DUMP_OK or DUMP_FAILURE.
+// Bounds of a chart's size in pixels, and its default.
+enum {
+    DUMP_CHART_MIN_WIDTH = 200,
+    DUMP_CHART_MIN_HEIGHT = 150,
+    DUMP_CHART_MAX_SIZE = 10000,
+    DUMP_CHART_DEFAULT_WIDTH = 1000,
+    DUMP_CHART_DEFAULT_HEIGHT = 600,
+    DUMP_CHART_MOST_PANELS = 24,  // values beyond are left out, and said so
+};
+
+// What the command line asks of a store's chart.
+struct dump_chart_request {
+    const char *svg_name = nullptr;  // "-": the standard output
+    const char *title = nullptr;     // replaces the default title; null: the default
+    int width = DUMP_CHART_DEFAULT_WIDTH, height = DUMP_CHART_DEFAULT_HEIGHT;
+    std::vector<int> values;         // 1-based positions of the values to chart, in order; empty: all
+    // The values' labels by 0-based position ("name" or "name[unit]",
+    // chart_split_label); null, empty or an empty label: "total N" or
+    // "value N", no unit.
+    const QStringList *value_names = nullptr;
+    // Not null: the series are each value's mean per period (rounded to an
+    // integer), one point at the start of each period (record_summary.h).
+    const dump_period *every = nullptr;
+};
+
+// A chart ready to be drawn.
+struct dump_chart {
+    QString title;
+    QString subtitle;  // under the title; may be empty
+    QString note;      // not empty: drawn in place of the panels
+    QString footer;    // under the time axis (values left out); may be empty
+    int width = DUMP_CHART_DEFAULT_WIDTH, height = DUMP_CHART_DEFAULT_HEIGHT;
+    int64_t time_from = 0, time_span = 1;  // the time axis (time_span > 0)
+    std::vector<chart_panel> panels;       // top to bottom
+};
+
+// The number of pixel columns of the plots of a chart width pixels wide: the
+// columns to start each series with (chart_series_start).
+int dump_chart_plot_width(int width);
+
+// The time axis for records from first to last (seconds): from first over
+// their span, a single moment in the middle of a two-minute window.
+void dump_chart_set_times(dump_chart *chart, int64_t first, int64_t last);
+
+// Draws chart to svg_name ("-": the standard output). The picture is made
+// taller than chart.height when its panels need it. Reports failures;
+// DUMP_OK or DUMP_FAILURE.
+dump_status dump_write_chart(const dump_chart &chart, const char *svg_name);
+
+// Writes the chart of the records that selection keeps as request asks. With
+// file_name (the --file name, or null) the series are the key's values, else
+// the running totals; with request.every, the values' means per period. A position of request.values beyond the store's count
+// is reported before anything is written. Reports failures; DUMP_OK or
+// DUMP_FAILURE.
 dump_status dump_write_svg(const store_files &files, const vlm_record_selection &selection, const char *file_name,
-                           const char *svg_name, const dump_value_labels *labels = nullptr,
-                           const dump_period *every = nullptr);
+                           const dump_chart_request &request);
 
 #endif

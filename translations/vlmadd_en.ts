@@ -334,16 +334,6 @@
         <translation>total %1</translation>
     </message>
     <message>
-        <source>and %1 more</source>
-        <comment>end of a chart legend; %1 is a number</comment>
-        <translation>and %1 more</translation>
-    </message>
-    <message>
-        <source>No records</source>
-        <comment>shown in an empty chart</comment>
-        <translation>No records</translation>
-    </message>
-    <message>
         <source>records: %1, from %2 to %3</source>
         <comment>chart subtitle; %1 is a number, %2 and %3 time stamps</comment>
         <translation>records: %1, from %2 to %3</translation>
@@ -535,6 +525,98 @@
 </translation>
     </message>
     <message>
+        <source>periods: %1, from %2 to %3</source>
+        <comment>chart subtitle; %1 is a number, %2 and %3 time stamps</comment>
+        <translation>periods: %1, from %2 to %3</translation>
+    </message>
+    <message>
+        <source>Means per %1 of %2 in %3</source>
+        <comment>chart title; %1 is a period (1d, 1w...), %2 a file name, %3 a store name</comment>
+        <translation>Means per %1 of %2 in %3</translation>
+    </message>
+    <message>
+        <source>Means per %1 of %2</source>
+        <comment>chart title; %1 is a period (1d, 1w...), %2 a store name</comment>
+        <translation>Means per %1 of %2</translation>
+    </message>
+    <message>
+        <source>a label is empty</source>
+        <translation>a label is empty</translation>
+    </message>
+    <message>
+        <source>a label is longer than %1 bytes</source>
+        <comment>%1 is a number</comment>
+        <translation>a label is longer than %1 bytes</translation>
+    </message>
+    <message>
+        <source>a label holds a control character</source>
+        <translation>a label holds a control character</translation>
+    </message>
+    <message>
+        <source>a label is not UTF-8 text</source>
+        <translation>a label is not UTF-8 text</translation>
+    </message>
+    <message>
+        <source>%1 labels for %2 values</source>
+        <comment>%1 and %2 are numbers; more labels than values</comment>
+        <translation>%1 labels for %2 values</translation>
+    </message>
+    <message>
+        <source>the name '%1' is given twice</source>
+        <comment>%1 is a label</comment>
+        <translation>the name '%1' is given twice</translation>
+    </message>
+    <message>
+        <source>the file is too large</source>
+        <translation>the file is too large</translation>
+    </message>
+    <message>
+        <source>the last line is not whole</source>
+        <translation>the last line is not whole</translation>
+    </message>
+    <message>
+        <source>Warning: labels file %1 left out: %2
+</source>
+        <comment>%1 is a file name; %2 says why</comment>
+        <translation>Warning: labels file %1 left out: %2
+</translation>
+    </message>
+    <message>
+        <source>Labels file %1 removed
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>Labels file %1 removed
+</translation>
+    </message>
+    <message>
+        <source>Labels file %1 written: %2
+</source>
+        <comment>%1 is a file name; %2 the labels, separated by commas</comment>
+        <translation>Labels file %1 written: %2
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes positions of values from 1 to 9999, each once, separated by commas (1,3), not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave</comment>
+        <translation>Error: %1 takes positions of values from 1 to 9999, each once, separated by commas (1,3), not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a width and a height in pixels, from 200x150 to 10000x10000, not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep 200x150 as it is</comment>
+        <translation>Error: %1 takes a width and a height in pixels, from 200x150 to 10000x10000, not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --svg
+</source>
+        <comment>%1 is an option as written on the command line</comment>
+        <translation>Error: %1 goes with --svg
+</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -573,8 +655,16 @@ next argument (-metric=m or -metric m).
   --sort=KEY         with --by=file: heaviest first by the first value's max
                      (default), mean, last, or by count
   --top=N            with --by=file: only the first N files
-  --svg=FILE         write a line chart of the running totals to FILE (with
-                     --file=NAME: the values of NAME)
+  --svg=FILE         write a chart of the running totals to FILE (- for the
+                     standard output; with --file=NAME: the values of NAME),
+                     one panel per value with its own scale and a legend of its
+                     last, lowest, highest and mean values
+  --values=N,N...    with --svg: only the panels of these values (1 for the
+                     first), in this order
+  --title=TEXT       with --svg: the chart's title
+  --size=WxH         with --svg: the chart's width and height in pixels
+                     (default 1000x600, from 200x150 to 10000x10000; taller
+                     when its panels need it)
   --check            verify the store; exit status 1 when it is not sound or its
                      lock was left by a run that has ended
   --repair           under the store's lock, cut a torn last record and rebuild
@@ -646,8 +736,16 @@ next argument (-metric=m or -metric m).
   --sort=KEY         with --by=file: heaviest first by the first value's max
                      (default), mean, last, or by count
   --top=N            with --by=file: only the first N files
-  --svg=FILE         write a line chart of the running totals to FILE (with
-                     --file=NAME: the values of NAME)
+  --svg=FILE         write a chart of the running totals to FILE (- for the
+                     standard output; with --file=NAME: the values of NAME),
+                     one panel per value with its own scale and a legend of its
+                     last, lowest, highest and mean values
+  --values=N,N...    with --svg: only the panels of these values (1 for the
+                     first), in this order
+  --title=TEXT       with --svg: the chart's title
+  --size=WxH         with --svg: the chart's width and height in pixels
+                     (default 1000x600, from 200x150 to 10000x10000; taller
+                     when its panels need it)
   --check            verify the store; exit status 1 when it is not sound or its
                      lock was left by a run that has ended
   --repair           under the store's lock, cut a torn last record and rebuild
@@ -682,75 +780,29 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
 </translation>
     </message>
     <message>
-        <source>periods: %1, from %2 to %3</source>
-        <comment>chart subtitle; %1 is a number, %2 and %3 time stamps</comment>
-        <translation>periods: %1, from %2 to %3</translation>
+        <source>last %1, min %2, max %3, mean %4</source>
+        <comment>legend of a chart line; numbers</comment>
+        <translation>last %1, min %2, max %3, mean %4</translation>
     </message>
     <message>
-        <source>Means per %1 of %2 in %3</source>
-        <comment>chart title; %1 is a period (1d, 1w...), %2 a file name, %3 a store name</comment>
-        <translation>Means per %1 of %2 in %3</translation>
+        <source>The chart cannot show value %1: store %2 has %3 values</source>
+        <comment>%1 and %3 are numbers; %2 is a store name</comment>
+        <translation>The chart cannot show value %1: store %2 has %3 values</translation>
     </message>
     <message>
-        <source>Means per %1 of %2</source>
-        <comment>chart title; %1 is a period (1d, 1w...), %2 a store name</comment>
-        <translation>Means per %1 of %2</translation>
+        <source>%1 more values not shown: pick them with --values</source>
+        <comment>under a chart; %1 is a number; do not translate --values</comment>
+        <translation>%1 more values not shown: pick them with --values</translation>
     </message>
     <message>
-        <source>a label is empty</source>
-        <translation>a label is empty</translation>
+        <source>No records to chart</source>
+        <comment>shown in place of an empty chart</comment>
+        <translation>No records to chart</translation>
     </message>
     <message>
-        <source>a label is longer than %1 bytes</source>
-        <comment>%1 is a number</comment>
-        <translation>a label is longer than %1 bytes</translation>
-    </message>
-    <message>
-        <source>a label holds a control character</source>
-        <translation>a label holds a control character</translation>
-    </message>
-    <message>
-        <source>a label is not UTF-8 text</source>
-        <translation>a label is not UTF-8 text</translation>
-    </message>
-    <message>
-        <source>%1 labels for %2 values</source>
-        <comment>%1 and %2 are numbers; more labels than values</comment>
-        <translation>%1 labels for %2 values</translation>
-    </message>
-    <message>
-        <source>the name '%1' is given twice</source>
-        <comment>%1 is a label</comment>
-        <translation>the name '%1' is given twice</translation>
-    </message>
-    <message>
-        <source>the file is too large</source>
-        <translation>the file is too large</translation>
-    </message>
-    <message>
-        <source>the last line is not whole</source>
-        <translation>the last line is not whole</translation>
-    </message>
-    <message>
-        <source>Warning: labels file %1 left out: %2
-</source>
-        <comment>%1 is a file name; %2 says why</comment>
-        <translation>Warning: labels file %1 left out: %2
-</translation>
-    </message>
-    <message>
-        <source>Labels file %1 removed
-</source>
-        <comment>%1 is a file name</comment>
-        <translation>Labels file %1 removed
-</translation>
-    </message>
-    <message>
-        <source>Labels file %1 written: %2
-</source>
-        <comment>%1 is a file name; %2 the labels, separated by commas</comment>
-        <translation>Labels file %1 written: %2
-</translation>
+        <source>No values to chart: the store's records hold none</source>
+        <comment>shown in place of an empty chart</comment>
+        <translation>No values to chart: the store's records hold none</translation>
     </message>
 </context>
 <context>

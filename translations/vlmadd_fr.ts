@@ -334,16 +334,6 @@
         <translation>total %1</translation>
     </message>
     <message>
-        <source>and %1 more</source>
-        <comment>end of a chart legend; %1 is a number</comment>
-        <translation>et %1 de plus</translation>
-    </message>
-    <message>
-        <source>No records</source>
-        <comment>shown in an empty chart</comment>
-        <translation>Aucun enregistrement</translation>
-    </message>
-    <message>
         <source>records: %1, from %2 to %3</source>
         <comment>chart subtitle; %1 is a number, %2 and %3 time stamps</comment>
         <translation>enregistrements : %1, du %2 au %3</translation>
@@ -535,6 +525,98 @@
 </translation>
     </message>
     <message>
+        <source>periods: %1, from %2 to %3</source>
+        <comment>chart subtitle; %1 is a number, %2 and %3 time stamps</comment>
+        <translation>périodes : %1, du %2 au %3</translation>
+    </message>
+    <message>
+        <source>Means per %1 of %2 in %3</source>
+        <comment>chart title; %1 is a period (1d, 1w...), %2 a file name, %3 a store name</comment>
+        <translation>Moyennes par %1 de %2 dans %3</translation>
+    </message>
+    <message>
+        <source>Means per %1 of %2</source>
+        <comment>chart title; %1 is a period (1d, 1w...), %2 a store name</comment>
+        <translation>Moyennes par %1 de %2</translation>
+    </message>
+    <message>
+        <source>a label is empty</source>
+        <translation>une étiquette est vide</translation>
+    </message>
+    <message>
+        <source>a label is longer than %1 bytes</source>
+        <comment>%1 is a number</comment>
+        <translation>une étiquette dépasse %1 octets</translation>
+    </message>
+    <message>
+        <source>a label holds a control character</source>
+        <translation>une étiquette contient un caractère de contrôle</translation>
+    </message>
+    <message>
+        <source>a label is not UTF-8 text</source>
+        <translation>une étiquette n&apos;est pas un texte UTF-8</translation>
+    </message>
+    <message>
+        <source>%1 labels for %2 values</source>
+        <comment>%1 and %2 are numbers; more labels than values</comment>
+        <translation>%1 étiquettes pour %2 valeurs</translation>
+    </message>
+    <message>
+        <source>the name &apos;%1&apos; is given twice</source>
+        <comment>%1 is a label</comment>
+        <translation>le nom &apos;%1&apos; est donné deux fois</translation>
+    </message>
+    <message>
+        <source>the file is too large</source>
+        <translation>le fichier est trop grand</translation>
+    </message>
+    <message>
+        <source>the last line is not whole</source>
+        <translation>la dernière ligne n&apos;est pas entière</translation>
+    </message>
+    <message>
+        <source>Warning: labels file %1 left out: %2
+</source>
+        <comment>%1 is a file name; %2 says why</comment>
+        <translation>Avertissement : fichier d&apos;étiquettes %1 ignoré : %2
+</translation>
+    </message>
+    <message>
+        <source>Labels file %1 removed
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>Fichier d&apos;étiquettes %1 retiré
+</translation>
+    </message>
+    <message>
+        <source>Labels file %1 written: %2
+</source>
+        <comment>%1 is a file name; %2 the labels, separated by commas</comment>
+        <translation>Fichier d&apos;étiquettes %1 écrit : %2
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes positions of values from 1 to 9999, each once, separated by commas (1,3), not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave</comment>
+        <translation>Erreur : %1 prend des positions de valeurs de 1 à 9999, chacune une fois, séparées par des virgules (1,3), pas « %2 »
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a width and a height in pixels, from 200x150 to 10000x10000, not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep 200x150 as it is</comment>
+        <translation>Erreur : %1 prend une largeur et une hauteur en pixels, de 200x150 à 10000x10000, pas « %2 »
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --svg
+</source>
+        <comment>%1 is an option as written on the command line</comment>
+        <translation>Erreur : %1 va avec --svg
+</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -573,8 +655,16 @@ next argument (-metric=m or -metric m).
   --sort=KEY         with --by=file: heaviest first by the first value&apos;s max
                      (default), mean, last, or by count
   --top=N            with --by=file: only the first N files
-  --svg=FILE         write a line chart of the running totals to FILE (with
-                     --file=NAME: the values of NAME)
+  --svg=FILE         write a chart of the running totals to FILE (- for the
+                     standard output; with --file=NAME: the values of NAME),
+                     one panel per value with its own scale and a legend of its
+                     last, lowest, highest and mean values
+  --values=N,N...    with --svg: only the panels of these values (1 for the
+                     first), in this order
+  --title=TEXT       with --svg: the chart&apos;s title
+  --size=WxH         with --svg: the chart&apos;s width and height in pixels
+                     (default 1000x600, from 200x150 to 10000x10000; taller
+                     when its panels need it)
   --check            verify the store; exit status 1 when it is not sound or its
                      lock was left by a run that has ended
   --repair           under the store&apos;s lock, cut a torn last record and rebuild
@@ -651,8 +741,16 @@ argument suivant (-metric=m ou -metric m).
   --sort=KEY         avec --by=file : les plus lourds d&apos;abord selon le max de la
                      première valeur (par défaut), mean, last, ou selon count
   --top=N            avec --by=file : seulement les N premiers fichiers
-  --svg=FILE         écrit dans FILE un graphique des totaux cumulés (avec
-                     --file=NAME : les valeurs de NAME)
+  --svg=FILE         écrit dans FILE (- pour la sortie standard) un graphique des
+                     totaux cumulés (avec --file=NAME : les valeurs de NAME), un
+                     panneau par valeur avec sa propre échelle et une légende de
+                     sa dernière valeur, sa plus basse, sa plus haute et sa moyenne
+  --values=N,N...    avec --svg : seulement les panneaux de ces valeurs (1 pour la
+                     première), dans cet ordre
+  --title=TEXT       avec --svg : le titre du graphique
+  --size=WxH         avec --svg : la largeur et la hauteur du graphique en pixels
+                     (1000x600 par défaut, de 200x150 à 10000x10000 ; plus haut
+                     quand ses panneaux le demandent)
   --check            vérifie le stockage ; code de sortie 1 s&apos;il n&apos;est pas sain ou
                      si son verrou a été laissé par une exécution terminée
   --repair           sous le verrou du stockage, coupe un dernier enregistrement déchiré
@@ -689,75 +787,29 @@ incorrecte.
 </translation>
     </message>
     <message>
-        <source>periods: %1, from %2 to %3</source>
-        <comment>chart subtitle; %1 is a number, %2 and %3 time stamps</comment>
-        <translation>périodes : %1, du %2 au %3</translation>
+        <source>last %1, min %2, max %3, mean %4</source>
+        <comment>legend of a chart line; numbers</comment>
+        <translation>dernière %1, min %2, max %3, moyenne %4</translation>
     </message>
     <message>
-        <source>Means per %1 of %2 in %3</source>
-        <comment>chart title; %1 is a period (1d, 1w...), %2 a file name, %3 a store name</comment>
-        <translation>Moyennes par %1 de %2 dans %3</translation>
+        <source>The chart cannot show value %1: store %2 has %3 values</source>
+        <comment>%1 and %3 are numbers; %2 is a store name</comment>
+        <translation>Le graphique ne peut pas montrer la valeur %1 : le stockage %2 a %3 valeurs</translation>
     </message>
     <message>
-        <source>Means per %1 of %2</source>
-        <comment>chart title; %1 is a period (1d, 1w...), %2 a store name</comment>
-        <translation>Moyennes par %1 de %2</translation>
+        <source>%1 more values not shown: pick them with --values</source>
+        <comment>under a chart; %1 is a number; do not translate --values</comment>
+        <translation>%1 valeurs de plus non montrées : choisissez-les avec --values</translation>
     </message>
     <message>
-        <source>a label is empty</source>
-        <translation>une étiquette est vide</translation>
+        <source>No records to chart</source>
+        <comment>shown in place of an empty chart</comment>
+        <translation>Aucun enregistrement à montrer</translation>
     </message>
     <message>
-        <source>a label is longer than %1 bytes</source>
-        <comment>%1 is a number</comment>
-        <translation>une étiquette dépasse %1 octets</translation>
-    </message>
-    <message>
-        <source>a label holds a control character</source>
-        <translation>une étiquette contient un caractère de contrôle</translation>
-    </message>
-    <message>
-        <source>a label is not UTF-8 text</source>
-        <translation>une étiquette n&apos;est pas un texte UTF-8</translation>
-    </message>
-    <message>
-        <source>%1 labels for %2 values</source>
-        <comment>%1 and %2 are numbers; more labels than values</comment>
-        <translation>%1 étiquettes pour %2 valeurs</translation>
-    </message>
-    <message>
-        <source>the name &apos;%1&apos; is given twice</source>
-        <comment>%1 is a label</comment>
-        <translation>le nom &apos;%1&apos; est donné deux fois</translation>
-    </message>
-    <message>
-        <source>the file is too large</source>
-        <translation>le fichier est trop grand</translation>
-    </message>
-    <message>
-        <source>the last line is not whole</source>
-        <translation>la dernière ligne n&apos;est pas entière</translation>
-    </message>
-    <message>
-        <source>Warning: labels file %1 left out: %2
-</source>
-        <comment>%1 is a file name; %2 says why</comment>
-        <translation>Avertissement : fichier d&apos;étiquettes %1 ignoré : %2
-</translation>
-    </message>
-    <message>
-        <source>Labels file %1 removed
-</source>
-        <comment>%1 is a file name</comment>
-        <translation>Fichier d&apos;étiquettes %1 retiré
-</translation>
-    </message>
-    <message>
-        <source>Labels file %1 written: %2
-</source>
-        <comment>%1 is a file name; %2 the labels, separated by commas</comment>
-        <translation>Fichier d&apos;étiquettes %1 écrit : %2
-</translation>
+        <source>No values to chart: the store&apos;s records hold none</source>
+        <comment>shown in place of an empty chart</comment>
+        <translation>Aucune valeur à montrer : les enregistrements du stockage n&apos;en ont aucune</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 // and labels, each from a table of cases worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -121,6 +122,67 @@ TEST(ChartAxes, TickLabelsFollowTheStep)
     }
     EXPECT_EQ(chart_date_label(t).toStdString(), "2024-02-01");
     EXPECT_EQ(chart_date_label(-1).toStdString(), "1969-12-31");
+}
+
+TEST(ChartAxes, FewerTicksForSmallPanelsAndNarrowCharts)
+{
+    const struct {
+        int64_t low, high;
+        int most;
+        chart_value_axis axis;
+    } values[] = {
+        {0, 100, 3, {0, 100, 50}},
+        {0, 100, 2, {0, 100, 100}},
+        {0, 100, 1, {0, 100, 100}},    // never fewer than two ticks
+        {0, 100, 20, {0, 100, 20}},    // nor more than eight
+        {-7, 13, 4, {-10, 20, 10}},
+    };
+    for (const auto &c : values) {
+        const chart_value_axis axis = chart_make_value_axis(c.low, c.high, c.most);
+        EXPECT_EQ(axis.low, c.axis.low) << c.low << ".." << c.high << " " << c.most;
+        EXPECT_EQ(axis.high, c.axis.high) << c.low << ".." << c.high << " " << c.most;
+        EXPECT_EQ(axis.step, c.axis.step) << c.low << ".." << c.high << " " << c.most;
+        EXPECT_LE((axis.high - axis.low) / axis.step + 1, std::max(2, std::min(8, c.most)));
+    }
+    const struct {
+        int64_t span;
+        int most;
+        chart_time_step step;
+    } times[] = {
+        {3600, 7, {CHART_STEP_SECONDS, 600}},
+        {3600, 3, {CHART_STEP_SECONDS, 1800}},
+        {3600, 0, {CHART_STEP_SECONDS, 1800}},  // at least two ticks
+        {14 * 86400, 2, {CHART_STEP_SECONDS, 604800}},
+    };
+    for (const auto &c : times) {
+        const chart_time_step step = chart_choose_time_step(c.span, c.most);
+        EXPECT_EQ(step.unit, c.step.unit) << c.span << " " << c.most;
+        EXPECT_EQ(step.size, c.step.size) << c.span << " " << c.most;
+    }
+}
+
+TEST(ChartAxes, LargeValueLabelsInThousandsMillionsAndBillions)
+{
+    const struct {
+        chart_value_axis axis;
+        int64_t v;
+        const char *label;
+    } cases[] = {
+        {{0, 100, 20}, 40, "40"},
+        {{0, 5000, 1000}, 3000, "3000"},               // under ten thousand: as it is
+        {{0, 1400000, 200000}, 200000, "0.2M"},
+        {{0, 250000, 50000}, 150000, "150k"},
+        {{0, 14000, 2000}, 0, "0"},
+        {{42800000, 43200000, 50000}, 42850000, "42.85M"},
+        {{40000000, 55000000, 5000000}, 45000000, "45M"},
+        {{20000000, 55000000, 5000000}, 25000000, "25M"},
+        {{-20000000, 20000000, 5000000}, -15000000, "-15M"},
+        {{-3000000000, 3000000000, 1000000000}, -2000000000, "-2G"},
+        {{0, 20000000000, 500000000}, 1500000000, "1.5G"},
+        {{1000000, 1000100, 20}, 1000040, "1000040"},  // steps under a hundredth of a unit
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(chart_value_label(c.axis, c.v).toStdString(), c.label) << c.v;
 }
 
 }  // namespace

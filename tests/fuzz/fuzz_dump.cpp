@@ -538,7 +538,9 @@ void check_svg(const decoded_store &s, const store_files &files, const vlm_recor
                bool values, bool may_read)
 {
     unlink(svg_name.c_str());
-    const dump_status status = dump_write_svg(files, selection, values ? "a.c" : nullptr, svg_name.c_str());
+    dump_chart_request request;
+    request.svg_name = svg_name.c_str();
+    const dump_status status = dump_write_svg(files, selection, values ? "a.c" : nullptr, request);
     require(status == DUMP_OK || !may_read, "the chart of a readable store failed");
     if (status != DUMP_OK)
         return;
@@ -551,7 +553,7 @@ void check_svg(const decoded_store &s, const store_files &files, const vlm_recor
     size_t lines = 0;
     for (size_t at = chart.find("<polyline"); at != std::string::npos; at = chart.find("<polyline", at + 1))
         ++lines;
-    std::string subtitle = "No records";
+    std::string subtitle = "No records to chart";
     if (!kept.empty()) {
         int32_t first = kept.front()->time, last = first;
         for (const decoded_record *r : kept) {
