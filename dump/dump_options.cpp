@@ -558,7 +558,7 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         {OPT_LOCAL, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SET_LABELS},
         {OPT_LABELS, m != DUMP_MODE_RECORDS && m != DUMP_MODE_LATEST && m != DUMP_MODE_SVG},
         {OPT_EVERY, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
-        {OPT_BY, m != DUMP_MODE_RECORDS},
+        {OPT_BY, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
     };
     for (const refusal &r : refusals) {
         if (r.refused && given[r.option] != nullptr) {
@@ -623,7 +623,8 @@ QString dump_usage_text()
         "  --by=file          per file, for each value: count, min, mean, max, last\n"
         "  --sort=KEY         with --by=file: heaviest first by the first value's max\n"
         "                     (default), mean, last, or by count\n"
-        "  --top=N            with --by=file: only the first N files\n"
+        "  --top=N            with --by=file: only the first N files (with --svg: the\n"
+        "                     first 10 unless given, a line each)\n"
         "  --svg=FILE         write a chart of the running totals to FILE (- for the\n"
         "                     standard output; with --file=NAME: the values of NAME),\n"
         "                     one panel per value with its own scale and a legend of its\n"

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The files --by=file --svg draws without --top.
+const uint64_t dump_chart_default_files = 10;
+
 // The listings, summaries and the chart of a store, with the names of its
 // keys and values.
 dump_status show(const dump_options &options, const store_files &files, const vlm_record_selection &selection,
@@ -43,6 +46,17 @@ dump_status show(const dump_options &options, const store_files &files, const vl
         request.values = options.chart_values;
         request.value_names = &value_names;
         request.every = options.has_every ? &options.every : nullptr;
+        // --by=file: the heaviest files' values, a line each.
+        std::vector<uint32_t> file_keys;
+        if (options.by_file) {
+            const dump_status found = dump_heaviest_files(files, selection, options.sort,
+                                                          options.has_top ? options.top : dump_chart_default_files,
+                                                          &names, &file_keys);
+            if (found != DUMP_OK)
+                return found;
+            request.file_keys = &file_keys;
+            request.names = &names;
+        }
         return dump_write_svg(files, selection, options.file_name, request);
     }
     if (options.has_every)

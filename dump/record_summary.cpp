@@ -363,6 +363,23 @@ struct heavier_first {
     }
 };
 
+// The groups of table (keys), heaviest first, at most top of them (0: all).
+std::vector<size_t> heaviest_groups(const summary_table &table, const vlm_names *known, dump_sort_key sort,
+                                    uint64_t top)
+{
+    std::vector<size_t> order(table.ids.size());
+    for (size_t g = 0; g < order.size(); ++g)
+        order[g] = g;
+    const heavier_first before{&table, known, sort};
+    if (top != 0 && top < order.size()) {
+        std::partial_sort(order.begin(), order.begin() + static_cast<ptrdiff_t>(top), order.end(), before);
+        order.resize(static_cast<size_t>(top));
+    } else {
+        std::sort(order.begin(), order.end(), before);
+    }
+    return order;
+}
+
 }  // namespace
 
 size_t dump_mean_text(int64_t sum, uint64_t count, char *out)
@@ -428,6 +445,20 @@ dump_status dump_period_records(const store_files &files, const vlm_record_selec
     return DUMP_OK;
 }
 
+dump_status dump_heaviest_files(const store_files &files, const vlm_record_selection &selection, dump_sort_key sort,
+                                uint64_t top, const vlm_names *names, std::vector<uint32_t> *keys)
+{
+    key_pass pass;
+    pass.table.count = files.count;
+    if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, visit_key, &pass) != 0)
+        return DUMP_FAILURE;
+    keys->clear();
+    for (const size_t group : heaviest_groups(pass.table, names != nullptr && names->used > 0 ? names : nullptr,
+                                              sort, top))
+        keys->push_back(static_cast<uint32_t>(pass.table.ids[group]));
+    return DUMP_OK;
+}
+
 dump_status dump_show_file_summary(const store_files &files, const vlm_record_selection &selection,
                                    dump_sort_key sort, uint64_t top, dump_format format, const vlm_names *names,
                                    const dump_value_labels *labels)
@@ -437,16 +468,7 @@ dump_status dump_show_file_summary(const store_files &files, const vlm_record_se
     if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, visit_key, &pass) != 0)
         return DUMP_FAILURE;
     const vlm_names *known = names != nullptr && names->used > 0 ? names : nullptr;
-    std::vector<size_t> order(pass.table.ids.size());
-    for (size_t g = 0; g < order.size(); ++g)
-        order[g] = g;
-    const heavier_first before{&pass.table, known, sort};
-    if (top != 0 && top < order.size()) {
-        std::partial_sort(order.begin(), order.begin() + static_cast<ptrdiff_t>(top), order.end(), before);
-        order.resize(static_cast<size_t>(top));
-    } else {
-        std::sort(order.begin(), order.end(), before);
-    }
+    const std::vector<size_t> order = heaviest_groups(pass.table, known, sort, top);
 
     output_buffer *const standard_output = output_open_standard();
     summary_writer writer{standard_output, format, files.count, false, labels, known, 0, {}, {}, 0};

@@ -62,4 +62,9 @@ dump_status dump_show_file_summary(const store_files &files, const vlm_record_se
                                    dump_sort_key sort, uint64_t top, dump_format format, const vlm_names *names,
                                    const dump_value_labels *labels);
 
+// The keys of the files dump_show_file_summary lists, in its order, at most
+// top of them (0: all), in *keys. DUMP_FAILURE after a reported read failure.
+dump_status dump_heaviest_files(const store_files &files, const vlm_record_selection &selection, dump_sort_key sort,
+                                uint64_t top, const vlm_names *names, std::vector<uint32_t> *keys);
+
 #endif

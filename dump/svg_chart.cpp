@@ -7,14 +7,17 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/console_output.h"
 #include "dump/chart_axes.h"
 #include "dump/dump_text.h"
+#include "dump/file_names.h"
 #include "dump/output_buffer.h"
 #include "dump/record_summary.h"
 #include "dump/time_text.h"
+#include "store/store_check.h"
 #include "store/store_format.h"
 
 namespace {
@@ -428,6 +431,10 @@ output_buffer chart_output;
 struct store_pass {
     bool values;                 // chart the values (one key), not the running totals
     std::vector<size_t> picked;  // the 0-based value of each panel
+    // With file series (by_file): the series of each charted key; other
+    // keys' records are passed over.
+    bool by_file = false;
+    std::unordered_map<uint32_t, size_t> series_of;
     dump_chart *chart;
     uint64_t records = 0;
     int64_t first_time = INT64_MAX, last_time = INT64_MIN;
@@ -440,23 +447,43 @@ int32_t picked_value(const store_pass &pass, const int32_t *record, size_t panel
     return pass.values ? vlm_record_value(record, i) : vlm_record_total(record, i);
 }
 
+// The series of record in each panel: 0, or its file's; false when the
+// record is not charted.
+bool series_of_record(const store_pass &pass, const int32_t *record, size_t *series)
+{
+    *series = 0;
+    if (!pass.by_file)
+        return true;
+    const auto found = pass.series_of.find(vlm_record_key(record));
+    if (found == pass.series_of.end())
+        return false;
+    *series = found->second;
+    return true;
+}
+
 void measure(void *context, const int32_t *record)
 {
     store_pass &pass = *static_cast<store_pass *>(context);
+    size_t s = 0;
+    if (!series_of_record(pass, record, &s))
+        return;
     ++pass.records;
     pass.first_time = std::min<int64_t>(pass.first_time, vlm_record_time(record));
     pass.last_time = std::max<int64_t>(pass.last_time, vlm_record_time(record));
     for (size_t p = 0; p < pass.picked.size(); ++p)
-        chart_series_measure(&pass.chart->panels[p].series[0], picked_value(pass, record, p));
+        chart_series_measure(&pass.chart->panels[p].series[s], picked_value(pass, record, p));
 }
 
 void gather(void *context, const int32_t *record)
 {
     store_pass &pass = *static_cast<store_pass *>(context);
+    size_t s = 0;
+    if (!series_of_record(pass, record, &s))
+        return;
     const int column = chart_column_of(vlm_record_time(record), pass.chart->time_from, pass.chart->time_span,
                                        pass.columns);
     for (size_t p = 0; p < pass.picked.size(); ++p)
-        chart_series_add(&pass.chart->panels[p].series[0], column, picked_value(pass, record, p));
+        chart_series_add(&pass.chart->panels[p].series[s], column, picked_value(pass, record, p));
 }
 
 // The panel of value i (0-based): its series's name and its unit.
@@ -482,6 +509,20 @@ chart_panel value_panel(size_t i, bool values, const QStringList *names)
         panel.series[0].name = QCoreApplication::translate("Dump", "total %1", "legend of a chart line; %1 is a number")
                                    .arg(name);
     return panel;
+}
+
+// Turns a value's panel into one series per file of keys, in their order,
+// each named by its file (names, may be null, else its key) and the value.
+void make_file_series(chart_panel *panel, const std::vector<uint32_t> &keys, const vlm_names *names)
+{
+    const QString value_name = panel->series[0].name;
+    panel->series.assign(keys.size(), chart_series());
+    for (size_t s = 0; s < keys.size(); ++s) {
+        const char *name = names != nullptr ? vlm_names_find(names, keys[s]) : nullptr;
+        panel->series[s].name =
+            QCoreApplication::translate("Dump", "%1 (%2)", "legend of a file's line; %1 is a file name, %2 a value's name")
+                .arg(name != nullptr ? dump_name_text(name) : vlm_key_text(keys[s]), value_name);
+    }
 }
 
 }  // namespace
@@ -546,6 +587,10 @@ dump_status dump_write_svg(const store_files &files, const vlm_record_selection 
         chart.title = QCoreApplication::translate("Dump", "Means per %1 of %2",
                                                   "chart title; %1 is a period (1d, 1w...), %2 a store name")
                           .arg(period_text, dump_local_text(files.label));
+    else if (request.file_keys != nullptr)
+        chart.title = QCoreApplication::translate("Dump", "Values of the heaviest files in %1",
+                                                  "chart title; %1 is a store name")
+                          .arg(dump_local_text(files.label));
     else if (file_name != nullptr)
         chart.title = QCoreApplication::translate("Dump", "Values of %1 in %2",
                                                   "chart title; %1 is a file name, %2 a store name")
@@ -555,8 +600,12 @@ dump_status dump_write_svg(const store_files &files, const vlm_record_selection 
                           .arg(dump_local_text(files.label));
 
     store_pass pass;
-    pass.values = file_name != nullptr || request.every != nullptr;
+    pass.values = file_name != nullptr || request.every != nullptr || request.file_keys != nullptr;
     pass.chart = &chart;
+    pass.by_file = request.file_keys != nullptr;
+    if (pass.by_file)
+        for (const uint32_t key : *request.file_keys)
+            pass.series_of.emplace(key, pass.series_of.size());
     // Per period, the chart's records are the periods' (few: held in memory).
     std::vector<int32_t> period_records;
     if (request.every != nullptr && dump_period_records(files, selection, *request.every, &period_records) != DUMP_OK)
@@ -589,8 +638,11 @@ dump_status dump_write_svg(const store_files &files, const vlm_record_selection 
                            .arg(pass.picked.size() - DUMP_CHART_MOST_PANELS);
         pass.picked.resize(DUMP_CHART_MOST_PANELS);
     }
-    for (const size_t i : pass.picked)
+    for (const size_t i : pass.picked) {
         chart.panels.push_back(value_panel(i, pass.values, request.value_names));
+        if (request.file_keys != nullptr)
+            make_file_series(&chart.panels.back(), *request.file_keys, request.names);
+    }
 
     if (!each_record(measure))
         return DUMP_FAILURE;
@@ -615,7 +667,8 @@ dump_status dump_write_svg(const store_files &files, const vlm_record_selection 
         } else {
             pass.columns = dump_chart_plot_width(chart.width);
             for (chart_panel &panel : chart.panels)
-                chart_series_start(&panel.series[0], pass.columns);
+                for (chart_series &series : panel.series)
+                    chart_series_start(&series, pass.columns);
             if (!each_record(gather))
                 return DUMP_FAILURE;
         }

@@ -24,6 +24,7 @@
 #include "dump/dump_status.h"
 #include "dump/period_buckets.h"
 #include "dump/store_selection.h"
+#include "store/names_catalogue.h"
 #include "store/record_reader.h"
 
 // Bounds of a chart's size in pixels, and its default.
@@ -49,6 +50,10 @@ struct dump_chart_request {
     // Not null: the series are each value's mean per period (rounded to an
     // integer), one point at the start of each period (record_summary.h).
     const dump_period *every = nullptr;
+    // Not null: one series per key in each value's panel, the values of
+    // these files (--by=file), named by names (may be null) or their key.
+    const std::vector<uint32_t> *file_keys = nullptr;
+    const vlm_names *names = nullptr;
 };
 
 // A chart ready to be drawn.
@@ -77,7 +82,8 @@ dump_status dump_write_chart(const dump_chart &chart, const char *svg_name);
 
 // Writes the chart of the records that selection keeps as request asks. With
 // file_name (the --file name, or null) the series are the key's values, else
-// the running totals; with request.every, the values' means per period. A position of request.values beyond the store's count
+// the running totals; with request.every, the values' means per period;
+// with request.file_keys, the values of those files, a line each. A position of request.values beyond the store's count
 // is reported before anything is written. Reports failures; DUMP_OK or
 // DUMP_FAILURE.
 dump_status dump_write_svg(const store_files &files, const vlm_record_selection &selection, const char *file_name,

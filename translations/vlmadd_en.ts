@@ -617,6 +617,31 @@
 </translation>
     </message>
     <message>
+        <source>last %1, min %2, max %3, mean %4</source>
+        <comment>legend of a chart line; numbers</comment>
+        <translation>last %1, min %2, max %3, mean %4</translation>
+    </message>
+    <message>
+        <source>The chart cannot show value %1: store %2 has %3 values</source>
+        <comment>%1 and %3 are numbers; %2 is a store name</comment>
+        <translation>The chart cannot show value %1: store %2 has %3 values</translation>
+    </message>
+    <message>
+        <source>%1 more values not shown: pick them with --values</source>
+        <comment>under a chart; %1 is a number; do not translate --values</comment>
+        <translation>%1 more values not shown: pick them with --values</translation>
+    </message>
+    <message>
+        <source>No records to chart</source>
+        <comment>shown in place of an empty chart</comment>
+        <translation>No records to chart</translation>
+    </message>
+    <message>
+        <source>No values to chart: the store's records hold none</source>
+        <comment>shown in place of an empty chart</comment>
+        <translation>No values to chart: the store's records hold none</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -654,7 +679,8 @@ next argument (-metric=m or -metric m).
   --by=file          per file, for each value: count, min, mean, max, last
   --sort=KEY         with --by=file: heaviest first by the first value's max
                      (default), mean, last, or by count
-  --top=N            with --by=file: only the first N files
+  --top=N            with --by=file: only the first N files (with --svg: the
+                     first 10 unless given, a line each)
   --svg=FILE         write a chart of the running totals to FILE (- for the
                      standard output; with --file=NAME: the values of NAME),
                      one panel per value with its own scale and a legend of its
@@ -735,7 +761,8 @@ next argument (-metric=m or -metric m).
   --by=file          per file, for each value: count, min, mean, max, last
   --sort=KEY         with --by=file: heaviest first by the first value's max
                      (default), mean, last, or by count
-  --top=N            with --by=file: only the first N files
+  --top=N            with --by=file: only the first N files (with --svg: the
+                     first 10 unless given, a line each)
   --svg=FILE         write a chart of the running totals to FILE (- for the
                      standard output; with --file=NAME: the values of NAME),
                      one panel per value with its own scale and a legend of its
@@ -780,29 +807,14 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
 </translation>
     </message>
     <message>
-        <source>last %1, min %2, max %3, mean %4</source>
-        <comment>legend of a chart line; numbers</comment>
-        <translation>last %1, min %2, max %3, mean %4</translation>
+        <source>%1 (%2)</source>
+        <comment>legend of a file's line; %1 is a file name, %2 a value's name</comment>
+        <translation>%1 (%2)</translation>
     </message>
     <message>
-        <source>The chart cannot show value %1: store %2 has %3 values</source>
-        <comment>%1 and %3 are numbers; %2 is a store name</comment>
-        <translation>The chart cannot show value %1: store %2 has %3 values</translation>
-    </message>
-    <message>
-        <source>%1 more values not shown: pick them with --values</source>
-        <comment>under a chart; %1 is a number; do not translate --values</comment>
-        <translation>%1 more values not shown: pick them with --values</translation>
-    </message>
-    <message>
-        <source>No records to chart</source>
-        <comment>shown in place of an empty chart</comment>
-        <translation>No records to chart</translation>
-    </message>
-    <message>
-        <source>No values to chart: the store's records hold none</source>
-        <comment>shown in place of an empty chart</comment>
-        <translation>No values to chart: the store's records hold none</translation>
+        <source>Values of the heaviest files in %1</source>
+        <comment>chart title; %1 is a store name</comment>
+        <translation>Values of the heaviest files in %1</translation>
     </message>
 </context>
 <context>

@@ -617,6 +617,31 @@
 </translation>
     </message>
     <message>
+        <source>last %1, min %2, max %3, mean %4</source>
+        <comment>legend of a chart line; numbers</comment>
+        <translation>dernière %1, min %2, max %3, moyenne %4</translation>
+    </message>
+    <message>
+        <source>The chart cannot show value %1: store %2 has %3 values</source>
+        <comment>%1 and %3 are numbers; %2 is a store name</comment>
+        <translation>Le graphique ne peut pas montrer la valeur %1 : le stockage %2 a %3 valeurs</translation>
+    </message>
+    <message>
+        <source>%1 more values not shown: pick them with --values</source>
+        <comment>under a chart; %1 is a number; do not translate --values</comment>
+        <translation>%1 valeurs de plus non montrées : choisissez-les avec --values</translation>
+    </message>
+    <message>
+        <source>No records to chart</source>
+        <comment>shown in place of an empty chart</comment>
+        <translation>Aucun enregistrement à montrer</translation>
+    </message>
+    <message>
+        <source>No values to chart: the store&apos;s records hold none</source>
+        <comment>shown in place of an empty chart</comment>
+        <translation>Aucune valeur à montrer : les enregistrements du stockage n&apos;en ont aucune</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -654,7 +679,8 @@ next argument (-metric=m or -metric m).
   --by=file          per file, for each value: count, min, mean, max, last
   --sort=KEY         with --by=file: heaviest first by the first value&apos;s max
                      (default), mean, last, or by count
-  --top=N            with --by=file: only the first N files
+  --top=N            with --by=file: only the first N files (with --svg: the
+                     first 10 unless given, a line each)
   --svg=FILE         write a chart of the running totals to FILE (- for the
                      standard output; with --file=NAME: the values of NAME),
                      one panel per value with its own scale and a legend of its
@@ -740,7 +766,8 @@ argument suivant (-metric=m ou -metric m).
                      dernière valeur
   --sort=KEY         avec --by=file : les plus lourds d&apos;abord selon le max de la
                      première valeur (par défaut), mean, last, ou selon count
-  --top=N            avec --by=file : seulement les N premiers fichiers
+  --top=N            avec --by=file : seulement les N premiers fichiers (avec --svg :
+                     les 10 premiers sauf indication, une ligne chacun)
   --svg=FILE         écrit dans FILE (- pour la sortie standard) un graphique des
                      totaux cumulés (avec --file=NAME : les valeurs de NAME), un
                      panneau par valeur avec sa propre échelle et une légende de
@@ -787,29 +814,14 @@ incorrecte.
 </translation>
     </message>
     <message>
-        <source>last %1, min %2, max %3, mean %4</source>
-        <comment>legend of a chart line; numbers</comment>
-        <translation>dernière %1, min %2, max %3, moyenne %4</translation>
+        <source>%1 (%2)</source>
+        <comment>legend of a file&apos;s line; %1 is a file name, %2 a value&apos;s name</comment>
+        <translation>%1 (%2)</translation>
     </message>
     <message>
-        <source>The chart cannot show value %1: store %2 has %3 values</source>
-        <comment>%1 and %3 are numbers; %2 is a store name</comment>
-        <translation>Le graphique ne peut pas montrer la valeur %1 : le stockage %2 a %3 valeurs</translation>
-    </message>
-    <message>
-        <source>%1 more values not shown: pick them with --values</source>
-        <comment>under a chart; %1 is a number; do not translate --values</comment>
-        <translation>%1 valeurs de plus non montrées : choisissez-les avec --values</translation>
-    </message>
-    <message>
-        <source>No records to chart</source>
-        <comment>shown in place of an empty chart</comment>
-        <translation>Aucun enregistrement à montrer</translation>
-    </message>
-    <message>
-        <source>No values to chart: the store&apos;s records hold none</source>
-        <comment>shown in place of an empty chart</comment>
-        <translation>Aucune valeur à montrer : les enregistrements du stockage n&apos;en ont aucune</translation>
+        <source>Values of the heaviest files in %1</source>
+        <comment>chart title; %1 is a store name</comment>
+        <translation>Valeurs des fichiers les plus lourds de %1</translation>
     </message>
 </context>
 <context>

@@ -193,7 +193,7 @@ TEST_F(Summary, WrongSummaryCommandLinesAreRefused)
         {{"--every=1d", "--by=file"}, "Error: --every cannot be combined with --by"},
         {{"--every=1d", "--latest"}, "Error: --every cannot be combined with --latest"},
         {{"--by=file", "--check"}, "Error: --by cannot be combined with --check"},
-        {{"--by=file", "--svg=x.svg"}, "Error: --by cannot be combined with --svg"},
+        {{"--by=file", "--latest"}, "Error: --by cannot be combined with --latest"},
     };
     for (const refusal &c : cases) {
         std::vector<std::string> args = c.args;

@@ -11,7 +11,8 @@ namespace {
 
 // One panel of a chart: its series's name, legend numbers and unit.
 struct panel_summary {
-    QString name, stats, unit;
+    QString name, stats, unit;       // of its last series
+    QStringList series, series_stats;  // of every series, in order
     int polylines = 0;
 };
 
@@ -58,9 +59,9 @@ chart_summary read_chart_bytes(const QByteArray &bytes)
             else if (kind == QLatin1String("note"))
                 s.note = text;
             else if (!s.panels.empty() && kind == QLatin1String("name"))
-                s.panels.back().name = text;
+                s.panels.back().series << (s.panels.back().name = text);
             else if (!s.panels.empty() && kind == QLatin1String("stats"))
-                s.panels.back().stats = text;
+                s.panels.back().series_stats << (s.panels.back().stats = text);
             else if (!s.panels.empty() && kind == QLatin1String("unit"))
                 s.panels.back().unit = text;
         }
@@ -263,6 +264,37 @@ TEST_F(SvgPanels, OnePanelPerValueWithItsLegendNumbers)
         }
         // The time axis is labelled once, under the bottom panel.
         EXPECT_EQ(s.texts.count("time (UTC)"), 1);
+    }
+}
+
+// --by=file: the heaviest files' values, a line each in every panel, in the
+// order of the per-file summary, named by file (or key) and value.
+TEST_F(SvgPanels, HeaviestFilesAreLinesOfEachPanel)
+{
+    struct files_case {
+        std::vector<std::string> args;
+        QStringList series, stats;  // of the panel of value 2
+    };
+    const QString named = "a&b<c>.c (value 2)", unnamed = "0x00000000 (value 2)";
+    const QString named_stats = "last 20, min 2, max 20, mean 11.0", unnamed_stats = "last 5, min 5, max 5, mean 5.0";
+    const files_case cases[] = {
+        {{"--by=file"}, {unnamed, named}, {unnamed_stats, named_stats}},
+        {{"--by=file", "--top=1"}, {unnamed}, {unnamed_stats}},
+        {{"--by=file", "--sort=count", "--top=1"}, {named}, {named_stats}},
+        {{"--by=file", "--since=2000-01-01", "--last=1"}, {named}, {"last 20, min 20, max 20, mean 20.0"}},
+    };
+    for (const files_case &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"-metric=three", "--svg=" + chart, "--values=2"});
+        const process_result r = dump(args);
+        ASSERT_EQ(r.exit_status, 0) << r.err;
+        const chart_summary s = read_chart(chart);
+        EXPECT_TRUE(s.well_formed);
+        EXPECT_EQ(s.title, "Values of the heaviest files in three.tester.3");
+        ASSERT_EQ(s.panels.size(), 1u) << args.back();
+        EXPECT_EQ(s.panels[0].series, c.series) << args.back();
+        EXPECT_EQ(s.panels[0].series_stats, c.stats) << args.back();
+        EXPECT_EQ(s.panels[0].polylines, c.series.size()) << args.back();
     }
 }
 
