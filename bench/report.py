@@ -11,7 +11,7 @@ MIB = 1024.0  # ru_maxrss is in KiB
 
 # Target ids in the order of the summary table.
 TARGET_ROWS = [
-    "floor_10k", "floor_1m", "rss", "rrdtool", "sqlite3", "store_1m", "lost16", "throughput16", "cpu16",
+    "floor_10k", "floor_1m", "rss", "rrdtool", "sqlite3", "store_1m", "lost16", "throughput16", "cpu16", "names",
 ]
 
 
@@ -69,6 +69,11 @@ def targets(d):
     out["cpu16"] = ("16 writers: CPU time per add / 1 writer",
                     f"{_fmt_ratio(r)} ({sixteen['cpu_ms_per_add']:.2f} vs {one['cpu_ms_per_add']:.2f} ms)",
                     "<= 1.15x", r <= 1.15, r)
+    known = d["names"]["vlm_add, known key, names catalogue"]
+    r = known["ratio"]
+    out["names"] = ("vlm_add, known key, with a names catalogue / without",
+                    f"{_fmt_ratio(r)} ({known['median_ms']:.2f} / {d['names']['vlm_add, known key']['median_ms']:.2f} ms)",
+                    "<= 1.02x", r <= 1.02, r)
     return out
 
 
@@ -216,6 +221,20 @@ def write(path, d):
     add(_table(("Program", "Median (ms)", "Ratio to floor", "Per-round ratios, middle half", "CPU (ms)"), rows))
     add("")
 
+    # 2c. The names catalogue
+    add("### The names catalogue")
+    add("")
+    add("vlm_add on the 10,000-record store and on a copy of it with a names catalogue of its 100 keys, "
+        "adding to a known key: the catalogue is written only when a key is new, so the two should cost "
+        "the same. Rounds as above; the ratio is to the run without a catalogue.")
+    add("")
+    rows = []
+    for name, f in d["names"].items():
+        rows.append((name, f"{f['median_ms']:.2f}", _fmt_ratio(f["ratio"]),
+                     f"{f['round_ratio_low']:.2f} - {f['round_ratio_high']:.2f}", f"{f['cpu_ms']:.2f}"))
+    add(_table(("Command", "Median (ms)", "Ratio", "Per-round ratios, middle half", "CPU (ms)"), rows))
+    add("")
+
     # 3. Contention
     add("## 3. Contention: concurrent writers into one store")
     add("")
@@ -332,6 +351,8 @@ def write(path, d):
     L.extend(_hyperfine(d["scale_argv"], d["scale_commands"]))
     add("")
     L.extend(_hyperfine(d["startup_argv"], d["startup_commands"]))
+    add("")
+    L.extend(_hyperfine(d["names_argv"], d["names_commands"]))
     add("```")
     add("")
     add(f"Peak RSS: `bench/vlm_bench_peak_rss {st['rss_samples']} COMMAND...` for each timed command: "

@@ -127,6 +127,13 @@ def main():
     data["startup_argv"] = pooled["_argv"]
     data["startup_commands"] = startup
 
+    names = whole_process.names_group(layout)
+    whole_process.sanity_check(layout, names, log)
+    pooled = whole_process.run_rounds(layout, names, args.rounds, args.runs, args.warmup, "names", log)
+    data["names"] = whole_process.summarise(pooled, "vlm_add, known key")
+    data["names_argv"] = pooled["_argv"]
+    data["names_commands"] = names
+
     data["load_contention"] = load_average()
     data["contention"] = contention.run_all(layout, [1, 4, 16], args.adds, args.contention_reps, log)
 

@@ -78,6 +78,20 @@ def prepare(layout, log):
         run(argv, cwd=layout.build)
         commands.append(" ".join(argv))
 
+    # The 10,000-record store again, with a names catalogue of all its keys
+    # beside it (names made up: vlm_add reads the catalogue never, and
+    # appends to it only for a new key).
+    pristine_s10k = layout.vlm_base("s10k", layout.pristine)
+    pristine_s10kn = layout.vlm_base("s10kn", layout.pristine)
+    for ending in (".idx", ".vlm"):
+        shutil.copyfile(pristine_s10k + ending, pristine_s10kn + ending)
+    with open(pristine_s10k + ".idx", "rb") as index, open(pristine_s10kn + ".names", "w") as names:
+        entries = index.read()
+        for at in range(0, len(entries), 8):
+            key = struct.unpack_from("<I", entries, at)[0]
+            names.write(f"0x{key:08x}\tsrc/file_{at // 8}.c\n")
+    commands.append("store s10kn: a copy of s10k with s10kn.bench.1.names naming its 100 keys")
+
     # RRD: one row a second; its 20,000 rows keep the 10,000 prefilled
     # updates and those of the runs. The prefill ends one second before now,
     # so that the updates at "N" come after it.

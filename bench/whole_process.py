@@ -36,6 +36,15 @@ def scale_group(layout):
     return group
 
 
+def names_group(layout):
+    """name -> command line: vlm_add adding to a known key of the
+    10,000-record store, without and with a names catalogue beside it."""
+    return {
+        "vlm_add, known key": f"{layout.vlm_add} -metric=s10k -file={TARGET} 17",
+        "vlm_add, known key, names catalogue": f"{layout.vlm_add} -metric=s10kn -file={TARGET} 17",
+    }
+
+
 def startup_group(layout):
     """name -> command line: the steps of the floor program's start-up."""
     return {
