@@ -245,21 +245,31 @@ int64_t dump_seconds_from_civil(const dump_civil_time &civil)
            civil.minute * 60 + civil.second;
 }
 
+namespace {
+
+// Writes "YYYY-MM-DDTHH:MM:SS" (19 characters, no NUL) into out.
+void put_date_time(char *out, int64_t year, int month, int day, int hour, int minute, int second)
+{
+    put_digits(out, year, 4);
+    out[4] = '-';
+    put_digits(out + 5, month, 2);
+    out[7] = '-';
+    put_digits(out + 8, day, 2);
+    out[10] = 'T';
+    put_digits(out + 11, hour, 2);
+    out[13] = ':';
+    put_digits(out + 14, minute, 2);
+    out[16] = ':';
+    put_digits(out + 17, second, 2);
+}
+
+}  // namespace
+
 void dump_format_iso_time(int32_t seconds, char *out)
 {
     // A 32-bit time stamp lies between the years 1901 and 2038: four digits.
     const dump_civil_time c = dump_civil_from_seconds(seconds);
-    put_digits(out, c.year, 4);
-    out[4] = '-';
-    put_digits(out + 5, c.month, 2);
-    out[7] = '-';
-    put_digits(out + 8, c.day, 2);
-    out[10] = 'T';
-    put_digits(out + 11, c.hour, 2);
-    out[13] = ':';
-    put_digits(out + 14, c.minute, 2);
-    out[16] = ':';
-    put_digits(out + 17, c.second, 2);
+    put_date_time(out, c.year, c.month, c.day, c.hour, c.minute, c.second);
     out[19] = 'Z';
 }
 
@@ -273,17 +283,8 @@ void dump_format_local_time(int32_t seconds, char *out)
         memcpy(out + 19, "+00:00", 6);
         return;
     }
-    put_digits(out, local.tm_year + 1900, 4);
-    out[4] = '-';
-    put_digits(out + 5, local.tm_mon + 1, 2);
-    out[7] = '-';
-    put_digits(out + 8, local.tm_mday, 2);
-    out[10] = 'T';
-    put_digits(out + 11, local.tm_hour, 2);
-    out[13] = ':';
-    put_digits(out + 14, local.tm_min, 2);
-    out[16] = ':';
-    put_digits(out + 17, local.tm_sec, 2);
+    put_date_time(out, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                  local.tm_sec);
     const long offset = local.tm_gmtoff;
     const long magnitude = (offset < 0 ? -offset : offset) / 60;
     out[19] = offset < 0 ? '-' : '+';
