@@ -515,12 +515,9 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
             return false;
         }
     }
-    // Periods are UTC periods, and are shown as such.
-    for (const option_id other : {OPT_BY, OPT_LOCAL}) {
-        if (given[OPT_EVERY] != nullptr && given[other] != nullptr) {
-            *error = cannot_combine(spelling(given[OPT_EVERY]), spelling(given[other]));
-            return false;
-        }
+    if (given[OPT_EVERY] != nullptr && given[OPT_BY] != nullptr) {
+        *error = cannot_combine(spelling(given[OPT_EVERY]), spelling(given[OPT_BY]));
+        return false;
     }
     // --values, --title and --size only change what --svg draws.
     for (const option_id chart_only : {OPT_VALUES, OPT_TITLE, OPT_SIZE}) {
@@ -617,9 +614,10 @@ QString dump_usage_text()
         "                     stored with --set-labels, else value1, value2...)\n"
         "  --set-labels=A,B,...  store the labels beside the store, for later runs\n"
         "                     (--set-labels= removes them)\n"
-        "  --every=PERIOD     per UTC period, for each value: count, min, mean, max,\n"
-        "                     last value and last total; PERIOD: Nh, Nd, Nw (weeks from\n"
-        "                     Monday) or Nmo (calendar months), N from 1 to 999\n"
+        "  --every=PERIOD     per UTC period (with --local: local), for each value: count,\n"
+        "                     min, mean, max, last value and last total; PERIOD: Nh, Nd,\n"
+        "                     Nw (weeks from Monday) or Nmo (calendar months), N from 1\n"
+        "                     to 999\n"
         "  --by=file          per file, for each value: count, min, mean, max, last\n"
         "  --sort=KEY         with --by=file: heaviest first by the first value's max\n"
         "                     (default), mean, last, or by count\n"

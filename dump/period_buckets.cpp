@@ -111,3 +111,17 @@ int64_t dump_period_next(const dump_period &period, int64_t start)
     dump_civil_from_days(floor_div(start, seconds_per_day), &year, &month, &day);
     return month_start_seconds(month_number(year, month) + period.units);
 }
+
+void dump_period_bounds(const dump_period &period, int64_t t, bool local, int64_t *start, int64_t *next)
+{
+    if (!local) {
+        *start = dump_period_start(period, t);
+        *next = dump_period_next(period, *start);
+        return;
+    }
+    // The grid applies to wall-clock seconds; its lines are taken back to
+    // the instants that show them.
+    const int64_t wall_start = dump_period_start(period, t + dump_local_offset(t));
+    *start = dump_seconds_from_wall(wall_start);
+    *next = dump_seconds_from_wall(dump_period_next(period, wall_start));
+}

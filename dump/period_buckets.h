@@ -1,4 +1,4 @@
-// Calendar periods in UTC for grouping records: hours, days, ISO weeks
+// Calendar periods in UTC (or in local time) for grouping records: hours, days, ISO weeks
 // (Monday to Sunday) and calendar months, each possibly a multiple.
 //
 // A period of N units is one of the consecutive runs of N units counted from
@@ -39,5 +39,13 @@ int64_t dump_period_start(const dump_period &period, int64_t t);
 // The first second of the period after the one that starts at start (a
 // value returned by dump_period_start).
 int64_t dump_period_next(const dump_period &period, int64_t start);
+
+// The first second of the period that holds t, and of the next period. With
+// local, the periods are those of the local calendar (TZ): the same grid
+// laid over local wall-clock time, so that a day runs from local midnight to
+// local midnight and lasts 23 or 25 hours across a change of offset. Every
+// t of one period gets the same start (a start skipped by a change of
+// offset may then lie after some of them).
+void dump_period_bounds(const dump_period &period, int64_t t, bool local, int64_t *start, int64_t *next);
 
 #endif

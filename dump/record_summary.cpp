@@ -68,6 +68,7 @@ void add_record(summary_table *table, size_t group, const int32_t *record)
 struct period_pass {
     summary_table table;
     dump_period period;
+    bool local = false;                // periods of the local calendar
     std::map<int64_t, size_t> groups;  // period start -> group
     bool cached = false;
     int64_t cached_start = 0, cached_next = 0;
@@ -79,8 +80,7 @@ void visit_period(void *context, const int32_t *record)
     period_pass &pass = *static_cast<period_pass *>(context);
     const int64_t t = vlm_record_time(record);
     if (!pass.cached || t < pass.cached_start || t >= pass.cached_next) {
-        pass.cached_start = dump_period_start(pass.period, t);
-        pass.cached_next = dump_period_next(pass.period, pass.cached_start);
+        dump_period_bounds(pass.period, t, pass.local, &pass.cached_start, &pass.cached_next);
         const auto found = pass.groups.find(pass.cached_start);
         pass.cached_group = found != pass.groups.end() ? found->second
                                                        : (pass.groups[pass.cached_start] =
@@ -159,7 +159,7 @@ void begin_summary(summary_writer *w)
     switch (w->format) {
     case DUMP_FORMAT_TABLE:
         if (w->periods)
-            output_padded(out, "period", 6, DUMP_ISO_TIME_LENGTH);
+            output_padded(out, "period", 6, dump_shown_time_length());
         else if (w->file_width > 0)
             output_padded(out, "file", 4, w->file_width);
         else
@@ -195,6 +195,13 @@ void begin_summary(summary_writer *w)
 
 void write_period_time(output_buffer *out, int64_t seconds)
 {
+    if (dump_shown_time_length() == DUMP_LOCAL_TIME_LENGTH) {
+        // A period holds 32-bit times; only the first may start before them.
+        char text[DUMP_LOCAL_TIME_LENGTH];
+        dump_format_local_time(static_cast<int32_t>(std::max<int64_t>(seconds, INT32_MIN)), text);
+        output_bytes(out, text, sizeof text);
+        return;
+    }
     const dump_civil_time c = dump_civil_from_seconds(seconds);
     char text[48];
     const int length = snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(c.year),
@@ -407,6 +414,7 @@ dump_status dump_show_periods(const store_files &files, const vlm_record_selecti
     period_pass pass;
     pass.table.count = files.count;
     pass.period = period;
+    pass.local = dump_shown_time_length() == DUMP_LOCAL_TIME_LENGTH;
     if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, visit_period, &pass) != 0)
         return DUMP_FAILURE;
     output_buffer *const standard_output = output_open_standard();
@@ -424,6 +432,7 @@ dump_status dump_period_records(const store_files &files, const vlm_record_selec
     period_pass pass;
     pass.table.count = files.count;
     pass.period = period;
+    pass.local = dump_shown_time_length() == DUMP_LOCAL_TIME_LENGTH;
     records->clear();
     if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, visit_period, &pass) != 0)
         return DUMP_FAILURE;

@@ -642,6 +642,16 @@
         <translation>No values to chart: the store's records hold none</translation>
     </message>
     <message>
+        <source>%1 (%2)</source>
+        <comment>legend of a file's line; %1 is a file name, %2 a value's name</comment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Values of the heaviest files in %1</source>
+        <comment>chart title; %1 is a store name</comment>
+        <translation>Values of the heaviest files in %1</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -673,9 +683,10 @@ next argument (-metric=m or -metric m).
                      stored with --set-labels, else value1, value2...)
   --set-labels=A,B,...  store the labels beside the store, for later runs
                      (--set-labels= removes them)
-  --every=PERIOD     per UTC period, for each value: count, min, mean, max,
-                     last value and last total; PERIOD: Nh, Nd, Nw (weeks from
-                     Monday) or Nmo (calendar months), N from 1 to 999
+  --every=PERIOD     per UTC period (with --local: local), for each value: count,
+                     min, mean, max, last value and last total; PERIOD: Nh, Nd,
+                     Nw (weeks from Monday) or Nmo (calendar months), N from 1
+                     to 999
   --by=file          per file, for each value: count, min, mean, max, last
   --sort=KEY         with --by=file: heaviest first by the first value's max
                      (default), mean, last, or by count
@@ -755,9 +766,10 @@ next argument (-metric=m or -metric m).
                      stored with --set-labels, else value1, value2...)
   --set-labels=A,B,...  store the labels beside the store, for later runs
                      (--set-labels= removes them)
-  --every=PERIOD     per UTC period, for each value: count, min, mean, max,
-                     last value and last total; PERIOD: Nh, Nd, Nw (weeks from
-                     Monday) or Nmo (calendar months), N from 1 to 999
+  --every=PERIOD     per UTC period (with --local: local), for each value: count,
+                     min, mean, max, last value and last total; PERIOD: Nh, Nd,
+                     Nw (weeks from Monday) or Nmo (calendar months), N from 1
+                     to 999
   --by=file          per file, for each value: count, min, mean, max, last
   --sort=KEY         with --by=file: heaviest first by the first value's max
                      (default), mean, last, or by count
@@ -805,16 +817,6 @@ Environment: KESTALDIR is the installation that holds the translations
 
 Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
 </translation>
-    </message>
-    <message>
-        <source>%1 (%2)</source>
-        <comment>legend of a file's line; %1 is a file name, %2 a value's name</comment>
-        <translation>%1 (%2)</translation>
-    </message>
-    <message>
-        <source>Values of the heaviest files in %1</source>
-        <comment>chart title; %1 is a store name</comment>
-        <translation>Values of the heaviest files in %1</translation>
     </message>
 </context>
 <context>

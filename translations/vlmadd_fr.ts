@@ -642,6 +642,16 @@
         <translation>Aucune valeur à montrer : les enregistrements du stockage n&apos;en ont aucune</translation>
     </message>
     <message>
+        <source>%1 (%2)</source>
+        <comment>legend of a file&apos;s line; %1 is a file name, %2 a value&apos;s name</comment>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>Values of the heaviest files in %1</source>
+        <comment>chart title; %1 is a store name</comment>
+        <translation>Valeurs des fichiers les plus lourds de %1</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -673,9 +683,10 @@ next argument (-metric=m or -metric m).
                      stored with --set-labels, else value1, value2...)
   --set-labels=A,B,...  store the labels beside the store, for later runs
                      (--set-labels= removes them)
-  --every=PERIOD     per UTC period, for each value: count, min, mean, max,
-                     last value and last total; PERIOD: Nh, Nd, Nw (weeks from
-                     Monday) or Nmo (calendar months), N from 1 to 999
+  --every=PERIOD     per UTC period (with --local: local), for each value: count,
+                     min, mean, max, last value and last total; PERIOD: Nh, Nd,
+                     Nw (weeks from Monday) or Nmo (calendar months), N from 1
+                     to 999
   --by=file          per file, for each value: count, min, mean, max, last
   --sort=KEY         with --by=file: heaviest first by the first value&apos;s max
                      (default), mean, last, or by count
@@ -759,9 +770,10 @@ argument suivant (-metric=m ou -metric m).
                      étiquettes enregistrées par --set-labels, sinon value1, value2...)
   --set-labels=A,B,...  enregistre les étiquettes à côté du stockage, pour les
                      exécutions suivantes (--set-labels= les retire)
-  --every=PERIOD     par période UTC, pour chaque valeur : nombre, min, moyenne,
-                     max, dernière valeur et dernier total ; PERIOD : Nh, Nd, Nw
-                     (semaines depuis le lundi) ou Nmo (mois civils), N de 1 à 999
+  --every=PERIOD     par période UTC (avec --local : locale), pour chaque valeur :
+                     nombre, min, moyenne, max, dernière valeur et dernier total ;
+                     PERIOD : Nh, Nd, Nw (semaines depuis le lundi) ou Nmo (mois
+                     civils), N de 1 à 999
   --by=file          par fichier, pour chaque valeur : nombre, min, moyenne, max,
                      dernière valeur
   --sort=KEY         avec --by=file : les plus lourds d&apos;abord selon le max de la
@@ -812,16 +824,6 @@ horaire de --local.
 Code de sortie : 0 fait, 1 stockage absent, illisible ou non sain, 2 ligne de commande
 incorrecte.
 </translation>
-    </message>
-    <message>
-        <source>%1 (%2)</source>
-        <comment>legend of a file&apos;s line; %1 is a file name, %2 a value&apos;s name</comment>
-        <translation>%1 (%2)</translation>
-    </message>
-    <message>
-        <source>Values of the heaviest files in %1</source>
-        <comment>chart title; %1 is a store name</comment>
-        <translation>Valeurs des fichiers les plus lourds de %1</translation>
     </message>
 </context>
 <context>

@@ -1,4 +1,4 @@
-// vlm_dump --every (per UTC period) and --by=file (per file, --top, --sort):
+// vlm_dump --every (per UTC or local period) and --by=file (per file, --top, --sort):
 // periods across month and week boundaries, filters applied before
 // grouping, the order of files with ties, and command lines refused.
 #include <string>
@@ -95,6 +95,42 @@ TEST_F(Boundaries, FiltersApplyBeforeGrouping)
                   std::string(period_header) + "2026-11-01T00:00:00Z,2,-3,1.000,5,-3,2,2\n");
     expect_output({"--every=1mo", "--csv", "--since=2027-01-01"}, period_header);
     expect_output({"--every=1mo", "--json", "--since=2027-01-01"}, "[]\n");
+}
+
+// With --local the periods are those of the local calendar: in Paris the
+// night of 29 March 2026 loses an hour (02:00 +01:00 becomes 03:00 +02:00),
+// so that day lasts 23 hours; the same records fall into other UTC days.
+TEST_F(Summary, LocalPeriodsFollowTheLocalCalendarAcrossAChangeOfOffset)
+{
+    write_store("m", {{at("2026-03-28T22:30:00"), 2, 1},    // 23:30 +01:00 on the 28th
+                      {at("2026-03-28T23:30:00"), 2, 2},    // 00:30 +01:00 on the 29th
+                      {at("2026-03-29T00:30:00"), 2, 3},    // 01:30 +01:00
+                      {at("2026-03-29T01:30:00"), 2, 4},    // 03:30 +02:00
+                      {at("2026-03-29T21:59:59"), 2, 5},    // 23:59:59 +02:00
+                      {at("2026-03-29T22:00:00"), 2, 6}});  // 00:00 +02:00 on the 30th
+    env["TZ"] = "Europe/Paris";
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--every=1d", "--local"},
+         std::string(period_header) + "2026-03-28T00:00:00+01:00,1,1,1.000,1,1,1,1\n"
+                                      "2026-03-29T00:00:00+01:00,4,2,3.500,5,5,14,5\n"
+                                      "2026-03-30T00:00:00+02:00,1,6,6.000,6,6,6,6\n"},
+        {{"--every=1d"},
+         std::string(period_header) + "2026-03-28T00:00:00Z,2,1,1.500,2,2,3,2\n"
+                                      "2026-03-29T00:00:00Z,4,3,4.500,6,6,18,6\n"},
+        {{"--every=1h", "--local", "--since=2026-03-29T00:00Z", "--until=2026-03-29T02:00Z"},
+         std::string(period_header) + "2026-03-29T01:00:00+01:00,1,3,3.000,3,3,3,3\n"
+                                      "2026-03-29T03:00:00+02:00,1,4,4.000,4,4,4,4\n"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"-metric=m", "--csv"});
+        const process_result r = dump(args);
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out) << args[2];
+    }
 }
 
 // A record whose time goes back joins its own period, and the last value
