@@ -13,6 +13,7 @@
 #include "store/store_check.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
+#include "store/store_lock.h"
 #include "store/store_names.h"
 
 namespace {
@@ -239,7 +240,19 @@ dump_status dump_repair_names(const store_files &files, const char *list_name)
 {
     const std::string catalogue_name = dump_names_file(files);
     vlm_names catalogue, listed;
-    dump_status status = DUMP_OK;
+    // The list first (standard input may take its time), then the
+    // catalogue is read and added to under the store's lock, as vlm_add
+    // adds to it.
+    dump_status status = read_list(list_name, &listed);
+    if (status != DUMP_OK) {
+        vlm_names_free(&listed);
+        return status;
+    }
+    const int lock_fd = vlm_lock_store(files.lock_name.c_str());
+    if (lock_fd < 0) {
+        vlm_names_free(&listed);
+        return DUMP_FAILURE;
+    }
     const vlm_names_read_status read = vlm_names_read_catalogue(&catalogue, catalogue_name.c_str());
     if (read != VLM_NAMES_READ_OK) {
         if (read == VLM_NAMES_READ_NO_MEMORY)
@@ -250,8 +263,6 @@ dump_status dump_repair_names(const store_files &files, const char *list_name)
                                  .arg(dump_local_text(catalogue_name), vlm_open_failure_reason(errno)));
         status = DUMP_FAILURE;
     }
-    if (status == DUMP_OK)
-        status = read_list(list_name, &listed);
 
     names_repair repair{&catalogue, &listed, vlm_names(), catalogue_name.c_str()};
     if (status == DUMP_OK) {
@@ -267,6 +278,8 @@ dump_status dump_repair_names(const store_files &files, const char *list_name)
             status = DUMP_FAILURE;
         }
     }
+    if (vlm_unlock_store(lock_fd, files.lock_name.c_str()) != 0)
+        status = DUMP_FAILURE;
     if (status == DUMP_OK || repair.lines > 0) {
         output_buffer *const standard_output = output_open_standard();
         output_local(standard_output,

@@ -37,8 +37,9 @@ dump_status dump_check_file_known(const store_files &files, const char *file_nam
 
 // --repair --names=list_name: appends to the store's catalogue a line for
 // every key of the store's index that the list names and the catalogue does
-// not; lines already there are kept. Says on the standard output stream how
-// many lines were added; reports failures (DUMP_FAILURE).
+// not, under the store's lock (taken after the list is read); lines already
+// there are kept. Says on the standard output stream how many lines were
+// added; reports failures (DUMP_FAILURE).
 dump_status dump_repair_names(const store_files &files, const char *list_name);
 
 #endif

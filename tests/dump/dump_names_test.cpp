@@ -12,14 +12,24 @@
 
 namespace {
 
-using Names = VlmDumpTest;
+// Files outside the store root (lists of names, a link's victim) go to a
+// directory of the test's own, so that runs of the suite side by side never
+// share them.
+class Names : public VlmDumpTest {
+protected:
+    std::string outside;
 
-uint32_t key_of(const std::string &name)
-{
-    uint32_t key = 0;
-    EXPECT_EQ(vlm_file_key(name.c_str(), &key), 0);
-    return key;
-}
+    void SetUp() override
+    {
+        VlmDumpTest::SetUp();
+        outside = make_temp_dir("vlm-outside-");
+    }
+    void TearDown() override
+    {
+        remove_tree(outside);
+        VlmDumpTest::TearDown();
+    }
+};
 
 std::string key_text(uint32_t key)
 {
@@ -117,7 +127,7 @@ TEST_F(Names, NamesListsFromAFileAndFromStandardInput)
     EXPECT_EQ(r.out, "time                  key              value1       total1\n" + iso(100) + "  " + a +
                          "            1            1\n" + iso(200) + "  " + b + "            2            3\n");
 
-    const std::string list = root + "/../names-list.txt";
+    const std::string list = outside + "/names-list.txt";
     write_file_bytes(list, "README\r\nsrc/a.c\r\n\nlib/b.c");  // CRLF lines, no final line feed
     const std::string named = "time,key,name,value1,total1\n" + iso(100) + "," + a + ",src/a.c,1,1\n" + iso(200) +
                               "," + b + ",lib/b.c,2,3\n";
@@ -193,7 +203,7 @@ TEST_F(Names, RepairRebuildsTheCatalogueFromAList)
     }
     const std::string names = store_file("m", 1, ".names");
     write_file_bytes(names, line("b.c", "b.c"));
-    const std::string list = root + "/../names-list.txt";
+    const std::string list = outside + "/names-list.txt";
     write_file_bytes(list, "a.c\nc.c\nb.c\nnot-in-store.c\n");
 
     process_result r = dump({"-metric=m", "--repair", "--names=" + list});
@@ -221,7 +231,7 @@ TEST_F(Names, RepairRebuildsTheCatalogueFromAList)
 TEST_F(Names, UnwritableCatalogueNeverFailsAnAdd)
 {
     const std::string names = store_file("m", 1, ".names");
-    const std::string victim = root + "/../victim";
+    const std::string victim = outside + "/victim";
     struct odd_case {
         const char *what;
         std::function<void()> plant;
