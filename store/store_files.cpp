@@ -104,7 +104,10 @@ int append_record(const char *db_name, int32_t time, uint32_t key, int count, co
     int appended_fd = -1;
     long position = -1;
 
-    FILE *db = vlm_open_stream(db_name, "a+b");
+    // Write-only: the seek to the end need not read the file's last block,
+    // and the buffer of our own spares the look that would size one.
+    vlm_stream_buffer buffer;
+    FILE *db = vlm_open_stream(db_name, "ab", &buffer);
     if (db == nullptr) {
         message = QCoreApplication::translate("Error", "Unable to open DataBase file");
     } else if ((position = fseek(db, 0, SEEK_END) == 0 ? ftell(db) : -1) < 0) {
@@ -152,6 +155,9 @@ int append_record(const char *db_name, int32_t time, uint32_t key, int count, co
 struct update_state {
     FILE *index = nullptr;
     FILE *db = nullptr;
+    vlm_stream_buffer index_buffer;  // the buffers of the two streams
+    vlm_stream_buffer db_buffer;
+    uint64_t db_last = 0;          // offset of the database's last record
     vlm_index_undo undo;           // the index bytes the update replaced
     bool undo_on_failure = false;  // set once the files may have been changed
     int appended_fd = -1;          // the database, once the record is appended
@@ -190,19 +196,21 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
                    QString *message)
 {
     for (int attempt = 0;; ++attempt) {
-        s->index = vlm_open_stream(m.index_name, "r+b");
+        // The index's length, found by the open, serves the undo and the scan.
+        struct stat index_st;
+        s->index = vlm_open_stream(m.index_name, "r+b", &s->index_buffer, &index_st);
         if (s->index == nullptr) {
             *message = QCoreApplication::translate("Error", "Unable to open index file");
             return 1;
         }
         vlm_undo_close(&s->undo);
-        if (vlm_undo_begin(&s->undo, s->index) != 0) {
+        if (vlm_undo_begin(&s->undo, s->index, index_st.st_size) != 0) {
             *message = QCoreApplication::translate("Error", "Unable to open index file");
             return 1;
         }
 
         vlm_db_tail tail;
-        const vlm_db_state state = vlm_inspect_database(m.db_name, m.count, m.key, &s->db, &tail);
+        const vlm_db_state state = vlm_inspect_database(m.db_name, m.count, m.key, &s->db, &s->db_buffer, &tail);
         if (state == VLM_DB_FAILED)
             return 1;
         if (state == VLM_DB_EMPTY) {
@@ -217,8 +225,10 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
             return 1;
         }
 
+        s->db_last = tail.last;
         *scan = vlm_index_scan();
-        if (vlm_scan_index_keys(s->index, m.key, tail.last_key, vlm_tail_previous_key(tail), scan) != 0) {
+        if (vlm_scan_index_keys(s->index, index_st.st_size, m.key, tail.last_key, vlm_tail_previous_key(tail),
+                                scan) != 0) {
             *message = QCoreApplication::translate("Error", "Unable to read index file");
             return 1;
         }
@@ -257,10 +267,8 @@ int update_steps(update_state *s, const update_measure &m, QString *message)
     if (prepared != 0 || started)
         return prepared;
 
-    const uint64_t record_size = vlm_record_size(m.count);
-    const uint32_t totals_offset = scan.found ? scan.offset : static_cast<uint32_t>(record_size);
     uint32_t new_offset = 0;
-    if (vlm_compute_totals(m.db_name, totals_offset, m.count, m.pairs, scan.found ? 1 : 0) != 0 ||
+    if (vlm_compute_totals(m.db_name, scan.offset, s->db_last, m.count, m.pairs, scan.found ? 1 : 0) != 0 ||
         append_record(m.db_name, m.time, m.key, m.count, m.pairs, &new_offset, &s->appended_fd) != 0)
         return 1;
     s->appended_at = new_offset;
@@ -270,7 +278,7 @@ int update_steps(update_state *s, const update_measure &m, QString *message)
     if (!scan.found)
         scan.entry = scan.whole_end;
     if (vlm_write_entry(s->index, &s->undo, scan.entry, m.key, new_offset) != 0 ||
-        vlm_cut_to_whole_entries(s->index) != 0) {
+        vlm_cut_to_whole_entries(s->index, s->undo) != 0) {
         *message = QCoreApplication::translate("Error", "Unable to update Index File");
         return 1;
     }
@@ -369,26 +377,28 @@ int vlm_update_store(const char *db_name, const char *index_name, int32_t time, 
     return finish_update(&state, status, message);
 }
 
-int vlm_compute_totals(const char *db_name, uint32_t offset, int count, int32_t *pairs, int known_key)
+int vlm_compute_totals(const char *db_name, uint32_t offset, uint64_t last_offset, int count, int32_t *pairs,
+                       int known_key)
 {
     const size_t words = vlm_record_words(count);
-    const long record_size = static_cast<long>(vlm_record_size(count));
     QString message;
     FILE *db = nullptr;
+    vlm_stream_buffer buffer;
 
     // previous: the record at offset; last: the last record of the file.
     int32_t *previous = static_cast<int32_t *>(calloc(words, sizeof(int32_t)));
     int32_t *last = static_cast<int32_t *>(calloc(words, sizeof(int32_t)));
     if (previous == nullptr || last == nullptr) {
         message = QCoreApplication::translate("Error", "Unable to allocate memory");
-    } else if ((db = vlm_open_stream(db_name, "r+b")) == nullptr) {
+    } else if ((db = vlm_open_stream(db_name, "r+b", &buffer)) == nullptr) {
         message = QCoreApplication::translate("Error", "Unable to open DataBase file");
-    } else if ((known_key ? fseek(db, static_cast<long>(offset), SEEK_SET)
-                          : fseek(db, -static_cast<long>(offset), SEEK_END)) != 0) {
+    } else if (fseek(db, static_cast<long>(known_key ? offset : last_offset), SEEK_SET) != 0) {
+        // Both records are reached from the start of the file: a seek from
+        // its end would look at the file's length again.
         message = QCoreApplication::translate("Error", "Reposition in DataBase file fail");
     } else if (vlm_read_words(previous, words, db) != words) {
         message = QCoreApplication::translate("Error", "Unable to read DataBase file");
-    } else if (known_key && fseek(db, -record_size, SEEK_END) != 0) {
+    } else if (known_key && fseek(db, static_cast<long>(last_offset), SEEK_SET) != 0) {
         message = QCoreApplication::translate("Error", "Reposition in DataBase file fail");
     } else if (known_key && vlm_read_words(last, words, db) != words) {
         message = QCoreApplication::translate("Error", "Unable to read DataBase file");

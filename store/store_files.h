@@ -43,11 +43,12 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
 int vlm_update_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
                      int count, int32_t *pairs, bool *key_added = nullptr);
 
-// Fills the running totals of pairs. With known_key set, offset is the byte
-// offset of the key's latest record and the last record of the file is read
-// too; otherwise offset is the distance back from the end of the file to the
-// last record. 0 success, 1 failure.
-int vlm_compute_totals(const char *db_name, uint32_t offset, int count, int32_t *pairs, int known_key);
+// Fills the running totals of pairs from the database, whose last record
+// starts at byte offset last_offset. With known_key set, offset is the byte
+// offset of the key's latest record, read with the last record; otherwise
+// the last record alone is read (offset unused). 0 success, 1 failure.
+int vlm_compute_totals(const char *db_name, uint32_t offset, uint64_t last_offset, int count, int32_t *pairs,
+                       int known_key);
 
 // Appends the record (time, key, pairs) to the database file and stores its
 // byte offset through new_offset (set before anything is written). Refuses,

@@ -76,9 +76,12 @@ int read_tail(FILE *db, uint64_t size, uint64_t record_size, uint32_t key, vlm_d
 
 }  // namespace
 
-vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, FILE **db, vlm_db_tail *tail)
+vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, FILE **db,
+                                  vlm_stream_buffer *buffer, vlm_db_tail *tail)
 {
-    *db = vlm_open_stream(db_name, "r+b");
+    // The length is taken from the look the open gives the file anyway.
+    struct stat st;
+    *db = vlm_open_stream(db_name, "r+b", buffer, &st);
     if (*db == nullptr) {
         if (errno == ENOENT)
             return VLM_DB_EMPTY;
@@ -89,10 +92,7 @@ vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, 
     vlm_db_state state = VLM_DB_FAILED;
     QString message;
     const uint64_t record_size = vlm_record_size(count);
-    struct stat st;
-    if (fstat(fileno(*db), &st) != 0) {
-        message = QCoreApplication::translate("Error", "Unable to read DataBase file");
-    } else if (static_cast<uint64_t>(st.st_size) < record_size) {
+    if (static_cast<uint64_t>(st.st_size) < record_size) {
         state = VLM_DB_EMPTY;
     } else {
         const uint64_t size = static_cast<uint64_t>(st.st_size);
