@@ -126,6 +126,8 @@ TEST_F(Recovery, NextAddRepairsWhatACrashLeft)
          rebuilt_notice, 7, 3},
         {"partial index entry", [&] { write_file_bytes(idx(), read_file_bytes(idx()) + "\x07\x07\x07"); }, "c",
          3, "", 6, 3},
+        {"partial index entry, the entry of a known key rewritten in place",
+         [&] { write_file_bytes(idx(), read_file_bytes(idx()) + "\x07\x07\x07"); }, "a", 5, "", 7, 3},
     };
     for (const damage_case &d : cases) {
         remove_tree(root);
