@@ -42,7 +42,9 @@ int vlm_write_entry(FILE *stream, vlm_index_undo *undo, long entry, uint32_t key
     fflush(stream);
     vlm_index_change &c = undo->change[undo->changes];
     c.position = entry;
-    c.length = pread(undo->fd, c.bytes, VLM_INDEX_ENTRY_SIZE, entry);
+    // Nothing stands at or beyond the file's end: an entry added there has
+    // no bytes to keep, and the file need not be read.
+    c.length = static_cast<off_t>(entry) >= undo->end ? 0 : pread(undo->fd, c.bytes, VLM_INDEX_ENTRY_SIZE, entry);
     ++undo->changes;
 
     const int32_t words[VLM_INDEX_ENTRY_WORDS] = {static_cast<int32_t>(key), static_cast<int32_t>(offset)};
