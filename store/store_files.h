@@ -2,7 +2,8 @@
 // store, updating one, and the running totals and record append they share.
 //
 // These run only while the caller holds the store's lock. Files are buffered
-// standard I/O streams in binary mode, each owned by the call that opened it.
+// standard I/O streams in binary mode, each owned by the call that opened it;
+// an update opens its database once and makes its streams on that descriptor.
 // Every failure is reported through vlm_report_error before 1 is returned,
 // and everything a call opened is closed before it returns, so that no
 // buffered word reaches a file after the caller has released the lock.

@@ -48,6 +48,25 @@ QString vlm_open_failure_reason(int error_number)
                : QString::fromLocal8Bit(strerror(error_number));
 }
 
+namespace {
+
+// A buffered stream in mode on the descriptor fd, which it takes over: fd
+// is closed when no stream can be made.
+FILE *stream_on_descriptor(int fd, const char *mode, vlm_stream_buffer *buffer)
+{
+    FILE *stream = fdopen(fd, mode);
+    if (stream == nullptr) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+    } else if (buffer != nullptr && setvbuf(stream, buffer->bytes, _IOFBF, sizeof buffer->bytes) != 0) {
+        // Left with a buffer of the C library's own.
+    }
+    return stream;
+}
+
+}  // namespace
+
 FILE *vlm_open_stream(const char *name, const char *mode, vlm_stream_buffer *buffer, struct stat *st)
 {
     // Store files are never reached through a symbolic link: in a shared
@@ -58,15 +77,15 @@ FILE *vlm_open_stream(const char *name, const char *mode, vlm_stream_buffer *buf
     const int fd = vlm_open_regular(name, flags, 0666, st);
     if (fd < 0)
         return nullptr;
-    FILE *stream = fdopen(fd, mode);
-    if (stream == nullptr) {
-        const int saved = errno;
-        close(fd);
-        errno = saved;
-    } else if (buffer != nullptr && setvbuf(stream, buffer->bytes, _IOFBF, sizeof buffer->bytes) != 0) {
-        // Left with a buffer of the C library's own.
-    }
-    return stream;
+    return stream_on_descriptor(fd, mode, buffer);
+}
+
+FILE *vlm_stream_on(int fd, const char *mode, vlm_stream_buffer *buffer)
+{
+    const int copy = dup(fd);
+    if (copy < 0)
+        return nullptr;
+    return stream_on_descriptor(copy, mode, buffer);
 }
 
 size_t vlm_write_words(const int32_t *words, size_t count, FILE *stream)

@@ -53,6 +53,13 @@ struct vlm_stream_buffer {
 FILE *vlm_open_stream(const char *name, const char *mode, vlm_stream_buffer *buffer = nullptr,
                       struct stat *st = nullptr);
 
+// Opens a buffered stream in mode "rb", "r+b" or "ab" on a duplicate of fd, a
+// store file opened and checked by vlm_open_regular, so that one open of a
+// file serves the streams an add needs of it in turn. With buffer not null
+// the stream uses it. Closing the stream closes the duplicate, never fd.
+// Null with errno set on failure.
+FILE *vlm_stream_on(int fd, const char *mode, vlm_stream_buffer *buffer = nullptr);
+
 // Cuts the regular file open as fd to size bytes, refusing (errno EMLINK)
 // when the file has other names than the store's: a hard link planted at a
 // store name must not get the file it links to cut. 0, or 1 with errno set.

@@ -147,7 +147,8 @@ TEST_F(Recovery, NextAddRepairsWhatACrashLeft)
 }
 
 // The calls whose failure a run must survive.
-const char *const io_calls[] = {"open", "fdopen", "fread", "fwrite", "fflush", "fseek", "ftell", "fclose", "close", "remove"};
+const char *const io_calls[] = {"open",  "fdopen", "dup",    "fread", "fwrite", "fflush",
+                                "fseek", "ftell",  "fclose", "close", "remove"};
 
 // Every I/O call of a run fails in turn, once alone and once with every call
 // after it, with EIO and with ENOSPC, on each kind of store, until a run no
