@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -180,14 +181,19 @@ void BM_ComputeTotals(benchmark::State &state)
     uint32_t key = 0;
     if (!prepare_store(state, 100, 10000, &layout, &key))
         return;
-    // Known key: a record in the middle of the file; new key: the distance
-    // back from the end to the last record.
-    const uint32_t offset = known ? static_cast<uint32_t>(5000 * vlm_record_size(1))
-                                  : static_cast<uint32_t>(vlm_record_size(1));
+    // Known key: a record in the middle of the file, read with the last one;
+    // new key: the last record alone.
+    struct stat st;
+    if (stat(layout.db_name.c_str(), &st) != 0) {
+        state.SkipWithError("no database file");
+        return;
+    }
+    const uint64_t last = static_cast<uint64_t>(st.st_size) - vlm_record_size(1);
+    const uint32_t offset = static_cast<uint32_t>(5000 * vlm_record_size(1));
     int32_t pairs[2];
     for (auto _ : state) {
         pairs[0] = pairs[1] = 17;
-        if (vlm_compute_totals(layout.db_name.c_str(), offset, 1, pairs, known) != 0) {
+        if (vlm_compute_totals(layout.db_name.c_str(), offset, last, 1, pairs, known) != 0) {
             state.SkipWithError("vlm_compute_totals failed");
             break;
         }

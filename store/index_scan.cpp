@@ -118,14 +118,15 @@ bool scan_mapped(FILE *stream, off_t size, const scan_keys &keys, vlm_index_scan
 
 }  // namespace
 
-int vlm_scan_index_keys(FILE *stream, uint32_t key, uint32_t last_key, uint32_t previous_key,
+int vlm_scan_index_keys(FILE *stream, long long size, uint32_t key, uint32_t last_key, uint32_t previous_key,
                         vlm_index_scan *scan)
 {
     const scan_keys keys = {key, last_key, previous_key};
     long position = 0;
     struct stat st;
-    if (fstat(fileno(stream), &st) == 0 && st.st_size >= SCAN_MAP_FROM &&
-        scan_mapped(stream, st.st_size, keys, scan, &position))
+    if (size < 0 && fstat(fileno(stream), &st) == 0)
+        size = st.st_size;
+    if (size >= SCAN_MAP_FROM && scan_mapped(stream, static_cast<off_t>(size), keys, scan, &position))
         return 0;
 
     static unsigned char block[VLM_INDEX_SCAN_BLOCK];
@@ -149,5 +150,5 @@ int vlm_scan_index_keys(FILE *stream, uint32_t key, uint32_t last_key, uint32_t 
 
 int vlm_scan_index(FILE *stream, uint32_t key, uint32_t last_key, vlm_index_scan *scan)
 {
-    return vlm_scan_index_keys(stream, key, last_key, last_key, scan);
+    return vlm_scan_index_keys(stream, -1, key, last_key, last_key, scan);
 }

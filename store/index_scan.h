@@ -31,12 +31,14 @@ struct vlm_index_scan {
 // vlm_index_scan()): the first entry of a key wins, and a trailing partial
 // entry is never compared. Stops as soon as the three keys are found;
 // whole_end is set only when the scan reached the end. Moves the stream's
-// position. 0 success, 1 after a read error (nothing reported).
-int vlm_scan_index_keys(FILE *stream, uint32_t key, uint32_t last_key, uint32_t previous_key,
+// position. size is the file's length as the caller knows it (the stream
+// not written since), or -1 to have it looked up. 0 success, 1 after a read
+// error (nothing reported).
+int vlm_scan_index_keys(FILE *stream, long long size, uint32_t key, uint32_t last_key, uint32_t previous_key,
                         vlm_index_scan *scan);
 
-// vlm_scan_index_keys for two keys: the last record's key stands for the
-// previous key too (previous_* then repeat last_*).
+// vlm_scan_index_keys for two keys, the length looked up: the last record's
+// key stands for the previous key too (previous_* then repeat last_*).
 int vlm_scan_index(FILE *stream, uint32_t key, uint32_t last_key, vlm_index_scan *scan);
 
 #endif

@@ -24,14 +24,16 @@ struct vlm_index_change {
 struct vlm_index_undo {
     int fd = -1;       // a duplicate of the index stream's descriptor
     off_t size = 0;    // the file's length when the update began
+    off_t end = 0;     // its length after the entries written since
     int changes = 0;
     vlm_index_change change[2];
 };
 
-// Opens the undo on an index stream: duplicates its descriptor and notes the
-// file's length. 0 success; 1 when the descriptor cannot be duplicated or
-// looked at (undo->fd may then be open: vlm_undo_close closes it).
-int vlm_undo_begin(vlm_index_undo *undo, FILE *stream);
+// Opens the undo on an index stream whose file is size bytes long (as found
+// when it was opened; nothing has been written since): duplicates its
+// descriptor and notes the length. 0 success; 1 when the descriptor cannot be
+// duplicated.
+int vlm_undo_begin(vlm_index_undo *undo, FILE *stream, off_t size);
 
 // Puts the remembered bytes back and cuts the file to its former length; the
 // index stream must be closed already. Best effort: a failure is left to the
@@ -47,7 +49,9 @@ void vlm_undo_close(vlm_index_undo *undo);
 int vlm_write_entry(FILE *stream, vlm_index_undo *undo, long entry, uint32_t key, uint32_t offset);
 
 // Flushes the index stream and cuts a trailing partial entry off the file, so
-// that entries stay 8-byte aligned. 0 success, 1 failure (nothing reported).
-int vlm_cut_to_whole_entries(FILE *stream);
+// that entries stay 8-byte aligned; the file's length is the one undo keeps
+// (its entries all written through vlm_write_entry). 0 success, 1 failure
+// (nothing reported).
+int vlm_cut_to_whole_entries(FILE *stream, const vlm_index_undo &undo);
 
 #endif

@@ -90,13 +90,13 @@ int start_store(const char *db_name, const char *index_name, int32_t time, uint3
     return message.isEmpty() ? 0 : 1;
 }
 
-// Appends as vlm_append_record does. With kept_fd not null, a successful
-// append leaves a duplicate descriptor of the database open through it, so
-// that the caller can still cut the record off (at *new_offset) after the
-// stream is closed; the caller closes it. A failed append cuts the file back
-// itself. 0 success, 1 after a report.
-int append_record(const char *db_name, int32_t time, uint32_t key, int count, const int32_t *pairs,
-                  uint32_t *new_offset, int *kept_fd)
+// Appends as vlm_append_record does. With db_fd not negative, the record is
+// appended through a stream on that descriptor of the database (open for
+// appending), which stays open for the caller, so that it can still cut the
+// record off (at *new_offset) after the stream is closed. A failed append
+// cuts the file back itself. 0 success, 1 after a report.
+int append_record(const char *db_name, int db_fd, int32_t time, uint32_t key, int count, const int32_t *pairs,
+                  uint32_t *new_offset)
 {
     const int32_t header[VLM_RECORD_HEADER_WORDS] = {time, static_cast<int32_t>(key)};
     const size_t pair_words = 2 * static_cast<size_t>(count);
@@ -104,7 +104,10 @@ int append_record(const char *db_name, int32_t time, uint32_t key, int count, co
     int appended_fd = -1;
     long position = -1;
 
-    FILE *db = vlm_open_stream(db_name, "a+b");
+    // Write-only: the seek to the end need not read the file's last block,
+    // and the buffer of our own spares the look that would size one.
+    vlm_stream_buffer buffer;
+    FILE *db = db_fd >= 0 ? vlm_stream_on(db_fd, "ab", &buffer) : vlm_open_stream(db_name, "ab", &buffer);
     if (db == nullptr) {
         message = QCoreApplication::translate("Error", "Unable to open DataBase file");
     } else if ((position = fseek(db, 0, SEEK_END) == 0 ? ftell(db) : -1) < 0) {
@@ -118,10 +121,11 @@ int append_record(const char *db_name, int32_t time, uint32_t key, int count, co
         message = QCoreApplication::translate("Error", "DataBase file is full: a record cannot start beyond 4 GiB");
     } else {
         *new_offset = static_cast<uint32_t>(position);
-        // A second descriptor outlives the stream, so that the record can
-        // still be cut off after the stream is closed: here if it fails,
-        // later if the index cannot be brought up to date.
-        appended_fd = dup(fileno(db));
+        // A descriptor outlives the stream (the caller's, or else a second
+        // one), so that the record can still be cut off after the stream is
+        // closed: here if it fails, later if the index cannot be brought up
+        // to date.
+        const int cut_fd = db_fd >= 0 ? db_fd : (appended_fd = dup(fileno(db)));
         const bool written = vlm_write_words(header, VLM_RECORD_HEADER_WORDS, db) == VLM_RECORD_HEADER_WORDS &&
                              vlm_write_words(pairs, pair_words, db) == pair_words;
         // Closing flushes what was written, or drops what could not be,
@@ -132,12 +136,8 @@ int append_record(const char *db_name, int32_t time, uint32_t key, int count, co
             message = QCoreApplication::translate("Error", "Unable to update DataBase file");
         else if (closed != 0)
             message = QCoreApplication::translate("Error", "Unable close DataBase file");
-        if (!message.isEmpty() && appended_fd >= 0 && ftruncate(appended_fd, static_cast<off_t>(position)) != 0) {
+        if (!message.isEmpty() && cut_fd >= 0 && ftruncate(cut_fd, static_cast<off_t>(position)) != 0) {
             // Left to the next update, which cuts a partial record itself.
-        }
-        if (message.isEmpty() && kept_fd != nullptr) {
-            *kept_fd = appended_fd;
-            appended_fd = -1;
         }
         close_descriptor(&appended_fd);
     }
@@ -148,13 +148,68 @@ int append_record(const char *db_name, int32_t time, uint32_t key, int count, co
     return message.isEmpty() ? 0 : 1;
 }
 
+// Fills the running totals of pairs as vlm_compute_totals does, from the
+// database stream db (null when it could not be opened), which it closes.
+// 0 success, 1 after a report.
+int totals_from(FILE *db, uint32_t offset, uint64_t last_offset, int count, int32_t *pairs, int known_key)
+{
+    const size_t words = vlm_record_words(count);
+    QString message;
+
+    // previous: the record at offset; last: the last record of the file.
+    int32_t *previous = static_cast<int32_t *>(calloc(words, sizeof(int32_t)));
+    int32_t *last = static_cast<int32_t *>(calloc(words, sizeof(int32_t)));
+    if (previous == nullptr || last == nullptr) {
+        message = QCoreApplication::translate("Error", "Unable to allocate memory");
+    } else if (db == nullptr) {
+        message = QCoreApplication::translate("Error", "Unable to open DataBase file");
+    } else if (fseek(db, static_cast<long>(known_key ? offset : last_offset), SEEK_SET) != 0) {
+        // Both records are reached from the start of the file: a seek from
+        // its end would look at the file's length again.
+        message = QCoreApplication::translate("Error", "Reposition in DataBase file fail");
+    } else if (vlm_read_words(previous, words, db) != words) {
+        message = QCoreApplication::translate("Error", "Unable to read DataBase file");
+    } else if (known_key && fseek(db, static_cast<long>(last_offset), SEEK_SET) != 0) {
+        message = QCoreApplication::translate("Error", "Reposition in DataBase file fail");
+    } else if (known_key && vlm_read_words(last, words, db) != words) {
+        message = QCoreApplication::translate("Error", "Unable to read DataBase file");
+    } else {
+        // Sums wrap at 32 bits, so they are formed on unsigned words.
+        for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+            const uint32_t value = static_cast<uint32_t>(pairs[2 * i]);
+            uint32_t total;
+            if (known_key)
+                total = value + static_cast<uint32_t>(last[vlm_total_word(i)]) -
+                        static_cast<uint32_t>(previous[vlm_value_word(i)]);
+            else
+                total = value + static_cast<uint32_t>(previous[vlm_total_word(i)]);
+            pairs[2 * i + 1] = static_cast<int32_t>(total);
+        }
+        const int closed = fclose(db);
+        db = nullptr;
+        if (closed != 0)
+            message = QCoreApplication::translate("Error", "Unable to close DataBase");
+    }
+
+    if (!message.isEmpty())
+        vlm_report_error(message);
+    close_stream(&db);
+    free(previous);
+    free(last);
+    return message.isEmpty() ? 0 : 1;
+}
+
 // Everything an update holds open, and what a failed update must take back.
 struct update_state {
     FILE *index = nullptr;
     FILE *db = nullptr;
+    vlm_stream_buffer index_buffer;  // the buffers of the two streams
+    vlm_stream_buffer db_buffer;
+    uint64_t db_last = 0;          // offset of the database's last record
     vlm_index_undo undo;           // the index bytes the update replaced
     bool undo_on_failure = false;  // set once the files may have been changed
-    int appended_fd = -1;          // the database, once the record is appended
+    int db_fd = -1;                // the database, opened once for the update
+    bool appended = false;         // the record is appended
     uint64_t appended_at = 0;      // where the appended record begins
     bool key_added = false;        // the index had no entry for the key
 };
@@ -190,19 +245,22 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
                    QString *message)
 {
     for (int attempt = 0;; ++attempt) {
-        s->index = vlm_open_stream(m.index_name, "r+b");
+        // The index's length, found by the open, serves the undo and the scan.
+        struct stat index_st;
+        s->index = vlm_open_stream(m.index_name, "r+b", &s->index_buffer, &index_st);
         if (s->index == nullptr) {
             *message = QCoreApplication::translate("Error", "Unable to open index file");
             return 1;
         }
         vlm_undo_close(&s->undo);
-        if (vlm_undo_begin(&s->undo, s->index) != 0) {
+        if (vlm_undo_begin(&s->undo, s->index, index_st.st_size) != 0) {
             *message = QCoreApplication::translate("Error", "Unable to open index file");
             return 1;
         }
 
         vlm_db_tail tail;
-        const vlm_db_state state = vlm_inspect_database(m.db_name, m.count, m.key, &s->db, &tail);
+        const vlm_db_state state =
+            vlm_inspect_database(m.db_name, m.count, m.key, &s->db_fd, &s->db, &s->db_buffer, &tail);
         if (state == VLM_DB_FAILED)
             return 1;
         if (state == VLM_DB_EMPTY) {
@@ -217,8 +275,10 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
             return 1;
         }
 
+        s->db_last = tail.last;
         *scan = vlm_index_scan();
-        if (vlm_scan_index_keys(s->index, m.key, tail.last_key, vlm_tail_previous_key(tail), scan) != 0) {
+        if (vlm_scan_index_keys(s->index, index_st.st_size, m.key, tail.last_key, vlm_tail_previous_key(tail),
+                                scan) != 0) {
             *message = QCoreApplication::translate("Error", "Unable to read index file");
             return 1;
         }
@@ -241,6 +301,7 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
         // The rebuilt index replaces whatever was written to the old one.
         s->undo_on_failure = false;
         close_stream(&s->db);
+        close_descriptor(&s->db_fd);
         close_stream(&s->index);
         if (vlm_rebuild_after_damage(m.db_name, m.index_name, m.count) != 0)
             return 1;
@@ -257,12 +318,15 @@ int update_steps(update_state *s, const update_measure &m, QString *message)
     if (prepared != 0 || started)
         return prepared;
 
-    const uint64_t record_size = vlm_record_size(m.count);
-    const uint32_t totals_offset = scan.found ? scan.offset : static_cast<uint32_t>(record_size);
+    // The totals and the append work on streams of the descriptor opened
+    // for the inspection: the database is opened once.
     uint32_t new_offset = 0;
-    if (vlm_compute_totals(m.db_name, totals_offset, m.count, m.pairs, scan.found ? 1 : 0) != 0 ||
-        append_record(m.db_name, m.time, m.key, m.count, m.pairs, &new_offset, &s->appended_fd) != 0)
+    vlm_stream_buffer buffer;
+    if (totals_from(vlm_stream_on(s->db_fd, "rb", &buffer), scan.offset, s->db_last, m.count, m.pairs,
+                    scan.found ? 1 : 0) != 0 ||
+        append_record(m.db_name, s->db_fd, m.time, m.key, m.count, m.pairs, &new_offset) != 0)
         return 1;
+    s->appended = true;
     s->appended_at = new_offset;
 
     // A new entry goes where the last whole entry ends: over a partial entry
@@ -270,7 +334,7 @@ int update_steps(update_state *s, const update_measure &m, QString *message)
     if (!scan.found)
         scan.entry = scan.whole_end;
     if (vlm_write_entry(s->index, &s->undo, scan.entry, m.key, new_offset) != 0 ||
-        vlm_cut_to_whole_entries(s->index) != 0) {
+        vlm_cut_to_whole_entries(s->index, s->undo) != 0) {
         *message = QCoreApplication::translate("Error", "Unable to update Index File");
         return 1;
     }
@@ -295,11 +359,11 @@ int finish_update(update_state *s, int status, const QString &message)
     close_stream(&s->index);
     if (status != 0 && s->undo_on_failure) {
         vlm_undo_restore(&s->undo);
-        if (s->appended_fd >= 0 && ftruncate(s->appended_fd, static_cast<off_t>(s->appended_at)) != 0) {
+        if (s->appended && ftruncate(s->db_fd, static_cast<off_t>(s->appended_at)) != 0) {
             // Left to the next update, which cuts a partial record itself.
         }
     }
-    close_descriptor(&s->appended_fd);
+    close_descriptor(&s->db_fd);
     vlm_undo_close(&s->undo);
     return status;
 }
@@ -369,57 +433,15 @@ int vlm_update_store(const char *db_name, const char *index_name, int32_t time, 
     return finish_update(&state, status, message);
 }
 
-int vlm_compute_totals(const char *db_name, uint32_t offset, int count, int32_t *pairs, int known_key)
+int vlm_compute_totals(const char *db_name, uint32_t offset, uint64_t last_offset, int count, int32_t *pairs,
+                       int known_key)
 {
-    const size_t words = vlm_record_words(count);
-    const long record_size = static_cast<long>(vlm_record_size(count));
-    QString message;
-    FILE *db = nullptr;
-
-    // previous: the record at offset; last: the last record of the file.
-    int32_t *previous = static_cast<int32_t *>(calloc(words, sizeof(int32_t)));
-    int32_t *last = static_cast<int32_t *>(calloc(words, sizeof(int32_t)));
-    if (previous == nullptr || last == nullptr) {
-        message = QCoreApplication::translate("Error", "Unable to allocate memory");
-    } else if ((db = vlm_open_stream(db_name, "r+b")) == nullptr) {
-        message = QCoreApplication::translate("Error", "Unable to open DataBase file");
-    } else if ((known_key ? fseek(db, static_cast<long>(offset), SEEK_SET)
-                          : fseek(db, -static_cast<long>(offset), SEEK_END)) != 0) {
-        message = QCoreApplication::translate("Error", "Reposition in DataBase file fail");
-    } else if (vlm_read_words(previous, words, db) != words) {
-        message = QCoreApplication::translate("Error", "Unable to read DataBase file");
-    } else if (known_key && fseek(db, -record_size, SEEK_END) != 0) {
-        message = QCoreApplication::translate("Error", "Reposition in DataBase file fail");
-    } else if (known_key && vlm_read_words(last, words, db) != words) {
-        message = QCoreApplication::translate("Error", "Unable to read DataBase file");
-    } else {
-        // Sums wrap at 32 bits, so they are formed on unsigned words.
-        for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-            const uint32_t value = static_cast<uint32_t>(pairs[2 * i]);
-            uint32_t total;
-            if (known_key)
-                total = value + static_cast<uint32_t>(last[vlm_total_word(i)]) -
-                        static_cast<uint32_t>(previous[vlm_value_word(i)]);
-            else
-                total = value + static_cast<uint32_t>(previous[vlm_total_word(i)]);
-            pairs[2 * i + 1] = static_cast<int32_t>(total);
-        }
-        const int closed = fclose(db);
-        db = nullptr;
-        if (closed != 0)
-            message = QCoreApplication::translate("Error", "Unable to close DataBase");
-    }
-
-    if (!message.isEmpty())
-        vlm_report_error(message);
-    close_stream(&db);
-    free(previous);
-    free(last);
-    return message.isEmpty() ? 0 : 1;
+    vlm_stream_buffer buffer;
+    return totals_from(vlm_open_stream(db_name, "r+b", &buffer), offset, last_offset, count, pairs, known_key);
 }
 
 int vlm_append_record(const char *db_name, int32_t time, uint32_t key, int count, const int32_t *pairs,
                       uint32_t *new_offset)
 {
-    return append_record(db_name, time, key, count, pairs, new_offset, nullptr);
+    return append_record(db_name, -1, time, key, count, pairs, new_offset);
 }

@@ -2,7 +2,8 @@
 // store, updating one, and the running totals and record append they share.
 //
 // These run only while the caller holds the store's lock. Files are buffered
-// standard I/O streams in binary mode, each owned by the call that opened it.
+// standard I/O streams in binary mode, each owned by the call that opened it;
+// an update opens its database once and makes its streams on that descriptor.
 // Every failure is reported through vlm_report_error before 1 is returned,
 // and everything a call opened is closed before it returns, so that no
 // buffered word reaches a file after the caller has released the lock.
@@ -43,11 +44,12 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
 int vlm_update_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
                      int count, int32_t *pairs, bool *key_added = nullptr);
 
-// Fills the running totals of pairs. With known_key set, offset is the byte
-// offset of the key's latest record and the last record of the file is read
-// too; otherwise offset is the distance back from the end of the file to the
-// last record. 0 success, 1 failure.
-int vlm_compute_totals(const char *db_name, uint32_t offset, int count, int32_t *pairs, int known_key);
+// Fills the running totals of pairs from the database, whose last record
+// starts at byte offset last_offset. With known_key set, offset is the byte
+// offset of the key's latest record, read with the last record; otherwise
+// the last record alone is read (offset unused). 0 success, 1 failure.
+int vlm_compute_totals(const char *db_name, uint32_t offset, uint64_t last_offset, int count, int32_t *pairs,
+                       int known_key);
 
 // Appends the record (time, key, pairs) to the database file and stores its
 // byte offset through new_offset (set before anything is written). Refuses,

@@ -12,22 +12,27 @@
 
 #include "store/store_format.h"
 
-int vlm_open_regular(const char *name, int flags, mode_t mode)
+int vlm_open_regular(const char *name, int flags, mode_t mode, struct stat *st)
 {
     // O_NONBLOCK makes opening a FIFO return at once instead of waiting for
     // its other end; it is cleared again once the file is known regular.
     const int fd = open(name, flags | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd < 0)
         return -1;
-    struct stat st;
+    struct stat own;
+    if (st == nullptr)
+        st = &own;
     int error_number = 0;
-    if (fstat(fd, &st) != 0)
+    if (fstat(fd, st) != 0)
         error_number = errno;
-    else if (S_ISDIR(st.st_mode))
+    else if (S_ISDIR(st->st_mode))
         error_number = EISDIR;
-    else if (!S_ISREG(st.st_mode))
+    else if (!S_ISREG(st->st_mode))
         error_number = VLM_NOT_REGULAR_ERRNO;
-    else if ((flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    // The status flags are the ones just given to open: F_SETFL changes only
+    // those it can change (O_APPEND, O_NONBLOCK and the like), so they need
+    // not be read back first.
+    else if ((flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags) != 0)
         error_number = errno;
     if (error_number == 0)
         return fd;
@@ -43,23 +48,44 @@ QString vlm_open_failure_reason(int error_number)
                : QString::fromLocal8Bit(strerror(error_number));
 }
 
-FILE *vlm_open_stream(const char *name, const char *mode)
+namespace {
+
+// A buffered stream in mode on the descriptor fd, which it takes over: fd
+// is closed when no stream can be made.
+FILE *stream_on_descriptor(int fd, const char *mode, vlm_stream_buffer *buffer)
+{
+    FILE *stream = fdopen(fd, mode);
+    if (stream == nullptr) {
+        const int saved = errno;
+        close(fd);
+        errno = saved;
+    } else if (buffer != nullptr && setvbuf(stream, buffer->bytes, _IOFBF, sizeof buffer->bytes) != 0) {
+        // Left with a buffer of the C library's own.
+    }
+    return stream;
+}
+
+}  // namespace
+
+FILE *vlm_open_stream(const char *name, const char *mode, vlm_stream_buffer *buffer, struct stat *st)
 {
     // Store files are never reached through a symbolic link: in a shared
     // store root a planted link must not redirect the writes.
     const bool append = mode[0] == 'a';
     const bool update = append || strchr(mode, '+') != nullptr;
     const int flags = (update ? O_RDWR : O_RDONLY) | O_NOFOLLOW | (append ? O_CREAT | O_APPEND : 0);
-    const int fd = vlm_open_regular(name, flags);
+    const int fd = vlm_open_regular(name, flags, 0666, st);
     if (fd < 0)
         return nullptr;
-    FILE *stream = fdopen(fd, mode);
-    if (stream == nullptr) {
-        const int saved = errno;
-        close(fd);
-        errno = saved;
-    }
-    return stream;
+    return stream_on_descriptor(fd, mode, buffer);
+}
+
+FILE *vlm_stream_on(int fd, const char *mode, vlm_stream_buffer *buffer)
+{
+    const int copy = dup(fd);
+    if (copy < 0)
+        return nullptr;
+    return stream_on_descriptor(copy, mode, buffer);
 }
 
 size_t vlm_write_words(const int32_t *words, size_t count, FILE *stream)

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 class QString;
@@ -27,18 +28,37 @@ inline constexpr int VLM_NOT_REGULAR_ERRNO = ENODEV;
 // a FIFO or device at a store name is refused, not waited on. Anything but a
 // regular file is closed again: -1 with errno EISDIR or
 // VLM_NOT_REGULAR_ERRNO; other failures leave open's errno. The caller
-// closes the descriptor.
-int vlm_open_regular(const char *name, int flags, mode_t mode = 0666);
+// closes the descriptor. With st not null, the file's status as found at the
+// open is stored there, so that the caller need not look again.
+int vlm_open_regular(const char *name, int flags, mode_t mode = 0666, struct stat *st = nullptr);
 
 // The reason an open failed, for a message: the system's text, or for
 // VLM_NOT_REGULAR_ERRNO a text saying that the file is not a regular file.
 QString vlm_open_failure_reason(int error_number);
 
-// Opens a store file as a buffered stream in mode "rb", "r+b" or "a+b"
-// (created when missing), refusing a symbolic link in the last component and
-// anything but a regular file, as vlm_open_regular. The caller closes the
-// stream. Null with errno set on failure.
-FILE *vlm_open_stream(const char *name, const char *mode);
+// The buffer of a store stream, owned by its caller so that the stream's
+// first read, write or seek need not look at the file again to size one.
+// It must outlive the stream.
+inline constexpr size_t VLM_STREAM_BUFFER_SIZE = 4096;
+struct vlm_stream_buffer {
+    char bytes[VLM_STREAM_BUFFER_SIZE];
+};
+
+// Opens a store file as a buffered stream in mode "rb", "r+b", "ab" or "a+b"
+// (the last two create it when missing), refusing a symbolic link in the last
+// component and anything but a regular file, as vlm_open_regular. With buffer
+// not null the stream uses it; with st not null the file's status as found at
+// the open is stored there. The caller closes the stream. Null with errno set
+// on failure.
+FILE *vlm_open_stream(const char *name, const char *mode, vlm_stream_buffer *buffer = nullptr,
+                      struct stat *st = nullptr);
+
+// Opens a buffered stream in mode "rb", "r+b" or "ab" on a duplicate of fd, a
+// store file opened and checked by vlm_open_regular, so that one open of a
+// file serves the streams an add needs of it in turn. With buffer not null
+// the stream uses it. Closing the stream closes the duplicate, never fd.
+// Null with errno set on failure.
+FILE *vlm_stream_on(int fd, const char *mode, vlm_stream_buffer *buffer = nullptr);
 
 // Cuts the regular file open as fd to size bytes, refusing (errno EMLINK)
 // when the file has other names than the store's: a hard link planted at a

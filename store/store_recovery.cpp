@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,9 +77,20 @@ int read_tail(FILE *db, uint64_t size, uint64_t record_size, uint32_t key, vlm_d
 
 }  // namespace
 
-vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, FILE **db, vlm_db_tail *tail)
+vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, int *db_fd, FILE **db,
+                                  vlm_stream_buffer *buffer, vlm_db_tail *tail)
 {
-    *db = vlm_open_stream(db_name, "r+b");
+    // Opened for appending: the same descriptor serves the record's append.
+    // The length is taken from the look the open gives the file anyway.
+    struct stat st;
+    *db = nullptr;
+    *db_fd = vlm_open_regular(db_name, O_RDWR | O_APPEND | O_NOFOLLOW, 0666, &st);
+    if (*db_fd >= 0 && (*db = vlm_stream_on(*db_fd, "rb", buffer)) == nullptr) {
+        const int saved = errno;
+        close(*db_fd);
+        *db_fd = -1;
+        errno = saved;
+    }
     if (*db == nullptr) {
         if (errno == ENOENT)
             return VLM_DB_EMPTY;
@@ -89,10 +101,7 @@ vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, 
     vlm_db_state state = VLM_DB_FAILED;
     QString message;
     const uint64_t record_size = vlm_record_size(count);
-    struct stat st;
-    if (fstat(fileno(*db), &st) != 0) {
-        message = QCoreApplication::translate("Error", "Unable to read DataBase file");
-    } else if (static_cast<uint64_t>(st.st_size) < record_size) {
+    if (static_cast<uint64_t>(st.st_size) < record_size) {
         state = VLM_DB_EMPTY;
     } else {
         const uint64_t size = static_cast<uint64_t>(st.st_size);
@@ -117,6 +126,8 @@ vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, 
     if (state != VLM_DB_READY) {
         fclose(*db);
         *db = nullptr;
+        close(*db_fd);
+        *db_fd = -1;
     }
     return state;
 }

@@ -17,6 +17,7 @@
 
 #include "store/index_scan.h"
 #include "store/index_undo.h"
+#include "store/store_io.h"
 
 // What an update learns from the end of the database: the last record, the
 // record before it, and the keys of the records of the tail window, the last
@@ -39,11 +40,14 @@ enum vlm_db_state {
     VLM_DB_FAILED,  // reported; *db is null
 };
 
-// Opens the database file db_name for inspection into *db, cuts a partial
-// record off its end and reads the keys of its tail window (one seek, one
-// read) into *tail, looking there for key, the measure's key. With
-// VLM_DB_READY the caller closes *db.
-vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, FILE **db, vlm_db_tail *tail);
+// Opens the database file db_name, once for the whole update, into *db_fd
+// (read, write and append) and a stream on it for inspection into *db,
+// buffered in buffer (may be null); cuts a partial record off its end and
+// reads the keys of its tail window (one seek, one read) into *tail, looking
+// there for key, the measure's key. With VLM_DB_READY the caller closes *db
+// and *db_fd; otherwise both are closed (-1 and null).
+vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, int *db_fd, FILE **db,
+                                  vlm_stream_buffer *buffer, vlm_db_tail *tail);
 
 // The key the index scan looks for beside the measure's and the last
 // record's: the key of the record before the last (the last record's key

@@ -126,6 +126,8 @@ TEST_F(Recovery, NextAddRepairsWhatACrashLeft)
          rebuilt_notice, 7, 3},
         {"partial index entry", [&] { write_file_bytes(idx(), read_file_bytes(idx()) + "\x07\x07\x07"); }, "c",
          3, "", 6, 3},
+        {"partial index entry, the entry of a known key rewritten in place",
+         [&] { write_file_bytes(idx(), read_file_bytes(idx()) + "\x07\x07\x07"); }, "a", 5, "", 7, 3},
     };
     for (const damage_case &d : cases) {
         remove_tree(root);
@@ -145,7 +147,8 @@ TEST_F(Recovery, NextAddRepairsWhatACrashLeft)
 }
 
 // The calls whose failure a run must survive.
-const char *const io_calls[] = {"open", "fdopen", "fread", "fwrite", "fflush", "fseek", "ftell", "fclose", "close", "remove"};
+const char *const io_calls[] = {"open",  "fdopen", "dup",    "fread", "fwrite", "fflush",
+                                "fseek", "ftell",  "fclose", "close", "remove"};
 
 // Every I/O call of a run fails in turn, once alone and once with every call
 // after it, with EIO and with ENOSPC, on each kind of store, until a run no

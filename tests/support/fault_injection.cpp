@@ -40,6 +40,7 @@ int __real_open(const char *, int, ...);
 int __real_close(int);
 int __real_remove(const char *);
 int __real_ftruncate(int, off_t);
+int __real_dup(int);
 }
 
 namespace {
@@ -270,5 +271,11 @@ int __wrap_ftruncate(int fd, off_t length)
 {
     bool kill = false;
     return must_fail("ftruncate", &kill) ? -1 : after_call(kill, __real_ftruncate(fd, length));
+}
+
+int __wrap_dup(int fd)
+{
+    bool kill = false;
+    return must_fail("dup", &kill) ? -1 : after_call(kill, __real_dup(fd));
 }
 }
