@@ -267,6 +267,37 @@ TEST_F(SvgPanels, OnePanelPerValueWithItsLegendNumbers)
     }
 }
 
+// Labels name the panels ("total" and the label for running totals, the
+// label alone for a file's values); "name[unit]" writes the unit above the
+// panel's axis. Stored labels serve as --labels does.
+TEST_F(SvgPanels, LabelsNameThePanelsAndGiveTheirUnits)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::pair<QString, QString>> panels;  // name, unit
+    } cases[] = {
+        {{"--labels=compile[ms],size[bytes]"}, {{"total compile", "ms"}, {"total size", "bytes"}, {"total 3", ""}}},
+        {{"--labels=compile[ms]", "--file=a&b<c>.c", "--values=1,3"}, {{"compile", "ms"}, {"value 3", ""}}},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), {"-metric=three", "--svg=" + chart});
+        ASSERT_EQ(dump(args).exit_status, 0) << args[2];
+        const chart_summary s = read_chart(chart);
+        ASSERT_EQ(s.panels.size(), c.panels.size()) << args[2];
+        for (size_t i = 0; i < c.panels.size(); ++i) {
+            EXPECT_EQ(s.panels[i].name, c.panels[i].first) << args[2];
+            EXPECT_EQ(s.panels[i].unit, c.panels[i].second) << args[2];
+        }
+    }
+    ASSERT_EQ(dump({"-metric=three", "--set-labels=compile[ms]"}).exit_status, 0);
+    ASSERT_EQ(dump({"-metric=three", "--svg=" + chart, "--values=1"}).exit_status, 0);
+    const chart_summary s = read_chart(chart);
+    ASSERT_EQ(s.panels.size(), 1u);
+    EXPECT_EQ(s.panels[0].name, "total compile");
+    EXPECT_EQ(s.panels[0].unit, "ms");
+}
+
 // --by=file: the heaviest files' values, a line each in every panel, in the
 // order of the per-file summary, named by file (or key) and value.
 TEST_F(SvgPanels, HeaviestFilesAreLinesOfEachPanel)
