@@ -113,6 +113,14 @@ def _table(header, rows):
     return "\n".join(lines)
 
 
+def _ratio_rows(group):
+    """Table rows of a summarised group: name, median, ratio, middle half of
+    the per-round ratios, CPU."""
+    return [(name, f"{f['median_ms']:.2f}", _fmt_ratio(f["ratio"]),
+             f"{f['round_ratio_low']:.2f} - {f['round_ratio_high']:.2f}", f"{f['cpu_ms']:.2f}")
+            for name, f in group.items()]
+
+
 def write(path, d):
     t = targets(d)
     machine = d["machine"]
@@ -214,11 +222,8 @@ def write(path, d):
     add("The steps of the floor program's start-up, each a program of its own, in rounds of their own "
         "(half as many). The ratio is to the floor program.")
     add("")
-    rows = []
-    for name, f in d["startup"].items():
-        rows.append((name, f"{f['median_ms']:.2f}", _fmt_ratio(f["ratio"]),
-                     f"{f['round_ratio_low']:.2f} - {f['round_ratio_high']:.2f}", f"{f['cpu_ms']:.2f}"))
-    add(_table(("Program", "Median (ms)", "Ratio to floor", "Per-round ratios, middle half", "CPU (ms)"), rows))
+    add(_table(("Program", "Median (ms)", "Ratio to floor", "Per-round ratios, middle half", "CPU (ms)"),
+               _ratio_rows(d["startup"])))
     add("")
 
     # 2c. The names catalogue
@@ -228,11 +233,8 @@ def write(path, d):
         "adding to a known key: the catalogue is written only when a key is new, so the two should cost "
         "the same. Rounds as above; the ratio is to the run without a catalogue.")
     add("")
-    rows = []
-    for name, f in d["names"].items():
-        rows.append((name, f"{f['median_ms']:.2f}", _fmt_ratio(f["ratio"]),
-                     f"{f['round_ratio_low']:.2f} - {f['round_ratio_high']:.2f}", f"{f['cpu_ms']:.2f}"))
-    add(_table(("Command", "Median (ms)", "Ratio", "Per-round ratios, middle half", "CPU (ms)"), rows))
+    add(_table(("Command", "Median (ms)", "Ratio", "Per-round ratios, middle half", "CPU (ms)"),
+               _ratio_rows(d["names"])))
     add("")
 
     # 3. Contention

@@ -1,5 +1,7 @@
 #include "dump/chart_series.h"
 
+#include "dump/dump_text.h"
+
 void chart_series_measure(chart_series *series, int32_t v)
 {
     if (series->count == 0) {
@@ -47,14 +49,9 @@ QString chart_series_mean_text(const chart_series &series)
 {
     if (series.count == 0)
         return QString();
-    // Tenths, rounded half away from zero, in 128 bits: ten times the sum
-    // may not fit in 64.
-    const __int128 sum = static_cast<__int128>(series.sum) * 10;
-    const __int128 count = series.count;
-    const __int128 magnitude = ((sum < 0 ? -sum : sum) * 2 + count) / (2 * count);
-    const int64_t tenths = static_cast<int64_t>(magnitude);
-    QString text = sum < 0 && tenths != 0 ? QStringLiteral("-") : QString();
-    return text + QStringLiteral("%1.%2").arg(QString::number(tenths / 10), QString::number(tenths % 10));
+    char text[32];
+    const size_t length = dump_mean_text(series.sum, series.count, 1, text);
+    return QString::fromLatin1(text, static_cast<qsizetype>(length));
 }
 
 void chart_split_label(const QString &label, QString *name, QString *unit)

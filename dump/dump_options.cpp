@@ -9,6 +9,7 @@
 
 #include "dump/period_buckets.h"
 #include "dump/summary_sort.h"
+#include "dump/svg_chart.h"
 #include "dump/time_text.h"
 #include "dump/value_labels.h"
 #include "store/store_format.h"
@@ -134,53 +135,40 @@ bool list_uses(int argc, char **argv, std::vector<option_use> *uses, QString *er
     return true;
 }
 
-bool read_count(const char *text, int *count)
+// The value of the decimal digits from text to end: 1 to 18 of them and
+// nothing else, so that the value cannot overflow.
+bool read_digits(const char *text, const char *end, uint64_t *value)
 {
-    const size_t length = strlen(text);
-    if (length == 0 || length > 4 || (length > 1 && text[0] == '0'))
+    if (end == text || end - text > 18)
         return false;
-    int value = 0;
-    for (const char *p = text; *p != '\0'; ++p) {
+    uint64_t n = 0;
+    for (const char *p = text; p != end; ++p) {
         if (*p < '0' || *p > '9')
             return false;
-        value = value * 10 + (*p - '0');
+        n = n * 10 + static_cast<uint64_t>(*p - '0');
     }
-    if (value > static_cast<int>(VLM_MAX_SUB_VALUES))
-        return false;
-    *count = value;
-    return true;
-}
-
-bool read_record_count(const char *text, uint64_t *count)
-{
-    const size_t length = strlen(text);
-    if (length == 0 || length > 18)
-        return false;
-    uint64_t value = 0;
-    for (const char *p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9')
-            return false;
-        value = value * 10 + static_cast<uint64_t>(*p - '0');
-    }
-    *count = value;
+    *value = n;
     return true;
 }
 
 // A decimal number from 1 to most, without sign or leading zero; the text
 // ends at end.
-bool read_bounded(const char *text, const char *end, int most, int *value)
+bool read_bounded(const char *text, const char *end, uint64_t most, uint64_t *value)
 {
-    if (end == text || end - text > 5 || text[0] == '0')
-        return false;
-    int n = 0;
-    for (const char *p = text; p != end; ++p) {
-        if (*p < '0' || *p > '9')
-            return false;
-        n = n * 10 + (*p - '0');
-    }
-    if (n > most)
+    uint64_t n = 0;
+    if (end == text || text[0] == '0' || !read_digits(text, end, &n) || n > most)
         return false;
     *value = n;
+    return true;
+}
+
+// -count=N: 0 to the largest count, "0" the only number with a leading zero.
+bool read_count(const char *text, int *count)
+{
+    uint64_t value = 0;
+    if (strcmp(text, "0") != 0 && !read_bounded(text, text + strlen(text), VLM_MAX_SUB_VALUES, &value))
+        return false;
+    *count = static_cast<int>(value);
     return true;
 }
 
@@ -191,13 +179,13 @@ bool read_positions(const char *text, std::vector<int> *positions)
     for (const char *p = text;;) {
         const char *comma = strchr(p, ',');
         const char *end = comma != nullptr ? comma : p + strlen(p);
-        int position = 0;
-        if (!read_bounded(p, end, static_cast<int>(VLM_MAX_SUB_VALUES), &position))
+        uint64_t position = 0;
+        if (!read_bounded(p, end, VLM_MAX_SUB_VALUES, &position))
             return false;
         for (const int known : *positions)
-            if (known == position)
+            if (static_cast<uint64_t>(known) == position)
                 return false;
-        positions->push_back(position);
+        positions->push_back(static_cast<int>(position));
         if (comma == nullptr)
             return true;
         p = comma + 1;
@@ -210,12 +198,13 @@ bool read_size(const char *text, int *width, int *height)
     const char *x = strchr(text, 'x');
     if (x == nullptr)
         return false;
-    int w = 0, h = 0;
-    if (!read_bounded(text, x, 10000, &w) || !read_bounded(x + 1, x + 1 + strlen(x + 1), 10000, &h) || w < 200 ||
-        h < 150)
+    uint64_t w = 0, h = 0;
+    if (!read_bounded(text, x, DUMP_CHART_MAX_SIZE, &w) ||
+        !read_bounded(x + 1, x + 1 + strlen(x + 1), DUMP_CHART_MAX_SIZE, &h) || w < DUMP_CHART_MIN_WIDTH ||
+        h < DUMP_CHART_MIN_HEIGHT)
         return false;
-    *width = w;
-    *height = h;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
     return true;
 }
 
@@ -335,7 +324,7 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
             out->names_list = value;
             break;
         case OPT_LAST:
-            out->has_last = read_record_count(value, &out->last);
+            out->has_last = read_digits(value, value + strlen(value), &out->last);
             if (!out->has_last) {
                 *error = QCoreApplication::translate("Dump", "Error: %1 takes a number of records, not '%2'\n",
                                                      "%1 is an option name; %2 what the user gave")
@@ -459,7 +448,7 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
             }
             break;
         case OPT_TOP:
-            out->has_top = dump_parse_top(value, &out->top);
+            out->has_top = read_bounded(value, value + strlen(value), 999999999, &out->top);
             if (!out->has_top) {
                 *error = QCoreApplication::translate("Dump", "Error: %1 takes a number of files from 1, not '%2'\n",
                                                      "%1 is an option name; %2 what the user gave")

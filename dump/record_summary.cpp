@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/console_output.h"
+#include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "dump/record_formats.h"
 #include "dump/time_text.h"
@@ -215,7 +216,7 @@ size_t stat_text(const value_stats &s, uint64_t records, stat_kind kind, char *t
     int64_t v = 0;
     switch (kind) {
     case STAT_MEAN:
-        return dump_mean_text(s.sum, records, text);
+        return dump_mean_text(s.sum, records, 3, text);
     case STAT_MIN: v = s.low; break;
     case STAT_MAX: v = s.high; break;
     case STAT_LAST: v = s.last; break;
@@ -388,25 +389,6 @@ std::vector<size_t> heaviest_groups(const summary_table &table, const vlm_names 
 }
 
 }  // namespace
-
-size_t dump_mean_text(int64_t sum, uint64_t count, char *out)
-{
-    const bool negative = sum < 0;
-    const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(sum) : static_cast<uint64_t>(sum);
-    uint64_t whole = magnitude / count;
-    const uint64_t rest = magnitude % count;
-    // Thousandths, rounded half up on the magnitude: half away from zero.
-    // rest < count < 2^28 (the records of a store), so nothing overflows.
-    uint64_t thousandths = (rest * 2000 + count) / (2 * count);
-    if (thousandths == 1000) {
-        ++whole;
-        thousandths = 0;
-    }
-    const bool shown_negative = negative && (whole > 0 || thousandths > 0);
-    return static_cast<size_t>(snprintf(out, 32, "%s%llu.%03llu", shown_negative ? "-" : "",
-                                        static_cast<unsigned long long>(whole),
-                                        static_cast<unsigned long long>(thousandths)));
-}
 
 dump_status dump_show_periods(const store_files &files, const vlm_record_selection &selection,
                               const dump_period &period, dump_format format, const dump_value_labels *labels)

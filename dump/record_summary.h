@@ -8,8 +8,8 @@
 // offsets bound it to fewer than 2^28 records, so no sum can overflow.
 //
 // The mean is written as a decimal with three digits after the point,
-// rounded half away from zero from the exact quotient; CSV and JSON also
-// give the exact sum, so that the mean can be had exactly.
+// rounded half away from zero from the exact quotient (dump_mean_text); CSV
+// and JSON also give the exact sum, so that the mean can be had exactly.
 //
 // Table columns (count 1, no labels):
 //   period                      count   value1_min     value1_mean   value1_max  value1_last       total1
@@ -35,10 +35,6 @@
 #include "dump/value_labels.h"
 #include "store/names_catalogue.h"
 #include "store/record_reader.h"
-
-// Writes the mean of sum over count (count > 0) as "-12.345" into out,
-// which has room for 32 characters; returns the number written (no NUL).
-size_t dump_mean_text(int64_t sum, uint64_t count, char *out);
 
 // One line per period that holds a selected record, oldest first.
 dump_status dump_show_periods(const store_files &files, const vlm_record_selection &selection,

@@ -17,21 +17,6 @@ bool dump_parse_sort(const char *text, dump_sort_key *out)
     return false;
 }
 
-bool dump_parse_top(const char *text, uint64_t *out)
-{
-    const size_t length = strlen(text);
-    if (length == 0 || length > 9 || text[0] == '0')
-        return false;
-    uint64_t value = 0;
-    for (const char *p = text; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9')
-            return false;
-        value = value * 10 + static_cast<uint64_t>(*p - '0');
-    }
-    *out = value;
-    return true;
-}
-
 bool dump_parse_grouping(const char *text, bool *by_file)
 {
     if (strcmp(text, "file") != 0)

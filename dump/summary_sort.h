@@ -1,5 +1,5 @@
-// The order of vlm_dump's per-file summary: --sort=max|mean|last|count
-// and --top=N.
+// The order of vlm_dump's per-file summary (--sort=max|mean|last|count) and
+// its grouping (--by=file).
 #ifndef VLM_DUMP_SUMMARY_SORT_H
 #define VLM_DUMP_SUMMARY_SORT_H
 
@@ -15,10 +15,6 @@ enum dump_sort_key {
 // Reads "max", "mean", "last" or "count". False otherwise, leaving *out
 // untouched.
 bool dump_parse_sort(const char *text, dump_sort_key *out);
-
-// Reads --top's number of files: a decimal from 1 to 999999999 without a
-// leading zero. False otherwise, leaving *out untouched.
-bool dump_parse_top(const char *text, uint64_t *out);
 
 // Reads --by's grouping: "file" is the only one. False otherwise.
 bool dump_parse_grouping(const char *text, bool *by_file);

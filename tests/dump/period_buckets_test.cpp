@@ -5,8 +5,8 @@
 #include <climits>
 #include <string>
 
+#include "dump/dump_text.h"
 #include "dump/period_buckets.h"
-#include "dump/record_summary.h"
 #include "dump/time_text.h"
 #include "tests/dump/c_library_time.h"
 
@@ -148,7 +148,7 @@ TEST(PeriodBuckets, WritesTheMeanWithThreeDecimalsRoundedHalfAwayFromZero)
     };
     for (const mean_case &c : cases) {
         char text[32];
-        const size_t length = dump_mean_text(c.sum, c.count, text);
+        const size_t length = dump_mean_text(c.sum, c.count, 3, text);
         EXPECT_EQ(std::string(text, length), c.text) << c.sum << "/" << c.count;
     }
 }
