@@ -11,13 +11,6 @@ const int64_t seconds_per_day = 86400;
 // 1969-12-29, the Monday before the epoch (a Thursday), in days since 1970.
 const int64_t first_monday = -3;
 
-// Floor of a / b for b > 0, also for negative a.
-int64_t floor_div(int64_t a, int64_t b)
-{
-    const int64_t q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
 // The period's length in seconds, for the units of fixed length.
 int64_t fixed_length(const dump_period &period)
 {
@@ -48,8 +41,8 @@ int64_t month_number(int64_t year, int month)
 
 int64_t month_start_seconds(int64_t months)
 {
-    const int64_t year = 1970 + floor_div(months, 12);
-    const int month = static_cast<int>(months - floor_div(months, 12) * 12) + 1;
+    const int64_t year = 1970 + dump_floor_div(months, 12);
+    const int month = static_cast<int>(months - dump_floor_div(months, 12) * 12) + 1;
     return dump_days_from_civil(year, month, 1) * seconds_per_day;
 }
 
@@ -93,13 +86,13 @@ int64_t dump_period_start(const dump_period &period, int64_t t)
     if (period.unit != DUMP_PERIOD_MONTH) {
         const int64_t length = fixed_length(period);
         const int64_t from = origin(period);
-        return from + floor_div(t - from, length) * length;
+        return from + dump_floor_div(t - from, length) * length;
     }
     int64_t year = 0;
     int month = 0, day = 0;
-    dump_civil_from_days(floor_div(t, seconds_per_day), &year, &month, &day);
+    dump_civil_from_days(dump_floor_div(t, seconds_per_day), &year, &month, &day);
     const int64_t months = month_number(year, month);
-    return month_start_seconds(floor_div(months, period.units) * period.units);
+    return month_start_seconds(dump_floor_div(months, period.units) * period.units);
 }
 
 int64_t dump_period_next(const dump_period &period, int64_t start)
@@ -108,7 +101,7 @@ int64_t dump_period_next(const dump_period &period, int64_t start)
         return start + fixed_length(period);
     int64_t year = 0;
     int month = 0, day = 0;
-    dump_civil_from_days(floor_div(start, seconds_per_day), &year, &month, &day);
+    dump_civil_from_days(dump_floor_div(start, seconds_per_day), &year, &month, &day);
     return month_start_seconds(month_number(year, month) + period.units);
 }
 

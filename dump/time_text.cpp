@@ -7,12 +7,6 @@ namespace {
 
 const int64_t seconds_per_day = 86400;
 
-int64_t floor_div(int64_t a, int64_t b)
-{
-    const int64_t q = a / b;
-    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
-}
-
 bool is_leap(int64_t year)
 {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -206,7 +200,7 @@ bool show_local_times = false;
 int64_t dump_days_from_civil(int64_t year, int month, int day)
 {
     year -= month <= 2;
-    const int64_t era = floor_div(year, 400);
+    const int64_t era = dump_floor_div(year, 400);
     const int64_t year_of_era = year - era * 400;
     const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
     const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
@@ -216,7 +210,7 @@ int64_t dump_days_from_civil(int64_t year, int month, int day)
 void dump_civil_from_days(int64_t days, int64_t *year, int *month, int *day)
 {
     days += 719468;
-    const int64_t era = floor_div(days, 146097);
+    const int64_t era = dump_floor_div(days, 146097);
     const int64_t day_of_era = days - era * 146097;
     const int64_t year_of_era =
         (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
@@ -229,7 +223,7 @@ void dump_civil_from_days(int64_t days, int64_t *year, int *month, int *day)
 
 dump_civil_time dump_civil_from_seconds(int64_t seconds)
 {
-    const int64_t days = floor_div(seconds, seconds_per_day);
+    const int64_t days = dump_floor_div(seconds, seconds_per_day);
     const int64_t of_day = seconds - days * seconds_per_day;
     dump_civil_time civil;
     dump_civil_from_days(days, &civil.year, &civil.month, &civil.day);
@@ -344,4 +338,10 @@ dump_time_parse dump_parse_time_text(const char *text, int64_t now, int64_t *sec
     *seconds = value;
     *date_only = only_date;
     return DUMP_TIME_OK;
+}
+
+int64_t dump_floor_div(int64_t a, int64_t b)
+{
+    const int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }

@@ -25,6 +25,9 @@ struct dump_civil_time {
     int second;  // 0 to 59
 };
 
+// The floor of a / b (b not 0), also when a or b is negative.
+int64_t dump_floor_div(int64_t a, int64_t b);
+
 // Days since 1970-01-01 of a valid date, and back. Dates before 1970 give
 // negative day numbers.
 int64_t dump_days_from_civil(int64_t year, int month, int day);
