@@ -3,8 +3,9 @@
 #
 #   man_page_test.sh render  PAGE
 #       The page renders with man -l at 80 columns, in the C and the UTF-8
-#       locale, without a single groff warning, with the sections a user
-#       looks for.
+#       locale, without a single groff warning, without a line wider than
+#       that (text that is not filled, as examples, is never broken) and
+#       with the sections a user looks for.
 #   man_page_test.sh options PAGE PROGRAM
 #       Every option that the program's own help text names is an entry of
 #       the page's OPTIONS section. vlm_dump's help is its --help; vlm_add
@@ -54,6 +55,11 @@ render)
     if [[ -s $scratch/warnings ]]; then
       cat "$scratch/warnings" >&2
       fail "groff warns about $page in the $locale locale"
+    fi
+    # Widths are counted on the ASCII rendering, one byte a column.
+    if [[ $locale == C ]]; then
+      wide=$(LC_ALL=C awk 'length($0) > 80' <<<"$text")
+      [[ -z $wide ]] || fail "$page has lines wider than 80 columns: $wide"
     fi
     for section in "${sections[@]}"; do
       grep -qx "$section" <<<"$text" || fail "$page has no $section section ($locale locale)"
