@@ -11,6 +11,9 @@
 #       the page's OPTIONS section. vlm_dump's help is its --help; vlm_add
 #       has none and prints its usage line on a wrong command line.
 set -uo pipefail
+# man-db's system call filter cannot be set up in some containers; the page
+# is ours, so it runs without it.
+export MAN_DISABLE_SECCOMP=1
 
 sections=(NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES "SEE ALSO")
 
