@@ -74,8 +74,8 @@ const vlm_printer_table *load_printer()
 const vlm_printer_table *started_printer()
 {
     const vlm_printer_table *p = load_printer();
-    if (p != nullptr && saved_argc != nullptr)
-        p->start(saved_argc, saved_argv, saved_translation);
+    if (p == nullptr || saved_argc == nullptr || p->start(saved_argc, saved_argv, saved_translation) != 0)
+        return nullptr;
     return p;
 }
 
@@ -165,10 +165,9 @@ void vlm_report_error(const vlm_message &message)
 {
     if (vlm_is_empty(message))
         return;
-    if (const vlm_printer_table *p = started_printer()) {
-        p->report_error(&message);
+    const vlm_printer_table *p = started_printer();
+    if (p != nullptr && p->report_error(&message) == 0)
         return;
-    }
     text_buffer b;
     append(&b, MSG_DEFAULT_PRODUCT_NAME);
     append(&b, " - Velmora: ");
@@ -181,10 +180,9 @@ void vlm_print_message(const vlm_message &message)
 {
     if (vlm_is_empty(message))
         return;
-    if (const vlm_printer_table *p = started_printer()) {
-        p->print(&message);
+    const vlm_printer_table *p = started_printer();
+    if (p != nullptr && p->print(&message) == 0)
         return;
-    }
     text_buffer b;
     append_source_text(&b, message);
     write_out(&b);

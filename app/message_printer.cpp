@@ -14,25 +14,40 @@ namespace {
 // included.
 QCoreApplication *application = nullptr;
 
-void start(int *argc, char **argv, int translation)
+int start(int *argc, char **argv, int translation)
 {
     if (application != nullptr)
-        return;
-    application = new QCoreApplication(*argc, argv);
-    if (translation == VLM_PRINTER_SET_UP)
-        setup_translation(*application);
-    else if (translation == VLM_PRINTER_LOAD)
-        vlm_install_translation(*application, vlm_translation_dir());
+        return 0;
+    try {
+        application = new QCoreApplication(*argc, argv);
+        if (translation == VLM_PRINTER_SET_UP)
+            setup_translation(*application);
+        else if (translation == VLM_PRINTER_LOAD)
+            vlm_install_translation(*application, vlm_translation_dir());
+    } catch (...) {
+        return 1;
+    }
+    return 0;
 }
 
-void report_error(const vlm_message *message)
+int report_error(const vlm_message *message)
 {
-    vlm_report_error(*message);
+    try {
+        vlm_report_error(*message);
+    } catch (...) {
+        return 1;
+    }
+    return 0;
 }
 
-void print(const vlm_message *message)
+int print(const vlm_message *message)
 {
-    vlm_print_message(*message);
+    try {
+        vlm_print_message(*message);
+    } catch (...) {
+        return 1;
+    }
+    return 0;
 }
 
 const vlm_printer_table table = {VLM_PRINTER_INTERFACE, start, report_error, print};

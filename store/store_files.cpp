@@ -211,6 +211,8 @@ struct update_state {
     bool appended = false;         // the record is appended
     uint64_t appended_at = 0;      // where the appended record begins
     bool key_added = false;        // the index had no entry for the key
+    bool index_given = false;      // index was opened by the caller, its status in given_index_st
+    struct stat given_index_st;
 };
 
 // The measure an update adds.
@@ -245,8 +247,10 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
 {
     for (int attempt = 0;; ++attempt) {
         // The index's length, found by the open, serves the undo and the scan.
-        struct stat index_st;
-        s->index = vlm_open_stream(m.index_name, "r+b", &s->index_buffer, &index_st);
+        struct stat index_st = s->given_index_st;
+        if (!s->index_given)
+            s->index = vlm_open_stream(m.index_name, "r+b", &s->index_buffer, &index_st);
+        s->index_given = false;  // a rebuilt index is opened anew
         if (s->index == nullptr) {
             *message = vlm_msg(VLM_TR("Error", "Unable to open index file", ""));
             return 1;
@@ -367,6 +371,17 @@ int finish_update(update_state *s, int status, const vlm_message &message)
     return status;
 }
 
+// An update from its first step to its one way out; key_added as
+// vlm_update_store sets it.
+int run_update(update_state *s, const update_measure &m, bool *key_added)
+{
+    vlm_message message = vlm_no_message();
+    const int status = update_steps(s, m, &message);
+    if (key_added != nullptr)
+        *key_added = status == 0 && s->key_added;
+    return finish_update(s, status, message);
+}
+
 }  // namespace
 
 int vlm_index_exists(const char *index_name)
@@ -424,11 +439,18 @@ int vlm_update_store(const char *db_name, const char *index_name, int32_t time, 
                      int count, int32_t *pairs, bool *key_added)
 {
     update_state state;
-    vlm_message message = vlm_no_message();
-    const int status = update_steps(&state, {db_name, index_name, time, key, count, pairs}, &message);
-    if (key_added != nullptr)
-        *key_added = status == 0 && state.key_added;
-    return finish_update(&state, status, message);
+    return run_update(&state, {db_name, index_name, time, key, count, pairs}, key_added);
+}
+
+int vlm_add_to_store(const char *db_name, const char *index_name, int32_t time, uint32_t key, int count,
+                     int32_t *pairs, bool *key_added)
+{
+    update_state state;
+    state.index = vlm_open_stream(index_name, "r+b", &state.index_buffer, &state.given_index_st);
+    if (state.index == nullptr)
+        return vlm_create_store(db_name, index_name, time, key, count, pairs, key_added);
+    state.index_given = true;
+    return run_update(&state, {db_name, index_name, time, key, count, pairs}, key_added);
 }
 
 int vlm_compute_totals(const char *db_name, uint32_t offset, uint64_t last_offset, int count, int32_t *pairs,

@@ -102,16 +102,15 @@ int vlm_store_named_measure(const char *metric, uint32_t key, const char *file_n
         return 1;
 
     // Whatever the store's outcome, the lock is released. The store checks
-    // every allocation of its own and reports it as a failure; only Qt,
-    // composing a message text with memory exhausted, could still throw.
-    // That must not end the process with the lock held: what such a run
-    // left half done is repaired by the next one.
+    // every allocation of its own and reports it as a failure; only a
+    // printer linked to Qt (vlm_dump's, the tests'), composing a message text
+    // with memory exhausted, could still throw. That must not end the
+    // process with the lock held: what such a run left half done is repaired
+    // by the next one. (vlm_add's printer library never lets one out.)
     int status = 1;
     try {
         bool key_added = false;
-        status = vlm_index_exists(data.index_name)
-                     ? vlm_update_store(data.db_name, data.index_name, time, key, count, data.pairs, &key_added)
-                     : vlm_create_store(data.db_name, data.index_name, time, key, count, data.pairs, &key_added);
+        status = vlm_add_to_store(data.db_name, data.index_name, time, key, count, data.pairs, &key_added);
         if (status == 0 && key_added && key != 0 && file_name != nullptr)
             record_name(root, metric, user, count, key, file_name);
     } catch (const std::bad_alloc &) {
