@@ -25,8 +25,14 @@ bool dump_default_installation()
     }
     if (root.empty())
         root = "/";  // an executable in /bin: the installation is the root directory
-    struct stat st;
-    if (stat((root + "/lib/locale").c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    return setenv("KESTALDIR", root.c_str(), 1) == 0;
+    // An installed prefix keeps its KESTALDIR below it (share/velmora); the
+    // staged installation of a build tree is its own KESTALDIR. The installed
+    // place comes first: /usr/lib/locale belongs to the C library.
+    const std::string installed = (root == "/" ? "" : root) + "/" VLM_KESTALDIR_FROM_PREFIX;
+    for (const std::string &candidate : {installed, root}) {
+        struct stat st;
+        if (stat((candidate + "/lib/locale").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return setenv("KESTALDIR", candidate.c_str(), 1) == 0;
+    }
+    return false;
 }

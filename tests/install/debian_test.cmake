@@ -1,0 +1,67 @@
+# Makes the Debian packages with cpack, checks their control data and
+# contents, unpacks them into a fresh root and runs an add and a dump from
+# there, in English and in French.
+include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR}/root ${WORK_DIR}/store)
+run_step(COMMAND ${CPACK} -G DEB -B ${WORK_DIR} --config ${BUILD_DIR}/CPackConfig.cmake)
+file(GLOB runtime_deb ${WORK_DIR}/velmora_*.deb)
+file(GLOB dev_deb ${WORK_DIR}/velmora-dev_*.deb)
+if(NOT runtime_deb OR NOT dev_deb)
+  file(GLOB made ${WORK_DIR}/*.deb)
+  message(FATAL_ERROR "expected velmora and velmora-dev packages, got: ${made}")
+endif()
+
+run_step(COMMAND dpkg-deb -I ${runtime_deb} EXPECT_OUTPUT info)
+check_matches("${info}" "Package: velmora\n" "runtime package name")
+check_matches("${info}" "Depends:[^\n]*libqt6core6" "runtime dependencies")
+run_step(COMMAND dpkg-deb -c ${runtime_deb} EXPECT_OUTPUT files)
+foreach(path ./usr/bin/vlm_add ./usr/bin/vlm_dump /velmora/libvlm_printer.so
+    ./usr/${KESTALDIR}/lib/locale/vlmadd_fr.qm ./usr/${KESTALDIR}/lib/locale/vlmadd_C.qm
+    ./usr/share/man/man1/vlm_add.1 ./usr/share/man/man1/vlm_dump.1
+    ./usr/share/bash-completion/completions/vlm_add ./usr/share/bash-completion/completions/vlm_dump)
+  string(FIND "${files}" "${path}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the runtime package lacks ${path}:\n${files}")
+  endif()
+endforeach()
+# The C library's locale directory is not ours.
+if(files MATCHES "\\./usr/lib/locale/")
+  message(FATAL_ERROR "the runtime package writes below /usr/lib/locale:\n${files}")
+endif()
+
+run_step(COMMAND dpkg-deb -I ${dev_deb} EXPECT_OUTPUT info)
+check_matches("${info}" "Depends:[^\n]*velmora \\(= [0-9.]+\\)" "dev package's dependency on the runtime")
+check_matches("${info}" "Depends:[^\n]*qt6-base-dev" "dev package's dependency on Qt")
+run_step(COMMAND dpkg-deb -c ${dev_deb} EXPECT_OUTPUT files)
+foreach(path include/velmora/store/vlm_store.h include/velmora/common/messages/messages.h
+    cmake/Velmora/VelmoraConfig.cmake pkgconfig/velmora.pc libvelmora_store.a)
+  string(FIND "${files}" "${path}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the dev package lacks ${path}:\n${files}")
+  endif()
+endforeach()
+
+# Unpacked, the tools run from their own places.
+run_step(COMMAND dpkg-deb -x ${runtime_deb} ${WORK_DIR}/root)
+set(usr ${WORK_DIR}/root/usr)
+set(run_env KESTALDIR=${usr}/${KESTALDIR} OBRAN_VLM_ROOT=${WORK_DIR}/store OBRAN_VLM_USER=deb)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${run_env} LC_ALL=C ${usr}/bin/vlm_add -metric=m -file=a.c 42
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
+  message(FATAL_ERROR "packaged vlm_add: status ${rc}, standard error: ${err}")
+endif()
+# A message in French: the packaged printer library and translation.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${run_env} LC_ALL=fr_FR.UTF-8 ${usr}/bin/vlm_add -metric=m x
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+check_matches("${err}" "^Erreur : la valeur numéro 1 est invalide\n$" "packaged vlm_add in French")
+# vlm_dump finds its installation by itself.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=KESTALDIR OBRAN_VLM_ROOT=${WORK_DIR}/store
+  OBRAN_VLM_USER=deb LC_ALL=C ${usr}/bin/vlm_dump -metric=m --csv
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "packaged vlm_dump: status ${rc}\n${out}${err}")
+endif()
+check_matches("${out}" "42" "packaged vlm_dump's records")
+file(REMOVE_RECURSE ${WORK_DIR})
