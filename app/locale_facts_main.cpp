@@ -57,10 +57,10 @@ int main(int argc, char **argv)
             return 1;
         }
         const QByteArray bytes = file.readAll();
-        const uint64_t hash =
-            vlm_content_hash(reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<size_t>(bytes.size()));
-        out += "    {" + QByteArray::number(bytes.size()) + "u, 0x" + QByteArray::number(static_cast<qulonglong>(hash), 16) +
-               "ull},\n";
+        const uint64_t hash = vlm_content_hash(reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                               static_cast<size_t>(bytes.size()));
+        out += "    {" + QByteArray::number(bytes.size()) + "u, 0x"
+               + QByteArray::number(static_cast<qulonglong>(hash), 16) + "ull},\n";
     }
     out += "};\n";
 

@@ -9,7 +9,10 @@ int vlm_utf8_sequence(const unsigned char *s, size_t n, char32_t *code)
         *code = lead;
         return 1;
     }
-    const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    const int length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 0;
     if (length == 0 || n < static_cast<size_t>(length))
         return 0;
     char32_t c = lead & (0x7F >> length);

@@ -182,7 +182,8 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
                            vlm_read_words(&carried, 1, db) != 1) {
                     outcome = READ_FAILED;
                 } else if (static_cast<uint32_t>(carried) != key) {
-                    report(&pass, {VLM_VIOLATION_ENTRY_WRONG_KEY, position, key, offset, 0, static_cast<uint32_t>(carried), 0});
+                    report(&pass, {VLM_VIOLATION_ENTRY_WRONG_KEY, position, key, offset, 0,
+                                   static_cast<uint32_t>(carried), 0});
                 } else {
                     report(&pass, {VLM_VIOLATION_ENTRY_NOT_LATEST, position, key, offset, 0, 0,
                             static_cast<int64_t>(pass.latest[rank])});
@@ -225,19 +226,33 @@ vlm_message vlm_describe_violation(const vlm_violation &v)
     case VLM_VIOLATION_PARTIAL_ENTRY:
         return vlm_msg(VLM_TR("Store Check", "Index file ends in a partial entry at byte %1", ""), {position});
     case VLM_VIOLATION_ENTRY_PAST_END:
-        return vlm_msg(VLM_TR("Store Check", "Index entry at byte %1 for key %2 points past the end of the DataBase file (offset %3)", ""), {position, key, offset});
+        return vlm_msg(
+            VLM_TR("Store Check",
+                   "Index entry at byte %1 for key %2 points past the end of the DataBase file (offset %3)", ""),
+            {position, key, offset});
     case VLM_VIOLATION_ENTRY_MISALIGNED:
-        return vlm_msg(VLM_TR("Store Check", "Index entry at byte %1 for key %2 points between two records (offset %3)", ""), {position, key, offset});
+        return vlm_msg(
+            VLM_TR("Store Check", "Index entry at byte %1 for key %2 points between two records (offset %3)", ""),
+            {position, key, offset});
     case VLM_VIOLATION_ENTRY_WRONG_KEY:
-        return vlm_msg(VLM_TR("Store Check", "Index entry at byte %1 for key %2 points to a record of key %3 (offset %4)", ""), {position, key, vlm_key_arg(static_cast<uint32_t>(v.found)), offset});
+        return vlm_msg(
+            VLM_TR("Store Check", "Index entry at byte %1 for key %2 points to a record of key %3 (offset %4)", ""),
+            {position, key, vlm_key_arg(static_cast<uint32_t>(v.found)), offset});
     case VLM_VIOLATION_ENTRY_NOT_LATEST:
-        return vlm_msg(VLM_TR("Store Check", "Index entry at byte %1 for key %2 points to offset %3, not to the key's latest record at offset %4", ""), {position, key, offset, vlm_number_arg(v.expected)});
+        return vlm_msg(
+            VLM_TR("Store Check",
+                   "Index entry at byte %1 for key %2 points to offset %3, not to the key's latest record at offset %4",
+                   ""),
+            {position, key, offset, vlm_number_arg(v.expected)});
     case VLM_VIOLATION_KEY_WITHOUT_ENTRY:
-        return vlm_msg(VLM_TR("Store Check", "Key %1 has no index entry (latest record at offset %2)", ""), {key, position});
+        return vlm_msg(VLM_TR("Store Check", "Key %1 has no index entry (latest record at offset %2)", ""),
+                       {key, position});
     case VLM_VIOLATION_DUPLICATE_ENTRY:
         return vlm_msg(VLM_TR("Store Check", "Index entry at byte %1 repeats key %2", ""), {position, key});
     case VLM_VIOLATION_TOTAL_MISMATCH:
-        return vlm_msg(VLM_TR("Store Check", "Record at offset %1 (key %2): running total %3 is %4 where a replay gives %5", ""), {position, key, vlm_number_arg(v.value_index + 1), vlm_number_arg(v.found), vlm_number_arg(v.expected)});
+        return vlm_msg(
+            VLM_TR("Store Check", "Record at offset %1 (key %2): running total %3 is %4 where a replay gives %5", ""),
+            {position, key, vlm_number_arg(v.value_index + 1), vlm_number_arg(v.found), vlm_number_arg(v.expected)});
     }
     return vlm_no_message();
 }
@@ -316,7 +331,10 @@ int vlm_rebuild_index(const char *db_name, const char *index_name, int count, ui
     if (vlm_is_empty(failure)) {
         *entries = rebuilt.entries;
         if (!owner_kept)
-            vlm_report_error(vlm_msg(VLM_TR("Error", "The rebuilt index %1 could not keep the owner and group of the store", "%1 is a file name"), {vlm_bytes_arg(index_name)}));
+            vlm_report_error(
+                vlm_msg(VLM_TR("Error", "The rebuilt index %1 could not keep the owner and group of the store",
+                               "%1 is a file name"),
+                        {vlm_bytes_arg(index_name)}));
     }
     vlm_key_table_free(&rebuilt.entry);
     free(rebuilt.words);

@@ -407,7 +407,8 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
         vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to create VLM file", "")));
         FILE *again = S_ISREG(st.st_mode) ? vlm_open_stream(index_name, "r+b") : nullptr;
         if (S_ISREG(st.st_mode) && again == nullptr)
-            vlm_report_error(vlm_msg(VLM_TR("Error", "Reason is : %1\n", "%1 is a system message"), {vlm_errno_arg(errno)}));
+            vlm_report_error(
+                vlm_msg(VLM_TR("Error", "Reason is : %1\n", "%1 is a system message"), {vlm_errno_arg(errno)}));
         if (again != nullptr)
             fclose(again);
         return 1;

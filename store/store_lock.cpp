@@ -102,8 +102,11 @@ int try_lock(const char *lock_name)
 
 void report_in_use(const char *lock_name)
 {
-    vlm_report_error(vlm_msg(VLM_TR("Error", "File is currently in use.\n  Please break\n      or wait until previous task has "
-                         "finished\n      or remove file: %1", "%1 is a file name"), {vlm_bytes_arg(lock_name)}));
+    vlm_report_error(vlm_msg(VLM_TR("Error",
+                                    "File is currently in use.\n  Please break\n      or wait until previous task has "
+                                    "finished\n      or remove file: %1",
+                                    "%1 is a file name"),
+                             {vlm_bytes_arg(lock_name)}));
 }
 
 // Removes the lock file when its holder is provably gone and says so in one
@@ -112,7 +115,10 @@ bool take_over_stale_lock(const char *lock_name, vlm_lock_info *info)
 {
     if (vlm_take_over_lock(lock_name, info) != 0)
         return false;
-    vlm_report_error(vlm_msg(VLM_TR("Error", "Lock file %1 was left by process %2, which has ended; the lock, %3 s old, was taken over", "%1 is a file name, %2 a process id, %3 a number of seconds"), {vlm_bytes_arg(lock_name), vlm_number_arg(info->record.pid), vlm_number_arg(info->age)}));
+    vlm_report_error(vlm_msg(
+        VLM_TR("Error", "Lock file %1 was left by process %2, which has ended; the lock, %3 s old, was taken over",
+               "%1 is a file name, %2 a process id, %3 a number of seconds"),
+        {vlm_bytes_arg(lock_name), vlm_number_arg(info->record.pid), vlm_number_arg(info->age)}));
     return true;
 }
 
@@ -166,8 +172,11 @@ int wait_for_lock(const char *lock_name)
     signal(SIGINT, saved);
 
     if (user_break) {
-        vlm_report_error(vlm_msg(VLM_TR("Error", "User break.\n  File is still in use.\n  Please wait until previous task has "
-                             "finished\n      or remove file: %1", "%1 is a file name"), {vlm_bytes_arg(lock_name)}));
+        vlm_report_error(vlm_msg(VLM_TR("Error",
+                                        "User break.\n  File is still in use.\n  Please wait until previous task has "
+                                        "finished\n      or remove file: %1",
+                                        "%1 is a file name"),
+                                 {vlm_bytes_arg(lock_name)}));
         return -1;
     }
     vlm_report_error(vlm_msg(VLM_TR("Error", "File is now available", "")));
@@ -227,11 +236,12 @@ int lock_store(const char *lock_name, bool wait, vlm_lock_info *held_by)
             break;
         }
     }
-    vlm_report_error(vlm_msg(VLM_TR("Error", "Cannot open file :%1\n", "%1 is a file name"), {vlm_bytes_arg(lock_name)}));
+    vlm_report_error(
+        vlm_msg(VLM_TR("Error", "Cannot open file :%1\n", "%1 is a file name"), {vlm_bytes_arg(lock_name)}));
     const vlm_arg reason =
-        dangling_link
-            ? vlm_text_arg(VLM_TR("Error", "the lock file name is a symbolic link, which a lock is never made through", ""))
-            : vlm_errno_arg(open_errno);
+        dangling_link ? vlm_text_arg(
+            VLM_TR("Error", "the lock file name is a symbolic link, which a lock is never made through", ""))
+                      : vlm_errno_arg(open_errno);
     vlm_report_error(vlm_msg(VLM_TR("Error", "Reason is : %1\n", "%1 is a system message"), {reason}));
     return -1;
 }

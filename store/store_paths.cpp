@@ -30,11 +30,14 @@ const char *vlm_store_root()
 {
     const char *root = getenv("OBRAN_VLM_ROOT");
     if (root == nullptr) {
-        vlm_report_error(vlm_msg(VLM_TR("Error", "OBRAN_VLM_ROOT is not set!", "OBRAN_VLM_ROOT is an environment variable name")));
+        vlm_report_error(
+            vlm_msg(VLM_TR("Error", "OBRAN_VLM_ROOT is not set!", "OBRAN_VLM_ROOT is an environment variable name")));
         return nullptr;
     }
     if (!path_exists(root)) {
-        vlm_report_error(vlm_msg(VLM_TR("Error", "OBRAN_VLM_ROOT directory does not exist: %1", "%1 is a directory name"), {vlm_bytes_arg(root)}));
+        vlm_report_error(
+            vlm_msg(VLM_TR("Error", "OBRAN_VLM_ROOT directory does not exist: %1", "%1 is a directory name"),
+                    {vlm_bytes_arg(root)}));
         return nullptr;
     }
     return root;

@@ -111,7 +111,8 @@ vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, 
             message = vlm_msg(VLM_TR("Error", "Unable to update DataBase file", ""));
         } else {
             if (partial != 0)
-                vlm_report_error(vlm_msg(VLM_TR("Error", "DataBase file ended in a partial record; the partial record was cut off", "")));
+                vlm_report_error(vlm_msg(
+                    VLM_TR("Error", "DataBase file ended in a partial record; the partial record was cut off", "")));
             if (read_tail(*db, size - partial, record_size, key, tail) != 0)
                 message = vlm_msg(VLM_TR("Error", "Unable to read DataBase file", ""));
             else
@@ -252,7 +253,8 @@ int vlm_rebuild_after_damage(const char *db_name, const char *index_name, int co
     uint64_t entries = 0;
     if (vlm_rebuild_index(db_name, index_name, count, &entries) != 0)
         return 1;
-    vlm_report_error(vlm_msg(VLM_TR("Error", "Index file pointed to records it does not own; it was rebuilt from the DataBase file", "")));
+    vlm_report_error(vlm_msg(
+        VLM_TR("Error", "Index file pointed to records it does not own; it was rebuilt from the DataBase file", "")));
     return 0;
 }
 

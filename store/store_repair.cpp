@@ -185,7 +185,9 @@ int vlm_recompute_totals(const char *db_name, int count, uint64_t *changed)
     vlm_replay_free(&rewrite.replay);
     *changed = rewrite.changed;
     if (rewrite.failed_errno != 0) {
-        vlm_report_error(vlm_msg(VLM_TR("Store Repair", "Unable to rewrite the running totals of %1: %2", "%1 is a file name; %2 a system message"), {vlm_local8bit_arg(db_name), vlm_errno_arg(rewrite.failed_errno)}));
+        vlm_report_error(vlm_msg(VLM_TR("Store Repair", "Unable to rewrite the running totals of %1: %2",
+                                        "%1 is a file name; %2 a system message"),
+                                 {vlm_local8bit_arg(db_name), vlm_errno_arg(rewrite.failed_errno)}));
         status = 1;
     }
     return status;

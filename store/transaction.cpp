@@ -72,9 +72,12 @@ int vlm_store_named_measure(const char *metric, uint32_t key, const char *file_n
 
     // A name is used verbatim below the root, but may not lead out of it.
     if (!vlm_store_name_stays_below_root(metric, user))
-        return report(vlm_msg(VLM_TR("Error", "The store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT: "
-                                                  "a name may not hold a \"..\" path component or start with \"/\"", "%1 is a metric, %2 a user name; OBRAN_VLM_ROOT is an environment "
-                                                  "variable name"), {vlm_bytes_arg(metric), vlm_bytes_arg(user)}));
+        return report(vlm_msg(VLM_TR("Error",
+                                     "The store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT: "
+                                     "a name may not hold a \"..\" path component or start with \"/\"",
+                                     "%1 is a metric, %2 a user name; OBRAN_VLM_ROOT is an environment "
+                                     "variable name"),
+                              {vlm_bytes_arg(metric), vlm_bytes_arg(user)}));
 
     if (count > static_cast<int>(VLM_MAX_SUB_VALUES))
         return report(vlm_msg(VLM_TR("Error", "Too many measure sub values", "")));
