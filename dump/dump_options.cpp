@@ -556,7 +556,8 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         {OPT_USER, !store_mode || given[OPT_PATH] != nullptr},
         {OPT_COUNT, !store_mode},
         {OPT_PATH, !store_mode || m == DUMP_MODE_IMPORT},
-        {OPT_FILE, m == DUMP_MODE_LIST || m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SET_LABELS},
+        {OPT_FILE, m == DUMP_MODE_LIST || m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SET_LABELS ||
+                       m == DUMP_MODE_IMPORT},
         {OPT_LAST, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
         {OPT_SINCE, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
         {OPT_UNTIL, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
