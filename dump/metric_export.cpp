@@ -270,11 +270,11 @@ dump_status dump_export_records(const dump_options &options, const store_files &
         char time[DUMP_ISO_TIME_LENGTH];
         dump_format_iso_time(writer.first_left_out, time);
         print_to_stream(QCoreApplication::translate("Dump",
-                                                    "Warning: %n record(s) left out of the OpenMetrics text, each at "
-                                                    "or before an earlier record of its file (the first at %1): a "
+                                                    "Warning: records left out of the OpenMetrics text: %1 (the first "
+                                                    "at %2), each at or before an earlier record of its file: a "
                                                     "series must go forward in time\n",
-                                                    "%1 is a time stamp", static_cast<int>(writer.left_out))
-                            .arg(QString::fromLatin1(time, DUMP_ISO_TIME_LENGTH)),
+                                                    "%1 is a number, %2 a time stamp")
+                            .arg(QString::number(writer.left_out), QString::fromLatin1(time, DUMP_ISO_TIME_LENGTH)),
                         stderr);
     }
     return status;

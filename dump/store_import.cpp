@@ -149,11 +149,11 @@ dump_status dump_import_store(const dump_options &options)
     const size_t wrong = dump_first_wrong_total(records, &differing);
     if (differing > 0)
         print_to_stream(QCoreApplication::translate("Dump",
-                                                    "Warning: the totals of %n record(s) of %1 differ from the "
-                                                    "running totals of its values (the first at line %2); the store "
+                                                    "Warning: records of %1 whose totals differ from the running "
+                                                    "totals of its values: %2 (the first at line %3); the store "
                                                     "holds the running totals\n",
-                                                    "%1 is a file name; %2 a line number", static_cast<int>(differing))
-                            .arg(file_text(name), QString::number(records.lines[wrong])),
+                                                    "%1 is a file name; %2 a number; %3 a line number")
+                            .arg(file_text(name), QString::number(differing), QString::number(records.lines[wrong])),
                         stderr);
 
     // Each record through the store's writer, which names a key in the
@@ -185,9 +185,8 @@ dump_status dump_import_store(const dump_options &options)
         return DUMP_FAILURE;
     }
     output_buffer *const standard_output = output_open_standard();
-    output_local(standard_output, QCoreApplication::translate("Dump", "%n record(s) imported into %1\n",
-                                                              "%1 is a store name",
-                                                              static_cast<int>(records.times.size()))
-                                      .arg(dump_local_text(entry.name)));
+    output_local(standard_output, QCoreApplication::translate("Dump", "Records imported into %1: %2\n",
+                                                              "%1 is a store name, %2 a number")
+                                      .arg(dump_local_text(entry.name), QString::number(records.times.size())));
     return output_finish(standard_output, DUMP_OK);
 }

@@ -122,7 +122,8 @@ TEST_F(Import, CsvThenImportGivesTheSameStoreByteForByte)
         const process_result r = import(csv.out, {"-metric=" + c.metric});
         EXPECT_EQ(r.exit_status, 0) << c.metric << r.err;
         EXPECT_EQ(r.err, "") << c.metric;
-        EXPECT_NE(r.out.find(std::to_string(c.adds.size()) + " record(s) imported into " + c.metric + ".tester."),
+        EXPECT_NE(r.out.find("Records imported into " + c.metric + ".tester." + std::to_string(c.count) + ": " +
+                             std::to_string(c.adds.size()) + "\n"),
                   std::string::npos)
             << r.out;
         // Every file of the store: index, database, catalogue and labels.
@@ -203,8 +204,10 @@ TEST_F(Import, TotalsThatDoNotAddUpAreReplayed)
                             "2026-12-12T13:34:21Z,0x56505294,abc,7,10\n";
     const process_result r = import(csv, {"-metric=m"});
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_NE(r.err.find("Warning: the totals of 1 record(s) of "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("(the first at line 3); the store holds the running totals"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" whose totals differ from the running totals of its values: 1 (the first at line 3); "
+                         "the store holds the running totals\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(dump_other({"-metric=m", "--csv"}).out,
               "time,key,name,value1,total1\n"
               "2026-12-12T13:34:19Z,0x56505294,abc,5,5\n"
