@@ -130,6 +130,15 @@ dump_status dump_import_store(const dump_options &options)
         vlm_report_error(QCoreApplication::translate("Error", "Unable to get User name\n"));
         return DUMP_FAILURE;
     }
+    if (!vlm_store_name_stays_below_root(options.metric, user)) {
+        report_refusal(name, QCoreApplication::translate("Dump",
+                                                         "the store of metric %1 and user %2 would lie outside "
+                                                         "OBRAN_VLM_ROOT",
+                                                         "%1 is a metric, %2 a user name; do not translate "
+                                                         "OBRAN_VLM_ROOT")
+                                 .arg(vlm_local_text(options.metric), vlm_local_text(user)));
+        return DUMP_FAILURE;
+    }
     store_entry entry;
     entry.name = vlm_store_name_prefix(options.metric, user) + std::to_string(records.count);
     entry.base = std::string(root) + "/" + entry.name;

@@ -964,6 +964,11 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
         <translation>Records imported into %1: %2
 </translation>
     </message>
+    <message>
+        <source>the store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT</source>
+        <comment>%1 is a metric, %2 a user name; do not translate OBRAN_VLM_ROOT</comment>
+        <translation>the store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

@@ -972,6 +972,11 @@ incorrecte.
         <translation>Enregistrements importés dans %1 : %2
 </translation>
     </message>
+    <message>
+        <source>the store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT</source>
+        <comment>%1 is a metric, %2 a user name; do not translate OBRAN_VLM_ROOT</comment>
+        <translation>le stockage de la métrique %1 et de l&apos;utilisateur %2 serait hors de OBRAN_VLM_ROOT</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

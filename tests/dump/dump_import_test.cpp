@@ -162,6 +162,7 @@ TEST_F(Import, RefusesAndWritesNothing)
         {good, {"-count=2"}, "its records hold 1 values, not the 2 of -count"},
         {header, {}, "it holds no records"},
         {good, {"-metric=exists"}, "the store exists.tester.1 exists already"},
+        {good, {"-metric=../m"}, "the store of metric ../m and user tester would lie outside OBRAN_VLM_ROOT"},
     };
     // A store already there.
     env["OBRAN_VLM_ROOT"] = other_root;
