@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -20,6 +21,16 @@
 #include "store/vlm_store.h"
 
 namespace {
+
+// The signal that asked the import to stop (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT), or 0. The store holds these signals back while it holds its
+// lock: they arrive between two records.
+volatile sig_atomic_t stop_signal = 0;
+
+void on_stop_signal(int signal_number)
+{
+    stop_signal = signal_number;
+}
 
 QString file_text(const char *name)
 {
@@ -166,11 +177,20 @@ dump_status dump_import_store(const dump_options &options)
                         stderr);
 
     // Each record through the store's writer, which names a key in the
-    // catalogue when it enters the index with a name.
+    // catalogue when it enters the index with a name. A signal that asks
+    // to stop is taken between two records, so that the store can be
+    // removed.
+    const int stop_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction before[4];
+    struct sigaction on_stop = {};
+    on_stop.sa_handler = on_stop_signal;
+    sigemptyset(&on_stop.sa_mask);
+    for (int i = 0; i < 4; ++i)
+        sigaction(stop_signals[i], &on_stop, &before[i]);
     const size_t n = static_cast<size_t>(records.count);
     dump_status status = DUMP_OK;
     size_t r = 0;
-    for (; r < records.times.size() && status == DUMP_OK; ++r) {
+    for (; r < records.times.size() && status == DUMP_OK && stop_signal == 0; ++r) {
         const auto named = records.names.find(records.keys[r]);
         const char *file_name = named != records.names.end() ? named->second.c_str() : nullptr;
         if (vlm_store_named_measure(options.metric, records.keys[r], file_name, records.times[r], records.count,
@@ -183,13 +203,17 @@ dump_status dump_import_store(const dump_options &options)
             joined += (joined.empty() ? "" : ",") + label;
         status = dump_store_labels(files, joined.c_str());
     }
+    for (int i = 0; i < 4; ++i)
+        sigaction(stop_signals[i], &before[i], nullptr);
+    if (stop_signal != 0)
+        status = DUMP_FAILURE;
     if (status != DUMP_OK) {
         for (const std::string *part : {&files.index_name, &files.db_name, &names_name, &labels_name})
             unlink(part->c_str());
         vlm_report_error(QCoreApplication::translate("Dump",
                                                      "Import of %1 stopped at line %2: the store %3 is removed",
                                                      "%1 is a file name, %2 a line number, %3 a store name")
-                             .arg(file_text(name), QString::number(records.lines[r - 1]),
+                             .arg(file_text(name), QString::number(records.lines[r > 0 ? r - 1 : 0]),
                                   dump_local_text(entry.name)));
         return DUMP_FAILURE;
     }

@@ -22,7 +22,8 @@
 // writing nothing: a store (or its catalogue, labels or lock) that exists
 // already, a file that is not one of records (with the line), a file of no
 // records, a -count= other than the file's. A write that fails midway is
-// reported and the files the import created are removed. Totals in the file
+// reported and the files the import created are removed, and so they are
+// when SIGINT, SIGTERM, SIGHUP or SIGQUIT stops the import. Totals in the file
 // that differ from the replay of its values get a warning: the store holds
 // the replayed totals. Says on the standard output stream how many records
 // were imported.

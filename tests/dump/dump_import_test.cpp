@@ -2,6 +2,9 @@
 // gives the same store byte for byte, with its names catalogue and labels;
 // an import that cannot be done writes nothing.
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <dirent.h>
 
@@ -195,6 +198,31 @@ TEST_F(Import, AWriteThatFailsMidwayLeavesNoStore)
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_NE(r.err.find("stopped at line 258: the store m.tester.1 is removed"), std::string::npos) << r.err;
     EXPECT_TRUE(files_of(other_root).empty());
+}
+
+TEST_F(Import, SignalsStopTheImportBetweenRecordsAndLeaveNoStore)
+{
+    std::string csv = "time,key,name,value1,total1\n";
+    for (int i = 1; i <= 50000; ++i)
+        csv += "2026-12-12T13:34:19Z,0x56505294,abc," + std::to_string(i) + "," + std::to_string(i) + "\n";
+    const std::string name = other_root + ".csv";
+    write_file_bytes(name, csv);
+    for (const int signal_number : {SIGINT, SIGTERM}) {
+        env_map import_env = env;
+        import_env["OBRAN_VLM_ROOT"] = other_root;
+        child_process child =
+            spawn_process(VLM_DUMP_PATH, {VLM_DUMP_PATH, "-metric=m", "--import=" + name}, import_env);
+        // Once the store has records, the import is between or inside adds.
+        for (int wait = 0; wait < 3000 && read_file_bytes(other_root + "/m.tester.1.vlm").empty(); ++wait)
+            usleep(10000);
+        kill(child.pid, signal_number);
+        const process_result r = finish_process(child);
+        EXPECT_EQ(r.exit_status, 1) << signal_number;
+        EXPECT_NE(r.err.find("stopped at line "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(": the store m.tester.1 is removed"), std::string::npos) << r.err;
+        EXPECT_TRUE(files_of(other_root).empty()) << signal_number;
+    }
+    remove(name.c_str());
 }
 
 TEST_F(Import, TotalsThatDoNotAddUpAreReplayed)
