@@ -238,6 +238,11 @@ dump_status dump_export_records(const dump_options &options, const store_files &
         }
         writer.user_tag = ",user=" + text + " ";
     }
+    if (!openmetrics && files.count == 0) {
+        vlm_report_error(refusal(option, QCoreApplication::translate("Dump",
+                                                                     "a store of no values: a point needs a field")));
+        return DUMP_FAILURE;
+    }
     for (int i = 0; i < files.count; ++i) {
         const bool labelled = labels != nullptr && static_cast<size_t>(i) < labels->labels.size();
         const std::string name = dump_value_name(labels, i);

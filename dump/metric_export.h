@@ -21,7 +21,8 @@
 //     escape for a line break, and a backslash before those characters or at
 //     the end would change the text: such a file name (or one not UTF-8, or
 //     empty) is shown by its key; such a metric, user or label, a measurement
-//     beginning with '#' (a comment) and a field named "time" are refused.
+//     beginning with '#' (a comment), a field named "time" and a store of no
+//     values (a point needs a field) are refused.
 // Each OpenMetrics series must go forward in time: a record at or before the
 // time of an earlier record of the same file is left out (a warning counts
 // them). InfluxDB keeps the last point of a series and second.

@@ -969,6 +969,10 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
         <comment>%1 is a metric, %2 a user name; do not translate OBRAN_VLM_ROOT</comment>
         <translation>the store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT</translation>
     </message>
+    <message>
+        <source>a store of no values: a point needs a field</source>
+        <translation>a store of no values: a point needs a field</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

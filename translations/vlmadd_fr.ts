@@ -977,6 +977,10 @@ incorrecte.
         <comment>%1 is a metric, %2 a user name; do not translate OBRAN_VLM_ROOT</comment>
         <translation>le stockage de la métrique %1 et de l&apos;utilisateur %2 serait hors de OBRAN_VLM_ROOT</translation>
     </message>
+    <message>
+        <source>a store of no values: a point needs a field</source>
+        <translation>un stockage sans valeurs : un point a besoin d&apos;un champ</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

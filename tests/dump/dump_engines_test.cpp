@@ -330,4 +330,35 @@ TEST_F(Engines, InfluxdTakesTheLineProtocolAndAQueryGivesTheSameCountAndSums)
     EXPECT_EQ(std::count(tags.begin(), tags.end(), '['), static_cast<long>(shown.size()) + 4) << tags;
 }
 
+// The exports without an engine: what they refuse.
+class Exports : public VlmDumpTest {};
+
+TEST_F(Exports, RefuseWhatTheirEngineCannotReadAndWriteNothing)
+{
+    ASSERT_EQ(add({"-metric=m", "-file=a.c", "1"}).exit_status, 0);
+    ASSERT_EQ(add({"-metric=#m", "-file=a.c", "1"}).exit_status, 0);
+    ASSERT_EQ(add({"-metric=none", "-file=a.c"}).exit_status, 0);
+    // A user of the store's name that the formats cannot carry.
+    const std::string tab_user = std::string("tab\tuser"), bad_user = std::string("\xff");
+    for (const std::string &user : {tab_user, bad_user}) {
+        env["OBRAN_VLM_USER"] = user;
+        ASSERT_EQ(add({"-metric=m", "-file=a.c", "1"}).exit_status, 0);
+    }
+    env["OBRAN_VLM_USER"] = "tester";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refusals = {
+        {{"-metric=m", "--influx", "--labels=time"}, "--influx cannot carry the label time as a field name"},
+        {{"-metric=#m", "--influx"}, "--influx cannot carry the metric #m as a measurement"},
+        {{"-metric=none", "--influx"}, "--influx cannot carry a store of no values: a point needs a field"},
+        {{"-metric=m", "-user=" + tab_user, "--influx"}, "--influx cannot carry the user name 'tab\tuser' as a tag"},
+        {{"-metric=m", "-user=" + bad_user, "--openmetrics"}, "--openmetrics cannot carry the user name \xff, which"},
+    };
+    for (const auto &c : refusals) {
+        const process_result r = dump(c.first);
+        EXPECT_EQ(r.exit_status, 1) << c.second;
+        EXPECT_EQ(r.out, "") << c.second;
+        EXPECT_NE(r.err.find(c.second), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("; nothing written\n"), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace
