@@ -80,3 +80,14 @@ vlm_parse_status vlm_parse_command_line(int argc, char **argv, vlm_command_line 
     }
     return out->metric ? VLM_PARSE_OK : VLM_PARSE_NO_METRIC;
 }
+
+bool vlm_has_qt_arguments(int argc, char **argv)
+{
+    static const char qt_option[] = "-qmljsdebugger";
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i][0] == '-' && argv[i][1] == '-' ? argv[i] + 1 : argv[i];
+        if (has_prefix(arg, qt_option, sizeof qt_option - 1))
+            return true;
+    }
+    return false;
+}

@@ -40,4 +40,9 @@ vlm_value_kind vlm_parse_value(const char *text, int32_t *value);
 vlm_parse_status vlm_parse_command_line(int argc, char **argv, vlm_command_line *out,
                                         int *bad_position);
 
+// Whether an argument of argv[1..argc-1] is one that Qt's application object
+// takes out of the vector when it is constructed ("-qmljsdebugger",
+// "--qmljsdebugger", with "=VALUE" or the value in the next argument).
+bool vlm_has_qt_arguments(int argc, char **argv);
+
 #endif

@@ -3,35 +3,10 @@
 #include <QCoreApplication>
 #include <cstring>
 
+#include "app/utf8_text.h"
 #include "common/messages/identity.h"
 
 namespace {
-
-// The length of the UTF-8 sequence that starts at s (n bytes left) and its
-// code point; 0 when the bytes there are not a whole, shortest-form
-// sequence of a Unicode scalar value.
-int utf8_sequence(const unsigned char *s, qsizetype n, char32_t *code)
-{
-    const unsigned char lead = s[0];
-    if (lead < 0x80) {
-        *code = lead;
-        return 1;
-    }
-    const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || n < length)
-        return 0;
-    char32_t c = lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        if ((s[i] & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (s[i] & 0x3F);
-    }
-    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return 0;
-    *code = c;
-    return length;
-}
 
 void append_utf8(QByteArray *out, char32_t c)
 {
@@ -64,7 +39,7 @@ QString vlm_local_text(const char *bytes, qsizetype size)
     text.reserve(n);
     for (qsizetype i = 0; i < n;) {
         char32_t c = 0;
-        const int length = utf8_sequence(s + i, n - i, &c);
+        const int length = vlm_utf8_sequence(s + i, static_cast<size_t>(n - i), &c);
         if (length == 0) {
             text.append(QChar(static_cast<char16_t>(0xDC00 + s[i])));
             ++i;

@@ -1,12 +1,53 @@
 // vlm_add: appends one measure to a Velmora store.
-#include <QCoreApplication>
-
+//
+// No Qt is loaded on the road of a successful add: messages are data
+// (message_text.h) that the Qt printer library, loaded the first time one is
+// printed, translates and prints. The checks of the installation and the
+// translation choice happen first, in the order and with the output of a run
+// that constructed its application object at start.
 #include "app/add_exit_status.h"
 #include "app/command_line.h"
-#include "app/console_output.h"
+#include "app/lazy_printer.h"
+#include "app/message_output.h"
+#include "app/message_printer.h"
 #include "app/standard_streams.h"
+#include "app/translation_choice.h"
+#include "app/translation_dir.h"
 #include "store/vlm_store.h"
-#include "app/translation_setup.h"
+
+namespace {
+
+// Qt's application object keeps a reference to the argument count.
+int argument_count = 0;
+
+// Starts the printer now or defers it, after the installation checks; the
+// missing-translation warning is printed here when it is due.
+void set_up_messages(char **argv)
+{
+    // Arguments that Qt takes out of the vector: the Qt road, so that the
+    // command line is read as Qt leaves it.
+    if (vlm_has_qt_arguments(argument_count, argv)) {
+        vlm_printer_start(&argument_count, argv, VLM_PRINTER_SET_UP);
+        vlm_translation_dir();  // checked by the printer; checked here if it could not be loaded
+        return;
+    }
+    const char *dir = vlm_translation_dir();
+    char locale_name[VLM_LOCALE_NAME_SIZE];
+    switch (vlm_choose_translation(dir, locale_name)) {
+    case VLM_TRANSLATION_LOADS:
+        vlm_printer_defer(&argument_count, argv, VLM_PRINTER_LOAD);
+        break;
+    case VLM_TRANSLATION_MISSING:
+        vlm_warn_missing_translation(locale_name);
+        vlm_printer_defer(&argument_count, argv, VLM_PRINTER_NONE);
+        break;
+    case VLM_TRANSLATION_UNSURE:
+        vlm_printer_start(&argument_count, argv, VLM_PRINTER_SET_UP);
+        break;
+    }
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -14,35 +55,32 @@ int main(int argc, char **argv)
     // store's index the standard error stream.
     if (vlm_open_standard_streams() != 0)
         return 1;
-    QCoreApplication app(argc, argv);
-    setup_translation(app);
+    argument_count = argc;
+    set_up_messages(argv);
 
-    if (argc < 3) {
-        print_to_stream(QCoreApplication::translate("Error", "\nError: Invalid parameter count!\n"), stderr);
-        print_to_stream(QCoreApplication::translate(
-                            "Error",
-                            "Usage: vlm_add -metric=METRIC_ID [-file=FILE_NAME] [-user=USER_NAME] VAL1 VAL2  ... VALn\n\n",
-                            "Please do not translate option names no vlm_add"),
-                        stderr);
+    if (argument_count < 3) {
+        vlm_print_message(vlm_msg(VLM_TR("Error", "\nError: Invalid parameter count!\n", "")));
+        vlm_print_message(vlm_msg(VLM_TR(
+            "Error", "Usage: vlm_add -metric=METRIC_ID [-file=FILE_NAME] [-user=USER_NAME] VAL1 VAL2  ... VALn\n\n",
+            "Please do not translate option names no vlm_add")));
         return 1;
     }
 
     static vlm_command_line command_line;  // the value table starts all zero
     int bad_position = 0;
-    switch (vlm_parse_command_line(argc, argv, &command_line, &bad_position)) {
+    switch (vlm_parse_command_line(argument_count, argv, &command_line, &bad_position)) {
     case VLM_PARSE_OK:
         break;
     case VLM_PARSE_TOO_MANY_VALUES:
-        print_to_stream(QCoreApplication::translate("Error", "Error: Too many values on command line\n"), stderr);
+        vlm_print_message(vlm_msg(VLM_TR("Error", "Error: Too many values on command line\n", "")));
         return 1;
     case VLM_PARSE_INVALID_VALUE:
-        print_to_stream(QCoreApplication::translate("Error", "Error: value number %1 is invalid\n",
-                                                    "%1 is the position of the value in command line")
-                            .arg(bad_position),
-                        stderr);
+        vlm_print_message(vlm_msg(
+            VLM_TR("Error", "Error: value number %1 is invalid\n", "%1 is the position of the value in command line"),
+            {vlm_number_arg(bad_position)}));
         return 1;
     case VLM_PARSE_NO_METRIC:
-        print_to_stream(QCoreApplication::translate("Error", "Error: -metric= option must be provided\n"), stderr);
+        vlm_print_message(vlm_msg(VLM_TR("Error", "Error: -metric= option must be provided\n", "")));
         return 1;
     }
 

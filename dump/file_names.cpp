@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/console_output.h"
+#include "app/message_qt.h"
 #include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "store/record_reader.h"
@@ -180,7 +181,7 @@ dump_status dump_load_names(const store_files &files, const char *list_name, vlm
                                                     "Warning: the names catalogue %1 cannot be read (%2); keys are "
                                                     "shown instead of names\n",
                                                     "%1 is a file name; %2 a system message")
-                            .arg(dump_local_text(catalogue), vlm_open_failure_reason(errno)),
+                            .arg(dump_local_text(catalogue), vlm_arg_text(vlm_open_failure_reason(errno))),
                         stderr);
     return list_name != nullptr ? read_list(list_name, names) : DUMP_OK;
 }
@@ -260,7 +261,7 @@ dump_status dump_repair_names(const store_files &files, const char *list_name)
         else
             vlm_report_error(QCoreApplication::translate("Dump", "Unable to open %1: %2",
                                                          "%1 is a file name; %2 a system message")
-                                 .arg(dump_local_text(catalogue_name), vlm_open_failure_reason(errno)));
+                                 .arg(dump_local_text(catalogue_name), vlm_arg_text(vlm_open_failure_reason(errno))));
         status = DUMP_FAILURE;
     }
 
@@ -269,12 +270,12 @@ dump_status dump_repair_names(const store_files &files, const char *list_name)
         if (for_each_index_key(files.index_name.c_str(), repair_key, &repair) != 0) {
             vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
                                                          "%1 is a file name; %2 a system message")
-                                 .arg(dump_local_text(files.index_name), vlm_open_failure_reason(errno)));
+                                 .arg(dump_local_text(files.index_name), vlm_arg_text(vlm_open_failure_reason(errno))));
             status = DUMP_FAILURE;
         } else if (repair.failed) {
             vlm_report_error(QCoreApplication::translate("Dump", "Unable to write %1: %2",
                                                          "%1 is a file name; %2 a system message")
-                                 .arg(dump_local_text(catalogue_name), vlm_open_failure_reason(repair.error_number)));
+                                 .arg(dump_local_text(catalogue_name), vlm_arg_text(vlm_open_failure_reason(repair.error_number))));
             status = DUMP_FAILURE;
         }
     }

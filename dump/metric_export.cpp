@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/console_output.h"
+#include "app/message_qt.h"
 #include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "dump/time_text.h"
-#include "store/store_check.h"
 #include "store/store_format.h"
 #include "store/store_names.h"
 #include "store/store_paths.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/console_output.h"
+#include "app/message_qt.h"
 #include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "dump/record_formats.h"
@@ -142,7 +143,7 @@ dump_status dump_show_latest(const store_files &files, const vlm_record_selectio
                              : QCoreApplication::translate("Dump", "Unable to open %1: %2",
                                                            "%1 is a file name; %2 a system message")
                                    .arg(dump_local_text(files.index_name),
-                                        vlm_open_failure_reason(open_errno)));
+                                        vlm_arg_text(vlm_open_failure_reason(open_errno))));
         return DUMP_FAILURE;
     }
     vlm_record_file db;

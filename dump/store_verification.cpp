@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/console_output.h"
+#include "app/message_qt.h"
 #include "common/util/file_status.h"
 #include "dump/dump_text.h"
 #include "dump/lock_text.h"
@@ -22,7 +23,7 @@ namespace {
 void print_violation(void *context, const vlm_violation *violation)
 {
     output_buffer *out = static_cast<output_buffer *>(context);
-    output_local(out, vlm_describe_violation(*violation));
+    output_local(out, vlm_message_text(vlm_describe_violation(*violation)));
     output_char(out, '\n');
 }
 
@@ -166,10 +167,10 @@ void print_repair(void *context, const vlm_repair_event *event)
                                                             "Still wrong (--recompute-totals rewrites it): %1\n",
                                                             "%1 describes a fault of the store; do not translate "
                                                             "--recompute-totals")
-                                    .arg(vlm_describe_violation(*event->violation))
+                                    .arg(vlm_message_text(vlm_describe_violation(*event->violation)))
                               : QCoreApplication::translate("Dump", "Still wrong (records are never rewritten): %1\n",
                                                             "%1 describes a fault of the store")
-                                    .arg(vlm_describe_violation(*event->violation)));
+                                    .arg(vlm_message_text(vlm_describe_violation(*event->violation))));
         break;
     case VLM_REPAIR_LOCK_HELD:
         vlm_report_error(QCoreApplication::translate("Dump",

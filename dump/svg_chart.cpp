@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/console_output.h"
+#include "app/message_qt.h"
 #include "dump/chart_axes.h"
 #include "dump/dump_text.h"
 #include "dump/file_names.h"

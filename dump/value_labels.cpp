@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/console_output.h"
+#include "app/message_qt.h"
 #include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "store/store_io.h"
@@ -171,7 +172,7 @@ dump_status dump_resolve_labels(const store_files &files, const char *given_text
     const std::string name = dump_labels_file(files);
     const int read = read_labels_file(name.c_str(), files.count, out, &problem);
     if (read == 1 && errno != ENOENT)
-        problem = vlm_open_failure_reason(errno);
+        problem = vlm_arg_text(vlm_open_failure_reason(errno));
     if (!problem.isEmpty())
         print_to_stream(QCoreApplication::translate("Dump", "Warning: labels file %1 left out: %2\n",
                                                     "%1 is a file name; %2 says why")
@@ -227,7 +228,7 @@ dump_status dump_store_labels(const store_files &files, const char *text)
     if (!done) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to write %1: %2",
                                                      "%1 is a file name; %2 a system message")
-                             .arg(dump_local_text(name), vlm_open_failure_reason(error_number)));
+                             .arg(dump_local_text(name), vlm_arg_text(vlm_open_failure_reason(error_number))));
         return DUMP_FAILURE;
     }
     output_buffer *const standard_output = output_open_standard();

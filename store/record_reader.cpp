@@ -1,6 +1,5 @@
 #include "store/record_reader.h"
 
-#include <QCoreApplication>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -8,7 +7,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "app/console_output.h"
+#include "app/message_output.h"
 #include "store/key_table.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
@@ -17,16 +16,12 @@ namespace {
 
 void report_open_failure(const char *file_name, int error_number)
 {
-    vlm_report_error(QCoreApplication::translate("Store Reader", "Unable to open %1: %2",
-                                                 "%1 is a file name; %2 a system message")
-                         .arg(vlm_local_text(file_name), vlm_open_failure_reason(error_number)));
+    vlm_report_error(vlm_msg(VLM_TR("Store Reader", "Unable to open %1: %2", "%1 is a file name; %2 a system message"), {vlm_bytes_arg(file_name), vlm_open_failure_reason(error_number)}));
 }
 
 void report_read_failure(const char *file_name, int error_number)
 {
-    vlm_report_error(QCoreApplication::translate("Store Reader", "Unable to read %1: %2",
-                                                 "%1 is a file name; %2 a system message")
-                         .arg(vlm_local_text(file_name), QString::fromLocal8Bit(strerror(error_number))));
+    vlm_report_error(vlm_msg(VLM_TR("Store Reader", "Unable to read %1: %2", "%1 is a file name; %2 a system message"), {vlm_bytes_arg(file_name), vlm_errno_arg(error_number)}));
 }
 
 // Moves the stream to byte offset; false with errno set on failure.

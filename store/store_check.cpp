@@ -1,6 +1,5 @@
 #include "store/store_check.h"
 
-#include <QCoreApplication>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -8,7 +7,7 @@
 #include <unistd.h>
 #include <cstdlib>
 
-#include "app/console_output.h"
+#include "app/message_output.h"
 #include "store/key_table.h"
 #include "store/record_reader.h"
 #include "store/store_format.h"
@@ -19,7 +18,7 @@ namespace {
 
 // Opens a store file for reading; a missing file yields a null stream and
 // *missing set. Other failures are reported with message.
-FILE *open_for_reading(const char *name, bool *missing, const QString &message)
+FILE *open_for_reading(const char *name, bool *missing, const vlm_message &message)
 {
     FILE *stream = vlm_open_stream(name, "rb");
     *missing = stream == nullptr && errno == ENOENT;
@@ -103,11 +102,6 @@ void enter_record(void *context, uint64_t offset, const int32_t *record)
 
 }  // namespace
 
-QString vlm_key_text(uint32_t key)
-{
-    return QStringLiteral("0x%1").arg(key, 8, 16, QLatin1Char('0'));
-}
-
 long vlm_check_store(const char *db_name, const char *index_name, int count, vlm_violation_sink sink,
                      void *context)
 {
@@ -115,13 +109,13 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
     // both files, frees the working memory and reports what failed.
     enum { CHECKING, OPEN_FAILED, READ_FAILED, OUT_OF_MEMORY } outcome = CHECKING;
     bool db_missing = false, index_missing = false;
-    FILE *db = open_for_reading(db_name, &db_missing, QCoreApplication::translate("Error", "Unable to open DataBase file"));
+    FILE *db = open_for_reading(db_name, &db_missing, vlm_msg(VLM_TR("Error", "Unable to open DataBase file", "")));
     FILE *index = nullptr;
     if (db == nullptr && !db_missing)
         outcome = OPEN_FAILED;
     if (outcome == CHECKING) {
         index = open_for_reading(index_name, &index_missing,
-                                 QCoreApplication::translate("Error", "Unable to open index file"));
+                                 vlm_msg(VLM_TR("Error", "Unable to open index file", "")));
         if (index == nullptr && !index_missing)
             outcome = OPEN_FAILED;
     }
@@ -214,53 +208,38 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
     vlm_replay_free(&pass.replay);
     vlm_key_table_free(&indexed);
     if (outcome == READ_FAILED)
-        vlm_report_error(QCoreApplication::translate("Error", "Unable to read DataBase file"));
+        vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to read DataBase file", "")));
     else if (outcome == OUT_OF_MEMORY)
-        vlm_report_error(QCoreApplication::translate("Error", "Unable to allocate memory"));
+        vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
     return outcome == CHECKING ? pass.violations : -1;
 }
 
-QString vlm_describe_violation(const vlm_violation &v)
+vlm_message vlm_describe_violation(const vlm_violation &v)
 {
-    const QString position = QString::number(v.position);
-    const QString key = vlm_key_text(v.key);
-    const QString offset = QString::number(v.offset);
+    const vlm_arg position = vlm_number_arg(static_cast<int64_t>(v.position));
+    const vlm_arg key = vlm_key_arg(v.key);
+    const vlm_arg offset = vlm_number_arg(static_cast<int64_t>(v.offset));
     switch (v.kind) {
     case VLM_VIOLATION_PARTIAL_RECORD:
-        return QCoreApplication::translate("Store Check", "DataBase file ends in a partial record at byte %1")
-            .arg(position);
+        return vlm_msg(VLM_TR("Store Check", "DataBase file ends in a partial record at byte %1", ""), {position});
     case VLM_VIOLATION_PARTIAL_ENTRY:
-        return QCoreApplication::translate("Store Check", "Index file ends in a partial entry at byte %1")
-            .arg(position);
+        return vlm_msg(VLM_TR("Store Check", "Index file ends in a partial entry at byte %1", ""), {position});
     case VLM_VIOLATION_ENTRY_PAST_END:
-        return QCoreApplication::translate(
-                   "Store Check", "Index entry at byte %1 for key %2 points past the end of the DataBase file (offset %3)")
-            .arg(position, key, offset);
+        return vlm_msg(VLM_TR("Store Check", "Index entry at byte %1 for key %2 points past the end of the DataBase file (offset %3)", ""), {position, key, offset});
     case VLM_VIOLATION_ENTRY_MISALIGNED:
-        return QCoreApplication::translate("Store Check",
-                                           "Index entry at byte %1 for key %2 points between two records (offset %3)")
-            .arg(position, key, offset);
+        return vlm_msg(VLM_TR("Store Check", "Index entry at byte %1 for key %2 points between two records (offset %3)", ""), {position, key, offset});
     case VLM_VIOLATION_ENTRY_WRONG_KEY:
-        return QCoreApplication::translate("Store Check",
-                                           "Index entry at byte %1 for key %2 points to a record of key %3 (offset %4)")
-            .arg(position, key, vlm_key_text(static_cast<uint32_t>(v.found)), offset);
+        return vlm_msg(VLM_TR("Store Check", "Index entry at byte %1 for key %2 points to a record of key %3 (offset %4)", ""), {position, key, vlm_key_arg(static_cast<uint32_t>(v.found)), offset});
     case VLM_VIOLATION_ENTRY_NOT_LATEST:
-        return QCoreApplication::translate(
-                   "Store Check",
-                   "Index entry at byte %1 for key %2 points to offset %3, not to the key's latest record at offset %4")
-            .arg(position, key, offset, QString::number(v.expected));
+        return vlm_msg(VLM_TR("Store Check", "Index entry at byte %1 for key %2 points to offset %3, not to the key's latest record at offset %4", ""), {position, key, offset, vlm_number_arg(v.expected)});
     case VLM_VIOLATION_KEY_WITHOUT_ENTRY:
-        return QCoreApplication::translate("Store Check", "Key %1 has no index entry (latest record at offset %2)")
-            .arg(key, position);
+        return vlm_msg(VLM_TR("Store Check", "Key %1 has no index entry (latest record at offset %2)", ""), {key, position});
     case VLM_VIOLATION_DUPLICATE_ENTRY:
-        return QCoreApplication::translate("Store Check", "Index entry at byte %1 repeats key %2").arg(position, key);
+        return vlm_msg(VLM_TR("Store Check", "Index entry at byte %1 repeats key %2", ""), {position, key});
     case VLM_VIOLATION_TOTAL_MISMATCH:
-        return QCoreApplication::translate(
-                   "Store Check", "Record at offset %1 (key %2): running total %3 is %4 where a replay gives %5")
-            .arg(position, key, QString::number(v.value_index + 1), QString::number(v.found),
-                 QString::number(v.expected));
+        return vlm_msg(VLM_TR("Store Check", "Record at offset %1 (key %2): running total %3 is %4 where a replay gives %5", ""), {position, key, vlm_number_arg(v.value_index + 1), vlm_number_arg(v.found), vlm_number_arg(v.expected)});
     }
-    return QString();
+    return vlm_no_message();
 }
 
 int vlm_cut_partial_record(const char *db_name, int count, uint64_t *cut)
@@ -268,7 +247,7 @@ int vlm_cut_partial_record(const char *db_name, int count, uint64_t *cut)
     *cut = 0;
     const int fd = vlm_open_regular(db_name, O_RDWR | O_NOFOLLOW);
     if (fd < 0) {
-        vlm_report_error(QCoreApplication::translate("Error", "Unable to open DataBase file"));
+        vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to open DataBase file", "")));
         return 1;
     }
     struct stat st;
@@ -285,7 +264,7 @@ int vlm_cut_partial_record(const char *db_name, int count, uint64_t *cut)
     }
     close(fd);
     if (status != 0)
-        vlm_report_error(QCoreApplication::translate("Error", "Unable to update DataBase file"));
+        vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to update DataBase file", "")));
     return status;
 }
 
@@ -294,19 +273,19 @@ int vlm_rebuild_index(const char *db_name, const char *index_name, int count, ui
     // One way out: whatever was opened or gathered is released at the end,
     // where a failure is reported with the first message that applies.
     *entries = 0;
-    QString failure;
+    vlm_message failure = vlm_no_message();
     rebuilt_index rebuilt;
     FILE *db = vlm_open_stream(db_name, "rb");
     if (db == nullptr) {
-        failure = QCoreApplication::translate("Error", "Unable to open DataBase file");
+        failure = vlm_msg(VLM_TR("Error", "Unable to open DataBase file", ""));
     } else {
         const bool read_ok = vlm_read_records(db, count, 0, UINT64_MAX, enter_record, &rebuilt);
         const int read_errno = errno;
         fclose(db);
         if (rebuilt.out_of_memory || (!read_ok && read_errno == ENOMEM))
-            failure = QCoreApplication::translate("Error", "Unable to allocate memory");
+            failure = vlm_msg(VLM_TR("Error", "Unable to allocate memory", ""));
         else if (!read_ok)
-            failure = QCoreApplication::translate("Error", "Unable to read DataBase file");
+            failure = vlm_msg(VLM_TR("Error", "Unable to read DataBase file", ""));
     }
 
     // Written beside the index and renamed over it, so that an interrupted
@@ -315,7 +294,7 @@ int vlm_rebuild_index(const char *db_name, const char *index_name, int count, ui
     // database when there was none), so that every user of a shared root
     // can still write it.
     bool owner_kept = true;
-    if (failure.isNull()) {
+    if (vlm_is_empty(failure)) {
         const size_t words = rebuilt.entries * VLM_INDEX_ENTRY_WORDS;
         struct stat old_index;
         const char *model = lstat(index_name, &old_index) == 0 && S_ISREG(old_index.st_mode) ? index_name : db_name;
@@ -331,20 +310,17 @@ int vlm_rebuild_index(const char *db_name, const char *index_name, int count, ui
             written = fclose(out) == 0 && written;
         owner_kept = replacement.owner_kept;
         if (vlm_end_replacement(&replacement, index_name, written) != 0)
-            failure = QCoreApplication::translate("Error", "Unable to rebuild Index file");
+            failure = vlm_msg(VLM_TR("Error", "Unable to rebuild Index file", ""));
     }
 
-    if (failure.isNull()) {
+    if (vlm_is_empty(failure)) {
         *entries = rebuilt.entries;
         if (!owner_kept)
-            vlm_report_error(QCoreApplication::translate(
-                                 "Error", "The rebuilt index %1 could not keep the owner and group of the store",
-                                 "%1 is a file name")
-                                 .arg(vlm_local_text(index_name)));
+            vlm_report_error(vlm_msg(VLM_TR("Error", "The rebuilt index %1 could not keep the owner and group of the store", "%1 is a file name"), {vlm_bytes_arg(index_name)}));
     }
     vlm_key_table_free(&rebuilt.entry);
     free(rebuilt.words);
-    if (!failure.isNull())
+    if (!vlm_is_empty(failure))
         vlm_report_error(failure);
-    return failure.isNull() ? 0 : 1;
+    return vlm_is_empty(failure) ? 0 : 1;
 }

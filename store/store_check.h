@@ -13,7 +13,7 @@
 #ifndef VLM_STORE_CHECK_H
 #define VLM_STORE_CHECK_H
 
-#include <QString>
+#include "app/message_text.h"
 #include <cstdint>
 
 enum vlm_violation_kind {
@@ -50,11 +50,9 @@ typedef void (*vlm_violation_sink)(void *context, const vlm_violation *violation
 long vlm_check_store(const char *db_name, const char *index_name, int count, vlm_violation_sink sink,
                      void *context);
 
-// One translated line describing a violation (no line break).
-QString vlm_describe_violation(const vlm_violation &violation);
-
-// A file key as messages show it: "0x" and eight lower-case hex digits.
-QString vlm_key_text(uint32_t key);
+// One line describing a violation (no line break), to be translated when
+// printed.
+vlm_message vlm_describe_violation(const vlm_violation &violation);
 
 // Repairs, for a caller that holds the store's lock. Each returns 0 on
 // success and 1 after a reported failure.

@@ -1,13 +1,12 @@
 #include "store/store_files.h"
 
-#include <QCoreApplication>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/console_output.h"
+#include "app/message_output.h"
 #include "store/index_scan.h"
 #include "store/index_undo.h"
 #include "store/store_format.h"
@@ -43,42 +42,42 @@ int start_store(const char *db_name, const char *index_name, int32_t time, uint3
     const int32_t key_word = static_cast<int32_t>(key);
     const int32_t first_offset = 0;
     const size_t pair_words = 2 * static_cast<size_t>(count);
-    QString message;
+    vlm_message message = vlm_no_message();
     bool remove_made = false;
     FILE *db = nullptr;
     FILE *index = vlm_open_stream(index_name, "a+b");
     if (index == nullptr) {
-        message = QCoreApplication::translate("Error", "Unable to create VLM file");
+        message = vlm_msg(VLM_TR("Error", "Unable to create VLM file", ""));
     } else {
         remove_made = true;
         if (vlm_write_words(&key_word, 1, index) != 1) {
-            message = QCoreApplication::translate("Error", "Unable to write in Index file");
+            message = vlm_msg(VLM_TR("Error", "Unable to write in Index file", ""));
         } else if (vlm_write_words(&first_offset, 1, index) != 1) {
-            message = QCoreApplication::translate("Error", "Unable to write fail in Index file");
+            message = vlm_msg(VLM_TR("Error", "Unable to write fail in Index file", ""));
         } else if ((db = vlm_open_stream(db_name, "a+b")) == nullptr) {
-            message = QCoreApplication::translate("Error", "Unable to create DataBase file");
+            message = vlm_msg(VLM_TR("Error", "Unable to create DataBase file", ""));
         } else if (vlm_write_words(&time, 1, db) != 1 || vlm_write_words(&key_word, 1, db) != 1) {
-            message = QCoreApplication::translate("Error", "Unable to write in DataBase file");
+            message = vlm_msg(VLM_TR("Error", "Unable to write in DataBase file", ""));
         } else if (vlm_write_words(pairs, pair_words, db) != pair_words) {
-            message = QCoreApplication::translate("Error", "Unable write in DataBase file");
+            message = vlm_msg(VLM_TR("Error", "Unable write in DataBase file", ""));
         } else {
             // The index is closed, and so written out, before the database file.
             const int index_closed = fclose(index);
             index = nullptr;
             if (index_closed != 0) {
-                message = QCoreApplication::translate("Error", "Unable to close Index file");
+                message = vlm_msg(VLM_TR("Error", "Unable to close Index file", ""));
             } else {
                 const int db_closed = fclose(db);
                 db = nullptr;
                 if (db_closed != 0)
-                    message = QCoreApplication::translate("Error", "Unable close DataBase file");
+                    message = vlm_msg(VLM_TR("Error", "Unable close DataBase file", ""));
                 else
                     remove_made = false;
             }
         }
     }
 
-    if (!message.isEmpty())
+    if (!vlm_is_empty(message))
         vlm_report_error(message);
     close_stream(&db);
     close_stream(&index);
@@ -87,7 +86,7 @@ int start_store(const char *db_name, const char *index_name, int32_t time, uint3
         if (db_created)
             unlink(db_name);
     }
-    return message.isEmpty() ? 0 : 1;
+    return vlm_is_empty(message) ? 0 : 1;
 }
 
 // Appends as vlm_append_record does. With db_fd not negative, the record is
@@ -100,7 +99,7 @@ int append_record(const char *db_name, int db_fd, int32_t time, uint32_t key, in
 {
     const int32_t header[VLM_RECORD_HEADER_WORDS] = {time, static_cast<int32_t>(key)};
     const size_t pair_words = 2 * static_cast<size_t>(count);
-    QString message;
+    vlm_message message = vlm_no_message();
     int appended_fd = -1;
     long position = -1;
 
@@ -109,16 +108,16 @@ int append_record(const char *db_name, int db_fd, int32_t time, uint32_t key, in
     vlm_stream_buffer buffer;
     FILE *db = db_fd >= 0 ? vlm_stream_on(db_fd, "ab", &buffer) : vlm_open_stream(db_name, "ab", &buffer);
     if (db == nullptr) {
-        message = QCoreApplication::translate("Error", "Unable to open DataBase file");
+        message = vlm_msg(VLM_TR("Error", "Unable to open DataBase file", ""));
     } else if ((position = fseek(db, 0, SEEK_END) == 0 ? ftell(db) : -1) < 0) {
         // The offset of the new record is where the file ends: a failed seek
         // must not let a record be written at the end and indexed somewhere
         // else.
-        message = QCoreApplication::translate("Error", "Reposition in DataBase file fail");
+        message = vlm_msg(VLM_TR("Error", "Reposition in DataBase file fail", ""));
     } else if (static_cast<unsigned long>(position) > UINT32_MAX) {
         // Index entries hold 32-bit offsets: a record starting at 4 GiB or
         // beyond could never be found again, so it is not written at all.
-        message = QCoreApplication::translate("Error", "DataBase file is full: a record cannot start beyond 4 GiB");
+        message = vlm_msg(VLM_TR("Error", "DataBase file is full: a record cannot start beyond 4 GiB", ""));
     } else {
         *new_offset = static_cast<uint32_t>(position);
         // A descriptor outlives the stream (the caller's, or else a second
@@ -133,19 +132,19 @@ int append_record(const char *db_name, int db_fd, int32_t time, uint32_t key, in
         const int closed = fclose(db);
         db = nullptr;
         if (!written)
-            message = QCoreApplication::translate("Error", "Unable to update DataBase file");
+            message = vlm_msg(VLM_TR("Error", "Unable to update DataBase file", ""));
         else if (closed != 0)
-            message = QCoreApplication::translate("Error", "Unable close DataBase file");
-        if (!message.isEmpty() && cut_fd >= 0 && ftruncate(cut_fd, static_cast<off_t>(position)) != 0) {
+            message = vlm_msg(VLM_TR("Error", "Unable close DataBase file", ""));
+        if (!vlm_is_empty(message) && cut_fd >= 0 && ftruncate(cut_fd, static_cast<off_t>(position)) != 0) {
             // Left to the next update, which cuts a partial record itself.
         }
         close_descriptor(&appended_fd);
     }
 
-    if (!message.isEmpty())
+    if (!vlm_is_empty(message))
         vlm_report_error(message);
     close_stream(&db);
-    return message.isEmpty() ? 0 : 1;
+    return vlm_is_empty(message) ? 0 : 1;
 }
 
 // Fills the running totals of pairs as vlm_compute_totals does, from the
@@ -154,25 +153,25 @@ int append_record(const char *db_name, int db_fd, int32_t time, uint32_t key, in
 int totals_from(FILE *db, uint32_t offset, uint64_t last_offset, int count, int32_t *pairs, int known_key)
 {
     const size_t words = vlm_record_words(count);
-    QString message;
+    vlm_message message = vlm_no_message();
 
     // previous: the record at offset; last: the last record of the file.
     int32_t *previous = static_cast<int32_t *>(calloc(words, sizeof(int32_t)));
     int32_t *last = static_cast<int32_t *>(calloc(words, sizeof(int32_t)));
     if (previous == nullptr || last == nullptr) {
-        message = QCoreApplication::translate("Error", "Unable to allocate memory");
+        message = vlm_msg(VLM_TR("Error", "Unable to allocate memory", ""));
     } else if (db == nullptr) {
-        message = QCoreApplication::translate("Error", "Unable to open DataBase file");
+        message = vlm_msg(VLM_TR("Error", "Unable to open DataBase file", ""));
     } else if (fseek(db, static_cast<long>(known_key ? offset : last_offset), SEEK_SET) != 0) {
         // Both records are reached from the start of the file: a seek from
         // its end would look at the file's length again.
-        message = QCoreApplication::translate("Error", "Reposition in DataBase file fail");
+        message = vlm_msg(VLM_TR("Error", "Reposition in DataBase file fail", ""));
     } else if (vlm_read_words(previous, words, db) != words) {
-        message = QCoreApplication::translate("Error", "Unable to read DataBase file");
+        message = vlm_msg(VLM_TR("Error", "Unable to read DataBase file", ""));
     } else if (known_key && fseek(db, static_cast<long>(last_offset), SEEK_SET) != 0) {
-        message = QCoreApplication::translate("Error", "Reposition in DataBase file fail");
+        message = vlm_msg(VLM_TR("Error", "Reposition in DataBase file fail", ""));
     } else if (known_key && vlm_read_words(last, words, db) != words) {
-        message = QCoreApplication::translate("Error", "Unable to read DataBase file");
+        message = vlm_msg(VLM_TR("Error", "Unable to read DataBase file", ""));
     } else {
         // Sums wrap at 32 bits, so they are formed on unsigned words.
         for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
@@ -188,15 +187,15 @@ int totals_from(FILE *db, uint32_t offset, uint64_t last_offset, int count, int3
         const int closed = fclose(db);
         db = nullptr;
         if (closed != 0)
-            message = QCoreApplication::translate("Error", "Unable to close DataBase");
+            message = vlm_msg(VLM_TR("Error", "Unable to close DataBase", ""));
     }
 
-    if (!message.isEmpty())
+    if (!vlm_is_empty(message))
         vlm_report_error(message);
     close_stream(&db);
     free(previous);
     free(last);
-    return message.isEmpty() ? 0 : 1;
+    return vlm_is_empty(message) ? 0 : 1;
 }
 
 // Everything an update holds open, and what a failed update must take back.
@@ -212,6 +211,8 @@ struct update_state {
     bool appended = false;         // the record is appended
     uint64_t appended_at = 0;      // where the appended record begins
     bool key_added = false;        // the index had no entry for the key
+    bool index_given = false;      // index was opened by the caller, its status in given_index_st
+    struct stat given_index_st;
 };
 
 // The measure an update adds.
@@ -226,14 +227,14 @@ struct update_measure {
 
 // A store without a whole record: whatever the index holds points nowhere,
 // and the store is started afresh. The database stream is closed already.
-int start_afresh(update_state *s, const update_measure &m, QString *message)
+int start_afresh(update_state *s, const update_measure &m, vlm_message *message)
 {
     close_stream(&s->index);
     if (unlink(m.index_name) != 0 || (unlink(m.db_name) != 0 && errno != ENOENT)) {
-        *message = QCoreApplication::translate("Error", "Unable to update Index File");
+        *message = vlm_msg(VLM_TR("Error", "Unable to update Index File", ""));
         return 1;
     }
-    vlm_report_error(QCoreApplication::translate("Error", "The store held no complete record; it was created afresh"));
+    vlm_report_error(vlm_msg(VLM_TR("Error", "The store held no complete record; it was created afresh", "")));
     return start_store(m.db_name, m.index_name, m.time, m.key, m.count, m.pairs, true);
 }
 
@@ -242,19 +243,21 @@ int start_afresh(update_state *s, const update_measure &m, QString *message)
 // the scan done; *started is set when the store was started afresh instead
 // (its status is then the result). 1 with *message set, or already reported.
 int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *scan, bool *started,
-                   QString *message)
+                   vlm_message *message)
 {
     for (int attempt = 0;; ++attempt) {
         // The index's length, found by the open, serves the undo and the scan.
-        struct stat index_st;
-        s->index = vlm_open_stream(m.index_name, "r+b", &s->index_buffer, &index_st);
+        struct stat index_st = s->given_index_st;
+        if (!s->index_given)
+            s->index = vlm_open_stream(m.index_name, "r+b", &s->index_buffer, &index_st);
+        s->index_given = false;  // a rebuilt index is opened anew
         if (s->index == nullptr) {
-            *message = QCoreApplication::translate("Error", "Unable to open index file");
+            *message = vlm_msg(VLM_TR("Error", "Unable to open index file", ""));
             return 1;
         }
         vlm_undo_close(&s->undo);
         if (vlm_undo_begin(&s->undo, s->index, index_st.st_size) != 0) {
-            *message = QCoreApplication::translate("Error", "Unable to open index file");
+            *message = vlm_msg(VLM_TR("Error", "Unable to open index file", ""));
             return 1;
         }
 
@@ -271,7 +274,7 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
         // A database that no record can be appended to any more takes no
         // measure: its index is left as it stands, however out of step.
         if (tail.last + vlm_record_size(m.count) > UINT32_MAX) {
-            *message = QCoreApplication::translate("Error", "DataBase file is full: a record cannot start beyond 4 GiB");
+            *message = vlm_msg(VLM_TR("Error", "DataBase file is full: a record cannot start beyond 4 GiB", ""));
             return 1;
         }
 
@@ -279,7 +282,7 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
         *scan = vlm_index_scan();
         if (vlm_scan_index_keys(s->index, index_st.st_size, m.key, tail.last_key, vlm_tail_previous_key(tail),
                                 scan) != 0) {
-            *message = QCoreApplication::translate("Error", "Unable to read index file");
+            *message = vlm_msg(VLM_TR("Error", "Unable to read index file", ""));
             return 1;
         }
         s->key_added = !scan->found;
@@ -295,7 +298,7 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
         // A rebuilt index is right by construction; damage seen again means
         // the files changed under the lock.
         if (attempt > 0) {
-            *message = QCoreApplication::translate("Error", "Unable to update Index File");
+            *message = vlm_msg(VLM_TR("Error", "Unable to update Index File", ""));
             return 1;
         }
         // The rebuilt index replaces whatever was written to the old one.
@@ -310,7 +313,7 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
 
 // The steps of an update, each leaving what it opened in s for
 // finish_update. 1 with *message set, or already reported.
-int update_steps(update_state *s, const update_measure &m, QString *message)
+int update_steps(update_state *s, const update_measure &m, vlm_message *message)
 {
     vlm_index_scan scan;
     bool started = false;
@@ -335,13 +338,13 @@ int update_steps(update_state *s, const update_measure &m, QString *message)
         scan.entry = scan.whole_end;
     if (vlm_write_entry(s->index, &s->undo, scan.entry, m.key, new_offset) != 0 ||
         vlm_cut_to_whole_entries(s->index, s->undo) != 0) {
-        *message = QCoreApplication::translate("Error", "Unable to update Index File");
+        *message = vlm_msg(VLM_TR("Error", "Unable to update Index File", ""));
         return 1;
     }
     const int closed = fclose(s->index);
     s->index = nullptr;
     if (closed != 0) {
-        *message = QCoreApplication::translate("Error", "Unable to close Index file");
+        *message = vlm_msg(VLM_TR("Error", "Unable to close Index file", ""));
         return 1;
     }
     return 0;
@@ -351,9 +354,9 @@ int update_steps(update_state *s, const update_measure &m, QString *message)
 // streams, and after a failure that may have changed the files puts both
 // back as they were (the measure is then not stored, and the store stays
 // whole). Returns status.
-int finish_update(update_state *s, int status, const QString &message)
+int finish_update(update_state *s, int status, const vlm_message &message)
 {
-    if (!message.isEmpty())
+    if (!vlm_is_empty(message))
         vlm_report_error(message);
     close_stream(&s->db);
     close_stream(&s->index);
@@ -366,6 +369,17 @@ int finish_update(update_state *s, int status, const QString &message)
     close_descriptor(&s->db_fd);
     vlm_undo_close(&s->undo);
     return status;
+}
+
+// An update from its first step to its one way out; key_added as
+// vlm_update_store sets it.
+int run_update(update_state *s, const update_measure &m, bool *key_added)
+{
+    vlm_message message = vlm_no_message();
+    const int status = update_steps(s, m, &message);
+    if (key_added != nullptr)
+        *key_added = status == 0 && s->key_added;
+    return finish_update(s, status, message);
 }
 
 }  // namespace
@@ -390,11 +404,10 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
     // system's reason on a line of its own; for any other kind of file the
     // message alone says it.
     if (lstat(index_name, &st) == 0) {
-        vlm_report_error(QCoreApplication::translate("Error", "Unable to create VLM file"));
+        vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to create VLM file", "")));
         FILE *again = S_ISREG(st.st_mode) ? vlm_open_stream(index_name, "r+b") : nullptr;
         if (S_ISREG(st.st_mode) && again == nullptr)
-            vlm_report_error(QCoreApplication::translate("Error", "Reason is : %1\n", "%1 is a system message")
-                                 .arg(QString::fromLocal8Bit(strerror(errno))));
+            vlm_report_error(vlm_msg(VLM_TR("Error", "Reason is : %1\n", "%1 is a system message"), {vlm_errno_arg(errno)}));
         if (again != nullptr)
             fclose(again);
         return 1;
@@ -411,7 +424,7 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
                        ? vlm_update_store(db_name, index_name, time, key, count, pairs, key_added)
                        : 1;
         if (unlink(db_name) != 0) {
-            vlm_report_error(QCoreApplication::translate("Error", "Unable to create DataBase file"));
+            vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to create DataBase file", "")));
             return 1;
         }
         db_created = true;
@@ -426,11 +439,18 @@ int vlm_update_store(const char *db_name, const char *index_name, int32_t time, 
                      int count, int32_t *pairs, bool *key_added)
 {
     update_state state;
-    QString message;
-    const int status = update_steps(&state, {db_name, index_name, time, key, count, pairs}, &message);
-    if (key_added != nullptr)
-        *key_added = status == 0 && state.key_added;
-    return finish_update(&state, status, message);
+    return run_update(&state, {db_name, index_name, time, key, count, pairs}, key_added);
+}
+
+int vlm_add_to_store(const char *db_name, const char *index_name, int32_t time, uint32_t key, int count,
+                     int32_t *pairs, bool *key_added)
+{
+    update_state state;
+    state.index = vlm_open_stream(index_name, "r+b", &state.index_buffer, &state.given_index_st);
+    if (state.index == nullptr)
+        return vlm_create_store(db_name, index_name, time, key, count, pairs, key_added);
+    state.index_given = true;
+    return run_update(&state, {db_name, index_name, time, key, count, pairs}, key_added);
 }
 
 int vlm_compute_totals(const char *db_name, uint32_t offset, uint64_t last_offset, int count, int32_t *pairs,

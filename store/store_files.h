@@ -44,6 +44,12 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
 int vlm_update_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
                      int count, int32_t *pairs, bool *key_added = nullptr);
 
+// Adds a measure as vlm_update_store does when the index file can be opened
+// for reading and writing, else as vlm_create_store does; the index is
+// opened once for both the test and the update.
+int vlm_add_to_store(const char *db_name, const char *index_name, int32_t time, uint32_t key, int count,
+                     int32_t *pairs, bool *key_added = nullptr);
+
 // Fills the running totals of pairs from the database, whose last record
 // starts at byte offset last_offset. With known_key set, offset is the byte
 // offset of the key's latest record, read with the last record; otherwise

@@ -1,7 +1,5 @@
 #include "store/store_io.h"
 
-#include <QCoreApplication>
-#include <QString>
 
 #include <cerrno>
 #include <cstring>
@@ -41,11 +39,11 @@ int vlm_open_regular(const char *name, int flags, mode_t mode, struct stat *st)
     return -1;
 }
 
-QString vlm_open_failure_reason(int error_number)
+vlm_arg vlm_open_failure_reason(int error_number)
 {
     return error_number == VLM_NOT_REGULAR_ERRNO
-               ? QCoreApplication::translate("Error", "not a regular file (a FIFO, socket or device)")
-               : QString::fromLocal8Bit(strerror(error_number));
+               ? vlm_text_arg(VLM_TR("Error", "not a regular file (a FIFO, socket or device)", ""))
+               : vlm_errno_arg(error_number);
 }
 
 namespace {

@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-class QString;
+#include "app/message_text.h"
 
 // errno of an open refused because the file is neither a regular file nor a
 // directory (a FIFO, a socket, a device); a directory gives EISDIR.
@@ -34,7 +34,7 @@ int vlm_open_regular(const char *name, int flags, mode_t mode = 0666, struct sta
 
 // The reason an open failed, for a message: the system's text, or for
 // VLM_NOT_REGULAR_ERRNO a text saying that the file is not a regular file.
-QString vlm_open_failure_reason(int error_number);
+vlm_arg vlm_open_failure_reason(int error_number);
 
 // The buffer of a store stream, owned by its caller so that the stream's
 // first read, write or seek need not look at the file again to size one.

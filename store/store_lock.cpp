@@ -1,6 +1,5 @@
 #include "store/store_lock.h"
 
-#include <QCoreApplication>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -12,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/console_output.h"
+#include "app/message_output.h"
 #include "store/stale_lock.h"
 #include "store/vlm_store.h"
 #include "common/util/file_status.h"
@@ -103,12 +102,8 @@ int try_lock(const char *lock_name)
 
 void report_in_use(const char *lock_name)
 {
-    vlm_report_error(QCoreApplication::translate(
-                         "Error",
-                         "File is currently in use.\n  Please break\n      or wait until previous task has "
-                         "finished\n      or remove file: %1",
-                         "%1 is a file name")
-                         .arg(vlm_local_text(lock_name)));
+    vlm_report_error(vlm_msg(VLM_TR("Error", "File is currently in use.\n  Please break\n      or wait until previous task has "
+                         "finished\n      or remove file: %1", "%1 is a file name"), {vlm_bytes_arg(lock_name)}));
 }
 
 // Removes the lock file when its holder is provably gone and says so in one
@@ -117,11 +112,7 @@ bool take_over_stale_lock(const char *lock_name, vlm_lock_info *info)
 {
     if (vlm_take_over_lock(lock_name, info) != 0)
         return false;
-    vlm_report_error(QCoreApplication::translate(
-                         "Error", "Lock file %1 was left by process %2, which has ended; the lock, %3 s old, was taken over",
-                         "%1 is a file name, %2 a process id, %3 a number of seconds")
-                         .arg(vlm_local_text(lock_name), QString::number(info->record.pid),
-                              QString::number(info->age)));
+    vlm_report_error(vlm_msg(VLM_TR("Error", "Lock file %1 was left by process %2, which has ended; the lock, %3 s old, was taken over", "%1 is a file name, %2 a process id, %3 a number of seconds"), {vlm_bytes_arg(lock_name), vlm_number_arg(info->record.pid), vlm_number_arg(info->age)}));
     return true;
 }
 
@@ -175,15 +166,11 @@ int wait_for_lock(const char *lock_name)
     signal(SIGINT, saved);
 
     if (user_break) {
-        vlm_report_error(QCoreApplication::translate(
-                             "Error",
-                             "User break.\n  File is still in use.\n  Please wait until previous task has "
-                             "finished\n      or remove file: %1",
-                             "%1 is a file name")
-                             .arg(vlm_local_text(lock_name)));
+        vlm_report_error(vlm_msg(VLM_TR("Error", "User break.\n  File is still in use.\n  Please wait until previous task has "
+                             "finished\n      or remove file: %1", "%1 is a file name"), {vlm_bytes_arg(lock_name)}));
         return -1;
     }
-    vlm_report_error(QCoreApplication::translate("Error", "File is now available"));
+    vlm_report_error(vlm_msg(VLM_TR("Error", "File is now available", "")));
     return fd;
 }
 
@@ -240,12 +227,12 @@ int lock_store(const char *lock_name, bool wait, vlm_lock_info *held_by)
             break;
         }
     }
-    vlm_report_error(QCoreApplication::translate("Error", "Cannot open file :%1\n", "%1 is a file name")
-                         .arg(vlm_local_text(lock_name)));
-    const QString reason =
-        dangling_link ? QCoreApplication::translate("Error", "the lock file name is a symbolic link, which a lock is never made through")
-                      : QString::fromLocal8Bit(strerror(open_errno));
-    vlm_report_error(QCoreApplication::translate("Error", "Reason is : %1\n", "%1 is a system message").arg(reason));
+    vlm_report_error(vlm_msg(VLM_TR("Error", "Cannot open file :%1\n", "%1 is a file name"), {vlm_bytes_arg(lock_name)}));
+    const vlm_arg reason =
+        dangling_link
+            ? vlm_text_arg(VLM_TR("Error", "the lock file name is a symbolic link, which a lock is never made through", ""))
+            : vlm_errno_arg(open_errno);
+    vlm_report_error(vlm_msg(VLM_TR("Error", "Reason is : %1\n", "%1 is a system message"), {reason}));
     return -1;
 }
 
@@ -276,7 +263,7 @@ int vlm_unlock_store(int lock_fd, const char *lock_name)
     if (!closed)
         unlock_errno = errno;
     if (!closed || !removed) {
-        vlm_report_error(QCoreApplication::translate("Error", "Error unlocking transaction"));
+        vlm_report_error(vlm_msg(VLM_TR("Error", "Error unlocking transaction", "")));
         errno = unlock_errno;
         perror("");
         status = 1;

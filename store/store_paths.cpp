@@ -1,12 +1,11 @@
 #include "store/store_paths.h"
 
-#include <QCoreApplication>
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
 #include <unistd.h>
 
-#include "app/console_output.h"
+#include "app/message_output.h"
 #include "store/vlm_store.h"
 #include "common/util/file_status.h"
 
@@ -24,21 +23,18 @@ void vlm_set_user(const char *name)
         return;
     user_override = strdup(name);
     if (user_override == nullptr)
-        vlm_report_error(QCoreApplication::translate("Error", "Unable to allocate memory"));
+        vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
 }
 
 const char *vlm_store_root()
 {
     const char *root = getenv("OBRAN_VLM_ROOT");
     if (root == nullptr) {
-        vlm_report_error(QCoreApplication::translate("Error", "OBRAN_VLM_ROOT is not set!",
-                                                     "OBRAN_VLM_ROOT is an environment variable name"));
+        vlm_report_error(vlm_msg(VLM_TR("Error", "OBRAN_VLM_ROOT is not set!", "OBRAN_VLM_ROOT is an environment variable name")));
         return nullptr;
     }
     if (!path_exists(root)) {
-        vlm_report_error(QCoreApplication::translate("Error", "OBRAN_VLM_ROOT directory does not exist: %1",
-                                                     "%1 is a directory name")
-                             .arg(vlm_local_text(root)));
+        vlm_report_error(vlm_msg(VLM_TR("Error", "OBRAN_VLM_ROOT directory does not exist: %1", "%1 is a directory name"), {vlm_bytes_arg(root)}));
         return nullptr;
     }
     return root;

@@ -1,12 +1,11 @@
 #include "store/store_recovery.h"
 
-#include <QCoreApplication>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/console_output.h"
+#include "app/message_output.h"
 #include "store/store_check.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
@@ -94,12 +93,12 @@ vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, 
     if (*db == nullptr) {
         if (errno == ENOENT)
             return VLM_DB_EMPTY;
-        vlm_report_error(QCoreApplication::translate("Error", "Unable to open DataBase file"));
+        vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to open DataBase file", "")));
         return VLM_DB_FAILED;
     }
 
     vlm_db_state state = VLM_DB_FAILED;
-    QString message;
+    vlm_message message = vlm_no_message();
     const uint64_t record_size = vlm_record_size(count);
     if (static_cast<uint64_t>(st.st_size) < record_size) {
         state = VLM_DB_EMPTY;
@@ -109,19 +108,18 @@ vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, 
         // A crash in the middle of an append: the partial record is dropped
         // and the new record lands on a record boundary.
         if (partial != 0 && vlm_cut_file(fileno(*db), size - partial) != 0) {
-            message = QCoreApplication::translate("Error", "Unable to update DataBase file");
+            message = vlm_msg(VLM_TR("Error", "Unable to update DataBase file", ""));
         } else {
             if (partial != 0)
-                vlm_report_error(QCoreApplication::translate(
-                    "Error", "DataBase file ended in a partial record; the partial record was cut off"));
+                vlm_report_error(vlm_msg(VLM_TR("Error", "DataBase file ended in a partial record; the partial record was cut off", "")));
             if (read_tail(*db, size - partial, record_size, key, tail) != 0)
-                message = QCoreApplication::translate("Error", "Unable to read DataBase file");
+                message = vlm_msg(VLM_TR("Error", "Unable to read DataBase file", ""));
             else
                 state = VLM_DB_READY;
         }
     }
 
-    if (!message.isEmpty())
+    if (!vlm_is_empty(message))
         vlm_report_error(message);
     if (state != VLM_DB_READY) {
         fclose(*db);
@@ -178,9 +176,9 @@ int vlm_bring_index_forward(FILE *index, FILE *db, vlm_index_undo *undo, uint32_
     const uint64_t record_size = vlm_record_size(count);
     const uint64_t last = tail.last;
     const uint32_t last_key = tail.last_key;
-    const QString update_failed = QCoreApplication::translate("Error", "Unable to update Index File");
-    const QString read_failed = QCoreApplication::translate("Error", "Unable to read DataBase file");
-    QString message;
+    const vlm_message update_failed = vlm_msg(VLM_TR("Error", "Unable to update Index File", ""));
+    const vlm_message read_failed = vlm_msg(VLM_TR("Error", "Unable to read DataBase file", ""));
+    vlm_message message = vlm_no_message();
     *damaged = false;
 
     // 2. The record before the last is indexed where it stands.
@@ -201,7 +199,7 @@ int vlm_bring_index_forward(FILE *index, FILE *db, vlm_index_undo *undo, uint32_
         else
             *damaged = carried != last_key || (tail.last_key_earlier ? scan->last_offset != tail.last_key_earlier_at
                                                                      : scan->last_offset >= tail.window_start);
-        bring_forward = message.isEmpty() && !*damaged;
+        bring_forward = vlm_is_empty(message) && !*damaged;
     }
     if (bring_forward) {
         const long entry = scan->last_found ? scan->last_entry : scan->whole_end;
@@ -217,14 +215,14 @@ int vlm_bring_index_forward(FILE *index, FILE *db, vlm_index_undo *undo, uint32_
             }
         }
     }
-    if (message.isEmpty() && !*damaged && last_key == key && scan->found)
+    if (vlm_is_empty(message) && !*damaged && last_key == key && scan->found)
         scan->offset = static_cast<uint32_t>(last);
 
     // 3. The entry of the measure's key points at that key's latest record;
     // a key without an entry has none in the window.
-    if (message.isEmpty() && !*damaged && !scan->found)
+    if (vlm_is_empty(message) && !*damaged && !scan->found)
         *damaged = tail.key_seen;
-    if (message.isEmpty() && !*damaged && scan->found) {
+    if (vlm_is_empty(message) && !*damaged && scan->found) {
         const uint64_t offset = scan->offset;
         const bool aligned = offset <= last && offset % record_size == 0;
         // The key of the record after the entry's is read in the same go.
@@ -240,10 +238,10 @@ int vlm_bring_index_forward(FILE *index, FILE *db, vlm_index_undo *undo, uint32_
     // What was brought forward reaches the file before the new record does:
     // once the new record is the last one, nothing would bring the entry of
     // the key before it forward any more.
-    if (message.isEmpty() && !*damaged && undo->changes > 0 && fflush(index) != 0)
+    if (vlm_is_empty(message) && !*damaged && undo->changes > 0 && fflush(index) != 0)
         message = update_failed;
 
-    if (message.isEmpty())
+    if (vlm_is_empty(message))
         return 0;
     vlm_report_error(message);
     return 1;
@@ -254,8 +252,7 @@ int vlm_rebuild_after_damage(const char *db_name, const char *index_name, int co
     uint64_t entries = 0;
     if (vlm_rebuild_index(db_name, index_name, count, &entries) != 0)
         return 1;
-    vlm_report_error(QCoreApplication::translate(
-        "Error", "Index file pointed to records it does not own; it was rebuilt from the DataBase file"));
+    vlm_report_error(vlm_msg(VLM_TR("Error", "Index file pointed to records it does not own; it was rebuilt from the DataBase file", "")));
     return 0;
 }
 
@@ -265,6 +262,6 @@ int vlm_rebuild_missing_index(const char *db_name, const char *index_name, int c
     if (vlm_rebuild_index(db_name, index_name, count, &entries) != 0)
         return 1;
     vlm_report_error(
-        QCoreApplication::translate("Error", "Index file was missing; it was rebuilt from the DataBase file"));
+        vlm_msg(VLM_TR("Error", "Index file was missing; it was rebuilt from the DataBase file", "")));
     return 0;
 }

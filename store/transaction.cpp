@@ -1,9 +1,8 @@
-#include <QCoreApplication>
 #include <cstdlib>
 #include <ctime>
 #include <new>
 
-#include "app/console_output.h"
+#include "app/message_output.h"
 #include "store/store_files.h"
 #include "store/names_catalogue.h"
 #include "store/store_format.h"
@@ -30,7 +29,7 @@ struct transaction_data {
     }
 };
 
-int report(const QString &message)
+int report(const vlm_message &message)
 {
     vlm_report_error(message);
     return 1;
@@ -69,33 +68,30 @@ int vlm_store_named_measure(const char *metric, uint32_t key, const char *file_n
 
     const char *user = vlm_resolve_user();
     if (user == nullptr)
-        return report(QCoreApplication::translate("Error", "Unable to get User name\n"));
+        return report(vlm_msg(VLM_TR("Error", "Unable to get User name\n", "")));
 
     // A name is used verbatim below the root, but may not lead out of it.
     if (!vlm_store_name_stays_below_root(metric, user))
-        return report(QCoreApplication::translate("Error",
-                                                  "The store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT: "
-                                                  "a name may not hold a \"..\" path component or start with \"/\"",
-                                                  "%1 is a metric, %2 a user name; OBRAN_VLM_ROOT is an environment "
-                                                  "variable name")
-                          .arg(vlm_local_text(metric), vlm_local_text(user)));
+        return report(vlm_msg(VLM_TR("Error", "The store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT: "
+                                                  "a name may not hold a \"..\" path component or start with \"/\"", "%1 is a metric, %2 a user name; OBRAN_VLM_ROOT is an environment "
+                                                  "variable name"), {vlm_bytes_arg(metric), vlm_bytes_arg(user)}));
 
     if (count > static_cast<int>(VLM_MAX_SUB_VALUES))
-        return report(QCoreApplication::translate("Error", "Too many measure sub values"));
+        return report(vlm_msg(VLM_TR("Error", "Too many measure sub values", "")));
 
     transaction_data data;
     data.index_name = vlm_store_file_name(root, metric, user, count, VLM_INDEX_ENDING);
     data.db_name = vlm_store_file_name(root, metric, user, count, VLM_DB_ENDING);
     data.lock_name = vlm_store_file_name(root, metric, user, count, VLM_LOCK_ENDING);
     if (data.index_name == nullptr || data.db_name == nullptr || data.lock_name == nullptr)
-        return report(QCoreApplication::translate("Error", "Unable to allocate memory"));
+        return report(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
 
     // Pair i starts as (value, value); the store fills in the running totals.
     // A negative count cannot be allocated and is refused here.
     if (count >= 0)
         data.pairs = static_cast<int32_t *>(calloc(2 * static_cast<size_t>(count) + 1, sizeof(int32_t)));
     if (data.pairs == nullptr)
-        return report(QCoreApplication::translate("Error", "Unable to allocate memory"));
+        return report(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
     for (int i = 0; i < count; ++i) {
         data.pairs[2 * i] = values[i];
         data.pairs[2 * i + 1] = values[i];
@@ -106,20 +102,19 @@ int vlm_store_named_measure(const char *metric, uint32_t key, const char *file_n
         return 1;
 
     // Whatever the store's outcome, the lock is released. The store checks
-    // every allocation of its own and reports it as a failure; only Qt,
-    // composing a message text with memory exhausted, could still throw.
-    // That must not end the process with the lock held: what such a run
-    // left half done is repaired by the next one.
+    // every allocation of its own and reports it as a failure; only a
+    // printer linked to Qt (vlm_dump's, the tests'), composing a message text
+    // with memory exhausted, could still throw. That must not end the
+    // process with the lock held: what such a run left half done is repaired
+    // by the next one. (vlm_add's printer library never lets one out.)
     int status = 1;
     try {
         bool key_added = false;
-        status = vlm_index_exists(data.index_name)
-                     ? vlm_update_store(data.db_name, data.index_name, time, key, count, data.pairs, &key_added)
-                     : vlm_create_store(data.db_name, data.index_name, time, key, count, data.pairs, &key_added);
+        status = vlm_add_to_store(data.db_name, data.index_name, time, key, count, data.pairs, &key_added);
         if (status == 0 && key_added && key != 0 && file_name != nullptr)
             record_name(root, metric, user, count, key, file_name);
     } catch (const std::bad_alloc &) {
-        report(QCoreApplication::translate("Error", "Unable to allocate memory"));
+        report(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
     }
     if (vlm_unlock_store(lock_fd, data.lock_name) != 0)
         return 1;

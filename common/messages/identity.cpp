@@ -1,12 +1,13 @@
 #include "common/messages/identity.h"
 
+#include "common/messages/identity_defaults.h"
 #include "common/messages/messages.h"
 
 namespace {
 // Constructed before main: their destructors are registered with the exit
 // machinery first and therefore run after every handler registered later.
-QString product_name = QString::fromLatin1("Kestal");
-QString executable_name = QString::fromLatin1("<unnamed binary>");
+QString product_name = QString::fromLatin1(MSG_DEFAULT_PRODUCT_NAME);
+QString executable_name = QString::fromLatin1(MSG_DEFAULT_EXECUTABLE_NAME);
 void *identity_context = nullptr;
 // The crash report names the identity, so it is composed right after the
 // names exist (same file: constructed in order) and whenever they change.

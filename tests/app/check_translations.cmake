@@ -6,7 +6,7 @@ foreach(lang en fr)
   set(ts ${WORK_DIR}/vlmadd_${lang}.ts)
   configure_file(${SOURCE_DIR}/translations/vlmadd_${lang}.ts ${ts} COPYONLY)
   execute_process(
-    COMMAND ${LUPDATE} -locations none -no-obsolete -extensions cpp,h
+    COMMAND ${LUPDATE} -locations none -no-obsolete -extensions cpp,h -tr-function-alias QT_TRANSLATE_NOOP3+=VLM_TR
             ${SOURCE_DIR}/app ${SOURCE_DIR}/store ${SOURCE_DIR}/common ${SOURCE_DIR}/dump -ts ${ts}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/message_qt.h"
 #include "tests/support/process.h"
 #include "tests/support/store_bytes.h"
 #include "tests/support/store_error.h"
@@ -62,7 +63,7 @@ protected:
             store_file(metric, count, ".vlm").c_str(), store_file(metric, count, ".idx").c_str(), count,
             [](void *context, const vlm_violation *v) {
                 static_cast<std::vector<std::string> *>(context)->push_back(
-                    vlm_describe_violation(*v).toStdString());
+                    vlm_message_text(vlm_describe_violation(*v)).toStdString());
             },
             &found);
         if (n < 0)

@@ -160,16 +160,18 @@ TEST_F(StoreErrors, InjectedIoFailures)
         {false, "fwrite:3:EIO", store_error("Unable to write in DataBase file")},
         {false, "fwrite:4:EIO", store_error("Unable to write in DataBase file")},
         {false, "fwrite:5:ENOSPC", store_error("Unable write in DataBase file")},
-        {true, "open:3:EIO", store_error("Unable to open index file")},
+        // The index is opened once: a failed open is an index that cannot be
+        // opened, which the creation refuses to write over.
+        {true, "open:2:EIO", store_error("Unable to create VLM file")},
         {true, "fread:1:EIO", store_error("Unable to read DataBase file")},
         {true, "fread:2:EIO", store_error("Unable to read index file")},
         {true, "fseek:4:EIO", store_error("Reposition in DataBase file fail")},
-        {true, "fclose:3:EIO", store_error("Unable to close DataBase")},
+        {true, "fclose:2:EIO", store_error("Unable to close DataBase")},
         {true, "ftell:1:EIO", store_error("Reposition in DataBase file fail")},
         {true, "fwrite:1:ENOSPC", store_error("Unable to update DataBase file")},
         {true, "fwrite:3:ENOSPC", store_error("Unable to update Index File")},
         {true, "fwrite:4:ENOSPC", store_error("Unable to update Index File")},
-        {true, "fclose:5:EIO", store_error("Unable to close Index file")},
+        {true, "fclose:4:EIO", store_error("Unable to close Index file")},
         {true, "close:3:EIO", unlocking},
         {true, "remove:1:EIO", unlocking},
     };

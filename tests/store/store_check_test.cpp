@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/message_qt.h"
 #include "tests/support/process.h"
 #include "tests/support/store_bytes.h"
 #include "store/store_check.h"
@@ -34,7 +35,7 @@ protected:
         std::vector<vlm_violation_kind> kinds;
         for (const vlm_violation &v : found) {
             kinds.push_back(v.kind);
-            EXPECT_FALSE(vlm_describe_violation(v).isEmpty());
+            EXPECT_FALSE(vlm_message_text(vlm_describe_violation(v)).isEmpty());
         }
         return kinds;
     }

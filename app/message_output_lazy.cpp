@@ -1,0 +1,189 @@
+// vlm_add's printer: loads the Qt printer library with dlopen the first time
+// a message is printed, so that a run that prints nothing never loads Qt.
+#include "app/lazy_printer.h"
+#include "app/message_output.h"
+#include "app/message_printer.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include "common/messages/identity_defaults.h"
+
+namespace {
+
+int *saved_argc = nullptr;
+char **saved_argv = nullptr;
+int saved_translation = VLM_PRINTER_SET_UP;
+
+enum { NOT_TRIED, LOADED, UNAVAILABLE } printer_state = NOT_TRIED;
+const vlm_printer_table *printer = nullptr;
+
+// <directory of the executable>/VLM_PRINTER_RELATIVE_PATH into path (the
+// path itself when it is absolute); 0 or 1.
+int library_path(char *path, size_t size)
+{
+    static const char relative[] = VLM_PRINTER_RELATIVE_PATH;
+    if (relative[0] == '/') {
+        if (sizeof relative > size)
+            return 1;
+        memcpy(path, relative, sizeof relative);
+        return 0;
+    }
+    const ssize_t n = readlink("/proc/self/exe", path, size - 1);
+    if (n <= 0 || static_cast<size_t>(n) >= size - 1)
+        return 1;
+    path[n] = '\0';
+    char *slash = strrchr(path, '/');
+    if (slash == nullptr)
+        return 1;
+    const size_t dir_length = static_cast<size_t>(slash - path) + 1;
+    if (dir_length + sizeof relative > size)
+        return 1;
+    memcpy(path + dir_length, relative, sizeof relative);
+    return 0;
+}
+
+// Loads the library once; the printer, or null when it cannot be had.
+const vlm_printer_table *load_printer()
+{
+    if (printer_state != NOT_TRIED)
+        return printer;
+    printer_state = UNAVAILABLE;
+    const int saved_errno = errno;
+    char path[PATH_MAX];
+    void *library = library_path(path, sizeof path) == 0 ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (library != nullptr) {
+        using table_function = const vlm_printer_table *(*)();
+        const auto functions = reinterpret_cast<table_function>(dlsym(library, VLM_PRINTER_SYMBOL));
+        const vlm_printer_table *table = functions != nullptr ? functions() : nullptr;
+        if (table != nullptr && table->interface == VLM_PRINTER_INTERFACE) {
+            printer = table;
+            printer_state = LOADED;
+        }
+    }
+    errno = saved_errno;
+    return printer;
+}
+
+// The printer started as deferred, or null.
+const vlm_printer_table *started_printer()
+{
+    const vlm_printer_table *p = load_printer();
+    if (p == nullptr || saved_argc == nullptr || p->start(saved_argc, saved_argv, saved_translation) != 0)
+        return nullptr;
+    return p;
+}
+
+// Growing text for the source-text printer; a failed allocation ends the
+// text where it got to.
+struct text_buffer {
+    char *bytes = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+};
+
+void append(text_buffer *b, const char *bytes, size_t n)
+{
+    if (b->size + n + 1 > b->capacity) {
+        const size_t capacity = (b->size + n + 1) * 2;
+        char *grown = static_cast<char *>(realloc(b->bytes, capacity));
+        if (grown == nullptr)
+            return;
+        b->bytes = grown;
+        b->capacity = capacity;
+    }
+    memcpy(b->bytes + b->size, bytes, n);
+    b->size += n;
+}
+
+void append(text_buffer *b, const char *text)
+{
+    append(b, text, strlen(text));
+}
+
+void append_arg(text_buffer *b, const vlm_arg &arg)
+{
+    switch (arg.kind) {
+    case VLM_ARG_BYTES:
+    case VLM_ARG_LOCAL8BIT:
+        append(b, arg.bytes != nullptr ? arg.bytes : "");
+        break;
+    case VLM_ARG_LATIN1:
+        append(b, arg.latin1);
+        break;
+    case VLM_ARG_ERRNO:
+        append(b, strerror(arg.error_number));
+        break;
+    case VLM_ARG_TEXT:
+        append(b, arg.text.source);
+        break;
+    }
+}
+
+// The source text of message with its markers %1..%N filled: what the
+// printer would print without a translation.
+void append_source_text(text_buffer *b, const vlm_message &message)
+{
+    for (const char *p = message.text.source; *p != '\0'; ++p) {
+        if (p[0] == '%' && p[1] >= '1' && p[1] <= '9' && p[1] - '0' <= message.arg_count) {
+            append_arg(b, message.args[p[1] - '1']);
+            ++p;
+            continue;
+        }
+        append(b, p, 1);
+    }
+}
+
+void write_out(text_buffer *b)
+{
+    if (b->size > 0)
+        fwrite(b->bytes, 1, b->size, stderr);
+    free(b->bytes);
+}
+
+}  // namespace
+
+void vlm_printer_defer(int *argc, char **argv, int translation)
+{
+    saved_argc = argc;
+    saved_argv = argv;
+    saved_translation = translation;
+}
+
+int vlm_printer_start(int *argc, char **argv, int translation)
+{
+    vlm_printer_defer(argc, argv, translation);
+    return started_printer() != nullptr ? 0 : 1;
+}
+
+void vlm_report_error(const vlm_message &message)
+{
+    if (vlm_is_empty(message))
+        return;
+    const vlm_printer_table *p = started_printer();
+    if (p != nullptr && p->report_error(&message) == 0)
+        return;
+    text_buffer b;
+    append(&b, MSG_DEFAULT_PRODUCT_NAME);
+    append(&b, " - Velmora: ");
+    append_source_text(&b, message);
+    append(&b, "\n");
+    write_out(&b);
+}
+
+void vlm_print_message(const vlm_message &message)
+{
+    if (vlm_is_empty(message))
+        return;
+    const vlm_printer_table *p = started_printer();
+    if (p != nullptr && p->print(&message) == 0)
+        return;
+    text_buffer b;
+    append_source_text(&b, message);
+    write_out(&b);
+}
