@@ -141,6 +141,24 @@ TEST_F(Import, CsvThenImportGivesTheSameStoreByteForByte)
     }
 }
 
+TEST_F(Import, AStoreBuiltByteByByteComesBackTheSame)
+{
+    // Times before 1970 and going back, the ends of the 32-bit range, a
+    // key without a name in the catalogue.
+    write_store("w", {{-5, 0x56505294, 1},
+                      {1797082459, 0xaca0a4b8, INT32_MIN},
+                      {100, 0x56505294, INT32_MAX},
+                      {INT32_MAX, 0x12345678, -1},
+                      {INT32_MIN, 0xaca0a4b8, 0}});
+    const process_result csv = dump({"-metric=w", "--csv"});
+    ASSERT_EQ(csv.exit_status, 0) << csv.err;
+    const process_result r = import(csv.out, {"-metric=w"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files_of(root).size(), 2u);
+    EXPECT_EQ(files_of(other_root), files_of(root));
+}
+
 TEST_F(Import, UserAndCountNameTheNewStore)
 {
     const std::string csv = "time,key,name,value1,total1\n2026-12-12T13:34:19Z,0x56505294,abc,5,5\n";
