@@ -215,25 +215,24 @@ dump_status dump_export_records(const dump_options &options, const store_files &
     if (openmetrics) {
         family = dump_openmetrics_metric_name(metric);
         if (!dump_openmetrics_label_value(user, &text)) {
-            vlm_report_error(refusal(option, QCoreApplication::translate("Dump", "the user name %1, which is not UTF-8",
-                                                                         "%1 is a user name"))
-                                 .arg(vlm_local_text(user.c_str())));
+            vlm_report_error(refusal(
+                option, QCoreApplication::translate("Dump", "the user name %1, which is not UTF-8", "%1 is a user name")
+                            .arg(vlm_local_text(user.c_str()))));
             return DUMP_FAILURE;
         }
         writer.head = family + "{user=\"" + text + "\",file=\"";
     } else {
         if (!dump_influx_measurement(metric, &writer.head)) {
-            vlm_report_error(refusal(option, QCoreApplication::translate(
-                                                 "Dump", "the metric %1 as a measurement",
-                                                 "%1 is a metric name"))
-                                 .arg(vlm_local_text(metric.c_str())));
+            vlm_report_error(refusal(
+                option, QCoreApplication::translate("Dump", "the metric %1 as a measurement", "%1 is a metric name")
+                            .arg(vlm_local_text(metric.c_str()))));
             return DUMP_FAILURE;
         }
         writer.head += ",file=";
         if (!dump_influx_tag_value(user, &text)) {
-            vlm_report_error(refusal(option, QCoreApplication::translate("Dump", "the user name '%1' as a tag",
-                                                                         "%1 is a user name"))
-                                 .arg(vlm_local_text(user.c_str())));
+            vlm_report_error(refusal(
+                option, QCoreApplication::translate("Dump", "the user name '%1' as a tag", "%1 is a user name")
+                            .arg(vlm_local_text(user.c_str()))));
             return DUMP_FAILURE;
         }
         writer.user_tag = ",user=" + text + " ";
@@ -256,8 +255,8 @@ dump_status dump_export_records(const dump_options &options, const store_files &
             vlm_report_error(refusal(option, QCoreApplication::translate("Dump",
                                                                          "the label %1 as a field name; name the "
                                                                          "values with --labels",
-                                                                         "%1 is a label; do not translate --labels"))
-                                 .arg(vlm_local_text(name.c_str())));
+                                                                         "%1 is a label; do not translate --labels")
+                                                 .arg(vlm_local_text(name.c_str()))));
             return DUMP_FAILURE;
         }
     }

@@ -243,9 +243,13 @@ TEST_F(Engines, PromtoolBackfillsTheOpenMetricsTextWithEveryRecordItKeeps)
         expected["size=b"].first += 1;
         expected["size=b"].second += e.second;
         std::string escaped;  // as OpenMetrics and the dump escape it
-        for (const char c : file_shown(e, true))
-            escaped += c == '\n' ? std::string("\\n") : c == '\\' || c == '"' ? "\\" + std::string(1, c) : std::string(1, c);
-        expected_files.insert(escaped);
+        for (const char c : file_shown(e, true)) {
+            if (c == '\n')
+                escaped += "\\n";
+            else
+                escaped += c == '\\' || c == '"' ? "\\" + std::string(1, c) : std::string(1, c);
+        }
+        expected_files.insert(escaped);  // a sample per value
         expected_files.insert(escaped);
     }
     EXPECT_EQ(by_value, expected);
