@@ -308,7 +308,7 @@ def write(path, d):
     add("")
 
     if "dump" in d:
-        add("## 5. vlm_dump: one million records as CSV, and summarised per day and per file")
+        add("## 5. vlm_dump: one million records as CSV, summarised per day and per file, and restored by --import")
         add("")
         add(f"Command: `{d['dump']['command']}`")
         add("")

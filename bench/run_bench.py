@@ -2,8 +2,9 @@
 """Runs every benchmark of vlm_add and writes the results to
 docs/performance.md: whole-process runs beside the floor program and the
 peers, the scale runs, the contention runs and the micro-benchmarks; then
-vlm_dump's CSV dump of one million records and its summaries per day and
-per file (bench/dump/run).
+vlm_dump's CSV dump of one million records, its summaries per day and
+per file, and the store's round trip through --csv and --import
+(bench/dump/run).
 
 Usage: bench/run_bench.py --build BUILD_DIR --out docs/performance.md [--quick]
 BUILD_DIR is a Release build configured with -DVLM_BUILD_BENCH=ON in which

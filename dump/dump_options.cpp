@@ -21,7 +21,7 @@ enum option_id {
     OPT_METRIC, OPT_USER, OPT_COUNT, OPT_FILE, OPT_LAST, OPT_SINCE, OPT_UNTIL, OPT_SVG,
     OPT_LIST, OPT_CSV, OPT_JSON, OPT_LATEST, OPT_CHECK, OPT_REPAIR, OPT_WAIT, OPT_RECOMPUTE_TOTALS, OPT_HELP,
     OPT_PATH, OPT_NAMES, OPT_LOCAL, OPT_VERSION, OPT_LABELS, OPT_SET_LABELS, OPT_EVERY, OPT_BY, OPT_TOP, OPT_SORT,
-    OPT_VALUES, OPT_TITLE, OPT_SIZE,
+    OPT_VALUES, OPT_TITLE, OPT_SIZE, OPT_OPENMETRICS, OPT_INFLUX, OPT_IMPORT,
     OPT_COUNT_OF_IDS
 };
 
@@ -43,6 +43,7 @@ const option_kind option_table[] = {
     {"every", OPT_EVERY, "PERIOD"},       {"by", OPT_BY, "file"},            {"top", OPT_TOP, "N"},
     {"sort", OPT_SORT, "KEY"},
     {"values", OPT_VALUES, "N,N..."},     {"title", OPT_TITLE, "TEXT"},      {"size", OPT_SIZE, "WxH"},
+    {"openmetrics", OPT_OPENMETRICS, nullptr}, {"influx", OPT_INFLUX, nullptr}, {"import", OPT_IMPORT, "FILE"},
 };
 
 // Qt's own texts for the command line errors it reports, so that the
@@ -273,6 +274,7 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
     const char *given[OPT_COUNT_OF_IDS] = {};
     const char *mode_arg = nullptr;
     const char *format_arg = nullptr;
+    option_id format_id = OPT_COUNT_OF_IDS;  // the option of format_arg
     bool until_date_only = false;
     const int64_t now = time(nullptr);
 
@@ -400,15 +402,25 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         case OPT_LOCAL:
             out->local_times = true;
             break;
+        case OPT_IMPORT:
+            out->import_name = value;
+            mode = DUMP_MODE_IMPORT;
+            break;
         case OPT_CSV:
-        case OPT_JSON: {
-            const dump_format format = use.id == OPT_CSV ? DUMP_FORMAT_CSV : DUMP_FORMAT_JSON;
-            if (format_arg != nullptr && out->format != format) {
+        case OPT_JSON:
+        case OPT_OPENMETRICS:
+        case OPT_INFLUX: {
+            // One format: a second one is refused unless it is the same.
+            if (format_arg != nullptr && format_id != use.id) {
                 *error = cannot_combine(spelling(format_arg), spelling(arg));
                 return false;
             }
-            out->format = format;
+            if (use.id == OPT_CSV || use.id == OPT_JSON)
+                out->format = use.id == OPT_CSV ? DUMP_FORMAT_CSV : DUMP_FORMAT_JSON;
+            else
+                out->export_format = use.id == OPT_INFLUX ? DUMP_EXPORT_INFLUX : DUMP_EXPORT_OPENMETRICS;
             format_arg = arg;
+            format_id = use.id;
             break;
         }
         case OPT_LABELS:
@@ -520,6 +532,18 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         }
     }
 
+    // The exports for time-series engines carry records, not summaries, and
+    // their time stamps are seconds since 1970, in no time zone.
+    for (const option_id export_format : {OPT_OPENMETRICS, OPT_INFLUX}) {
+        const char *other = given[OPT_EVERY] != nullptr ? given[OPT_EVERY]
+                            : given[OPT_BY] != nullptr  ? given[OPT_BY]
+                                                        : given[OPT_LOCAL];
+        if (given[export_format] != nullptr && other != nullptr && out->mode == DUMP_MODE_RECORDS) {
+            *error = cannot_combine(spelling(given[export_format]), spelling(other));
+            return false;
+        }
+    }
+
     // What each kind of run accepts besides its own option.
     struct refusal {
         option_id option;
@@ -531,17 +555,23 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         {OPT_METRIC, !store_mode || given[OPT_PATH] != nullptr},
         {OPT_USER, !store_mode || given[OPT_PATH] != nullptr},
         {OPT_COUNT, !store_mode},
-        {OPT_PATH, !store_mode},
-        {OPT_FILE, m == DUMP_MODE_LIST || m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SET_LABELS},
+        {OPT_PATH, !store_mode || m == DUMP_MODE_IMPORT},
+        {OPT_FILE, m == DUMP_MODE_LIST || m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SET_LABELS ||
+                       m == DUMP_MODE_IMPORT},
         {OPT_LAST, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
         {OPT_SINCE, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
         {OPT_UNTIL, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
-        {OPT_CSV, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SVG || m == DUMP_MODE_SET_LABELS},
-        {OPT_JSON, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SVG || m == DUMP_MODE_SET_LABELS},
+        {OPT_CSV, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SVG || m == DUMP_MODE_SET_LABELS ||
+                      m == DUMP_MODE_IMPORT},
+        {OPT_JSON, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SVG || m == DUMP_MODE_SET_LABELS ||
+                       m == DUMP_MODE_IMPORT},
+        {OPT_OPENMETRICS, m != DUMP_MODE_RECORDS},
+        {OPT_INFLUX, m != DUMP_MODE_RECORDS},
         {OPT_WAIT, m != DUMP_MODE_REPAIR},
         {OPT_RECOMPUTE_TOTALS, m != DUMP_MODE_REPAIR},
-        {OPT_NAMES, m == DUMP_MODE_LIST || m == DUMP_MODE_CHECK || m == DUMP_MODE_SET_LABELS},
-        {OPT_LOCAL, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SET_LABELS},
+        {OPT_NAMES, m == DUMP_MODE_LIST || m == DUMP_MODE_CHECK || m == DUMP_MODE_SET_LABELS || m == DUMP_MODE_IMPORT},
+        {OPT_LOCAL, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SET_LABELS ||
+                        m == DUMP_MODE_IMPORT},
         {OPT_LABELS, m != DUMP_MODE_RECORDS && m != DUMP_MODE_LATEST && m != DUMP_MODE_SVG},
         {OPT_EVERY, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
         {OPT_BY, m != DUMP_MODE_RECORDS && m != DUMP_MODE_SVG},
@@ -597,6 +627,14 @@ QString dump_usage_text()
         "  --until=TIME       only records at or before TIME (a date alone: up to its end)\n"
         "  --csv              comma-separated values with a header line\n"
         "  --json             one JSON array of objects\n"
+        "  --openmetrics      the records as OpenMetrics text with their time stamps, for\n"
+        "                     promtool tsdb create-blocks-from openmetrics (labels user,\n"
+        "                     file and value), ending with # EOF\n"
+        "  --influx           the records as InfluxDB line protocol, second precision\n"
+        "                     (tags user and file, a field per value)\n"
+        "  --import=FILE      create the store, which must not exist, from FILE (- for\n"
+        "                     the standard input), a CSV file written by --csv: its\n"
+        "                     records through the store's writer, its names and labels\n"
         "  --local            show times in the local time zone (TZ) with their offset,\n"
         "                     as in 2026-03-29T03:00:00+02:00, instead of UTC\n"
         "  --labels=A,B,...   name the values in every output (default: the labels\n"

@@ -3,6 +3,7 @@
 //   vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [what] [format] [filters] [--local]
 //   vlm_dump -metric=METRIC_ID --every=PERIOD | --by=file [--top=N] [--sort=KEY] [format] [filters]
 //   vlm_dump -metric=METRIC_ID --set-labels=A,B,...
+//   vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] --import=FILE.csv
 //   vlm_dump PATH.vlm|PATH.idx [what] [format] [filters] [--local]
 //   vlm_dump --list [format] [--local]
 //   vlm_dump --help | --version
@@ -34,6 +35,7 @@ enum dump_mode {
     DUMP_MODE_HELP,     // --help
     DUMP_MODE_VERSION,  // --version
     DUMP_MODE_SET_LABELS,  // --set-labels=LABELS: store the value labels
+    DUMP_MODE_IMPORT,   // --import=FILE: a new store from a CSV file of vlm_dump's own
 };
 
 enum dump_format {
@@ -42,9 +44,17 @@ enum dump_format {
     DUMP_FORMAT_JSON,   // --json
 };
 
+// The records for a time-series engine instead of a format above.
+enum dump_export {
+    DUMP_EXPORT_NONE,
+    DUMP_EXPORT_OPENMETRICS,  // --openmetrics: OpenMetrics text
+    DUMP_EXPORT_INFLUX,       // --influx: InfluxDB line protocol, second precision
+};
+
 struct dump_options {
     dump_mode mode = DUMP_MODE_RECORDS;
     dump_format format = DUMP_FORMAT_TABLE;
+    dump_export export_format = DUMP_EXPORT_NONE;  // --openmetrics, --influx (not with --csv or --json)
     const char *metric = nullptr;      // -metric=; null when absent
     const char *user = nullptr;        // -user=; null: resolved as the store does
     int count = -1;                    // -count=; -1 when absent
@@ -73,6 +83,7 @@ struct dump_options {
     bool has_top = false;
     uint64_t top = 0;                  // --top=N, with --by=file
     dump_sort_key sort = DUMP_SORT_MAX;  // --sort=, with --by=file
+    const char *import_name = nullptr;   // --import=FILE ("-": the standard input)
 };
 
 // Reads argv[1..argc-1]. Returns true with *out filled, or false with a

@@ -8,8 +8,10 @@
 #include "dump/dump_status.h"
 #include "dump/file_names.h"
 #include "dump/installation_dir.h"
+#include "dump/metric_export.h"
 #include "dump/record_commands.h"
 #include "dump/record_summary.h"
+#include "dump/store_import.h"
 #include "dump/store_listing.h"
 #include "dump/store_selection.h"
 #include "dump/store_verification.h"
@@ -61,6 +63,8 @@ dump_status show(const dump_options &options, const store_files &files, const vl
     }
     if (options.has_every)
         return dump_show_periods(files, selection, options.every, options.format, &labels);
+    if (options.export_format != DUMP_EXPORT_NONE)
+        return dump_export_records(options, files, selection, &names, &labels);
     if (options.by_file)
         return dump_show_file_summary(files, selection, options.sort, options.has_top ? options.top : 0,
                                       options.format, &names, &labels);
@@ -71,6 +75,8 @@ dump_status run(const dump_options &options)
 {
     if (options.mode == DUMP_MODE_LIST)
         return dump_list_stores(options.format);
+    if (options.mode == DUMP_MODE_IMPORT)
+        return dump_import_store(options);
 
     store_files files;
     dump_status status = dump_select_store(options, &files);

@@ -652,6 +652,62 @@
         <translation>Values of the heaviest files in %1</translation>
     </message>
     <message>
+        <source>a quoted field is not closed</source>
+        <translation>a quoted field is not closed</translation>
+    </message>
+    <message>
+        <source>text follows a quoted field</source>
+        <translation>text follows a quoted field</translation>
+    </message>
+    <message>
+        <source>a field holds a quote or carriage return without quotes</source>
+        <translation>a field holds a quote or carriage return without quotes</translation>
+    </message>
+    <message>
+        <source>the line does not end with a line feed</source>
+        <translation>the line does not end with a line feed</translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <comment>%1 is a line number; %2 says what is wrong</comment>
+        <translation>line %1: %2</translation>
+    </message>
+    <message>
+        <source>not the header of vlm_dump --csv records (time,key,name,value1,total1,...)</source>
+        <comment>keep the header as it is</comment>
+        <translation>not the header of vlm_dump --csv records (time,key,name,value1,total1,...)</translation>
+    </message>
+    <message>
+        <source>the values are not named by labels: %1</source>
+        <comment>%1 says what is wrong</comment>
+        <translation>the values are not named by labels: %1</translation>
+    </message>
+    <message>
+        <source>%1 fields where the header has %2</source>
+        <comment>%1 and %2 are numbers</comment>
+        <translation>%1 fields where the header has %2</translation>
+    </message>
+    <message>
+        <source>'%1' is not a time stamp such as 2026-12-12T13:34:19Z</source>
+        <comment>%1 what the file holds; keep the time as it is</comment>
+        <translation>'%1' is not a time stamp such as 2026-12-12T13:34:19Z</translation>
+    </message>
+    <message>
+        <source>the time 1970-01-01T00:00:00Z cannot be stored</source>
+        <comment>keep the time as it is</comment>
+        <translation>the time 1970-01-01T00:00:00Z cannot be stored</translation>
+    </message>
+    <message>
+        <source>'%1' is not a file key such as 0x56505294</source>
+        <comment>%1 what the file holds</comment>
+        <translation>'%1' is not a file key such as 0x56505294</translation>
+    </message>
+    <message>
+        <source>'%1' is not a 32-bit integer</source>
+        <comment>%1 what the file holds</comment>
+        <translation>'%1' is not a 32-bit integer</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -677,6 +733,14 @@ next argument (-metric=m or -metric m).
   --until=TIME       only records at or before TIME (a date alone: up to its end)
   --csv              comma-separated values with a header line
   --json             one JSON array of objects
+  --openmetrics      the records as OpenMetrics text with their time stamps, for
+                     promtool tsdb create-blocks-from openmetrics (labels user,
+                     file and value), ending with # EOF
+  --influx           the records as InfluxDB line protocol, second precision
+                     (tags user and file, a field per value)
+  --import=FILE      create the store, which must not exist, from FILE (- for
+                     the standard input), a CSV file written by --csv: its
+                     records through the store's writer, its names and labels
   --local            show times in the local time zone (TZ) with their offset,
                      as in 2026-03-29T03:00:00+02:00, instead of UTC
   --labels=A,B,...   name the values in every output (default: the labels
@@ -760,6 +824,14 @@ next argument (-metric=m or -metric m).
   --until=TIME       only records at or before TIME (a date alone: up to its end)
   --csv              comma-separated values with a header line
   --json             one JSON array of objects
+  --openmetrics      the records as OpenMetrics text with their time stamps, for
+                     promtool tsdb create-blocks-from openmetrics (labels user,
+                     file and value), ending with # EOF
+  --influx           the records as InfluxDB line protocol, second precision
+                     (tags user and file, a field per value)
+  --import=FILE      create the store, which must not exist, from FILE (- for
+                     the standard input), a CSV file written by --csv: its
+                     records through the store's writer, its names and labels
   --local            show times in the local time zone (TZ) with their offset,
                      as in 2026-03-29T03:00:00+02:00, instead of UTC
   --labels=A,B,...   name the values in every output (default: the labels
@@ -817,6 +889,89 @@ Environment: KESTALDIR is the installation that holds the translations
 
 Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
 </translation>
+    </message>
+    <message>
+        <source>%1 cannot carry %2; nothing written</source>
+        <comment>%1 is an option (--influx or --openmetrics); %2 says what</comment>
+        <translation>%1 cannot carry %2; nothing written</translation>
+    </message>
+    <message>
+        <source>the user name %1, which is not UTF-8</source>
+        <comment>%1 is a user name</comment>
+        <translation>the user name %1, which is not UTF-8</translation>
+    </message>
+    <message>
+        <source>the metric %1 as a measurement</source>
+        <comment>%1 is a metric name</comment>
+        <translation>the metric %1 as a measurement</translation>
+    </message>
+    <message>
+        <source>the user name '%1' as a tag</source>
+        <comment>%1 is a user name</comment>
+        <translation>the user name '%1' as a tag</translation>
+    </message>
+    <message>
+        <source>the label %1 as a field name; name the values with --labels</source>
+        <comment>%1 is a label; do not translate --labels</comment>
+        <translation>the label %1 as a field name; name the values with --labels</translation>
+    </message>
+    <message>
+        <source>the standard input</source>
+        <translation>the standard input</translation>
+    </message>
+    <message>
+        <source>Unable to import %1, %2; nothing written</source>
+        <comment>%1 is a file name; %2 says what is wrong</comment>
+        <translation>Unable to import %1, %2; nothing written</translation>
+    </message>
+    <message>
+        <source>it holds no records</source>
+        <translation>it holds no records</translation>
+    </message>
+    <message>
+        <source>its records hold %1 values, not the %2 of -count</source>
+        <comment>%1 and %2 are numbers; do not translate -count</comment>
+        <translation>its records hold %1 values, not the %2 of -count</translation>
+    </message>
+    <message>
+        <source>the store %1 exists already (%2)</source>
+        <comment>%1 is a store name, %2 a file name</comment>
+        <translation>the store %1 exists already (%2)</translation>
+    </message>
+    <message>
+        <source>Import of %1 stopped at line %2: the store %3 is removed</source>
+        <comment>%1 is a file name, %2 a line number, %3 a store name</comment>
+        <translation>Import of %1 stopped at line %2: the store %3 is removed</translation>
+    </message>
+    <message>
+        <source>Warning: records left out of the OpenMetrics text: %1 (the first at %2), each at or before an earlier record of its file: a series must go forward in time
+</source>
+        <comment>%1 is a number, %2 a time stamp</comment>
+        <translation>Warning: records left out of the OpenMetrics text: %1 (the first at %2), each at or before an earlier record of its file: a series must go forward in time
+</translation>
+    </message>
+    <message>
+        <source>Warning: records of %1 whose totals differ from the running totals of its values: %2 (the first at line %3); the store holds the running totals
+</source>
+        <comment>%1 is a file name; %2 a number; %3 a line number</comment>
+        <translation>Warning: records of %1 whose totals differ from the running totals of its values: %2 (the first at line %3); the store holds the running totals
+</translation>
+    </message>
+    <message>
+        <source>Records imported into %1: %2
+</source>
+        <comment>%1 is a store name, %2 a number</comment>
+        <translation>Records imported into %1: %2
+</translation>
+    </message>
+    <message>
+        <source>the store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT</source>
+        <comment>%1 is a metric, %2 a user name; do not translate OBRAN_VLM_ROOT</comment>
+        <translation>the store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT</translation>
+    </message>
+    <message>
+        <source>a store of no values: a point needs a field</source>
+        <translation>a store of no values: a point needs a field</translation>
     </message>
 </context>
 <context>

@@ -652,6 +652,62 @@
         <translation>Valeurs des fichiers les plus lourds de %1</translation>
     </message>
     <message>
+        <source>a quoted field is not closed</source>
+        <translation>un champ entre guillemets n&apos;est pas fermé</translation>
+    </message>
+    <message>
+        <source>text follows a quoted field</source>
+        <translation>du texte suit un champ entre guillemets</translation>
+    </message>
+    <message>
+        <source>a field holds a quote or carriage return without quotes</source>
+        <translation>un champ contient un guillemet ou un retour chariot sans guillemets</translation>
+    </message>
+    <message>
+        <source>the line does not end with a line feed</source>
+        <translation>la ligne ne se termine pas par un saut de ligne</translation>
+    </message>
+    <message>
+        <source>line %1: %2</source>
+        <comment>%1 is a line number; %2 says what is wrong</comment>
+        <translation>ligne %1 : %2</translation>
+    </message>
+    <message>
+        <source>not the header of vlm_dump --csv records (time,key,name,value1,total1,...)</source>
+        <comment>keep the header as it is</comment>
+        <translation>pas l&apos;en-tête d&apos;enregistrements de vlm_dump --csv (time,key,name,value1,total1,...)</translation>
+    </message>
+    <message>
+        <source>the values are not named by labels: %1</source>
+        <comment>%1 says what is wrong</comment>
+        <translation>les valeurs ne sont pas nommées par des étiquettes : %1</translation>
+    </message>
+    <message>
+        <source>%1 fields where the header has %2</source>
+        <comment>%1 and %2 are numbers</comment>
+        <translation>%1 champs là où l&apos;en-tête en a %2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a time stamp such as 2026-12-12T13:34:19Z</source>
+        <comment>%1 what the file holds; keep the time as it is</comment>
+        <translation>« %1 » n&apos;est pas un horodatage tel que 2026-12-12T13:34:19Z</translation>
+    </message>
+    <message>
+        <source>the time 1970-01-01T00:00:00Z cannot be stored</source>
+        <comment>keep the time as it is</comment>
+        <translation>l&apos;heure 1970-01-01T00:00:00Z ne peut pas être stockée</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a file key such as 0x56505294</source>
+        <comment>%1 what the file holds</comment>
+        <translation>« %1 » n&apos;est pas une clé de fichier telle que 0x56505294</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a 32-bit integer</source>
+        <comment>%1 what the file holds</comment>
+        <translation>« %1 » n&apos;est pas un entier de 32 bits</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -677,6 +733,14 @@ next argument (-metric=m or -metric m).
   --until=TIME       only records at or before TIME (a date alone: up to its end)
   --csv              comma-separated values with a header line
   --json             one JSON array of objects
+  --openmetrics      the records as OpenMetrics text with their time stamps, for
+                     promtool tsdb create-blocks-from openmetrics (labels user,
+                     file and value), ending with # EOF
+  --influx           the records as InfluxDB line protocol, second precision
+                     (tags user and file, a field per value)
+  --import=FILE      create the store, which must not exist, from FILE (- for
+                     the standard input), a CSV file written by --csv: its
+                     records through the store&apos;s writer, its names and labels
   --local            show times in the local time zone (TZ) with their offset,
                      as in 2026-03-29T03:00:00+02:00, instead of UTC
   --labels=A,B,...   name the values in every output (default: the labels
@@ -764,6 +828,15 @@ argument suivant (-metric=m ou -metric m).
                      sa fin)
   --csv              valeurs séparées par des virgules, avec une ligne d&apos;en-tête
   --json             un tableau JSON d&apos;objets
+  --openmetrics      les enregistrements en texte OpenMetrics avec leurs horodatages,
+                     pour promtool tsdb create-blocks-from openmetrics (étiquettes
+                     user, file et value), terminé par # EOF
+  --influx           les enregistrements en protocole de ligne InfluxDB, à la
+                     seconde (tags user et file, un champ par valeur)
+  --import=FILE      crée le stockage, qui ne doit pas exister, à partir de FILE
+                     (- pour l&apos;entrée standard), un fichier CSV écrit par --csv :
+                     ses enregistrements par l&apos;écrivain du stockage, ses noms et
+                     ses étiquettes
   --local            montre les heures dans le fuseau horaire local (TZ) avec leur
                      décalage, comme 2026-03-29T03:00:00+02:00, au lieu de l&apos;UTC
   --labels=A,B,...   nomme les valeurs dans chaque sortie (par défaut : les
@@ -824,6 +897,89 @@ horaire de --local.
 Code de sortie : 0 fait, 1 stockage absent, illisible ou non sain, 2 ligne de commande
 incorrecte.
 </translation>
+    </message>
+    <message>
+        <source>%1 cannot carry %2; nothing written</source>
+        <comment>%1 is an option (--influx or --openmetrics); %2 says what</comment>
+        <translation>%1 ne peut pas porter %2 ; rien n&apos;est écrit</translation>
+    </message>
+    <message>
+        <source>the user name %1, which is not UTF-8</source>
+        <comment>%1 is a user name</comment>
+        <translation>le nom d&apos;utilisateur %1, qui n&apos;est pas en UTF-8</translation>
+    </message>
+    <message>
+        <source>the metric %1 as a measurement</source>
+        <comment>%1 is a metric name</comment>
+        <translation>la métrique %1 comme mesure (measurement)</translation>
+    </message>
+    <message>
+        <source>the user name &apos;%1&apos; as a tag</source>
+        <comment>%1 is a user name</comment>
+        <translation>le nom d&apos;utilisateur « %1 » comme tag</translation>
+    </message>
+    <message>
+        <source>the label %1 as a field name; name the values with --labels</source>
+        <comment>%1 is a label; do not translate --labels</comment>
+        <translation>l&apos;étiquette %1 comme nom de champ ; nommez les valeurs avec --labels</translation>
+    </message>
+    <message>
+        <source>the standard input</source>
+        <translation>l&apos;entrée standard</translation>
+    </message>
+    <message>
+        <source>Unable to import %1, %2; nothing written</source>
+        <comment>%1 is a file name; %2 says what is wrong</comment>
+        <translation>Impossible d&apos;importer %1, %2 ; rien n&apos;est écrit</translation>
+    </message>
+    <message>
+        <source>it holds no records</source>
+        <translation>il ne contient aucun enregistrement</translation>
+    </message>
+    <message>
+        <source>its records hold %1 values, not the %2 of -count</source>
+        <comment>%1 and %2 are numbers; do not translate -count</comment>
+        <translation>ses enregistrements ont %1 valeurs, pas les %2 de -count</translation>
+    </message>
+    <message>
+        <source>the store %1 exists already (%2)</source>
+        <comment>%1 is a store name, %2 a file name</comment>
+        <translation>le stockage %1 existe déjà (%2)</translation>
+    </message>
+    <message>
+        <source>Import of %1 stopped at line %2: the store %3 is removed</source>
+        <comment>%1 is a file name, %2 a line number, %3 a store name</comment>
+        <translation>Import de %1 arrêté à la ligne %2 : le stockage %3 est supprimé</translation>
+    </message>
+    <message>
+        <source>Warning: records left out of the OpenMetrics text: %1 (the first at %2), each at or before an earlier record of its file: a series must go forward in time
+</source>
+        <comment>%1 is a number, %2 a time stamp</comment>
+        <translation>Avertissement : enregistrements laissés hors du texte OpenMetrics : %1 (le premier à %2), chacun au même instant qu&apos;un enregistrement antérieur de son fichier ou avant : une série doit avancer dans le temps
+</translation>
+    </message>
+    <message>
+        <source>Warning: records of %1 whose totals differ from the running totals of its values: %2 (the first at line %3); the store holds the running totals
+</source>
+        <comment>%1 is a file name; %2 a number; %3 a line number</comment>
+        <translation>Avertissement : enregistrements de %1 dont les totaux diffèrent des totaux cumulés de ses valeurs : %2 (le premier à la ligne %3) ; le stockage contient les totaux cumulés
+</translation>
+    </message>
+    <message>
+        <source>Records imported into %1: %2
+</source>
+        <comment>%1 is a store name, %2 a number</comment>
+        <translation>Enregistrements importés dans %1 : %2
+</translation>
+    </message>
+    <message>
+        <source>the store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT</source>
+        <comment>%1 is a metric, %2 a user name; do not translate OBRAN_VLM_ROOT</comment>
+        <translation>le stockage de la métrique %1 et de l&apos;utilisateur %2 serait hors de OBRAN_VLM_ROOT</translation>
+    </message>
+    <message>
+        <source>a store of no values: a point needs a field</source>
+        <translation>un stockage sans valeurs : un point a besoin d&apos;un champ</translation>
     </message>
 </context>
 <context>

@@ -69,6 +69,17 @@ TEST_F(Selection, CommandLineErrorsEndWithStatus2AndReadNothing)
         {{"-metric=m", "--recompute-totals"}, "Error: --recompute-totals goes with --repair\n"},
         {{"-metric=m", "--latest", "-recompute-totals"}, "Error: -recompute-totals cannot be combined with --latest\n"},
         {{"-metric=m", "--recompute-totals=1", "--repair"}, "Error: option --recompute-totals takes no value\n"},
+        {{"-metric=m", "--csv", "--openmetrics"}, "Error: --csv cannot be combined with --openmetrics\n"},
+        {{"-metric=m", "--influx", "--openmetrics"}, "Error: --influx cannot be combined with --openmetrics\n"},
+        {{"-metric=m", "--openmetrics", "--every=1d"}, "Error: --openmetrics cannot be combined with --every\n"},
+        {{"-metric=m", "--by=file", "--influx"}, "Error: --influx cannot be combined with --by\n"},
+        {{"-metric=m", "--influx", "--local"}, "Error: --influx cannot be combined with --local\n"},
+        {{"-metric=m", "--latest", "--openmetrics"}, "Error: --openmetrics cannot be combined with --latest\n"},
+        {{"--list", "--influx"}, "Error: --influx cannot be combined with --list\n"},
+        {{"-metric=m", "--import=a.csv", "--csv"}, "Error: --csv cannot be combined with --import\n"},
+        {{"-metric=m", "--import=a.csv", "--file=a.c"}, "Error: --file cannot be combined with --import\n"},
+        {{"x.1.vlm", "--import=a.csv"}, "Error: x.1.vlm cannot be combined with --import\n"},
+        {{"-metric=m", "--import"}, "Error: option --import needs a value, as in --import=VALUE\n"},
     };
     for (const usage_case &c : cases) {
         const process_result r = dump(c.args);
@@ -88,7 +99,7 @@ TEST_F(Selection, HelpPrintsTheUsageOnStandardOutput)
         EXPECT_EQ(r.out.rfind("Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]\n", 0), 0u);
         for (const char *option : {"--list", "--csv", "--json", "--last=K", "--since=TIME", "--until=TIME", "--latest",
                                    "--file=NAME", "--check", "--repair", "--recompute-totals", "--svg=FILE", "--local",
-                                   "--version", "@1797082459", "now-7d", "2026-12-12T14:34:19+01:00",
+                                   "--version", "--openmetrics", "--influx", "--import=FILE", "@1797082459", "now-7d", "2026-12-12T14:34:19+01:00",
                                    "a date, from 00:00 UTC", "KESTALDIR"})
             EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }

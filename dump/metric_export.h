@@ -1,0 +1,65 @@
+// The records of a store for time-series engines: OpenMetrics text
+// (--openmetrics), which promtool backfills into Prometheus, and InfluxDB
+// line protocol with second precision (--influx).
+//
+//   OpenMetrics: a sample per record and value, one gauge family:
+//     # TYPE build_time gauge
+//     build_time{user="ci",file="src/a.c",value="1"} 42 1781200000
+//     # EOF
+//   InfluxDB: a point per record, a field per value (an integer):
+//     build_time,file=src/a.c,user=ci value1=42i 1781200000
+//
+// file is the record's file name when the names know it and the format can
+// carry it, else its key ("0x56505294"); value is the position (1 for the
+// first) or its label, which in InfluxDB names the field ("value1" without
+// one). Names are written as each engine reads them back unchanged:
+//   - OpenMetrics metric names keep [a-zA-Z0-9_:], every other byte becomes
+//     '_', and a leading digit gets a '_' before it; label values escape
+//     backslash, double quote and line feed, and must be UTF-8.
+//   - InfluxDB escapes comma and space in the measurement, and comma, equals
+//     sign and space in tag values and field keys. Line protocol has no
+//     escape for a line break, and a backslash before those characters or at
+//     the end would change the text: such a file name (or one not UTF-8, or
+//     empty) is shown by its key; such a metric, user or label, a measurement
+//     beginning with '#' (a comment), a field named "time" and a store of no
+//     values (a point needs a field) are refused.
+// Each OpenMetrics series must go forward in time: a record at or before the
+// time of an earlier record of the same file is left out (a warning counts
+// them). InfluxDB keeps the last point of a series and second.
+#ifndef VLM_DUMP_METRIC_EXPORT_H
+#define VLM_DUMP_METRIC_EXPORT_H
+
+#include <string>
+
+#include "dump/dump_options.h"
+#include "dump/dump_status.h"
+#include "dump/store_selection.h"
+#include "dump/value_labels.h"
+#include "store/names_catalogue.h"
+#include "store/record_reader.h"
+
+// The OpenMetrics metric name of a store's metric, as described above.
+std::string dump_openmetrics_metric_name(const std::string &metric);
+
+// text as an OpenMetrics label value between its quotes (escaped); false
+// when text is not UTF-8.
+bool dump_openmetrics_label_value(const std::string &text, std::string *out);
+
+// The escaped InfluxDB measurement of metric; false when it cannot be one.
+bool dump_influx_measurement(const std::string &metric, std::string *out);
+
+// The escaped InfluxDB tag value or field key of text; false when it cannot
+// be one (field keys: "time" neither).
+bool dump_influx_tag_value(const std::string &text, std::string *out);
+bool dump_influx_field_key(const std::string &text, std::string *out);
+
+// Writes the selected records, oldest first, in options.export_format on
+// the standard output stream, under the metric and user of the options
+// (for a store given by its path: those of its name). names (may be null) names the keys, labels (may be null) the values. A
+// metric, user or label the format cannot carry is reported before anything
+// is written (DUMP_FAILURE).
+dump_status dump_export_records(const dump_options &options, const store_files &files,
+                                const vlm_record_selection &selection, const vlm_names *names,
+                                const dump_value_labels *labels);
+
+#endif

@@ -1,0 +1,368 @@
+// The exports read back by the real engines, from Debian's packages:
+// promtool backfills the OpenMetrics text into Prometheus blocks and dumps
+// them; an influxd started here, on 127.0.0.1 only, takes the line protocol
+// over HTTP and answers a query. Both must give back the records' count,
+// their sums per value and the file names, however they had to be escaped.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/dump/vlm_dump_fixture.h"
+
+namespace {
+
+// The path of program in PATH (and the system directories), or empty.
+std::string find_program(const std::string &program)
+{
+    std::string dirs = getenv("PATH") != nullptr ? getenv("PATH") : "";
+    dirs += ":/usr/bin:/usr/sbin:/bin:/sbin";
+    std::stringstream split(dirs);
+    for (std::string dir; std::getline(split, dir, ':');) {
+        const std::string path = dir + "/" + program;
+        if (!dir.empty() && access(path.c_str(), X_OK) == 0)
+            return path;
+    }
+    return "";
+}
+
+// A TCP port of 127.0.0.1 that was free a moment ago.
+int free_port()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+std::string url_encoded(const std::string &text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
+        }
+    }
+    return out;
+}
+
+// One HTTP/1.0 request to 127.0.0.1:port; the whole response (status line,
+// headers, body), or empty when the connection fails. Each read waits 30 s
+// at most.
+std::string http(int port, const std::string &method, const std::string &target, const std::string &body = "")
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    timeval limit = {30, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    std::string response;
+    if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+        const std::string request = method + " " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        bool sent = true;
+        for (size_t at = 0; sent && at < request.size();) {
+            const ssize_t n = send(fd, request.data() + at, request.size() - at, MSG_NOSIGNAL);
+            sent = n > 0;
+            at += sent ? static_cast<size_t>(n) : 0;
+        }
+        char block[4096];
+        for (ssize_t n; sent && (n = recv(fd, block, sizeof block, 0)) > 0;)
+            response.append(block, static_cast<size_t>(n));
+    }
+    close(fd);
+    return response;
+}
+
+// The body of an HTTP response.
+std::string body_of(const std::string &response)
+{
+    const size_t at = response.find("\r\n\r\n");
+    return at == std::string::npos ? "" : response.substr(at + 4);
+}
+
+// A daemon started in the background, killed and waited for on every way
+// out of the test.
+struct daemon_process {
+    pid_t pid = -1;
+    ~daemon_process()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The records of the store the engines read: (time, file, value 1, value 2).
+// The last record of src/a.c goes back in time: OpenMetrics leaves it out.
+struct engine_record {
+    int32_t time;
+    std::string file;  // empty: no file
+    int32_t first, second;
+};
+const std::vector<engine_record> engine_records = {
+    {1781200000, "src/a.c", 5, 10},
+    {1781200001, "we,ird \"na me\"=x", -7, 2000000000},
+    {1781200002, "back\\slash", 3, -4},
+    {1781200003, "line\nfeed", 9, 1},
+    {1781200004, "\xff.c", 11, 0},
+    {1781200005, "", 100, -100},
+    {1781200060, "src/a.c", 6, 20},
+    {1781200030, "src/a.c", 40, 40},  // before the one above
+};
+
+class Engines : public VlmDumpTest {
+protected:
+    std::string work;
+    const std::string metric = "9build time";
+
+    void SetUp() override
+    {
+        VlmDumpTest::SetUp();
+        work = make_temp_dir("vlm-engines-");
+        // The store, through --import of its CSV: names and labels with it.
+        std::string csv = "time,key,name,compile ms,compile ms_total,size=b,size=b_total\n";
+        for (const engine_record &r : engine_records) {
+            std::string quoted = "\"";
+            for (const char c : r.file)
+                quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+            quoted += '"';
+            char key[16];
+            snprintf(key, sizeof key, "0x%08x", r.file.empty() ? 0u : key_of(r.file));
+            // Totals are replayed by the import; the file's are left at 0.
+            csv += iso(r.time) + "," + key + "," + quoted + "," + std::to_string(r.first) + ",0," +
+                   std::to_string(r.second) + ",0\n";
+        }
+        write_file_bytes(work + "/store.csv", csv);
+        const process_result r = dump({"-metric=" + metric, "--import=" + work + "/store.csv"});
+        ASSERT_EQ(r.exit_status, 0) << r.err;
+    }
+    void TearDown() override
+    {
+        remove_tree(work);
+        VlmDumpTest::TearDown();
+    }
+
+    // The file label or tag each record should get: its name, or its key
+    // where the format cannot carry the name.
+    std::string file_shown(const engine_record &r, bool openmetrics) const
+    {
+        char key[16];
+        snprintf(key, sizeof key, "0x%08x", r.file.empty() ? 0u : key_of(r.file));
+        if (r.file.empty() || r.file == "\xff.c")
+            return key;
+        if (!openmetrics && (r.file.find('\\') != std::string::npos || r.file.find('\n') != std::string::npos))
+            return key;
+        return r.file;
+    }
+};
+
+TEST_F(Engines, PromtoolBackfillsTheOpenMetricsTextWithEveryRecordItKeeps)
+{
+    const std::string promtool = find_program("promtool");
+    if (promtool.empty())
+        GTEST_SKIP() << "promtool (Debian package prometheus) is not installed";
+    const process_result exported = dump({"-metric=" + metric, "--openmetrics"});
+    ASSERT_EQ(exported.exit_status, 0);
+    EXPECT_EQ(exported.err, "Warning: records left out of the OpenMetrics text: 1 (the first at " +
+                                iso(1781200030) +
+                                "), each at or before an earlier record of its file: a series must go forward in "
+                                "time\n");
+    ASSERT_EQ(exported.out.rfind("# TYPE _9build_time gauge\n", 0), 0u) << exported.out;
+    ASSERT_GE(exported.out.size(), 6u);
+    EXPECT_EQ(exported.out.substr(exported.out.size() - 6), "# EOF\n");
+    write_file_bytes(work + "/export.om", exported.out);
+
+    const std::string timeout = find_program("timeout");
+    const std::string blocks = work + "/blocks";
+    process_result r = run_process(timeout, {timeout, "120", promtool, "tsdb", "create-blocks-from", "openmetrics",
+                                             work + "/export.om", blocks},
+                                   env);
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+    mkdir((blocks + "/wal").c_str(), 0700);  // the dump reads a write-ahead log too
+    r = run_process(timeout, {timeout, "120", promtool, "tsdb", "dump", blocks}, env);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+
+    // {__name__="_9build_time", file="...", user="tester", value="..."} VALUE MILLISECONDS
+    std::map<std::string, std::pair<int64_t, int64_t>> by_value;  // value label -> count, sum
+    std::multiset<std::string> files;
+    std::stringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t close = line.rfind("} ");
+        ASSERT_NE(close, std::string::npos) << line;
+        EXPECT_EQ(line.rfind("{__name__=\"_9build_time\", file=\"", 0), 0u) << line;
+        const size_t file_at = line.find("file=\"") + 6, file_end = line.find("\", user=\"tester\", value=\"");
+        ASSERT_NE(file_end, std::string::npos) << line;
+        const std::string value_label = line.substr(file_end + 25, close - 1 - (file_end + 25));
+        files.insert(line.substr(file_at, file_end - file_at));
+        std::stringstream numbers(line.substr(close + 2));
+        double value = 0;
+        int64_t milliseconds = 0;
+        numbers >> value >> milliseconds;
+        EXPECT_EQ(milliseconds % 1000, 0) << line;
+        by_value[value_label].first += 1;
+        by_value[value_label].second += static_cast<int64_t>(value);
+    }
+    std::map<std::string, std::pair<int64_t, int64_t>> expected;
+    std::multiset<std::string> expected_files;
+    for (size_t i = 0; i + 1 < engine_records.size(); ++i) {  // all but the one left out
+        const engine_record &e = engine_records[i];
+        expected["compile ms"].first += 1;
+        expected["compile ms"].second += e.first;
+        expected["size=b"].first += 1;
+        expected["size=b"].second += e.second;
+        std::string escaped;  // as OpenMetrics and the dump escape it
+        for (const char c : file_shown(e, true)) {
+            if (c == '\n')
+                escaped += "\\n";
+            else
+                escaped += c == '\\' || c == '"' ? "\\" + std::string(1, c) : std::string(1, c);
+        }
+        expected_files.insert(escaped);  // a sample per value
+        expected_files.insert(escaped);
+    }
+    EXPECT_EQ(by_value, expected);
+    EXPECT_EQ(files, expected_files);
+}
+
+TEST_F(Engines, InfluxdTakesTheLineProtocolAndAQueryGivesTheSameCountAndSums)
+{
+    const std::string influxd = find_program("influxd");
+    if (influxd.empty())
+        GTEST_SKIP() << "influxd (Debian package influxdb) is not installed";
+    const process_result exported = dump({"-metric=" + metric, "--influx"});
+    ASSERT_EQ(exported.exit_status, 0);
+    EXPECT_EQ(exported.err, "");
+    EXPECT_EQ(exported.out.substr(0, exported.out.find('\n') + 1),
+              "9build\\ time,file=src/a.c,user=tester compile\\ ms=5i,size\\=b=10i 1781200000\n");
+
+    // Every listener on 127.0.0.1, on ports free at run time; its files here.
+    const int http_port = free_port(), rpc_port = free_port();
+    ASSERT_NE(http_port, 0);
+    ASSERT_NE(rpc_port, 0);
+    const std::string config = "reporting-disabled = true\n"
+                               "bind-address = \"127.0.0.1:" + std::to_string(rpc_port) + "\"\n"
+                               "[meta]\n  dir = \"" + work + "/meta\"\n"
+                               "[data]\n  dir = \"" + work + "/data\"\n  wal-dir = \"" + work + "/wal\"\n"
+                               "  query-log-enabled = false\n"
+                               "[monitor]\n  store-enabled = false\n"
+                               "[http]\n  bind-address = \"127.0.0.1:" + std::to_string(http_port) + "\"\n"
+                               "  log-enabled = false\n"
+                               "[continuous_queries]\n  enabled = false\n";
+    write_file_bytes(work + "/influxdb.conf", config);
+    daemon_process daemon;
+    daemon.pid = fork();
+    ASSERT_GE(daemon.pid, 0);
+    if (daemon.pid == 0) {
+        const int log = open((work + "/influxd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(log, 1);
+        dup2(log, 2);
+        execl(influxd.c_str(), influxd.c_str(), "-config", (work + "/influxdb.conf").c_str(), nullptr);
+        _exit(127);
+    }
+    bool ready = false;
+    for (int attempt = 0; attempt < 300 && !ready; ++attempt) {
+        ready = http(http_port, "GET", "/ping").rfind("HTTP/1.0 204", 0) == 0 ||
+                http(http_port, "GET", "/ping").rfind("HTTP/1.1 204", 0) == 0;
+        if (!ready)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(ready) << read_file_bytes(work + "/influxd.log");
+
+    EXPECT_NE(body_of(http(http_port, "POST", "/query?q=" + url_encoded("CREATE DATABASE t"))).find("statement_id"),
+              std::string::npos);
+    const std::string written = http(http_port, "POST", "/write?db=t&precision=s", exported.out);
+    ASSERT_NE(written.find(" 204 "), std::string::npos) << written;
+
+    int64_t sum1 = 0, sum2 = 0;
+    for (const engine_record &e : engine_records) {
+        sum1 += e.first;
+        sum2 += e.second;
+    }
+    const std::string query =
+        "SELECT count(\"compile ms\"), sum(\"compile ms\"), count(\"size=b\"), sum(\"size=b\") FROM \"9build time\" "
+        "WHERE \"user\" = 'tester'";
+    const std::string answer = body_of(http(http_port, "GET", "/query?db=t&q=" + url_encoded(query)));
+    const std::string n = std::to_string(engine_records.size());
+    EXPECT_NE(answer.find("\"values\":[[\"1970-01-01T00:00:00Z\"," + n + "," + std::to_string(sum1) + "," + n + "," +
+                          std::to_string(sum2) + "]]"),
+              std::string::npos)
+        << answer;
+
+    const std::string tags = body_of(http(
+        http_port, "GET", "/query?db=t&q=" + url_encoded("SHOW TAG VALUES FROM \"9build time\" WITH KEY = \"file\"")));
+    std::set<std::string> shown;
+    for (const engine_record &e : engine_records)
+        shown.insert(file_shown(e, false));
+    for (const std::string &file : shown) {
+        std::string json;  // as the answer's JSON writes it
+        for (const char c : file)
+            json += c == '"' ? std::string("\\\"") : std::string(1, c);
+        EXPECT_NE(tags.find("[\"file\",\"" + json + "\"]"), std::string::npos) << file << "\n" << tags;
+    }
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), '['), static_cast<long>(shown.size()) + 4) << tags;
+}
+
+// The exports without an engine: what they refuse.
+class Exports : public VlmDumpTest {};
+
+TEST_F(Exports, RefuseWhatTheirEngineCannotReadAndWriteNothing)
+{
+    ASSERT_EQ(add({"-metric=m", "-file=a.c", "1"}).exit_status, 0);
+    ASSERT_EQ(add({"-metric=#m", "-file=a.c", "1"}).exit_status, 0);
+    ASSERT_EQ(add({"-metric=none", "-file=a.c"}).exit_status, 0);
+    // A user of the store's name that the formats cannot carry.
+    const std::string tab_user = std::string("tab\tuser"), bad_user = std::string("\xff");
+    for (const std::string &user : {tab_user, bad_user}) {
+        env["OBRAN_VLM_USER"] = user;
+        ASSERT_EQ(add({"-metric=m", "-file=a.c", "1"}).exit_status, 0);
+    }
+    env["OBRAN_VLM_USER"] = "tester";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refusals = {
+        {{"-metric=m", "--influx", "--labels=time"}, "--influx cannot carry the label time as a field name"},
+        {{"-metric=#m", "--influx"}, "--influx cannot carry the metric #m as a measurement"},
+        {{"-metric=none", "--influx"}, "--influx cannot carry a store of no values: a point needs a field"},
+        {{"-metric=m", "-user=" + tab_user, "--influx"}, "--influx cannot carry the user name 'tab\tuser' as a tag"},
+        {{"-metric=m", "-user=" + bad_user, "--openmetrics"}, "--openmetrics cannot carry the user name \xff, which"},
+    };
+    for (const auto &c : refusals) {
+        const process_result r = dump(c.first);
+        EXPECT_EQ(r.exit_status, 1) << c.second;
+        EXPECT_EQ(r.out, "") << c.second;
+        EXPECT_NE(r.err.find(c.second), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("; nothing written\n"), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// The texts of the exports for time-series engines (names sanitised or
+// escaped, or refused) and the reading of vlm_dump's own CSV records for
+// --import: what is accepted, and the line named for what is not.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dump/csv_records.h"
+#include "dump/metric_export.h"
+#include "dump/store_import.h"
+
+namespace {
+
+TEST(ExportText, OpenMetricsNamesAreSanitisedAndLabelValuesEscaped)
+{
+    const std::vector<std::pair<std::string, std::string>> metrics = {
+        {"build_time", "build_time"},   {"build-time.v2", "build_time_v2"}, {"9lives", "_9lives"},
+        {"a:b", "a:b"},                 {"caf\xc3\xa9 x", "caf___x"},        {"", "_"},
+    };
+    for (const auto &m : metrics)
+        EXPECT_EQ(dump_openmetrics_metric_name(m.first), m.second) << m.first;
+
+    const std::vector<std::pair<std::string, std::string>> values = {
+        {"src/a.c", "src/a.c"},
+        {"a\\b\"c\nd", "a\\\\b\\\"c\\nd"},
+        {"tab\there, comma=equals", "tab\there, comma=equals"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+    };
+    for (const auto &v : values) {
+        std::string out;
+        EXPECT_TRUE(dump_openmetrics_label_value(v.first, &out)) << v.first;
+        EXPECT_EQ(out, v.second) << v.first;
+    }
+    std::string out;
+    EXPECT_FALSE(dump_openmetrics_label_value("\xff.c", &out));
+}
+
+TEST(ExportText, InfluxEscapesWhatLineProtocolEscapesAndRefusesTheRest)
+{
+    struct influx_case {
+        std::string text;
+        bool measurement;  // accepted as a measurement
+        std::string as_measurement;
+        bool tag;  // accepted as a tag value (and field key, but for "time")
+        std::string as_tag;
+    };
+    const std::vector<influx_case> cases = {
+        {"build_time", true, "build_time", true, "build_time"},
+        {"a,b c=d", true, "a\\,b\\ c=d", true, "a\\,b\\ c\\=d"},
+        {"we\"ird", true, "we\"ird", true, "we\"ird"},
+        {"#comment", false, "", true, "#comment"},
+        {"back\\slash", false, "", false, ""},
+        {"line\nfeed", false, "", false, ""},
+        {"tab\t", false, "", false, ""},
+        {"\xff.c", false, "", false, ""},
+        {"", false, "", false, ""},
+    };
+    for (const influx_case &c : cases) {
+        std::string out;
+        EXPECT_EQ(dump_influx_measurement(c.text, &out), c.measurement) << c.text;
+        if (c.measurement) {
+            EXPECT_EQ(out, c.as_measurement) << c.text;
+        }
+        EXPECT_EQ(dump_influx_tag_value(c.text, &out), c.tag) << c.text;
+        if (c.tag) {
+            EXPECT_EQ(out, c.as_tag) << c.text;
+        }
+        EXPECT_EQ(dump_influx_field_key(c.text, &out), c.tag) << c.text;
+    }
+    std::string out;
+    EXPECT_FALSE(dump_influx_field_key("time", &out));
+    EXPECT_TRUE(dump_influx_tag_value("time", &out));
+}
+
+TEST(CsvRecords, ReadsTimesInUtcAndWithTheirOffset)
+{
+    const std::vector<std::pair<std::string, int64_t>> good = {
+        {"2026-12-12T13:34:19Z", 1797082459},      {"2026-12-12T14:34:19+01:00", 1797082459},
+        {"2026-12-12T08:04:19-05:30", 1797082459}, {"1969-12-31T23:59:59Z", -1},
+        {"2038-01-19T03:14:07Z", INT32_MAX},       {"1901-12-13T20:45:52Z", INT32_MIN},
+        {"2000-02-29T00:00:00Z", 951782400},
+    };
+    for (const auto &g : good) {
+        int32_t time = 7;
+        EXPECT_TRUE(dump_read_csv_time(g.first, &time)) << g.first;
+        EXPECT_EQ(time, g.second) << g.first;
+    }
+    for (const std::string bad : {"2026-12-12T13:34:19", "2026-12-12 13:34:19Z", "2026-02-30T00:00:00Z",
+                                  "2026-12-12T24:00:00Z", "2038-01-19T03:14:08Z", "2026-12-12T13:34:19+01",
+                                  "@1797082459", "2026-12-12", "2026-12-12T13:34:19+01:60"}) {
+        int32_t time = 0;
+        EXPECT_FALSE(dump_read_csv_time(bad, &time)) << bad;
+    }
+}
+
+TEST(CsvRecords, ReadsRecordsNamesAndLabels)
+{
+    const std::string text =
+        "time,key,name,compile_ms,compile_ms_total,value2,total2\n"
+        "2026-12-12T13:34:19Z,0x56505294,\"a,\"\"b\"\"\nc\",5,5,-2147483648,-2147483648\n"
+        "2026-12-12T13:34:20Z,0x00000000,,1,6,2147483647,-1\n"
+        "2026-12-12T13:34:21Z,0x56505294,other,2,3,0,2147483647\n";
+    dump_csv_records records;
+    QString problem;
+    ASSERT_TRUE(dump_read_csv_records(text.data(), text.size(), &records, &problem)) << problem.toStdString();
+    EXPECT_EQ(records.count, 2);
+    EXPECT_EQ(records.labels.labels, std::vector<std::string>{"compile_ms"});
+    EXPECT_EQ(records.times, (std::vector<int32_t>{1797082459, 1797082460, 1797082461}));
+    EXPECT_EQ(records.keys, (std::vector<uint32_t>{0x56505294, 0, 0x56505294}));
+    EXPECT_EQ(records.values, (std::vector<int32_t>{5, INT32_MIN, 1, INT32_MAX, 2, 0}));
+    EXPECT_EQ(records.totals, (std::vector<int32_t>{5, INT32_MIN, 6, -1, 3, INT32_MAX}));
+    EXPECT_EQ(records.lines, (std::vector<uint64_t>{2, 4, 5}));
+    ASSERT_EQ(records.names.size(), 1u);
+    EXPECT_EQ(records.names.at(0x56505294), "a,\"b\"\nc");  // the first name of the key
+
+    // The totals as the store's writer replays them: 5 then 6, then 3 (abc's 5
+    // replaced by 2); the second value's totals wrap around 32 bits.
+    uint64_t differing = 0;
+    EXPECT_EQ(dump_first_wrong_total(records, &differing), 3u);
+    EXPECT_EQ(differing, 0u);
+    records.totals[4] = 4;
+    EXPECT_EQ(dump_first_wrong_total(records, &differing), 2u);
+    EXPECT_EQ(differing, 1u);
+}
+
+TEST(CsvRecords, RefusesWhatIsNotOneOfItsRecordsWithTheLineWhereItBegins)
+{
+    const std::string header = "time,key,name,value1,total1\n";
+    const std::string good = "2026-12-12T13:34:19Z,0x56505294,abc,5,5\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "line 1: the line does not end with a line feed"},
+        {"time,key,name,value1\n", "line 1: not the header"},
+        {"time,key,name,value1,total2\n", "line 1: not the header"},
+        {"time,key,name,a,b_total\n", "line 1: not the header"},
+        {"time,key,name,a,a_total,a,a_total\n", "line 1: the values are not named by labels"},
+        {header + good + "2026-12-12T13:34:19Z,0x56505294,abc,5\n", "line 3: 4 fields where the header has 5"},
+        {header + good + "2026-12-12T13:34:19Z,0x56505294,abc,5,5", "line 3: the line does not end"},
+        {header + "2026-12-12T13:34:19Z,0x56505294,\"a\nb\nc\",5,5\n" + "2026-12-12T13:34:19Z,0x5650529,abc,5,5\n",
+         "line 5: '0x5650529' is not a file key"},
+        {header + good + "2026-12-12T13:34:19Z,0x56505294,abc,5,+5\n", "line 3: '+5' is not a 32-bit integer"},
+        {header + good + "2026-12-12T13:34:19Z,0x56505294,abc,2147483648,5\n", "line 3: '2147483648' is not"},
+        {header + "2026-12-12T13:34:19Z,0x56505294,\"abc,5,5\n", "line 2: a quoted field is not closed"},
+        {header + "2026-12-12T13:34:19Z,0x56505294,\"abc\"x,5,5\n", "line 2: text follows a quoted field"},
+        {header + "2026-12-12T13:34:19Z,0x56505294,abc,5,5\r\n", "line 2: a field holds a quote or carriage"},
+        {header + "1970-01-01T00:00:00Z,0x56505294,abc,5,5\n", "line 2: the time 1970-01-01T00:00:00Z cannot"},
+        {header + "2026-12-12,0x56505294,abc,5,5\n", "line 2: '2026-12-12' is not a time stamp"},
+    };
+    for (const auto &c : cases) {
+        dump_csv_records records;
+        QString problem;
+        EXPECT_FALSE(dump_read_csv_records(c.first.data(), c.first.size(), &records, &problem)) << c.first;
+        EXPECT_EQ(problem.toStdString().substr(0, c.second.size()), c.second) << c.first;
+    }
+    // A header alone is a file of no records.
+    dump_csv_records records;
+    QString problem;
+    EXPECT_TRUE(dump_read_csv_records(header.data(), header.size(), &records, &problem));
+    EXPECT_EQ(records.count, 1);
+    EXPECT_TRUE(records.times.empty());
+}
+
+}  // namespace
