@@ -73,6 +73,13 @@ _vlm_program()
 {
     local command=${COMP_WORDS[0]-}
     command=${command/#\~/$HOME}
+    # A path typed with its spaces escaped, or in quotes, as the command
+    # line holds it.
+    if [[ $command == */* && ! -e $command ]]; then
+        command=${command//\\ / }
+        command=${command#[\"\']}
+        command=${command%[\"\']}
+    fi
     program=vlm_dump
     if [[ $command == */* && -x ${command%/*}/vlm_dump ]]; then
         program=${command%/*}/vlm_dump

@@ -68,6 +68,8 @@ replies() {
 expect() {
   local -a words
   read -r -a words <<<"$1"
+  # STAGE: the staged installation's path as typed, its spaces escaped.
+  words[0]=${words[0]/#STAGE/${stage// /\\ }}
   local got word
   got=$(replies "$2" "${words[@]}") || { printf 'FAIL: "%s": %s\n' "$1" "$got"; exit 1; }
   for word in $3; do
@@ -126,9 +128,9 @@ fi
 # A command named by its path asks the vlm_dump beside it, even when none
 # is on PATH.
 search_path=$plain_path
-expect "$stage/bin/vlm_add -metric =" 2 "$metrics"
-expect "$stage/bin/vlm_dump --metric = b" 3 'build_time'
-expect "$stage/bin/vlm_dump --li" 1 '--list'
+expect "STAGE/bin/vlm_add -metric =" 2 "$metrics"
+expect "STAGE/bin/vlm_dump --metric = b" 3 'build_time'
+expect "STAGE/bin/vlm_dump --li" 1 '--list'
 
 if ((failures > 0)); then
   echo "$failures failed expectations ($mode)"
