@@ -56,7 +56,9 @@ const vlm_printer_table *load_printer()
     printer_state = UNAVAILABLE;
     const int saved_errno = errno;
     char path[PATH_MAX];
-    void *library = library_path(path, sizeof path) == 0 ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    // Lazy binding: Qt's functions are bound when first called, as in a
+    // program linked to Qt, not all at once.
+    void *library = library_path(path, sizeof path) == 0 ? dlopen(path, RTLD_LAZY | RTLD_LOCAL) : nullptr;
     if (library != nullptr) {
         using table_function = const vlm_printer_table *(*)();
         const auto functions = reinterpret_cast<table_function>(dlsym(library, VLM_PRINTER_SYMBOL));

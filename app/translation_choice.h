@@ -30,14 +30,19 @@ enum { VLM_LOCALE_NAME_SIZE = 32 };
 // LOADS and MISSING.
 vlm_translation_choice vlm_choose_translation(const char *dir, char *name);
 
-// The 64-bit FNV-1a hash of size bytes, which the build records for each
-// translation it ships.
+// The hash of size bytes that the build records for each translation it
+// ships: 64-bit words (little-endian, the tail zero-padded) mixed by
+// multiplication, so that a translation of some 40 KiB is hashed in a few
+// microseconds at each start.
 inline uint64_t vlm_content_hash(const unsigned char *bytes, size_t size)
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (size_t i = 0; i < size; ++i) {
-        hash ^= bytes[i];
-        hash *= 1099511628211ull;
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
+    for (size_t i = 0; i < size; i += 8) {
+        uint64_t word = 0;
+        for (size_t b = 0; b < 8 && i + b < size; ++b)
+            word |= static_cast<uint64_t>(bytes[i + b]) << (8 * b);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
     }
     return hash;
 }
