@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 enum vlm_translation_choice {
     VLM_TRANSLATION_LOADS,    // Qt's search reaches a translation the build saw load
@@ -31,18 +32,28 @@ enum { VLM_LOCALE_NAME_SIZE = 32 };
 vlm_translation_choice vlm_choose_translation(const char *dir, char *name);
 
 // The hash of size bytes that the build records for each translation it
-// ships: 64-bit words (little-endian, the tail zero-padded) mixed by
+// ships: 64-bit words in the host's order (the tail zero-padded) mixed by
 // multiplication, so that a translation of some 40 KiB is hashed in a few
-// microseconds at each start.
+// microseconds at each start. The build and vlm_add run on the same host
+// order; a build for another one records hashes that never match, and the
+// choice is then left to Qt.
 inline uint64_t vlm_content_hash(const unsigned char *bytes, size_t size)
 {
     uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
-    for (size_t i = 0; i < size; i += 8) {
-        uint64_t word = 0;
-        for (size_t b = 0; b < 8 && i + b < size; ++b)
-            word |= static_cast<uint64_t>(bytes[i + b]) << (8 * b);
+    const auto mix = [&hash](uint64_t word) {
         hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
         hash ^= hash >> 32;
+    };
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        memcpy(&word, bytes + i, 8);
+        mix(word);
+    }
+    if (i < size) {
+        uint64_t word = 0;
+        memcpy(&word, bytes + i, size - i);
+        mix(word);
     }
     return hash;
 }
