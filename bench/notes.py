@@ -48,11 +48,13 @@ def explain(key, d, t):
 
     if key == "true_10k":
         budget = 0.30 * true_ms
+        beyond = vlm_ms - true_ms
         return (f"the 1.30x target leaves 0.30 x {true_ms:.2f} = {budget:.2f} ms for everything vlm_add does "
-                f"beyond starting and ending a process; this run measured {vlm_ms - true_ms:.2f} ms. The store's "
-                f"whole transaction takes {store_10k_ms * 1000:.0f} us on this store in the warm micro-benchmark "
-                "(BM_StoreMeasure/100/10000); the rest is the loading of a larger executable, the installation "
-                "checks and the translation choice, and the cold caches of a fresh process. "
+                f"beyond starting and ending a process; this run measured {beyond:.2f} ms. The store's whole "
+                f"transaction takes {store_10k_ms * 1000:.0f} us on this store in the warm micro-benchmark "
+                f"(BM_StoreMeasure/100/10000); the other {beyond - store_10k_ms:.2f} ms are vlm_add's own "
+                "start-up and its work before the store (the installation checks, the translation choice) and "
+                "a fresh process's cold caches, which these runs do not break down further. "
                 + _startup_steps(d) + noise)
 
     if key == "true_1m":
@@ -76,22 +78,28 @@ def explain(key, d, t):
     if key == "rss":
         rss = d["peers_rss"]
         scale_rss = d["scale_rss"]
+        at_1k = scale_rss["vlm_add, 1,000 keys"][0] / MIB
         at_1m = scale_rss["vlm_add, 1,000,000 keys"][0] / MIB
-        return (f"vlm_add's peak RSS is {rss['vlm_add'][0] / MIB:.2f} MiB at 10,000 records, against "
-                f"{rss[TRUE][0] / MIB:.2f} MiB for `/bin/true` (the loader and the C library) and "
-                f"{at_1m:.2f} MiB at 1,000,000 keys. The rest is vlm_add's own executable (the C++ runtime is "
-                "linked in) and the store's buffers.")
+        at_10k = rss["vlm_add"][0] / MIB
+        true_mib = rss[TRUE][0] / MIB
+        return (f"vlm_add's peak RSS is {at_10k:.2f} MiB at 10,000 records, {at_10k - true_mib:.2f} MiB above "
+                f"`/bin/true`'s {true_mib:.2f} MiB (the loader and the C library); it is {at_1k:.2f} MiB at "
+                f"1,000 keys and {at_1m:.2f} MiB at 1,000,000 keys (an 8 MB index), so the index adds "
+                f"{at_1m - at_1k:.2f} MiB at most and the excess at 100 keys is vlm_add's own (its executable, "
+                "with the C++ runtime linked in, and the store's buffers), which these runs do not break down "
+                "further.")
 
     if key.startswith("message:"):
         locale = key.split(":", 1)[1]
         group = d["messages"][locale]
         lazy, linked = group["vlm_add, message"], group["Qt-linked vlm_add, message"]
         return (f"vlm_add took {lazy['median_ms'] - linked['median_ms']:+.2f} ms beside the Qt-linked vlm_add "
-                f"({lazy['median_ms']:.2f} / {linked['median_ms']:.2f} ms; the middle half of the per-round "
-                f"ratios: {lazy['round_ratio_low']:.2f}x to {lazy['round_ratio_high']:.2f}x). To print its "
-                "message it loads with `dlopen` the printer library, and through it Qt Core, its libraries "
-                "and the shared C++ runtime, that the Qt-linked program has the loader map before main; the "
-                "lookups and relocations made by dlopen cost more than those of the loader's single pass.")
+                f"({lazy['median_ms']:.2f} / {linked['median_ms']:.2f} ms, CPU {lazy['cpu_ms']:.2f} / "
+                f"{linked['cpu_ms']:.2f} ms; the middle half of the per-round ratios: "
+                f"{lazy['round_ratio_low']:.2f}x to {lazy['round_ratio_high']:.2f}x). To print its message "
+                "vlm_add makes its Qt-free start-up, then loads with `dlopen` the printer library and through it "
+                "Qt Core, its libraries and the shared C++ runtime, which the Qt-linked program has the loader "
+                "map at start; these runs measure the sum, not its parts.")
 
     if key in ("rrdtool", "sqlite3", "sqlite3_wal"):
         name = {"rrdtool": "rrdtool update", "sqlite3": "sqlite3 insert", "sqlite3_wal": "sqlite3 insert, WAL"}[key]
@@ -122,22 +130,28 @@ def explain(key, d, t):
     if key in ("throughput16", "cpu16"):
         f1, f16, v1, v16 = _contention_pair(d)
         before, control = baseline.CONTENTION[16], baseline.CONTROL[16]
+        pace = (f"The floor program, run the same way as a control without any shared file, reached "
+                f"{f16['adds_per_s']:.0f} runs per second with 16 writers in this run and "
+                f"{control['adds_per_s']} in the run before, {f16['cpu_ms_per_add']:.2f} and "
+                f"{control['cpu_ms_per_add']:.2f} ms of CPU per run: the machine's own pace moved by "
+                f"{f16['adds_per_s'] / control['adds_per_s']:.2f}x between the runs (load average "
+                f"{_load_text(d['load_contention'])} before this run's contention runs, "
+                f"{baseline.SOURCE['load_contention']} before the earlier run's). ")
+        waits = (f"{v16['waits']:.0f} of {v16['expected']} runs waited for the lock (before: {before['waits']}); "
+                 "a waiting run sleeps in pauses that grow from 0.1 to 10 ms and prints two messages, so it "
+                 "loads the Qt printer, Qt Core and their libraries, which a run that does not wait never "
+                 "loads. ")
+        message_cpu = d["messages"]["C.UTF-8"]["vlm_add, message"]["cpu_ms"]
+        add_cpu = d["peers"]["vlm_add"]["cpu_ms"]
+        estimate = (f"At the CPU cost of a message run (section 3: {message_cpu:.2f} ms against "
+                    f"{add_cpu:.2f} ms for an add), loading the printer in the waiting runs alone comes to "
+                    f"about {v16['waits'] * (message_cpu - add_cpu) / v16['expected']:.2f} ms per add "
+                    "(an estimate from this run's figures, not a measurement). ")
         if key == "throughput16":
             return (f"{v16['adds_per_s']:.0f} stored adds per second with 16 writers, {before['adds_per_s']} "
-                    f"before. The floor program, run the same way as a control without any shared file, reached "
-                    f"{f16['adds_per_s']:.0f} runs per second in this run and {control['adds_per_s']} in the "
-                    f"run before: the machine's own pace moved by {f16['adds_per_s'] / control['adds_per_s']:.2f}x "
-                    f"between the runs (load average {_load_text(d['load_contention'])} before this run's "
-                    f"contention runs, {baseline.SOURCE['load_contention']} before the earlier run's). "
-                    f"{v16['waits']:.0f} of {v16['expected']} runs waited for the lock (before: "
-                    f"{before['waits']}); a waiting run sleeps in pauses that grow from 0.1 to 10 ms and "
-                    "prints two messages, which load the Qt printer.")
+                    "before. " + pace + waits + estimate)
         return (f"{v16['cpu_ms_per_add']:.2f} ms of CPU per add with 16 writers, {before['cpu_ms_per_add']:.2f} "
-                f"ms before. {v16['waits']:.0f} of {v16['expected']} runs waited for the lock (before: "
-                f"{before['waits']}): each waiting run prints two messages, and printing loads the Qt printer "
-                "library, its Qt Core and their libraries in that run, which a run that does not wait never "
-                f"loads. The control (floor program) took {f16['cpu_ms_per_add']:.2f} ms per run in this run, "
-                f"{control['cpu_ms_per_add']:.2f} ms in the run before.")
+                f"ms before (1 writer: {v1['cpu_ms_per_add']:.2f} ms). " + waits + estimate + pace)
 
     if key in ("throughput16_ratio", "cpu16_ratio"):
         f1, f16, v1, v16 = _contention_pair(d)
@@ -153,11 +167,12 @@ def explain(key, d, t):
         if key == "throughput16_ratio" and floor_scaling < 1.8:
             text += ("Even start-up alone does not scale that far on this machine at the time of the run: "
                      "its two cores are shared with other users (see the load average). ")
-        else:
+        if key == "cpu16_ratio" or floor_scaling >= 1.8:
             text += (f"The difference to the floor program is the lock: {v16['waits']:.0f} of "
-                     f"{v16['expected']} runs waited. A single vlm_add run is now short, so a larger share of "
-                     "the 16 writers' runs meet the lock held; a waiting run sleeps in pauses that grow from "
-                     "0.1 to 10 ms, and prints two messages, which load the Qt printer in that run. ")
+                     f"{v16['expected']} runs waited, and a waiting run prints two messages, so it loads the Qt "
+                     "printer, which a run that does not wait never loads: the single writer, which never "
+                     f"waits, spends {v1['cpu_ms_per_add']:.2f} ms per add; section 3 shows what a run that "
+                     "loads the printer costs. ")
         return text
 
     if key == "names":

@@ -221,7 +221,7 @@ def write(path, d):
         add("### Why the targets not met are missed")
         add("")
         for key in missed:
-            add(f"- **{t[key][0]}**: {notes.explain(key, d, t)}")
+            add(f"- **{t[key][0]}**: {notes.explain(key, d, t).rstrip()}")
         add("")
     add(notes.general(d, t))
     add("")
