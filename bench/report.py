@@ -421,7 +421,7 @@ def write(path, d):
     add("Everything above comes from one command, run from the top of the checkout:")
     add("")
     add("```")
-    add("scripts/bench            # full run: about 7 minutes, after waiting up to 3 for a quiet machine")
+    add("scripts/bench            # full run: about 9 minutes, after waiting up to 3 for a quiet machine")
     add("scripts/bench --quick    # a few repetitions, to try the scripts out")
     add("```")
     add("")
