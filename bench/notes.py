@@ -2,7 +2,10 @@
 misses, what stands in the way, with the figures of the same run; and the
 remarks that hold for every run."""
 
+import baseline
+
 MIB = 1024.0
+TRUE = "/bin/true"
 
 
 def _scan_figures(d):
@@ -19,99 +22,100 @@ def _contention_pair(d):
     return floor[0], floor[-1], vlm[0], vlm[-1]
 
 
-def _floor_spread(d):
-    """The middle half of the per-round ratios vlm_add / floor program."""
-    f = d["peers"]["floor"]
-    return 1 / f["round_ratio_high"], 1 / f["round_ratio_low"]
+def _true_spread(d):
+    """The middle half of the per-round ratios vlm_add / /bin/true."""
+    f = d["peers"]["vlm_add"]
+    return f["round_ratio_low"], f["round_ratio_high"]
+
+
+def _startup_steps(d):
+    st = d["startup"]
+    return (f"Where the time goes (section 2): `/bin/true` takes {st[TRUE]['median_ms']:.2f} ms, a C++ program "
+            f"doing nothing {st['C++ program doing nothing']['median_ms']:.2f} ms, vlm_add "
+            f"{st['vlm_add']['median_ms']:.2f} ms; the Qt start-up it no longer makes (the floor program) "
+            f"{st['+ translator (floor)']['median_ms']:.2f} ms. ")
 
 
 def explain(key, d, t):
     """Why target key is missed in this run (called only when it is)."""
     p, s, m = d["peers"], d["scale"], d["micro"]
-    floor_ms = p["floor"]["median_ms"]
+    true_ms = p[TRUE]["median_ms"]
     vlm_ms = p["vlm_add"]["median_ms"]
     store_10k_ms = m["BM_StoreMeasure/100/10000"] / 1000
-    low, high = _floor_spread(d)
-    noise = (f"The middle half of this run's per-round ratios vlm_add / floor program spans {low:.2f}x to "
-             f"{high:.2f}x: the machine's noise is of the size of the margin.")
+    low, high = _true_spread(d)
+    noise = (f"The middle half of this run's per-round ratios vlm_add / `/bin/true` spans {low:.2f}x to "
+             f"{high:.2f}x.")
 
-    if key == "floor_10k":
-        return (f"vlm_add took {vlm_ms - floor_ms:.2f} ms more than the floor program, while the store's whole "
-                f"transaction takes {store_10k_ms * 1000:.0f} us on this store (BM_StoreMeasure/100/10000). "
-                "The rest of the difference is not the store's work. " + noise)
+    if key == "true_10k":
+        budget = 0.30 * true_ms
+        beyond = vlm_ms - true_ms
+        return (f"the 1.30x target leaves 0.30 x {true_ms:.2f} = {budget:.2f} ms for everything vlm_add does "
+                f"beyond starting and ending a process; this run measured {beyond:.2f} ms. The store's whole "
+                f"transaction takes {store_10k_ms * 1000:.0f} us on this store in the warm micro-benchmark "
+                f"(BM_StoreMeasure/100/10000); the other {beyond - store_10k_ms:.2f} ms are vlm_add's own "
+                "start-up and its work before the store (the installation checks, the translation choice) and "
+                "a fresh process's cold caches, which these runs do not break down further. "
+                + _startup_steps(d) + noise)
 
-    if key == "floor_1m":
+    if key == "true_1m":
         big = s["vlm_add, 1,000,000 keys"]
         small = s["vlm_add, 1,000 keys"]
-        floor_scale = s["floor"]["median_ms"]
-        budget = 0.25 * floor_scale
-        beyond = big["median_ms"] - floor_scale
-        beyond_small = small["median_ms"] - floor_scale
+        ref = s[TRUE]["median_ms"]
+        budget = 0.80 * ref
+        beyond = big["median_ms"] - ref
+        beyond_small = small["median_ms"] - ref
         update, read, per_1000 = _scan_figures(d)
-        per_entry = m["BM_IndexScanPerEntry/1000000"] / 1000
-        text = (f"the index scan, by a small margin. At 1,000,000 keys the index is 8 MB, and the 1.25x "
-                f"target leaves 0.25 x {floor_scale:.2f} = {budget:.2f} ms for everything vlm_add does beyond "
-                f"its start-up; this run measured {beyond:.2f} ms (the middle half of the per-round ratios: "
-                f"{big['round_ratio_low']:.2f}x to {big['round_ratio_high']:.2f}x). Of these, "
-                f"{beyond_small:.2f} ms are spent at 1,000 keys too, where the scan costs next to nothing; the "
-                f"rest grows with the index. The store scans it in bulk (one 8-byte fread per entry would take "
-                f"{per_entry:.2f} ms, BM_IndexScanPerEntry): its whole update at 1,000,000 keys takes "
-                f"{update:.2f} ms in the warm micro-benchmark ({per_1000:.2f} us per 1,000 entries), against "
-                f"{read:.2f} ms for merely reading the 8 MB with read() in 64 KiB blocks (BM_IndexRead); a "
-                "fresh process pays more (cold caches and page tables). ")
-        if update <= 1.25 * read:
-            text += ("The scan already costs about as much as reading the bytes once, so what stands in the "
-                     "way is the index's size: only an index read in part (its unsorted format, entries in "
-                     "the order the keys arrived, does not allow it) or less work outside the scan (the "
-                     f"{beyond_small:.2f} ms that vlm_add spends beyond its floor on a small store) would "
-                     "bring the ratio under 1.25x.")
-        else:
-            text += ("Within the target, the whole update would have to cost little more than that read, or "
-                     "the index would have to be read only in part, which its unsorted format (entries in "
-                     "the order the keys arrived) does not allow.")
-        return text
+        return (f"the 1.80x target leaves 0.80 x {ref:.2f} = {budget:.2f} ms for everything vlm_add does beyond "
+                f"starting and ending a process; at 1,000,000 keys (an 8 MB index) this run measured "
+                f"{beyond:.2f} ms (the middle half of the per-round ratios: {big['round_ratio_low']:.2f}x to "
+                f"{big['round_ratio_high']:.2f}x), of which {beyond_small:.2f} ms are spent at 1,000 keys too. "
+                f"The store's whole update at 1,000,000 keys takes {update:.2f} ms in the warm micro-benchmark "
+                f"({per_1000:.2f} us per 1,000 entries), against {read:.2f} ms for merely reading the 8 MB with "
+                "read() in 64 KiB blocks (BM_IndexRead); a fresh process pays more (cold caches and page "
+                "tables). The index is unsorted (entries in the order the keys arrived), so it cannot be read "
+                "only in part.")
 
     if key == "rss":
-        rss, scale_rss = d["peers_rss"], d["scale_rss"]
-        at_10k = (rss["vlm_add"][0] - rss["floor"][0]) / MIB
-        at_1m = (scale_rss["vlm_add, 1,000,000 keys"][0] - scale_rss["floor"][0]) / MIB
-        if at_1m - at_10k > 1.0:
-            return (f"vlm_add's peak RSS grows with the index: {at_10k:+.2f} MiB over the floor program at "
-                    f"10,000 records (100 keys), {at_1m:+.2f} MiB at 1,000,000 keys, whose index is 8 MB. "
-                    "The index's pages stay resident in the process while it is scanned (a read-only "
-                    "mapping counts every page it touches). Reading it through one fixed block buffer keeps "
-                    f"the RSS flat; reading its 8 MB that way alone takes {m['BM_IndexRead/1000000'] / 1000:.2f} "
-                    "ms (BM_IndexRead).")
-        return (f"vlm_add's peak RSS is {at_10k:.2f} MiB above the floor program's at 10,000 records and "
-                f"{at_1m:.2f} MiB at 1,000,000 keys; the difference does not come from the index's size, "
-                "so it lies in vlm_add's own code and libraries.")
+        rss = d["peers_rss"]
+        scale_rss = d["scale_rss"]
+        at_1k = scale_rss["vlm_add, 1,000 keys"][0] / MIB
+        at_1m = scale_rss["vlm_add, 1,000,000 keys"][0] / MIB
+        at_10k = rss["vlm_add"][0] / MIB
+        true_mib = rss[TRUE][0] / MIB
+        return (f"vlm_add's peak RSS is {at_10k:.2f} MiB at 10,000 records, {at_10k - true_mib:.2f} MiB above "
+                f"`/bin/true`'s {true_mib:.2f} MiB (the loader and the C library); it is {at_1k:.2f} MiB at "
+                f"1,000 keys and {at_1m:.2f} MiB at 1,000,000 keys (an 8 MB index), so the index adds "
+                f"{at_1m - at_1k:.2f} MiB at most and the excess at 100 keys is vlm_add's own (its executable, "
+                "with the C++ runtime linked in, and the store's buffers), which these runs do not break down "
+                "further.")
 
-    if key in ("rrdtool", "sqlite3"):
-        name = "rrdtool update" if key == "rrdtool" else "sqlite3 insert"
-        target = 0.60 if key == "rrdtool" else 0.85
+    if key.startswith("message:"):
+        locale = key.split(":", 1)[1]
+        group = d["messages"][locale]
+        lazy, linked = group["vlm_add, message"], group["Qt-linked vlm_add, message"]
+        return (f"vlm_add took {lazy['median_ms'] - linked['median_ms']:+.2f} ms beside the Qt-linked vlm_add "
+                f"({lazy['median_ms']:.2f} / {linked['median_ms']:.2f} ms, CPU {lazy['cpu_ms']:.2f} / "
+                f"{linked['cpu_ms']:.2f} ms; the middle half of the per-round ratios: "
+                f"{lazy['round_ratio_low']:.2f}x to {lazy['round_ratio_high']:.2f}x). To print its message "
+                "vlm_add makes its Qt-free start-up, then loads with `dlopen` the printer library and through it "
+                "Qt Core, its libraries and the shared C++ runtime, which the Qt-linked program has the loader "
+                "map at start; these runs measure the sum, not its parts.")
+
+    if key in ("rrdtool", "sqlite3", "sqlite3_wal"):
+        name = {"rrdtool": "rrdtool update", "sqlite3": "sqlite3 insert", "sqlite3_wal": "sqlite3 insert, WAL"}[key]
+        limit = 0.30 if key == "rrdtool" else 0.50
         peer = p[name]
-        floor_ratio = floor_ms / peer["median_ms"]
-        startup = d["startup"]
-        text = (f"the floor program alone takes {floor_ms:.2f} ms, {floor_ratio:.2f}x the "
-                f"{peer['median_ms']:.2f} ms of `{name}` (CPU {peer['cpu_ms']:.2f} ms), and vlm_add cannot be "
-                "faster than its own start-up. ")
-        if floor_ratio > target:
-            text += (f"The target is out of reach as long as vlm_add starts as the floor program does: below "
-                     f"{target:.2f}x would need a start-up under {target * peer['median_ms']:.2f} ms. Where the "
-                     f"floor's time goes (section 2): a program doing nothing takes "
-                     f"{startup['program doing nothing']['median_ms']:.2f} ms, loading Qt Core and the "
-                     f"libraries it needs (ICU, glib, pcre2, zstd, ...) brings it to "
-                     f"{startup['linked with Qt Core']['median_ms']:.2f} ms, the application object and the "
-                     f"translator to {startup['+ translator (floor)']['median_ms']:.2f} ms; the store's work "
-                     f"is {store_10k_ms * 1000:.0f} us (BM_StoreMeasure/100/10000). ")
-            if key == "sqlite3":
-                text += ("The sqlite3 shell is a small C program without Qt: its whole insert, default "
-                         "rollback journal and fsync calls included, costs about what loading Qt costs here.")
+        true_ratio = true_ms / peer["median_ms"]
+        text = (f"`{name}` took {peer['median_ms']:.2f} ms (CPU {peer['cpu_ms']:.2f} ms), so below {limit:.2f}x "
+                f"vlm_add would have to take less than {limit * peer['median_ms']:.2f} ms; `/bin/true` alone "
+                f"takes {true_ms:.2f} ms, {true_ratio:.2f}x the peer. ")
+        if true_ratio > limit:
+            text += ("The target is below the cost of starting any process on this machine: no program "
+                     "started by exec can meet it here. ")
         else:
-            text += (f"The floor itself is within the target; in this run vlm_add took {vlm_ms - floor_ms:.2f} "
-                     f"ms more than the floor program, while the store's whole transaction takes "
-                     f"{store_10k_ms * 1000:.0f} us (BM_StoreMeasure/100/10000). " + noise)
-        return text
+            text += (f"vlm_add took {vlm_ms - true_ms:.2f} ms beyond `/bin/true`, while the store's whole "
+                     f"transaction takes {store_10k_ms * 1000:.0f} us (BM_StoreMeasure/100/10000). ")
+        return text + _startup_steps(d) + noise
 
     if key == "store_1m":
         update, read, _ = _scan_figures(d)
@@ -125,6 +129,32 @@ def explain(key, d, t):
 
     if key in ("throughput16", "cpu16"):
         f1, f16, v1, v16 = _contention_pair(d)
+        before, control = baseline.CONTENTION[16], baseline.CONTROL[16]
+        pace = (f"The floor program, run the same way as a control without any shared file, reached "
+                f"{f16['adds_per_s']:.0f} runs per second with 16 writers in this run and "
+                f"{control['adds_per_s']} in the run before, {f16['cpu_ms_per_add']:.2f} and "
+                f"{control['cpu_ms_per_add']:.2f} ms of CPU per run: the machine's own pace moved by "
+                f"{f16['adds_per_s'] / control['adds_per_s']:.2f}x between the runs (load average "
+                f"{_load_text(d['load_contention'])} before this run's contention runs, "
+                f"{baseline.SOURCE['load_contention']} before the earlier run's). ")
+        waits = (f"{v16['waits']:.0f} of {v16['expected']} runs waited for the lock (before: {before['waits']}); "
+                 "a waiting run sleeps in pauses that grow from 0.1 to 10 ms and prints two messages, so it "
+                 "loads the Qt printer, Qt Core and their libraries, which a run that does not wait never "
+                 "loads. ")
+        message_cpu = d["messages"]["C.UTF-8"]["vlm_add, message"]["cpu_ms"]
+        add_cpu = d["peers"]["vlm_add"]["cpu_ms"]
+        estimate = (f"At the CPU cost of a message run (section 3: {message_cpu:.2f} ms against "
+                    f"{add_cpu:.2f} ms for an add), loading the printer in the waiting runs alone comes to "
+                    f"about {v16['waits'] * (message_cpu - add_cpu) / v16['expected']:.2f} ms per add "
+                    "(an estimate from this run's figures, not a measurement). ")
+        if key == "throughput16":
+            return (f"{v16['adds_per_s']:.0f} stored adds per second with 16 writers, {before['adds_per_s']} "
+                    "before. " + pace + waits + estimate)
+        return (f"{v16['cpu_ms_per_add']:.2f} ms of CPU per add with 16 writers, {before['cpu_ms_per_add']:.2f} "
+                f"ms before (1 writer: {v1['cpu_ms_per_add']:.2f} ms). " + waits + estimate + pace)
+
+    if key in ("throughput16_ratio", "cpu16_ratio"):
+        f1, f16, v1, v16 = _contention_pair(d)
         floor_scaling = f16["adds_per_s"] / f1["adds_per_s"]
         vlm_scaling = v16["adds_per_s"] / v1["adds_per_s"]
         floor_cpu = f16["cpu_ms_per_add"] / f1["cpu_ms_per_add"]
@@ -134,18 +164,15 @@ def explain(key, d, t):
                 f"{floor_cpu:.2f}x the CPU time per run (vlm_add: {vlm_cpu:.2f}x); cores busy "
                 f"{f16['cpu_s'] / f16['wall_s']:.2f} for the floor program and "
                 f"{v16['cpu_s'] / v16['wall_s']:.2f} for vlm_add, out of {d['machine']['cores']}. ")
-        if key == "throughput16" and floor_scaling < 1.8:
+        if key == "throughput16_ratio" and floor_scaling < 1.8:
             text += ("Even start-up alone does not scale that far on this machine at the time of the run: "
-                     "its two cores are shared with other users (see the load average), so the target is "
-                     "out of reach for any program here, whatever its locking. ")
-        elif key == "cpu16" and floor_cpu > 1.15:
-            text += ("Start-up alone already costs that much more CPU with 16 processes on 2 cores "
-                     "(scheduling, caches), so the excess is not spent waiting for the lock. ")
-        else:
+                     "its two cores are shared with other users (see the load average). ")
+        if key == "cpu16_ratio" or floor_scaling >= 1.8:
             text += (f"The difference to the floor program is the lock: {v16['waits']:.0f} of "
-                     f"{v16['expected']} runs waited. A waiting run sleeps in pauses that grow from 0.1 to "
-                     "10 ms and prints two messages; with 16 runs queued, a lock released during a long "
-                     "pause stays unused while every other writer is still starting up. ")
+                     f"{v16['expected']} runs waited, and a waiting run prints two messages, so it loads the Qt "
+                     "printer, which a run that does not wait never loads: the single writer, which never "
+                     f"waits, spends {v1['cpu_ms_per_add']:.2f} ms per add; section 3 shows what a run that "
+                     "loads the printer costs. ")
         return text
 
     if key == "names":
@@ -157,14 +184,24 @@ def explain(key, d, t):
     return ""
 
 
+def _load_text(t):
+    return f"{t[0]:.2f} / {t[1]:.2f} / {t[2]:.2f}"
+
+
 def general(d, t):
     """Remarks that hold whatever the figures."""
-    low, high = _floor_spread(d)
+    low, high = _true_spread(d)
     return (
-        "Reading the figures: ratios are taken between medians pooled over rounds that run the commands "
+        "Reading the figures: a successful add loads no Qt: vlm_add carries its C++ runtime, so starting it "
+        "maps the C library alone, and it checks the installation and chooses the translation without Qt; "
+        "Qt Core and the printer library are loaded only when a message is printed (section 3). "
+        "Ratios are taken between medians pooled over rounds that run the commands "
         "back to back, in an order that rotates; the per-round ratios in the tables show how much one "
-        f"round can move on this shared machine (the middle half of vlm_add / floor program: {low:.2f}x to "
+        f"round can move on this shared machine (the middle half of vlm_add / `/bin/true`: {low:.2f}x to "
         f"{high:.2f}x in this run). The sqlite3 shell runs with its defaults (rollback journal, synchronous "
-        "writes); rrdtool and sqlite3 each keep an index of their own (an RRD's fixed ring of rows, a B-tree "
-        "on the file column). The flock + shell append keeps no index and computes no running total: it is "
-        "the cost of a locked line append by processes, for scale.")
+        "writes) on one database and in WAL mode on another; rrdtool and sqlite3 each keep an index of their "
+        "own (an RRD's fixed ring of rows, a B-tree on the file column). The flock + shell append keeps no "
+        "index and computes no running total: it is the cost of a locked line append by processes, for "
+        "scale. The floor program (`bench/vlm_bench_floor`: Qt Core, the application object and the "
+        "translator) is the start-up vlm_add made before; it stays in the tables for comparison with earlier "
+        "runs.")

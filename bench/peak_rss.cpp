@@ -1,11 +1,12 @@
 // vlm_bench_peak_rss: the peak resident set size of a command, run several
 // times.
 //
-// Usage: vlm_bench_peak_rss RUNS COMMAND [ARG ...]
+// Usage: vlm_bench_peak_rss [--status=N] RUNS COMMAND [ARG ...]
 //   Runs COMMAND RUNS times, one after the other, with the standard output
 //   and error streams on /dev/null, and prints the peak RSS of each run in
 //   KiB, one line each. Exit status 0, or 2 when a run cannot start or does
-//   not end with status 0.
+//   not end with status N (0 unless given: a run that prints a message may
+//   be measured with the status it ends with).
 //
 // The figure is ru_maxrss from wait4: the largest RSS of the process or of
 // any process it waited for. Linux carries the launcher's own high-water mark
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -24,8 +26,14 @@ extern char **environ;
 
 int main(int argc, char **argv)
 {
+    int expected_status = 0;
+    if (argc > 1 && strncmp(argv[1], "--status=", 9) == 0) {
+        expected_status = atoi(argv[1] + 9);
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        fputs("usage: vlm_bench_peak_rss RUNS COMMAND [ARG ...]\n", stderr);
+        fputs("usage: vlm_bench_peak_rss [--status=N] RUNS COMMAND [ARG ...]\n", stderr);
         return 2;
     }
     const long runs = atol(argv[1]);
@@ -43,8 +51,8 @@ int main(int argc, char **argv)
         rusage usage;
         while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
         }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            fprintf(stderr, "vlm_bench_peak_rss: run %ld did not end with status 0\n", r);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != expected_status) {
+            fprintf(stderr, "vlm_bench_peak_rss: run %ld did not end with status %d\n", r, expected_status);
             return 2;
         }
         printf("%ld\n", usage.ru_maxrss);

@@ -5,14 +5,21 @@ and the exact commands."""
 import os
 import shlex
 
+import baseline
 import notes
 
 MIB = 1024.0  # ru_maxrss is in KiB
 
 # Target ids in the order of the summary table.
 TARGET_ROWS = [
-    "floor_10k", "floor_1m", "rss", "rrdtool", "sqlite3", "store_1m", "lost16", "throughput16", "cpu16", "names",
+    "true_10k", "rss", "true_1m", "message:C.UTF-8", "message:fr_FR.UTF-8", "rrdtool", "sqlite3", "sqlite3_wal",
+    "lost16", "throughput16", "cpu16",
 ]
+
+# Targets of earlier runs that still mean something, measured as before.
+EARLIER_ROWS = ["throughput16_ratio", "cpu16_ratio", "store_1m", "names"]
+
+TRUE = "/bin/true"
 
 
 def _fmt_ratio(x):
@@ -24,51 +31,66 @@ def targets(d):
     p, s, c, m = d["peers"], d["scale"], d["contention"], d["micro"]
     rss = d["peers_rss"]
     vlm = p["vlm_add"]
+    true_ms = p[TRUE]["median_ms"]
     out = {}
-    r = vlm["median_ms"] / p["floor"]["median_ms"]
-    out["floor_10k"] = ("vlm_add per run / floor program, 10,000 records",
-                        f"{_fmt_ratio(r)} ({vlm['median_ms']:.2f} / {p['floor']['median_ms']:.2f} ms)",
-                        "<= 1.10x", r <= 1.10, r)
+    r = vlm["median_ms"] / true_ms
+    out["true_10k"] = ("vlm_add / `/bin/true`, successful add, 100 keys / 10,000 records",
+                       f"{_fmt_ratio(r)} ({vlm['median_ms']:.2f} / {true_ms:.2f} ms)", "<= 1.30x", r <= 1.30, r)
+    mib = rss["vlm_add"][0] / MIB
+    out["rss"] = ("peak RSS of vlm_add's successful add, 100 keys / 10,000 records",
+                  f"{mib:.2f} MiB (largest of the runs: {rss['vlm_add'][1] / MIB:.2f}; `/bin/true`: "
+                  f"{rss[TRUE][0] / MIB:.2f})", "<= 2 MiB", mib <= 2.0, mib)
     big = s["vlm_add, 1,000,000 keys"]
     r = big["ratio"]
-    out["floor_1m"] = ("vlm_add per run / floor program, 1,000,000 keys",
-                       f"{_fmt_ratio(r)} ({big['median_ms']:.2f} / {s['floor']['median_ms']:.2f} ms)",
-                       "<= 1.25x", r <= 1.25, r)
-    # Every store size counts: the 10,000-record store and the scale stores,
-    # each against the floor program of its own group.
-    diffs = {"10,000 records": (rss["vlm_add"][0] - rss["floor"][0]) / MIB}
-    for name, value in d["scale_rss"].items():
-        if name != "floor":
-            diffs[name.replace("vlm_add, ", "")] = (value[0] - d["scale_rss"]["floor"][0]) / MIB
-    worst = max(diffs, key=diffs.get)
-    out["rss"] = ("peak RSS, vlm_add - floor program, largest over every store",
-                  f"{diffs[worst]:+.2f} MiB at {worst} ("
-                  + ", ".join(f"{k}: {v:+.2f}" for k, v in diffs.items()) + ")",
-                  "<= 1 MiB", diffs[worst] <= 1.0, diffs[worst])
-    r = vlm["median_ms"] / p["rrdtool update"]["median_ms"]
-    out["rrdtool"] = ("vlm_add / rrdtool update", f"{_fmt_ratio(r)} ({p['rrdtool update']['median_ms']:.2f} ms)",
-                      "<= 0.60x", r <= 0.60, r)
-    r = vlm["median_ms"] / p["sqlite3 insert"]["median_ms"]
-    out["sqlite3"] = ("vlm_add / sqlite3 insert", f"{_fmt_ratio(r)} ({p['sqlite3 insert']['median_ms']:.2f} ms)",
-                      "<= 0.85x", r <= 0.85, r)
+    out["true_1m"] = ("vlm_add / `/bin/true`, 1,000,000 keys",
+                      f"{_fmt_ratio(r)} ({big['median_ms']:.2f} / {s[TRUE]['median_ms']:.2f} ms)",
+                      "<= 1.80x", r <= 1.80, r)
+    for locale, group in d["messages"].items():
+        lazy, linked = group["vlm_add, message"], group["Qt-linked vlm_add, message"]
+        r = lazy["ratio"]
+        out["message:" + locale] = (f"a run that prints a message, LC_ALL={locale}: vlm_add / Qt-linked vlm_add",
+                                    f"{_fmt_ratio(r)} ({lazy['median_ms']:.2f} / {linked['median_ms']:.2f} ms)",
+                                    "<= 1.15x", r <= 1.15, r)
+    for key, name in (("rrdtool", "rrdtool update"), ("sqlite3", "sqlite3 insert"),
+                      ("sqlite3_wal", "sqlite3 insert, WAL")):
+        limit = 0.30 if key == "rrdtool" else 0.50
+        what = {"rrdtool": "`rrdtool update`", "sqlite3": "`sqlite3` insert, default rollback journal",
+                "sqlite3_wal": "`sqlite3` insert, WAL"}[key]
+        r = vlm["median_ms"] / p[name]["median_ms"]
+        out[key] = (f"vlm_add / {what}", f"{_fmt_ratio(r)} ({vlm['median_ms']:.2f} / {p[name]['median_ms']:.2f} ms)",
+                    f"<= {limit:.2f}x", r <= limit, r)
+    one, sixteen = c["vlm_add"][0], c["vlm_add"][-1]
+    before16 = baseline.CONTENTION[16]
+    since = f"before, {baseline.SOURCE['code_commit']}"
+    out["lost16"] = ("16 writers: measures lost", f"{sixteen['lost']} of {sixteen['expected']} ({since}: "
+                     f"{before16['lost']} of {before16['adds']})", "0",
+                     sixteen["lost"] == 0 and not sixteen["problems"], sixteen["lost"])
+    out["throughput16"] = ("16 writers: stored adds per second",
+                           f"{sixteen['adds_per_s']:.0f} ({since}: {before16['adds_per_s']})",
+                           f">= {before16['adds_per_s']} (as before)",
+                           sixteen["adds_per_s"] >= before16["adds_per_s"], sixteen["adds_per_s"])
+    out["cpu16"] = ("16 writers: CPU time per add",
+                    f"{sixteen['cpu_ms_per_add']:.2f} ms ({since}: {before16['cpu_ms_per_add']:.2f} ms)",
+                    f"<= {before16['cpu_ms_per_add']:.2f} ms (as before)",
+                    sixteen["cpu_ms_per_add"] <= before16["cpu_ms_per_add"], sixteen["cpu_ms_per_add"])
+
+    r = sixteen["adds_per_s"] / one["adds_per_s"]
+    r_before = baseline.RATIOS_16["throughput"]
+    out["throughput16_ratio"] = ("16 writers: throughput / 1 writer",
+                                 f"{_fmt_ratio(r)} ({sixteen['adds_per_s']:.0f} vs {one['adds_per_s']:.0f} adds/s; "
+                                 f"{since}: {_fmt_ratio(r_before)})", ">= 1.80x", r >= 1.80, r)
+    r = sixteen["cpu_ms_per_add"] / one["cpu_ms_per_add"]
+    r_before = baseline.RATIOS_16["cpu_per_add"]
+    out["cpu16_ratio"] = ("16 writers: CPU time per add / 1 writer",
+                          f"{_fmt_ratio(r)} ({sixteen['cpu_ms_per_add']:.2f} vs {one['cpu_ms_per_add']:.2f} ms; "
+                          f"{since}: {_fmt_ratio(r_before)})", "<= 1.15x", r <= 1.15, r)
     store = m["BM_StoreMeasure/1000000/1000000"] / 1000
-    whole = big["median_ms"] - s["floor"]["median_ms"]
+    whole = big["median_ms"] - s[TRUE]["median_ms"]
     per_entry = m["BM_IndexScanPerEntry/1000000"] / 1000
     out["store_1m"] = ("store's work at 1,000,000 keys (vlm_store_measure, micro-benchmark), bulk index reads",
-                       f"{store:.2f} ms (whole process beyond the floor: {whole:.2f} ms; a scan with one "
+                       f"{store:.2f} ms (whole process beyond `/bin/true`: {whole:.2f} ms; a scan with one "
                        f"fread per entry alone: {per_entry:.1f} ms)",
                        "< 5 ms", store < 5.0, store)
-    one, sixteen = c["vlm_add"][0], c["vlm_add"][-1]
-    out["lost16"] = ("16 writers: measures lost", f"{sixteen['lost']} of {sixteen['expected']}", "0",
-                     sixteen["lost"] == 0 and not sixteen["problems"], sixteen["lost"])
-    r = sixteen["adds_per_s"] / one["adds_per_s"]
-    out["throughput16"] = ("16 writers: throughput / 1 writer",
-                           f"{_fmt_ratio(r)} ({sixteen['adds_per_s']:.0f} vs {one['adds_per_s']:.0f} adds/s)",
-                           ">= 1.80x", r >= 1.80, r)
-    r = sixteen["cpu_ms_per_add"] / one["cpu_ms_per_add"]
-    out["cpu16"] = ("16 writers: CPU time per add / 1 writer",
-                    f"{_fmt_ratio(r)} ({sixteen['cpu_ms_per_add']:.2f} vs {one['cpu_ms_per_add']:.2f} ms)",
-                    "<= 1.15x", r <= 1.15, r)
     known = d["names"]["vlm_add, known key, names catalogue"]
     r = known["ratio"]
     out["names"] = ("vlm_add, known key, with a names catalogue / without",
@@ -95,9 +117,9 @@ def _command(argv):
 def _hyperfine(argv, group):
     """A hyperfine command line: its options, then each timed command (one
     argument of hyperfine each, which it splits into words itself)."""
-    commands = set(group.values())
-    options = [a for a in argv if a not in commands]
-    timed = [a for a in argv if a in commands]
+    # hyperfine_argv puts the commands last: a command may be spelt as its
+    # name is (/bin/true), so they are told apart by place, not by text.
+    options, timed = argv[:-len(group)], argv[-len(group):]
     lines = [_command(options) + f" CMD1 ... CMD{len(timed)}"]
     lines += [f"  CMD{i + 1} = {c}" for i, c in enumerate(timed)]
     return lines
@@ -144,7 +166,7 @@ def write(path, d):
         f"{_load(d['load_start'])} when the runs began (the command waits up to {st['wait_max']:.0f} s "
         f"for the 1-minute figure to drop below {st['wait_load']}), "
         f"{_load(d['load_peers'])} before the peer runs, {_load(d['load_scale'])} before the scale runs, "
-        f"{_load(d['load_contention'])} before the contention runs, {_load(d['load_micro'])} before the "
+        f"{_load(d['load_messages'])} before the message runs, {_load(d['load_contention'])} before the contention runs, {_load(d['load_micro'])} before the "
         f"micro-benchmarks, {_load(d['load_end'])} at the end. The contention runs themselves keep up to "
         "16 processes runnable, which raises the figures taken after them.")
     changes = d["store_changes"]
@@ -162,67 +184,98 @@ def write(path, d):
     add("")
     add("## Targets")
     add("")
+    add("vlm_add loads no Qt on a successful add: its messages are data, and the Qt printer library is "
+        "loaded with `dlopen` the first time one is printed. `/bin/true` is the reference of the start-up "
+        "targets; the Qt-linked vlm_add (`bench/vlm_bench_add_qt_linked`: vlm_add as it was before, with "
+        "Qt Core and the printer linked in, the application object and the translator set up at start) "
+        "is the reference of the message runs. The contention targets compare with the last run before "
+        f"the change (commit {baseline.SOURCE['code_commit']}, figures from docs/performance.md at commit "
+        f"{baseline.SOURCE['doc_commit']}, run on {baseline.SOURCE['date']}; section 4).")
+    add("")
     rows = []
     for key in TARGET_ROWS:
         figure, measured, target, met, _ = t[key]
         rows.append((figure, measured, target, "met" if met else "**not met**"))
     add(_table(("Figure", "Measured", "Target", ""), rows))
     add("")
-    missed = [key for key in TARGET_ROWS if not t[key][3]]
+    add("Earlier targets that still mean something, measured as before:")
+    add("")
+    rows = []
+    for key in EARLIER_ROWS:
+        figure, measured, target, met, _ = t[key]
+        rows.append((figure, measured, target, "met" if met else "**not met**"))
+    add(_table(("Figure (earlier target)", "Measured", "Target", ""), rows))
+    add("")
+    b = baseline.WHOLE_PROCESS
+    add("Earlier targets dropped, replaced by those above: vlm_add at most 1.10x the floor program "
+        "(`bench/vlm_bench_floor`, the Qt start-up that vlm_add no longer makes) at 10,000 records and "
+        "1.25x at 1,000,000 keys, a peak RSS at most 1 MiB above the floor program's, at most 0.60x "
+        "`rrdtool update` and 0.85x a `sqlite3` insert. The run before the change measured vlm_add at "
+        f"{b['vlm_add_10k_ms']:.2f} ms (10,000 records) and {b['vlm_add_1m_ms']:.2f} ms (1,000,000 keys), the "
+        f"floor program at {b['floor_ms']:.2f} ms, `rrdtool update` at {b['rrdtool_ms']:.2f} ms, a `sqlite3` "
+        f"insert at {b['sqlite3_ms']:.2f} ms, and vlm_add's peak RSS at {b['vlm_add_rss_mib']:.2f} MiB; the "
+        "floor program is still measured (section 1) for continuity.")
+    add("")
+    missed = [key for key in TARGET_ROWS + EARLIER_ROWS if not t[key][3]]
     if missed:
         add("### Why the targets not met are missed")
         add("")
         for key in missed:
-            add(f"- **{t[key][0]}**: {notes.explain(key, d, t)}")
+            add(f"- **{t[key][0]}**: {notes.explain(key, d, t).rstrip()}")
         add("")
     add(notes.general(d, t))
     add("")
 
     # 1. Peers
-    add("## 1. One measure per process, beside the floor and the peers")
+    add("## 1. One measure per process, beside `/bin/true`, the Qt-linked vlm_add and the peers")
     add("")
-    add(f"Each command adds one measure to files that already hold {10000:,} measures (vlm_add: "
-        "10,000 records over 100 keys, the looked-up key being the last index entry). Medians over "
-        "all rounds; the ratio is the command's median over vlm_add's, with the range of the per-round "
-        "ratios beside it (the middle half of them); CPU is user + system time (median of the rounds' means); peak RSS is the "
-        "median of the runs' peaks.")
+    add(f"Each command adds one measure to files that already hold {10000:,} measures (vlm_add and the "
+        "Qt-linked vlm_add: each its own copy of a store of 10,000 records over 100 keys, the looked-up key "
+        "being the last index entry; `sqlite3`: one database with the default rollback journal, one in WAL "
+        "mode). `/bin/true` and the floor program add nothing. Medians over all rounds; the ratio is the "
+        "command's median over `/bin/true`'s, with the range of the per-round ratios beside it (the middle "
+        "half of them); \"vlm_add / command\" is vlm_add's median over the command's; CPU is user + system "
+        "time (median of the rounds' means); peak RSS is the median of the runs' peaks.")
     add("")
     rows = []
     rss = d["peers_rss"]
-    floor_rss = rss["floor"][0]
+    vlm_ms = d["peers"]["vlm_add"]["median_ms"]
     for name, f in d["peers"].items():
         rows.append((f"`{name}`", f"{f['median_ms']:.2f}", _fmt_ratio(f["ratio"]),
-                     f"{f['round_ratio_low']:.2f} - {f['round_ratio_high']:.2f}", f"{f['cpu_ms']:.2f}",
-                     f"{rss[name][0] / MIB:.2f}", f"{(rss[name][0] - floor_rss) / MIB:+.2f}"))
-    add(_table(("Command", "Median (ms)", "Ratio to vlm_add", "Per-round ratios, middle half", "CPU (ms)",
-                "Peak RSS (MiB)", "RSS - floor (MiB)"), rows))
+                     f"{f['round_ratio_low']:.2f} - {f['round_ratio_high']:.2f}",
+                     _fmt_ratio(vlm_ms / f["median_ms"]), f"{f['cpu_ms']:.2f}", f"{rss[name][0] / MIB:.2f}"))
+    add(_table(("Command", "Median (ms)", "Ratio to /bin/true", "Per-round ratios, middle half",
+                "vlm_add / command", "CPU (ms)", "Peak RSS (MiB)"), rows))
     add("")
 
     # 2. Scale
     add("## 2. Scale: vlm_add against stores of 1,000 to 1,000,000 keys")
     add("")
     add("One record per key; the looked-up key is the last entry of the index, so that every run "
-        "scans the whole index. The ratio is to the floor program, measured in the same rounds.")
+        "scans the whole index. The ratio is to `/bin/true`, measured in the same rounds.")
     add("")
     rows = []
     rss = d["scale_rss"]
-    floor = d["scale"]["floor"]
+    ref = d["scale"][TRUE]
     for name, f in d["scale"].items():
         rows.append((f"`{name}`", f"{f['median_ms']:.2f}", _fmt_ratio(f["ratio"]),
                      f"{f['round_ratio_low']:.2f} - {f['round_ratio_high']:.2f}",
-                     f"{f['median_ms'] - floor['median_ms']:+.2f}", f"{f['cpu_ms']:.2f}",
-                     f"{rss[name][0] / MIB:.2f}", f"{(rss[name][0] - rss['floor'][0]) / MIB:+.2f}"))
-    add(_table(("Command", "Median (ms)", "Ratio to floor", "Per-round ratios, middle half", "Beyond floor (ms)",
-                "CPU (ms)", "Peak RSS (MiB)", "RSS - floor (MiB)"), rows))
+                     f"{f['median_ms'] - ref['median_ms']:+.2f}", f"{f['cpu_ms']:.2f}",
+                     f"{rss[name][0] / MIB:.2f}"))
+    add(_table(("Command", "Median (ms)", "Ratio to /bin/true", "Per-round ratios, middle half",
+                "Beyond /bin/true (ms)", "CPU (ms)", "Peak RSS (MiB)"), rows))
     add("")
 
     # 2b. Start-up steps
-    add("### Where the floor's time goes")
+    add("### Where the start-up time goes")
     add("")
-    add("The steps of the floor program's start-up, each a program of its own, in rounds of their own "
-        "(half as many). The ratio is to the floor program.")
+    add("`/bin/true`; the steps of the Qt start-up that vlm_add made before its Qt was loaded on demand, "
+        "each a program of its own (a C++ program doing nothing, the same linked with Qt Core, with the "
+        "application object, and with the translator: the floor program); the Qt-linked vlm_add and "
+        "vlm_add, each adding to its own 10,000-record store. Rounds of their own (half as many); the "
+        "ratio is to `/bin/true`.")
     add("")
-    add(_table(("Program", "Median (ms)", "Ratio to floor", "Per-round ratios, middle half", "CPU (ms)"),
+    add(_table(("Program", "Median (ms)", "Ratio to /bin/true", "Per-round ratios, middle half", "CPU (ms)"),
                _ratio_rows(d["startup"])))
     add("")
 
@@ -237,8 +290,37 @@ def write(path, d):
                _ratio_rows(d["names"])))
     add("")
 
-    # 3. Contention
-    add("## 3. Contention: concurrent writers into one store")
+    # 3. Messages
+    add("## 3. A run that prints a message: vlm_add beside the Qt-linked vlm_add")
+    add("")
+    add("An invalid value (`abc`): the run ends with status 1 after one message on the standard error "
+        "stream, before the store is opened. vlm_add checks the installation and chooses the translation "
+        "without Qt, then loads the Qt printer library with `dlopen` to print the message; the Qt-linked "
+        "vlm_add has Qt and the printer linked in and sets up the application object and the translator "
+        "at start. Both run in the same rounds, once with `LC_ALL=C.UTF-8` and once with "
+        "`LC_ALL=fr_FR.UTF-8` (the French translation loaded by both); before the runs, each program ran "
+        "once in each locale and both wrote the same bytes:")
+    add("")
+    add("```")
+    for locale, text in d["message_texts"].items():
+        add(f"LC_ALL={locale}: {text.rstrip(chr(10))}")
+    add("```")
+    add("")
+    add("The ratio is to the Qt-linked vlm_add; peak RSS over runs of their own.")
+    add("")
+    rows = []
+    for locale, group in d["messages"].items():
+        rss = d["messages_rss"][locale]
+        for name, f in group.items():
+            rows.append((f"LC_ALL={locale}", f"`{name}`", f"{f['median_ms']:.2f}", _fmt_ratio(f["ratio"]),
+                         f"{f['round_ratio_low']:.2f} - {f['round_ratio_high']:.2f}", f"{f['cpu_ms']:.2f}",
+                         f"{rss[name][0] / MIB:.2f}"))
+    add(_table(("Locale", "Command", "Median (ms)", "Ratio to Qt-linked", "Per-round ratios, middle half",
+                "CPU (ms)", "Peak RSS (MiB)"), rows))
+    add("")
+
+    # 4. Contention
+    add("## 4. Contention: concurrent writers into one store")
     add("")
     add(f"W writers start together; each runs {st['adds']} adds one process after the other. Wall time "
         "from the start to the last writer's end; CPU is the user + system time of the tool's processes "
@@ -248,7 +330,7 @@ def write(path, d):
         "afterwards (vlm_add: records counted in "
         "the .vlm file, which is also checked for consistent totals and index; sqlite3: rows counted; "
         "rrdtool: updates it refused, as an RRD keeps no count). The floor program, which shares no "
-        "file, shows what running that many processes at once costs on this machine by itself.")
+        "file, shows what running that many Qt start-ups at once costs on this machine by itself.")
     add("")
     rows = []
     for tool, results in d["contention"].items():
@@ -275,10 +357,26 @@ def write(path, d):
     add(_table(("Tool", "Writers", "Adds", "Wall (s)", "Cores busy", "Stored adds/s", "vs 1 writer", "CPU (s)",
                 "CPU per add (ms)", "vs 1 writer", "Lost", "Notes"), rows))
     add("")
+    add(f"vlm_add against the last run before the change (commit {baseline.SOURCE['code_commit']}; "
+        f"docs/performance.md at commit {baseline.SOURCE['doc_commit']}, run on {baseline.SOURCE['date']} "
+        f"with a load average of {baseline.SOURCE['load_contention']} before its contention runs, "
+        f"{_load(d['load_contention'])} in this run):")
+    add("")
+    rows = []
+    for r in d["contention"]["vlm_add"]:
+        before = baseline.CONTENTION.get(r["writers"])
+        if before is None:
+            continue
+        rows.append((r["writers"], f"{before['adds_per_s']}", f"{r['adds_per_s']:.0f}",
+                     f"{before['cpu_ms_per_add']:.2f}", f"{r['cpu_ms_per_add']:.2f}", before["lost"], r["lost"],
+                     before["waits"], f"{r['waits']:.0f}"))
+    add(_table(("Writers", "Adds/s before", "Adds/s now", "CPU per add before (ms)", "CPU per add now (ms)",
+                "Lost before", "Lost now", "Waits before", "Waits now"), rows))
+    add("")
 
-    # 4. Micro
+    # 5. Micro
     m = d["micro"]
-    add("## 4. Micro-benchmarks of the store (Google Benchmark)")
+    add("## 5. Micro-benchmarks of the store (Google Benchmark)")
     add("")
     add("Median real time per call over the repetitions, on files in a temporary directory under the "
         "build directory (page cache warm).")
@@ -308,7 +406,7 @@ def write(path, d):
     add("")
 
     if "dump" in d:
-        add("## 5. vlm_dump: one million records as CSV, summarised per day and per file, and restored by --import")
+        add("## 6. vlm_dump: one million records as CSV, summarised per day and per file, and restored by --import")
         add("")
         add(f"Command: `{d['dump']['command']}`")
         add("")
@@ -323,7 +421,7 @@ def write(path, d):
     add("Everything above comes from one command, run from the top of the checkout:")
     add("")
     add("```")
-    add("scripts/bench            # full run: about 5 minutes, after waiting up to 3 for a quiet machine")
+    add("scripts/bench            # full run: about 9 minutes, after waiting up to 3 for a quiet machine")
     add("scripts/bench --quick    # a few repetitions, to try the scripts out")
     add("```")
     add("")
@@ -357,7 +455,19 @@ def write(path, d):
     L.extend(_hyperfine(d["names_argv"], d["names_commands"]))
     add("```")
     add("")
-    add(f"Peak RSS: `bench/vlm_bench_peak_rss {st['rss_samples']} COMMAND...` for each timed command: "
+    add("Message runs, with `LC_ALL` set as shown and the rest of the environment as above (hyperfine's "
+        "`--ignore-failure` takes the status 1 of every run; the scripts check that it is 1 each time):")
+    add("")
+    add("```")
+    for locale, argv in d["messages_argv"].items():
+        add(f"LC_ALL={locale}")
+        L.extend(_hyperfine(argv, d["messages_commands"]))
+        add("")
+    L.pop()
+    add("```")
+    add("")
+    add(f"Peak RSS: `bench/vlm_bench_peak_rss --status=0 {st['rss_samples']} COMMAND...` for each timed "
+        "command (`--status=1` for the message runs): "
         "`ru_maxrss` from `wait4`, the largest RSS of the process or of any process it waited for; the "
         "launcher is a small C++ program because Linux carries a parent's own high-water mark into the "
         "child across exec.")

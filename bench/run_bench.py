@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Runs every benchmark of vlm_add and writes the results to
-docs/performance.md: whole-process runs beside the floor program and the
-peers, the scale runs, the contention runs and the micro-benchmarks; then
-vlm_dump's CSV dump of one million records, its summaries per day and
-per file, and the store's round trip through --csv and --import
-(bench/dump/run).
+docs/performance.md: whole-process runs beside /bin/true, the Qt-linked
+program, the floor program and the peers, the scale runs, the message runs,
+the contention runs and the micro-benchmarks; then vlm_dump's CSV dump of
+one million records, its summaries per day and per file, and the store's
+round trip through --csv and --import (bench/dump/run).
 
 Usage: bench/run_bench.py --build BUILD_DIR --out docs/performance.md [--quick]
 BUILD_DIR is a Release build configured with -DVLM_BUILD_BENCH=ON in which
@@ -91,14 +91,18 @@ def main():
 
     peers = whole_process.peer_group(layout)
     scale = whole_process.scale_group(layout)
+    messages = whole_process.message_group(layout)
     reset_live(layout)
     whole_process.sanity_check(layout, peers, log)
     whole_process.sanity_check(layout, scale, log)
+    data["message_texts"] = {locale: whole_process.message_check(layout, messages, locale, log)
+                             for locale in whole_process.MESSAGE_LOCALES}
 
     def verify_s10k(runs):
-        records, problems = check_vlm_store(layout.vlm_base("s10k"))
-        if problems or records != PREFILL + runs:
-            raise RuntimeError(f"s10k store after a round: {records} records, {problems}")
+        for metric in ("s10k", "s10kq"):
+            records, problems = check_vlm_store(layout.vlm_base(metric))
+            if problems or records != PREFILL + runs:
+                raise RuntimeError(f"{metric} store after a round: {records} records, {problems}")
 
     def verify_k1000(runs):
         records, problems = check_vlm_store(layout.vlm_base("k1000"))
@@ -108,7 +112,7 @@ def main():
     data["load_peers"] = load_average()
     pooled = whole_process.run_rounds(layout, peers, args.rounds, args.runs, args.warmup, "peers", log,
                                       verify_s10k)
-    data["peers"] = whole_process.summarise(pooled, "vlm_add")
+    data["peers"] = whole_process.summarise(pooled, whole_process.TRUE)
     data["peers_argv"] = pooled["_argv"]
     data["peers_rss"] = whole_process.peak_rss(layout, peers, args.rss_samples, log)
     data["peers_commands"] = peers
@@ -116,7 +120,7 @@ def main():
     data["load_scale"] = load_average()
     pooled = whole_process.run_rounds(layout, scale, args.rounds, args.runs, args.warmup, "scale", log,
                                       verify_k1000)
-    data["scale"] = whole_process.summarise(pooled, "floor")
+    data["scale"] = whole_process.summarise(pooled, whole_process.TRUE)
     data["scale_argv"] = pooled["_argv"]
     data["scale_rss"] = whole_process.peak_rss(layout, scale, args.rss_samples, log)
     data["scale_commands"] = scale
@@ -124,9 +128,24 @@ def main():
     startup = whole_process.startup_group(layout)
     pooled = whole_process.run_rounds(layout, startup, max(1, args.rounds // 2), args.runs, args.warmup,
                                       "startup", log)
-    data["startup"] = whole_process.summarise(pooled, "+ translator (floor)")
+    data["startup"] = whole_process.summarise(pooled, whole_process.TRUE)
     data["startup_argv"] = pooled["_argv"]
     data["startup_commands"] = startup
+
+    # The message runs, in each locale: no store is written, so no check of
+    # it; the programs must end with status 1 every time.
+    data["load_messages"] = load_average()
+    data["messages"], data["messages_argv"], data["messages_rss"] = {}, {}, {}
+    data["messages_commands"] = messages
+    for locale in whole_process.MESSAGE_LOCALES:
+        env = whole_process.message_env(layout, locale)
+        tag = "messages_" + locale.split(".")[0]
+        pooled = whole_process.run_rounds(layout, messages, args.rounds, args.runs, args.warmup, tag, log,
+                                          env=env, status=whole_process.MESSAGE_STATUS)
+        data["messages"][locale] = whole_process.summarise(pooled, "Qt-linked vlm_add, message")
+        data["messages_argv"][locale] = pooled["_argv"]
+        data["messages_rss"][locale] = whole_process.peak_rss(layout, messages, args.rss_samples, log, env=env,
+                                                              status=whole_process.MESSAGE_STATUS)
 
     names = whole_process.names_group(layout)
     whole_process.sanity_check(layout, names, log)

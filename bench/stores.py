@@ -1,7 +1,9 @@
-"""The files every run starts from: measure stores of several sizes, and the
-peers' files (an RRD, an SQLite database, a CSV file), each holding 10,000
-measures. They are written once into pristine/ and copied to live/ before
-each round, so that every round starts from the same sizes."""
+"""The files every run starts from: measure stores of several sizes (the
+10,000-record one holds 100 keys), and the peers' files (an RRD, two SQLite
+databases, one with the default rollback journal and one in WAL mode, a CSV
+file), each holding 10,000 measures. They are written once into pristine/
+and copied to live/ before each round, so that every round starts from the
+same sizes."""
 
 import os
 import shutil
@@ -58,6 +60,9 @@ class Layout:
     def sqlite(self):
         return os.path.join(self.live_rel, "measures.db")
 
+    def sqlite_wal(self):
+        return os.path.join(self.live_rel, "measures_wal.db")
+
     def csv(self):
         return os.path.join(self.live_rel, "measures.csv")
 
@@ -92,6 +97,13 @@ def prepare(layout, log):
             names.write(f"0x{key:08x}\tsrc/file_{at // 8}.c\n")
     commands.append("store s10kn: a copy of s10k with s10kn.bench.1.names naming its 100 keys")
 
+    # The 10,000-record store once more for the Qt-linked program of the
+    # same rounds, so that both programs add to a store of the same size.
+    pristine_s10kq = layout.vlm_base("s10kq", layout.pristine)
+    for ending in (".idx", ".vlm"):
+        shutil.copyfile(pristine_s10k + ending, pristine_s10kq + ending)
+    commands.append("store s10kq: a copy of s10k, for the Qt-linked program")
+
     # RRD: one row a second; its 20,000 rows keep the 10,000 prefilled
     # updates and those of the runs. The prefill ends one second before now,
     # so that the updates at "N" come after it.
@@ -115,6 +127,13 @@ def prepare(layout, log):
            "INSERT INTO measures SELECT 1700000000 + i, 'src/file_' || (i % 100) || '.c', (i * 37) % 1000 FROM n;")
     run(["sqlite3", db, sql])
     commands.append(f"sqlite3 {os.path.relpath(db, layout.build)} \"{sql}\"")
+    # The same database in WAL mode (the mode is kept in the file).
+    db_wal = os.path.join(layout.pristine, "measures_wal.db")
+    sql_wal = "PRAGMA journal_mode=WAL;" + sql
+    mode = run(["sqlite3", db_wal, sql_wal]).strip()
+    if mode != "wal":
+        raise RuntimeError(f"sqlite3 did not put {db_wal} in WAL mode: {mode!r}")
+    commands.append(f"sqlite3 {os.path.relpath(db_wal, layout.build)} \"{sql_wal}\"")
 
     with open(os.path.join(layout.pristine, "measures.csv"), "w") as f:
         for i in range(PREFILL):

@@ -1,7 +1,7 @@
-"""Whole-process runs: one measure added per process, timed by hyperfine in
-several rounds (the order of the commands rotates from round to round, and
-every round starts from the pristine files), then the peak RSS of each
-command."""
+"""Whole-process runs: one measure added per process (or, in the message
+runs, one message printed), timed by hyperfine in several rounds (the order
+of the commands rotates from round to round, and every round starts from the
+pristine files), then the peak RSS of each command."""
 
 import json
 import os
@@ -12,28 +12,53 @@ from benchlib import median, run, run_once
 from stores import TARGET, reset_live
 
 INSERT = "INSERT INTO measures VALUES(strftime('%s','now'),'src/target.c',17)"
+TRUE = "/bin/true"      # the reference: a process that starts and ends
+QT_LINKED = "bench/vlm_bench_add_qt_linked"
+BAD_VALUE = "abc"      # not a number: vlm_add prints a message and ends with status 1
+MESSAGE_STATUS = 1
+MESSAGE_LOCALES = ("C.UTF-8", "fr_FR.UTF-8")
 
 
 def peer_group(layout):
-    """name -> command line: vlm_add and the floor on the 10,000-record store,
-    and the peers on their 10,000-measure files."""
+    """name -> command line: /bin/true, vlm_add and the Qt-linked program on
+    10,000-record stores of 100 keys, the floor program of earlier runs, and
+    the peers on their 10,000-measure files."""
     csv = layout.csv()
     return {
-        "floor": layout.floor,
+        TRUE: TRUE,
         "vlm_add": f"{layout.vlm_add} -metric=s10k -file={TARGET} 17",
+        "Qt-linked vlm_add": f"{QT_LINKED} -metric=s10kq -file={TARGET} 17",
+        "floor": layout.floor,
         "rrdtool update": f"rrdtool update {layout.rrd()} N:17",
         "sqlite3 insert": f"sqlite3 {layout.sqlite()} \"{INSERT}\"",
+        "sqlite3 insert, WAL": f"sqlite3 {layout.sqlite_wal()} \"{INSERT}\"",
         "flock + sh append": f"flock {csv} /bin/sh -c \"echo 1700000000,{TARGET},17 >> {csv}\"",
     }
 
 
 def scale_group(layout):
     """name -> command line: vlm_add on stores of 1,000 to 1,000,000 keys, the
-    looked-up key being the last of the index, and the floor."""
-    group = {"floor": layout.floor}
+    looked-up key being the last of the index, and /bin/true."""
+    group = {TRUE: TRUE}
     for keys, metric in ((1000, "k1000"), (100000, "k100000"), (1000000, "k1000000")):
         group[f"vlm_add, {keys:,} keys"] = f"{layout.vlm_add} -metric={metric} -file={TARGET} 17"
     return group
+
+
+def message_group(layout):
+    """name -> command line: a run that prints a message (an invalid value:
+    status 1, one line on the standard error stream), by vlm_add, which
+    loads its Qt printer for it, and by the Qt-linked program."""
+    return {
+        "vlm_add, message": f"{layout.vlm_add} -metric=s10k -file={TARGET} {BAD_VALUE}",
+        "Qt-linked vlm_add, message": f"{QT_LINKED} -metric=s10k -file={TARGET} {BAD_VALUE}",
+    }
+
+
+def message_env(layout, locale):
+    env = layout.env()
+    env["LC_ALL"] = locale
+    return env
 
 
 def names_group(layout):
@@ -46,19 +71,25 @@ def names_group(layout):
 
 
 def startup_group(layout):
-    """name -> command line: the steps of the floor program's start-up."""
+    """name -> command line: /bin/true, then the steps of the Qt start-up that
+    vlm_add made before its Qt was loaded on demand (the floor program), the
+    Qt-linked program and vlm_add."""
     return {
-        "program doing nothing": "bench/vlm_bench_startup_bare",
+        TRUE: TRUE,
+        "C++ program doing nothing": "bench/vlm_bench_startup_bare",
         "linked with Qt Core": "bench/vlm_bench_startup_qtlinked",
         "+ QCoreApplication": "bench/vlm_bench_startup_app",
         "+ translator (floor)": layout.floor,
+        "Qt-linked vlm_add": f"{QT_LINKED} -metric=s10kq -file={TARGET} 17",
         "vlm_add": f"{layout.vlm_add} -metric=s10k -file={TARGET} 17",
     }
 
 
-def hyperfine_argv(group, order, runs, warmup, json_path):
+def hyperfine_argv(group, order, runs, warmup, json_path, ignore_failure=False):
     argv = ["hyperfine", "-N", "--style", "basic", "--warmup", str(warmup), "--runs", str(runs),
             "--export-json", json_path]
+    if ignore_failure:
+        argv.append("--ignore-failure")
     for name in order:
         argv += ["--command-name", name]
     return argv + [group[name] for name in order]
@@ -74,11 +105,29 @@ def sanity_check(layout, group, log):
         log(f"checked: {name}")
 
 
-def run_rounds(layout, group, rounds, runs, warmup, tag, log, verify=None):
+def message_check(layout, group, locale, log):
+    """Runs every command of the message group once in locale: each must end
+    with status 1 and write the same bytes, a message, to the standard error
+    stream. Returns that text."""
+    outputs = {}
+    for name, command in group.items():
+        status, err = run_once(shlex.split(command), layout.build, message_env(layout, locale))
+        if status != MESSAGE_STATUS or not err:
+            raise RuntimeError(f"{name} in {locale}: status {status}, standard error {err!r}")
+        outputs[name] = err
+    if len(set(outputs.values())) != 1:
+        raise RuntimeError(f"the message runs in {locale} print different texts: {outputs!r}")
+    text = next(iter(outputs.values()))
+    log(f"checked: message in {locale}, the same from both programs: {text.strip()!r}")
+    return text
+
+
+def run_rounds(layout, group, rounds, runs, warmup, tag, log, verify=None, env=None, status=0):
     """Returns {name: {"times": [...], "user": [...], "system": [...],
     "round_medians": [...]}, "_argv": [an example hyperfine command line]}.
     verify, when given, is called after each round with the number of runs
-    each command made (warm-up included), to check what they stored."""
+    each command made (warm-up included), to check what they stored. env
+    replaces the layout's environment; every run must end with status."""
     names = list(group)
     pooled = {n: {"times": [], "user": [], "system": [], "round_medians": []} for n in names}
     example = None
@@ -86,18 +135,18 @@ def run_rounds(layout, group, rounds, runs, warmup, tag, log, verify=None):
         reset_live(layout)
         order = names[r % len(names):] + names[:r % len(names)]
         json_path = os.path.join(layout.work_rel, f"{tag}_round{r}.json")
-        argv = hyperfine_argv(group, order, runs, warmup, json_path)
+        argv = hyperfine_argv(group, order, runs, warmup, json_path, ignore_failure=status != 0)
         if example is None:
             example = argv
         log(f"{tag}: round {r + 1}/{rounds}")
         with open(os.path.join(layout.work, f"{tag}_round{r}.log"), "w") as out:
-            out.write(run(argv, cwd=layout.build, env=layout.env()))
+            out.write(run(argv, cwd=layout.build, env=env or layout.env()))
         with open(os.path.join(layout.build, json_path)) as f:
             results = json.load(f)["results"]
         for result in results:
             p = pooled[result["command"]]
-            if any(code != 0 for code in result.get("exit_codes", [])):
-                raise RuntimeError(f"{result['command']} failed during the timed runs")
+            if any(code != status for code in result.get("exit_codes", [])):
+                raise RuntimeError(f"{result['command']} did not end with status {status} in the timed runs")
             p["times"] += result["times"]
             p["user"].append(result["user"])
             p["system"].append(result["system"])
@@ -108,14 +157,15 @@ def run_rounds(layout, group, rounds, runs, warmup, tag, log, verify=None):
     return pooled
 
 
-def peak_rss(layout, group, samples, log):
+def peak_rss(layout, group, samples, log, env=None, status=0):
     """name -> (median, largest) peak RSS in KiB over samples runs, measured
     by vlm_bench_peak_rss (a Python launcher would lend the child its own
-    high-water mark)."""
+    high-water mark); every run must end with status."""
     reset_live(layout)
     out = {}
     for name, command in group.items():
-        text = run([layout.peak_rss, str(samples)] + shlex.split(command), cwd=layout.build, env=layout.env())
+        text = run([layout.peak_rss, f"--status={status}", str(samples)] + shlex.split(command),
+                   cwd=layout.build, env=env or layout.env())
         values = [int(line) for line in text.split()]
         out[name] = (median(values), max(values))
         log(f"rss: {name}: {median(values)} KiB")
