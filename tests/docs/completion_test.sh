@@ -52,8 +52,8 @@ replies() {
       source "$stage/share/bash-completion/completions/$command" || exit 1
       ! declare -F _filedir >/dev/null || { echo "_filedir defined without bash-completion"; exit 1; }
     fi
-    spec=$(complete -p "$command" 2>&1) || { echo "$spec"; exit 1; }
-    function=${spec#* -F }
+    registered=$(complete -p "$command" 2>&1) || { echo "$registered"; exit 1; }
+    function=${registered#* -F }
     function=${function%% *}
     COMP_WORDS=("$@") COMP_CWORD=$cword
     COMPREPLY=()
