@@ -17,15 +17,10 @@ run_step(COMMAND dpkg-deb -I ${runtime_deb} EXPECT_OUTPUT info)
 check_matches("${info}" "Package: velmora\n" "runtime package name")
 check_matches("${info}" "Depends:[^\n]*libqt6core6" "runtime dependencies")
 run_step(COMMAND dpkg-deb -c ${runtime_deb} EXPECT_OUTPUT files)
-foreach(path ./usr/bin/vlm_add ./usr/bin/vlm_dump /velmora/libvlm_printer.so
-    ./usr/${KESTALDIR}/lib/locale/vlmadd_fr.qm ./usr/${KESTALDIR}/lib/locale/vlmadd_C.qm
-    ./usr/share/man/man1/vlm_add.1 ./usr/share/man/man1/vlm_dump.1
-    ./usr/share/bash-completion/completions/vlm_add ./usr/share/bash-completion/completions/vlm_dump)
-  string(FIND "${files}" "${path}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "the runtime package lacks ${path}:\n${files}")
-  endif()
-endforeach()
+check_lists("${files}" "the runtime package" ./usr/bin/vlm_add ./usr/bin/vlm_dump /velmora/libvlm_printer.so
+  ./usr/${KESTALDIR}/lib/locale/vlmadd_fr.qm ./usr/${KESTALDIR}/lib/locale/vlmadd_C.qm
+  ./usr/share/man/man1/vlm_add.1 ./usr/share/man/man1/vlm_dump.1
+  ./usr/share/bash-completion/completions/vlm_add ./usr/share/bash-completion/completions/vlm_dump)
 # The C library's locale directory is not ours.
 if(files MATCHES "\\./usr/lib/locale/")
   message(FATAL_ERROR "the runtime package writes below /usr/lib/locale:\n${files}")
@@ -35,13 +30,9 @@ run_step(COMMAND dpkg-deb -I ${dev_deb} EXPECT_OUTPUT info)
 check_matches("${info}" "Depends:[^\n]*velmora \\(= [0-9.]+\\)" "dev package's dependency on the runtime")
 check_matches("${info}" "Depends:[^\n]*qt6-base-dev" "dev package's dependency on Qt")
 run_step(COMMAND dpkg-deb -c ${dev_deb} EXPECT_OUTPUT files)
-foreach(path include/velmora/store/vlm_store.h include/velmora/common/messages/messages.h
-    cmake/Velmora/VelmoraConfig.cmake pkgconfig/velmora.pc libvelmora_store.a)
-  string(FIND "${files}" "${path}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "the dev package lacks ${path}:\n${files}")
-  endif()
-endforeach()
+check_lists("${files}" "the dev package" include/velmora/store/vlm_store.h
+  include/velmora/common/messages/messages.h cmake/Velmora/VelmoraConfig.cmake pkgconfig/velmora.pc
+  libvelmora_store.a)
 
 # Unpacked, the tools run from their own places.
 run_step(COMMAND dpkg-deb -x ${runtime_deb} ${WORK_DIR}/root)

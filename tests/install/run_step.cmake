@@ -1,4 +1,4 @@
-# run_step(NAME ... COMMAND args... [ENV var=value...] [EXPECT_OUTPUT var])
+# run_step(COMMAND args... [ENV var=value...] [EXPECT_OUTPUT var])
 # Runs a command and fails the test with its output when it does not end
 # with status 0; stores its standard output in the variable given.
 function(run_step)
@@ -21,4 +21,15 @@ function(check_matches text regex what)
     message(FATAL_ERROR "${what}: expected to match\n  ${regex}\ngot\n${text}")
   endif()
   set(CMAKE_MATCH_1 "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
+# check_lists(TEXT WHAT PATH...): each PATH occurs in TEXT (a package's or an
+# installation's file list); the first one missing fails the test.
+function(check_lists text what)
+  foreach(path IN LISTS ARGN)
+    string(FIND "${text}" "${path}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${what} lacks ${path}:\n${text}")
+    endif()
+  endforeach()
 endfunction()
