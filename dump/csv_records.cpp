@@ -5,6 +5,7 @@
 
 #include "app/console_output.h"
 #include "dump/time_text.h"
+#include "store/names_catalogue.h"
 #include "store/store_format.h"
 
 namespace {
@@ -65,20 +66,6 @@ bool read_record(const char *text, size_t size, size_t *at, uint64_t *line, std:
     return true;
 }
 
-bool read_digits(const std::string &text, size_t from, size_t length, int *value)
-{
-    if (from + length > text.size())
-        return false;
-    int n = 0;
-    for (size_t i = from; i < from + length; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-        n = n * 10 + (text[i] - '0');
-    }
-    *value = n;
-    return true;
-}
-
 // A 32-bit decimal integer: an optional minus sign and 1 to 10 digits.
 bool read_int32(const std::string &text, int32_t *value)
 {
@@ -96,23 +83,6 @@ bool read_int32(const std::string &text, int32_t *value)
     if (n < INT32_MIN || n > INT32_MAX)
         return false;
     *value = static_cast<int32_t>(n);
-    return true;
-}
-
-// "0x" and 8 lowercase hexadecimal digits, as vlm_dump writes a key.
-bool read_key(const std::string &text, uint32_t *key)
-{
-    if (text.size() != 10 || text[0] != '0' || text[1] != 'x')
-        return false;
-    uint32_t k = 0;
-    for (size_t i = 2; i < 10; ++i) {
-        const char c = text[i];
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        if (digit < 0)
-            return false;
-        k = k << 4 | static_cast<uint32_t>(digit);
-    }
-    *key = k;
     return true;
 }
 
@@ -168,28 +138,15 @@ bool read_header(const std::vector<std::string> &fields, dump_csv_records *out, 
 
 bool dump_read_csv_time(const std::string &text, int32_t *time)
 {
-    // YYYY-MM-DDTHH:MM:SS then Z or +HH:MM / -HH:MM.
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, offset_hours = 0, offset_minutes = 0;
-    const bool utc = text.size() == DUMP_ISO_TIME_LENGTH && text[19] == 'Z';
-    const bool offset = text.size() == DUMP_LOCAL_TIME_LENGTH && (text[19] == '+' || text[19] == '-') &&
-                        text[22] == ':' && read_digits(text, 20, 2, &offset_hours) &&
-                        read_digits(text, 23, 2, &offset_minutes) && offset_minutes < 60;
-    if ((!utc && !offset) || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-        text[16] != ':' || !read_digits(text, 0, 4, &year) || !read_digits(text, 5, 2, &month) ||
-        !read_digits(text, 8, 2, &day) || !read_digits(text, 11, 2, &hour) || !read_digits(text, 14, 2, &minute) ||
-        !read_digits(text, 17, 2, &second) || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 ||
-        second > 59)
-        return false;
-    const int64_t days = dump_days_from_civil(year, month, day);
-    int64_t y = 0;
-    int m = 0, d = 0;
-    dump_civil_from_days(days, &y, &m, &d);
-    if (m != month || d != day)
-        return false;  // 2026-02-30 and the like
-    int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second;
-    if (offset)
-        seconds -= (text[19] == '-' ? -1 : 1) * (offset_hours * 3600 + offset_minutes * 60);
-    if (seconds < INT32_MIN || seconds > INT32_MAX)
+    // Only the two forms --csv writes: YYYY-MM-DDTHH:MM:SS then Z, or
+    // +HH:MM / -HH:MM (--local); the calendar reading is the options'.
+    const size_t n = text.size();
+    const bool utc = n == DUMP_ISO_TIME_LENGTH && text[19] == 'Z';
+    const bool offset = n == DUMP_LOCAL_TIME_LENGTH && (text[19] == '+' || text[19] == '-') && text[22] == ':';
+    int64_t seconds = 0;
+    bool date_only = false;
+    if ((!utc && !offset) || text[10] != 'T' || text[16] != ':' ||
+        !dump_read_iso_time(text.c_str(), &seconds, &date_only) || seconds < INT32_MIN || seconds > INT32_MAX)
         return false;
     *time = static_cast<int32_t>(seconds);
     return true;
@@ -237,7 +194,7 @@ bool dump_read_csv_records(const char *text, size_t size, dump_csv_records *out,
             return false;
         }
         uint32_t key = 0;
-        if (!read_key(fields[1], &key)) {
+        if (fields[1].size() != VLM_KEY_TEXT_LENGTH || !vlm_parse_key_text(fields[1].c_str(), &key)) {
             *problem = at_line(first_line, QCoreApplication::translate(
                                                "Dump", "'%1' is not a file key such as 0x56505294",
                                                "%1 what the file holds")

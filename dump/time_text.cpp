@@ -162,37 +162,6 @@ bool read_zone(const char *p, int64_t *offset)
     return true;
 }
 
-// Reads a date, or a date-time with its zone.
-bool read_iso_time(const char *text, int64_t *seconds, bool *date_only)
-{
-    const char *p = text;
-    int year = 0;
-    dump_civil_time c = {0, 1, 1, 0, 0, 0};
-    if (!read_digits(&p, 4, &year) || *p++ != '-' || !read_digits(&p, 2, &c.month) || *p++ != '-' ||
-        !read_digits(&p, 2, &c.day))
-        return false;
-    c.year = year;
-    if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > days_in_month(c.year, c.month))
-        return false;
-
-    const bool has_time = *p != '\0';
-    int64_t offset = 0;
-    if (has_time) {
-        if (*p != 'T' && *p != 't' && *p != ' ')
-            return false;
-        ++p;
-        if (!read_digits(&p, 2, &c.hour) || *p++ != ':' || !read_digits(&p, 2, &c.minute))
-            return false;
-        if (*p == ':' && (++p, !read_digits(&p, 2, &c.second)))
-            return false;
-        if (!read_zone(p, &offset) || c.hour > 23 || c.minute > 59 || c.second > 59)
-            return false;
-    }
-    *seconds = dump_seconds_from_civil(c) - offset;
-    *date_only = !has_time;
-    return true;
-}
-
 bool show_local_times = false;
 
 }  // namespace
@@ -331,7 +300,7 @@ dump_time_parse dump_parse_time_text(const char *text, int64_t now, int64_t *sec
     bool only_date = false;
     const char *p = text + 1;
     const bool read = text[0] == '@' ? read_number(&p, 15, &value) && *p == '\0'
-                                     : read_iso_time(text, &value, &only_date) ||
+                                     : dump_read_iso_time(text, &value, &only_date) ||
                                            read_relative_time(text, now, &value);
     if (!read)
         return DUMP_TIME_INVALID;
@@ -344,4 +313,34 @@ int64_t dump_floor_div(int64_t a, int64_t b)
 {
     const int64_t q = a / b;
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+bool dump_read_iso_time(const char *text, int64_t *seconds, bool *date_only)
+{
+    const char *p = text;
+    int year = 0;
+    dump_civil_time c = {0, 1, 1, 0, 0, 0};
+    if (!read_digits(&p, 4, &year) || *p++ != '-' || !read_digits(&p, 2, &c.month) || *p++ != '-' ||
+        !read_digits(&p, 2, &c.day))
+        return false;
+    c.year = year;
+    if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > days_in_month(c.year, c.month))
+        return false;
+
+    const bool has_time = *p != '\0';
+    int64_t offset = 0;
+    if (has_time) {
+        if (*p != 'T' && *p != 't' && *p != ' ')
+            return false;
+        ++p;
+        if (!read_digits(&p, 2, &c.hour) || *p++ != ':' || !read_digits(&p, 2, &c.minute))
+            return false;
+        if (*p == ':' && (++p, !read_digits(&p, 2, &c.second)))
+            return false;
+        if (!read_zone(p, &offset) || c.hour > 23 || c.minute > 59 || c.second > 59)
+            return false;
+    }
+    *seconds = dump_seconds_from_civil(c) - offset;
+    *date_only = !has_time;
+    return true;
 }

@@ -68,6 +68,11 @@ int dump_shown_time_length();
 // characters, no NUL).
 void dump_format_shown_time(int32_t seconds, char *out);
 
+// Reads a date (00:00 UTC) or a date-time with its zone, in the forms
+// dump_parse_time_text takes (below); false for anything else, the outputs
+// then untouched. The day must exist in its month.
+bool dump_read_iso_time(const char *text, int64_t *seconds, bool *date_only);
+
 // What dump_parse_time_text made of a text.
 enum dump_time_parse {
     DUMP_TIME_OK,

@@ -12,7 +12,7 @@
 namespace {
 
 const char hex_digits[] = "0123456789abcdef";
-const size_t key_text_length = 10;  // "0x" and 8 digits
+const size_t key_text_length = VLM_KEY_TEXT_LENGTH;
 
 // Names of this many bytes or more cannot be keyed (see vlm_file_key).
 const size_t keyable_length_limit = 32764;
@@ -84,17 +84,26 @@ int vlm_names_append(const char *names_file, uint32_t key, const char *name)
     return status;
 }
 
-bool vlm_names_parse_line(const char *line, size_t length, uint32_t *key, char *name)
+bool vlm_parse_key_text(const char *text, uint32_t *key)
 {
-    if (length < key_text_length + 2 || line[0] != '0' || line[1] != 'x' || line[key_text_length] != '\t')
+    if (text[0] != '0' || text[1] != 'x')
         return false;
     uint32_t k = 0;
     for (size_t i = 2; i < key_text_length; ++i) {
-        const int digit = hex_value(line[i]);
+        const int digit = hex_value(text[i]);
         if (digit < 0)
             return false;
         k = k << 4 | static_cast<uint32_t>(digit);
     }
+    *key = k;
+    return true;
+}
+
+bool vlm_names_parse_line(const char *line, size_t length, uint32_t *key, char *name)
+{
+    uint32_t k = 0;
+    if (length < key_text_length + 2 || line[key_text_length] != '\t' || !vlm_parse_key_text(line, &k))
+        return false;
     char *q = name;
     for (size_t i = key_text_length + 1; i < length; ++i) {
         char c = line[i];

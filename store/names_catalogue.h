@@ -23,6 +23,14 @@
 
 #include "store/key_table.h"
 
+// The length of a key's text: "0x" and 8 lowercase hexadecimal digits.
+enum { VLM_KEY_TEXT_LENGTH = 10 };
+
+// Reads a key's text (as above) from the first VLM_KEY_TEXT_LENGTH bytes
+// of text, into *key; what follows them is not looked at. false for any
+// other text (uppercase digits too); reads no further than a NUL byte.
+bool vlm_parse_key_text(const char *text, uint32_t *key);
+
 // The catalogue line of key and name (as above, with its line feed) in a
 // fresh malloc'd NUL-terminated buffer that the caller frees; its length
 // through length. Null when out of memory.
