@@ -143,6 +143,13 @@ def _ratio_rows(group):
             for name, f in group.items()]
 
 
+def _target_rows(t, keys):
+    """Table rows of the targets named by keys: figure, measured, target,
+    whether it is met."""
+    return [(figure, measured, target, "met" if met else "**not met**")
+            for figure, measured, target, met, _ in (t[key] for key in keys)]
+
+
 def write(path, d):
     t = targets(d)
     machine = d["machine"]
@@ -192,19 +199,11 @@ def write(path, d):
         f"the change (commit {baseline.SOURCE['code_commit']}, figures from docs/performance.md at commit "
         f"{baseline.SOURCE['doc_commit']}, run on {baseline.SOURCE['date']}; section 4).")
     add("")
-    rows = []
-    for key in TARGET_ROWS:
-        figure, measured, target, met, _ = t[key]
-        rows.append((figure, measured, target, "met" if met else "**not met**"))
-    add(_table(("Figure", "Measured", "Target", ""), rows))
+    add(_table(("Figure", "Measured", "Target", ""), _target_rows(t, TARGET_ROWS)))
     add("")
     add("Earlier targets that still mean something, measured as before:")
     add("")
-    rows = []
-    for key in EARLIER_ROWS:
-        figure, measured, target, met, _ = t[key]
-        rows.append((figure, measured, target, "met" if met else "**not met**"))
-    add(_table(("Figure (earlier target)", "Measured", "Target", ""), rows))
+    add(_table(("Figure (earlier target)", "Measured", "Target", ""), _target_rows(t, EARLIER_ROWS)))
     add("")
     b = baseline.WHOLE_PROCESS
     add("Earlier targets dropped, replaced by those above: vlm_add at most 1.10x the floor program "
