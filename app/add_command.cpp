@@ -38,5 +38,5 @@ int vlm_run_add(int argc, char **argv)
     // run ends with 0 all the same unless strict mode asks for status 2.
     const int store_status = vlm_add_file_array(command_line.metric, command_line.file_name, 0,
                                                 command_line.value_count, command_line.values);
-    return vlm_add_exit_status(store_status);
+    return vlm_add_exit_status(store_status, vlm_last_measure_stored());
 }

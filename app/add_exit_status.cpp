@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-int vlm_add_exit_status(int store_status)
+int vlm_add_exit_status(int store_status, bool stored)
 {
-    if (store_status == 0)
+    if (store_status == 0 || stored)
         return 0;
     // Only the one documented spelling turns strict mode on, so that a typo
     // or a stray "0" can never change the status of existing build steps.

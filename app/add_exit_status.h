@@ -10,10 +10,12 @@ enum {
     VLM_EXIT_NOT_STORED = 2,  // strict mode only: the measure was not stored
 };
 
-// 0 when store_status is 0 (stored); otherwise VLM_EXIT_NOT_STORED when the
+// 0 when store_status is 0, or when stored says that the measure is in the
+// store all the same (only releasing the lock failed: a retry would store it
+// twice); otherwise VLM_EXIT_NOT_STORED when the
 // environment variable OBRAN_VLM_STRICT is exactly "1", else 0. Any other
 // value ("0", "", "yes", " 1", "true") leaves strict mode off. The variable
 // is read on each call.
-int vlm_add_exit_status(int store_status);
+int vlm_add_exit_status(int store_status, bool stored);
 
 #endif

@@ -19,7 +19,7 @@ namespace {
 
 enum option_id {
     OPT_METRIC, OPT_USER, OPT_COUNT, OPT_FILE, OPT_LAST, OPT_SINCE, OPT_UNTIL, OPT_SVG,
-    OPT_LIST, OPT_CSV, OPT_JSON, OPT_LATEST, OPT_CHECK, OPT_REPAIR, OPT_WAIT, OPT_RECOMPUTE_TOTALS, OPT_HELP,
+    OPT_LIST, OPT_CSV, OPT_JSON, OPT_LATEST, OPT_CHECK, OPT_REPAIR, OPT_WAIT, OPT_RECOMPUTE_TOTALS, OPT_BREAK_LOCK, OPT_HELP,
     OPT_PATH, OPT_NAMES, OPT_LOCAL, OPT_VERSION, OPT_LABELS, OPT_SET_LABELS, OPT_EVERY, OPT_BY, OPT_TOP, OPT_SORT,
     OPT_VALUES, OPT_TITLE, OPT_SIZE, OPT_OPENMETRICS, OPT_INFLUX, OPT_IMPORT,
     OPT_COUNT_OF_IDS
@@ -38,6 +38,7 @@ const option_kind option_table[] = {
     {"list", OPT_LIST, nullptr},          {"csv", OPT_CSV, nullptr},         {"json", OPT_JSON, nullptr},
     {"latest", OPT_LATEST, nullptr},      {"check", OPT_CHECK, nullptr},     {"repair", OPT_REPAIR, nullptr},
     {"wait", OPT_WAIT, nullptr},          {"recompute-totals", OPT_RECOMPUTE_TOTALS, nullptr},
+    {"break-lock", OPT_BREAK_LOCK, nullptr},
     {"local", OPT_LOCAL, nullptr},        {"help", OPT_HELP, nullptr},       {"version", OPT_VERSION, nullptr},
     {"labels", OPT_LABELS, "A,B,..."},    {"set-labels", OPT_SET_LABELS, "A,B,..."},
     {"every", OPT_EVERY, "PERIOD"},       {"by", OPT_BY, "file"},            {"top", OPT_TOP, "N"},
@@ -399,6 +400,9 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         case OPT_RECOMPUTE_TOTALS:
             out->recompute_totals = true;
             break;
+        case OPT_BREAK_LOCK:
+            out->break_lock = true;
+            break;
         case OPT_LOCAL:
             out->local_times = true;
             break;
@@ -497,7 +501,7 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
 
     // --wait and --recompute-totals only change what --repair does; with no
     // mode option there is no other option to name in the refusal below.
-    for (const option_id repair_only : {OPT_WAIT, OPT_RECOMPUTE_TOTALS}) {
+    for (const option_id repair_only : {OPT_WAIT, OPT_RECOMPUTE_TOTALS, OPT_BREAK_LOCK}) {
         if (given[repair_only] != nullptr && mode_arg == nullptr) {
             *error = QCoreApplication::translate("Dump", "Error: %1 goes with --repair\n",
                                                  "%1 is an option as written on the command line")
@@ -534,6 +538,12 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
 
     // The exports for time-series engines carry records, not summaries, and
     // their time stamps are seconds since 1970, in no time zone.
+    // Breaking a lock is done at once or not at all: it never waits.
+    if (given[OPT_BREAK_LOCK] != nullptr && given[OPT_WAIT] != nullptr) {
+        *error = cannot_combine(spelling(given[OPT_BREAK_LOCK]), spelling(given[OPT_WAIT]));
+        return false;
+    }
+
     for (const option_id export_format : {OPT_OPENMETRICS, OPT_INFLUX}) {
         const char *other = given[OPT_EVERY] != nullptr ? given[OPT_EVERY]
                             : given[OPT_BY] != nullptr  ? given[OPT_BY]
@@ -569,6 +579,7 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
         {OPT_INFLUX, m != DUMP_MODE_RECORDS},
         {OPT_WAIT, m != DUMP_MODE_REPAIR},
         {OPT_RECOMPUTE_TOTALS, m != DUMP_MODE_REPAIR},
+        {OPT_BREAK_LOCK, m != DUMP_MODE_REPAIR},
         {OPT_NAMES, m == DUMP_MODE_LIST || m == DUMP_MODE_CHECK || m == DUMP_MODE_SET_LABELS || m == DUMP_MODE_IMPORT},
         {OPT_LOCAL, m == DUMP_MODE_CHECK || m == DUMP_MODE_REPAIR || m == DUMP_MODE_SET_LABELS ||
                         m == DUMP_MODE_IMPORT},
@@ -666,6 +677,9 @@ QString dump_usage_text()
         "                     the index from the records; a lock left by a run that has\n"
         "                     ended is taken over, any other lock refuses the repair\n"
         "  --wait             with --repair: wait for a lock held by another run\n"
+        "  --break-lock       with --repair: remove a lock whose holder cannot be judged\n"
+        "                     (no holder record, another machine, no boot id) when no\n"
+        "                     process holds it and it is at least 10 s old\n"
         "  --recompute-totals with --repair: also rewrite, in place, the running totals\n"
         "                     that differ from a replay of the values (a total is a\n"
         "                     recorded fact: without this option it is never changed)\n"

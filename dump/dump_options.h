@@ -74,6 +74,7 @@ struct dump_options {
     int64_t until = 0;                 // --until=TIME, inclusive (a date alone: to its last second)
     bool wait = false;                 // --wait: --repair waits for a live lock
     bool recompute_totals = false;     // --recompute-totals: --repair rewrites wrong totals
+    bool break_lock = false;           // --break-lock: --repair breaks a lock that cannot be judged
     bool local_times = false;          // --local: times shown in the local time zone
     const char *labels = nullptr;      // --labels=; null when absent
     const char *set_labels = nullptr;  // --set-labels= ("": remove the stored labels)

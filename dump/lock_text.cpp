@@ -1,17 +1,34 @@
 #include "dump/lock_text.h"
 
 #include <QCoreApplication>
+#include <cstring>
+#include <pwd.h>
 
 QString dump_describe_lock(const vlm_lock_info &info)
 {
     const QString pid = QString::number(info.record.pid);
     const QString age = QString::number(info.age);
+    const QString host = QString::fromLocal8Bit(info.record.host);
     switch (info.state) {
     case vlm_lock_alive:
+        if (!info.same_host)
+            return QCoreApplication::translate("Dump",
+                                               "held by process %1 on host %2 of this machine's kernel (a container), "
+                                               "which is running (%3 s old)",
+                                               "follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a "
+                                               "number of seconds")
+                .arg(pid, host, age);
         return QCoreApplication::translate("Dump", "held by process %1 on this host, which is running (%2 s old)",
                                            "follows 'lock file NAME'; %1 is a process id, %2 a number of seconds")
             .arg(pid, age);
     case vlm_lock_gone:
+        if (!info.same_host)
+            return QCoreApplication::translate("Dump",
+                                               "left by process %1 on host %2 of this machine's kernel (a container), "
+                                               "which has ended (%3 s old)",
+                                               "follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a "
+                                               "number of seconds")
+                .arg(pid, host, age);
         return QCoreApplication::translate("Dump", "left by process %1 on this host, which has ended (%2 s old)",
                                            "follows 'lock file NAME'; %1 is a process id, %2 a number of seconds")
             .arg(pid, age);
@@ -20,7 +37,21 @@ QString dump_describe_lock(const vlm_lock_info &info)
             return QCoreApplication::translate(
                        "Dump", "held by process %1 on host %2, which cannot be checked from here (%3 s old)",
                        "follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a number of seconds")
-                .arg(pid, QString::fromLocal8Bit(info.record.host), age);
+                .arg(pid, host, age);
+        if (info.reason == vlm_lock_no_boot_id)
+            return QCoreApplication::translate(
+                       "Dump",
+                       "held by process %1 on host %2, without a boot id on one side, so whether it runs cannot be "
+                       "checked (%3 s old)",
+                       "follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a number of seconds")
+                .arg(pid, host, age);
+        if (info.reason == vlm_lock_unreadable)
+            return QCoreApplication::translate("Dump",
+                                               "not readable by this user (%1), so its holder cannot be checked "
+                                               "(%2 s old)",
+                                               "follows 'lock file NAME'; %1 is a system message, %2 a number of "
+                                               "seconds")
+                .arg(QString::fromLocal8Bit(strerror(info.open_error)), age);
         return QCoreApplication::translate("Dump",
                                            "without a holder record, so its holder cannot be checked (%1 s old)",
                                            "follows 'lock file NAME'; %1 is a number of seconds")
@@ -29,6 +60,14 @@ QString dump_describe_lock(const vlm_lock_info &info)
         break;
     }
     return QString();
+}
+
+QString dump_owner_name(uid_t uid)
+{
+    const struct passwd *entry = getpwuid(uid);
+    if (entry != nullptr && entry->pw_name != nullptr)
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(uid);
 }
 
 const char *dump_lock_state_word(vlm_lock_state state)

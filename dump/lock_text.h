@@ -12,6 +12,13 @@
 // info describes a present lock (state other than vlm_lock_absent).
 QString dump_describe_lock(const vlm_lock_info &info);
 
+// The user name of uid, or the number when the system knows no name.
+QString dump_owner_name(uid_t uid);
+
+// How old a lock must be before --repair --break-lock removes it, in
+// seconds: a run that has just made its lock file is never broken.
+constexpr int64_t dump_break_lock_age = 10;
+
 // One word for a lock's state, the same in every language, for CSV and
 // JSON: "alive", "gone" or "unknown"; empty when there is no lock.
 const char *dump_lock_state_word(vlm_lock_state state);

@@ -85,7 +85,7 @@ dump_status run(const dump_options &options)
     if (options.mode == DUMP_MODE_CHECK)
         return dump_check_store(files);
     if (options.mode == DUMP_MODE_REPAIR) {
-        status = dump_repair_store(files, options.wait, options.recompute_totals);
+        status = dump_repair_store(files, options.wait, options.recompute_totals, options.break_lock);
         if (status == DUMP_OK && options.names_list != nullptr)
             status = dump_repair_names(files, options.names_list);
         return status;

@@ -172,6 +172,22 @@ void print_repair(void *context, const vlm_repair_event *event)
                                                             "%1 describes a fault of the store")
                                     .arg(vlm_message_text(vlm_describe_violation(*event->violation))));
         break;
+    case VLM_REPAIR_BREAKING_LOCK:
+        output_local(out, QCoreApplication::translate("Dump", "Breaking lock file %1 (owner %2): it is %3\n",
+                                                      "%1 is a file name, %2 a user name; %3 describes the "
+                                                      "lock's holder")
+                              .arg(dump_local_text(files.lock_name), dump_owner_name(event->lock->owner),
+                                   dump_describe_lock(*event->lock)));
+        break;
+    case VLM_REPAIR_BREAK_REFUSED:
+        vlm_report_error(QCoreApplication::translate("Dump",
+                                                     "Not broken: lock file %1 is %2; a lock is broken only when "
+                                                     "no process holds it and it is at least %3 s old",
+                                                     "%1 is a file name; %2 describes the lock's holder; %3 is a "
+                                                     "number of seconds")
+                             .arg(dump_local_text(files.lock_name), dump_describe_lock(*event->lock),
+                                  QString::number(event->amount)));
+        break;
     case VLM_REPAIR_LOCK_HELD:
         vlm_report_error(QCoreApplication::translate("Dump",
                                                      "Not repaired: lock file %1 is %2; --repair --wait waits "
@@ -234,7 +250,17 @@ dump_status dump_check_store(const store_files &files)
     // taken over: a fault. A lock that may be live is only worth a warning:
     // a writer may be at work, or the lock cannot be judged from here.
     const vlm_lock_info &lock = look.lock_after;
-    if (lock.state == vlm_lock_gone) {
+    if (lock.state == vlm_lock_unknown && lock.reason == vlm_lock_no_record) {
+        // Every add waits for such a lock, and none can prove it stale.
+        output_local(standard_output,
+                     QCoreApplication::translate("Dump",
+                                                 "Lock file %1 is %2: every add waits for it; vlm_dump --repair "
+                                                 "--break-lock removes it\n",
+                                                 "%1 is a file name; %2 describes the lock's holder; do not "
+                                                 "translate vlm_dump --repair --break-lock")
+                         .arg(dump_local_text(files.lock_name), dump_describe_lock(lock)));
+        ++violations;
+    } else if (lock.state == vlm_lock_gone) {
         output_local(standard_output, QCoreApplication::translate("Dump", "Lock file %1 is %2\n",
                                                                    "%1 is a file name; %2 describes the lock's holder")
                                            .arg(dump_local_text(files.lock_name), dump_describe_lock(lock)));
@@ -256,11 +282,12 @@ dump_status dump_check_store(const store_files &files)
     return output_finish(standard_output, violations == 0 ? DUMP_OK : DUMP_FAILURE);
 }
 
-dump_status dump_repair_store(const store_files &files, bool wait, bool recompute_totals)
+dump_status dump_repair_store(const store_files &files, bool wait, bool recompute_totals, bool break_lock)
 {
     output_buffer *const standard_output = output_open_standard();
     repair_printer printer{standard_output, &files};
     const int status = vlm_repair_store(files.db_name.c_str(), files.index_name.c_str(), files.lock_name.c_str(),
-                                        files.count, wait, recompute_totals, print_repair, &printer);
+                                        files.count, wait, recompute_totals, print_repair, &printer,
+                                        break_lock ? dump_break_lock_age : -1);
     return output_finish(standard_output, status == 0 ? DUMP_OK : DUMP_FAILURE);
 }

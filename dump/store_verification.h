@@ -20,6 +20,6 @@ dump_status dump_check_store(const store_files &files);
 // run is taken over; any other lock is waited for when wait is set, else
 // the repair is refused with an error naming the holder. DUMP_OK when the
 // store is sound afterwards, else DUMP_FAILURE.
-dump_status dump_repair_store(const store_files &files, bool wait, bool recompute_totals);
+dump_status dump_repair_store(const store_files &files, bool wait, bool recompute_totals, bool break_lock);
 
 #endif

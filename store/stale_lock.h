@@ -1,42 +1,57 @@
 // Who holds a store's lock file, and the take-over of a lock whose holder is
 // provably gone.
 //
-// A holder creates the lock file exclusively, takes flock(LOCK_EX) on it,
-// writes its record (store/lock_format.h) and keeps the flock until after it
-// has removed the file; the kernel drops the flock however the process ends.
-// A lock is gone when its record is ours, names this host, and either its
-// boot id differs from this boot's or its flock can be taken. Everything
-// else (no record of ours, another host, flock held) is never broken.
+// A holder's lock file carries its record (store/lock_format.h) and its
+// flock from the instant it appears at the lock name (store/lock_file.h)
+// until after the name is gone; the kernel drops the flock however the
+// process ends. Examiners only ever try the flock without waiting, so a
+// stopped or slow examiner can never hold up a holder.
+//
+// Judging a lock with a whole record:
+//   - same boot id as this run's (the same kernel, whatever the host name:
+//     containers and other pid namespaces share it): gone when its flock can
+//     be taken, alive otherwise;
+//   - another boot id, this host name: gone (the machine restarted since);
+//   - another boot id and another host, or no boot id on either side (no
+//     /proc): unknown, never gone.
+// A lock without a record of ours is unknown too, and never taken over.
 #ifndef VLM_STALE_LOCK_H
 #define VLM_STALE_LOCK_H
 
 #include <cstdint>
+#include <sys/types.h>
 
+#include "store/lock_file.h"
 #include "store/lock_format.h"
 
 enum vlm_lock_state {
     vlm_lock_absent,   // no lock file
-    vlm_lock_alive,    // our record, this host, this boot, its flock is held (by the
-                       // holder, or for an instant by another process looking at it)
-    vlm_lock_gone,     // our record, this host, and its holder provably ended
+    vlm_lock_alive,    // our record of this kernel, its flock is held (by the holder,
+                       // or for an instant by another process looking at it)
+    vlm_lock_gone,     // our record, and its holder provably ended
     vlm_lock_unknown,  // anything else: see vlm_lock_info::reason
 };
 
 enum vlm_lock_reason {
     vlm_lock_reason_none,
-    vlm_lock_no_record,    // empty, unreadable, not a regular file, or another program's
-    vlm_lock_other_host,   // written on another host (a shared store root)
+    vlm_lock_no_record,    // empty, not a regular file, or another program's
+    vlm_lock_other_host,   // written on another host of another boot (a shared store root)
+    vlm_lock_no_boot_id,   // its holder, or this run, could not read a boot id
+    vlm_lock_unreadable,   // this user cannot open it (another user's file)
 };
 
 // What a look at a lock file found. The record fields are valid when
 // has_record is true; age is in seconds, from the record's time when there
-// is one, else from the file's modification time.
+// is one, else from the file's modification time, and never negative.
 struct vlm_lock_info {
     vlm_lock_state state = vlm_lock_absent;
     vlm_lock_reason reason = vlm_lock_reason_none;
     bool has_record = false;
+    bool same_host = false;  // the record names this host
     vlm_lock_record record;
     int64_t age = 0;
+    uid_t owner = 0;          // the file's owner (when not absent)
+    int open_error = 0;       // vlm_lock_unreadable: why it could not be opened
 };
 
 // Fills in the record of this process taking a lock now: pid, time, boot
@@ -45,15 +60,22 @@ struct vlm_lock_info {
 // a file nor allocate.
 void vlm_own_lock_record(vlm_lock_record *record);
 
+// Seconds from then to now, 0 when then is later, and saturated rather
+// than overflowing for any two 64-bit times.
+int64_t vlm_lock_age(int64_t now, int64_t then);
+
 // Looks at the lock file lock_name without changing it and without
 // printing anything. Always fills *info; returns 0.
 int vlm_inspect_lock(const char *lock_name, vlm_lock_info *info);
 
-// Removes lock_name when its holder is provably gone, never a live lock,
-// even with several processes taking over at once. Prints nothing; *info
-// describes what was found. 0 when this call removed a stale lock; 1 when
-// it removed nothing (info->state says why: absent, alive, unknown, or gone
-// but being examined or removed by another process at this very moment).
-int vlm_take_over_lock(const char *lock_name, vlm_lock_info *info);
+// Replaces the lock at lock_name by own (built, not standing at the name)
+// when the lock found there may be taken: its holder is provably gone, or,
+// with break_age >= 0, it is unknown, no process holds its flock and it is
+// at least break_age seconds old. Never removes a lock it did not examine
+// (see the proof in stale_lock.cpp). Prints nothing; *info describes what
+// was found. 0 when own now stands at lock_name (this process holds the
+// lock); 1 otherwise (info->state says why: absent, alive, unknown, or
+// gone but taken by another process first). own stays valid either way.
+int vlm_take_over_lock(const char *lock_name, vlm_lock_file *own, int64_t break_age, vlm_lock_info *info);
 
 #endif

@@ -51,53 +51,42 @@ void restore_signals()
     sigprocmask(SIG_SETMASK, &mask_before_lock, nullptr);
 }
 
-// Marks a freshly created lock file as this process's: takes its flock,
-// which the kernel drops however the process ends, then writes the record
-// that names the holder. The flock is taken first and kept until after the
-// file is removed, so that a record under a free flock proves the holder
-// gone. Waiting for the flock is short: another process holds it only while
-// it looks at the file. Without the flock (a file system that refuses it) no
-// record is written, and others keep waiting for this lock as for any
-// unknown one.
-void mark_lock(int fd)
-{
-    int locked;
-    do
-        locked = flock(fd, LOCK_EX);
-    while (locked != 0 && errno == EINTR);
-    if (locked != 0)
-        return;
-    vlm_lock_record record;
-    vlm_own_lock_record(&record);
-    unsigned char bytes[VLM_LOCK_RECORD_SIZE];
-    vlm_encode_lock_record(record, bytes);
-    // A short or failed write leaves a record that is not ours: the lock is
-    // then treated as unknown, never as stale.
-    const ssize_t written = pwrite(fd, bytes, sizeof bytes, 0);
-    (void)written;
-}
+// The lock this process holds (its descriptor was handed to the caller),
+// so that the unlock can check that the name still stands for it.
+vlm_lock_file held_lock;
 
-const int lock_flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
-const mode_t lock_mode = 0600;
-
-// One attempt at the lock. The signals are held back before the attempt, so
-// that no interrupt can fall between creating the lock file and holding them;
-// when the attempt fails they are let through again at once.
-int try_lock(const char *lock_name)
+// One attempt at the lock: own is put at the lock name by an exclusive
+// link, or, when the lock found there may be taken (its holder provably
+// gone, or break_age allows), in its place (stale_lock.h). The signals are
+// held back before the attempt, so that no interrupt can fall between the
+// moment own stands at the name and holding them; when the attempt fails
+// they are let through again at once. Returns the held descriptor (own is
+// then spent), or -1 with errno set (EEXIST: another lock stands there) and
+// *found describing that lock when it was examined.
+int try_lock(const char *lock_name, vlm_lock_file *own, bool take_over, int64_t break_age, vlm_lock_info *found)
 {
     sigemptyset(&held_signals);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         sigaddset(&held_signals, s);
     sigprocmask(SIG_BLOCK, &held_signals, &mask_before_lock);
     ignore_write_signals();
-    const int fd = open(lock_name, lock_flags, lock_mode);
-    const int open_errno = errno;
-    if (fd < 0)
+    *found = vlm_lock_info();
+    found->state = vlm_lock_alive;
+    bool held = vlm_lock_file_publish(own, lock_name) == 0;
+    int attempt_errno = errno;
+    if (!held && attempt_errno == EEXIST && take_over && path_exists(lock_name)) {
+        held = vlm_take_over_lock(lock_name, own, break_age, found) == 0;
+        attempt_errno = EEXIST;
+    }
+    if (!held) {
         restore_signals();
-    else
-        mark_lock(fd);
-    errno = open_errno;
-    return fd;
+        errno = attempt_errno;
+        return -1;
+    }
+    held_lock = *own;
+    held_lock.temporary = nullptr;
+    held_lock.directory = nullptr;
+    return vlm_lock_file_release_fd(own);
 }
 
 void report_in_use(const char *lock_name)
@@ -109,34 +98,122 @@ void report_in_use(const char *lock_name)
                              {vlm_bytes_arg(lock_name)}));
 }
 
-// Removes the lock file when its holder is provably gone and says so in one
-// line. True when this process removed it.
-bool take_over_stale_lock(const char *lock_name, vlm_lock_info *info)
+// Tells that the lock just taken replaced one whose holder is provably gone.
+// A lock broken on request is told by the one who asked.
+void tell_take_over(const char *lock_name, const vlm_lock_info &info)
 {
-    if (vlm_take_over_lock(lock_name, info) != 0)
-        return false;
+    if (info.state != vlm_lock_gone)
+        return;
     vlm_report_error(vlm_msg(
         VLM_TR("Error", "Lock file %1 was left by process %2, which has ended; the lock, %3 s old, was taken over",
                "%1 is a file name, %2 a process id, %3 a number of seconds"),
-        {vlm_bytes_arg(lock_name), vlm_number_arg(info->record.pid), vlm_number_arg(info->age)}));
-    return true;
+        {vlm_bytes_arg(lock_name), vlm_number_arg(info.record.pid), vlm_number_arg(info.age)}));
+}
+
+// Says once why a waiting run can neither judge nor remove the lock.
+void tell_unjudgeable(const char *lock_name, const vlm_lock_info &info, bool *told)
+{
+    if (*told || info.state != vlm_lock_unknown || info.reason != vlm_lock_unreadable)
+        return;
+    *told = true;
+    vlm_report_error(vlm_msg(VLM_TR("Error",
+                                    "Lock file %1 cannot be opened by this user (%2), so whether its holder has "
+                                    "ended cannot be judged here; this run waits until it is removed",
+                                    "%1 is a file name, %2 a system message"),
+                             {vlm_bytes_arg(lock_name), vlm_errno_arg(info.open_error)}));
+}
+
+// How long a run may wait for a busy store: OBRAN_VLM_WAIT, in seconds.
+struct wait_limit {
+    bool bounded = false;
+    double seconds = 0;
+    const char *text = nullptr;  // the variable's value as set
+};
+
+// Reads OBRAN_VLM_WAIT: unset or empty, no bound; a decimal number of
+// seconds (digits, with an optional fraction), that bound. 0 after reading
+// it, 1 after reporting a value that is not a number of seconds.
+int read_wait_limit(wait_limit *limit)
+{
+    *limit = wait_limit();
+    const char *text = getenv("OBRAN_VLM_WAIT");
+    if (text == nullptr || text[0] == '\0')
+        return 0;
+    double seconds = 0;
+    const char *p = text;
+    bool digits = false;
+    for (; *p >= '0' && *p <= '9'; ++p, digits = true)
+        seconds = seconds * 10 + (*p - '0');
+    if (*p == '.') {
+        double scale = 0.1;
+        for (++p; *p >= '0' && *p <= '9'; ++p, digits = true, scale /= 10)
+            seconds += (*p - '0') * scale;
+    }
+    if (!digits || *p != '\0' || seconds > 1e9) {
+        vlm_report_error(vlm_msg(VLM_TR("Error",
+                                        "OBRAN_VLM_WAIT is not a number of seconds: %1",
+                                        "OBRAN_VLM_WAIT is an environment variable name; %1 is its value"),
+                                 {vlm_bytes_arg(text)}));
+        return 1;
+    }
+    limit->bounded = true;
+    limit->seconds = seconds;
+    limit->text = text;
+    return 0;
+}
+
+double seconds_since(const struct timespec &start)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec - start.tv_sec) + static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
 }
 
 // Pauses between two lock attempts: from about 0.1 ms, doubling up to about
 // 10 ms, each pause varied by up to a quarter so that waiting processes do
-// not retry in step. An interrupt ends the pause early.
-void pause_before_retry(long *delay_us, unsigned *seed)
+// not retry in step, and never past the end of the allowed wait. An
+// interrupt ends the pause early.
+void pause_before_retry(long *delay_us, unsigned *seed, double seconds_left)
 {
     const long jitter = *delay_us / 4;
-    const long pause = *delay_us - jitter + (jitter > 0 ? static_cast<long>(rand_r(seed) % (2 * jitter + 1)) : 0);
+    long pause = *delay_us - jitter + (jitter > 0 ? static_cast<long>(rand_r(seed) % (2 * jitter + 1)) : 0);
+    if (seconds_left * 1e6 < static_cast<double>(pause))
+        pause = seconds_left > 0 ? static_cast<long>(seconds_left * 1e6) + 1 : 0;
     struct timespec ts = {0, pause * 1000};
     nanosleep(&ts, nullptr);
     *delay_us = *delay_us * 2 > 10000 ? 10000 : *delay_us * 2;
 }
 
-// Waits while another process holds the lock file. Returns the new lock
-// descriptor, or -1 when the user broke off the wait with SIGINT.
-int wait_for_lock(const char *lock_name)
+// Removes the lock name when it still stands for this process's held lock,
+// then closes the lock's descriptor (dropping the flock). Sets *ours to
+// whether the name was this process's, *removed to whether it was removed.
+// 0 when all went well; 1 with errno set by the failing call.
+int release_lock(int lock_fd, const char *lock_name, bool *ours, bool *removed)
+{
+    // The file leaves the name before its descriptor is closed: closing
+    // drops the flock, and a whole record under a free flock tells waiting
+    // processes that the holder is gone, which must never be seen while the
+    // name still stands for this lock. A name that no longer stands for it
+    // (someone removed it by hand, and another lock stands there now) is
+    // never removed.
+    *ours = held_lock.fd != lock_fd || vlm_lock_file_is_at(held_lock, lock_name);
+    *removed = *ours && remove(lock_name) == 0;
+    int release_errno = errno;
+    const bool closed = close(lock_fd) == 0;
+    if (!closed)
+        release_errno = errno;
+    if (held_lock.fd == lock_fd)
+        held_lock = vlm_lock_file();
+    errno = release_errno;
+    return closed && *removed ? 0 : 1;
+}
+
+enum wait_end { wait_held, wait_break, wait_timeout };
+
+// Waits while another process holds the lock file, taking over a lock whose
+// holder is provably gone. Returns the new lock descriptor, or -1 when the
+// user broke off the wait with SIGINT or the allowed wait ran out.
+int wait_for_lock(const char *lock_name, vlm_lock_file *own, const wait_limit &limit)
 {
     // The handler is in place before the user is told to break, so that an
     // interrupt answering the message always ends the wait as a user break.
@@ -144,39 +221,58 @@ int wait_for_lock(const char *lock_name)
     void (*saved)(int) = signal(SIGINT, vlm_on_sigint);
     report_in_use(lock_name);
 
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
     long delay_us = 100;
     unsigned seed = static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(time(nullptr));
     int fd = -1;
+    bool told_unjudgeable = false;
+    wait_end end = wait_held;
     while (!break_flag) {
-        fd = try_lock(lock_name);
+        // A holder that dies while others wait leaves its lock behind: each
+        // attempt looks whether it is provably gone, and takes it if so.
+        vlm_lock_info info;
+        fd = try_lock(lock_name, own, true, -1, &info);
+        if (fd >= 0)
+            tell_take_over(lock_name, info);
         if (break_flag || fd >= 0)
             break;
-        // A holder that dies while others wait leaves its lock for ever:
-        // each failed attempt looks whether it is provably gone.
-        vlm_lock_info info;
-        if (take_over_stale_lock(lock_name, &info))
-            delay_us = 100;
-        else
-            pause_before_retry(&delay_us, &seed);
+        tell_unjudgeable(lock_name, info, &told_unjudgeable);
+        const double left = limit.seconds - seconds_since(start);
+        if (limit.bounded && left <= 0) {
+            end = wait_timeout;
+            break;
+        }
+        pause_before_retry(&delay_us, &seed, limit.bounded ? left : 1.0);
     }
-    const bool user_break = break_flag != 0;
-    if (user_break && fd >= 0) {
+    if (break_flag && end == wait_held)
+        end = wait_break;
+    if (end != wait_held && fd >= 0) {
         // The attempt that won the lock came too late: a run never leaves a
         // lock file of its own behind. The file goes before its flock does.
-        remove(lock_name);
-        close(fd);
+        bool ours = false, removed = false;
+        release_lock(fd, lock_name, &ours, &removed);
         restore_signals();
         fd = -1;
     }
     break_flag = 1;
     signal(SIGINT, saved);
 
-    if (user_break) {
+    if (end == wait_break) {
         vlm_report_error(vlm_msg(VLM_TR("Error",
                                         "User break.\n  File is still in use.\n  Please wait until previous task has "
                                         "finished\n      or remove file: %1",
                                         "%1 is a file name"),
                                  {vlm_bytes_arg(lock_name)}));
+        return -1;
+    }
+    if (end == wait_timeout) {
+        vlm_report_error(vlm_msg(VLM_TR("Error",
+                                        "Gave up waiting for lock file %1 after %2 s (OBRAN_VLM_WAIT): the measure "
+                                        "was not stored",
+                                        "%1 is a file name, %2 a number of seconds; OBRAN_VLM_WAIT is an "
+                                        "environment variable name"),
+                                 {vlm_bytes_arg(lock_name), vlm_bytes_arg(limit.text)}));
         return -1;
     }
     vlm_report_error(vlm_msg(VLM_TR("Error", "File is now available", "")));
@@ -193,57 +289,72 @@ void vlm_on_sigint(int signal_number)
 
 namespace {
 
-// Takes the lock: at once when it is free or its holder is provably gone;
-// otherwise waits for it when wait is set, or returns VLM_LOCK_BUSY with
-// *held_by describing the lock, printing nothing about it.
-int lock_store(const char *lock_name, bool wait, vlm_lock_info *held_by)
+// Reports that the lock file cannot be made, with the reason.
+int report_cannot_lock(const char *lock_name, const vlm_arg &reason)
 {
+    vlm_report_error(
+        vlm_msg(VLM_TR("Error", "Cannot open file :%1\n", "%1 is a file name"), {vlm_bytes_arg(lock_name)}));
+    vlm_report_error(vlm_msg(VLM_TR("Error", "Reason is : %1\n", "%1 is a system message"), {reason}));
+    return -1;
+}
+
+// Takes the lock: at once when it is free or its holder is provably gone
+// (or, with break_age >= 0, when it may be broken); otherwise waits for it
+// when wait is set, or returns VLM_LOCK_BUSY with *held_by describing the
+// lock, printing nothing about it.
+int lock_store(const char *lock_name, bool wait, int64_t break_age, vlm_lock_info *held_by)
+{
+    wait_limit limit;
+    if (wait && read_wait_limit(&limit) != 0)
+        return -1;
+    // This run's own lock file, whole before it can ever be seen at the name.
+    vlm_lock_file own;
+    if (vlm_lock_file_build(lock_name, &own) != 0)
+        return report_cannot_lock(lock_name, vlm_errno_arg(errno));
+
     // A lock that exists at the attempt but is gone when looked at was just
     // released by its holder: the attempt is simply made again. The bound
-    // stops on a name that can never be created, such as a dangling link.
+    // stops on a name that can never be made, such as a dangling link.
     int fd = -1;
-    int open_errno = 0;
+    int attempt_errno = 0;
     bool dangling_link = false;
-    // The boot id and host name are read and kept now, so that writing the
-    // record once the lock is held reads no file and allocates nothing.
-    vlm_lock_record warm_up;
-    vlm_own_lock_record(&warm_up);
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        fd = try_lock(lock_name);
-        if (fd >= 0)
+        fd = try_lock(lock_name, &own, true, break_age, held_by);
+        if (fd >= 0) {
+            tell_take_over(lock_name, *held_by);
             return fd;
-        open_errno = errno;
+        }
+        attempt_errno = errno;
         if (path_exists(lock_name)) {
-            // A lock whose holder is provably gone is removed and the attempt
-            // made again; any other lock is waited for.
-            if (take_over_stale_lock(lock_name, held_by))
-                continue;
-            if (wait)
-                return wait_for_lock(lock_name);
+            if (wait) {
+                fd = wait_for_lock(lock_name, &own, limit);
+                vlm_lock_file_close(&own);
+                return fd;
+            }
             // The holder may have let go between the attempt and the look, or
             // another process may be taking a stale lock over right now.
             if (held_by->state == vlm_lock_absent || held_by->state == vlm_lock_gone)
                 continue;
+            vlm_lock_file_close(&own);
             return VLM_LOCK_BUSY;
         }
-        if (open_errno != EEXIST)
+        if (attempt_errno != EEXIST)
             break;
-        // A name that exists only as a link to nothing: exclusive creation
-        // never follows it, so no attempt can ever succeed.
+        // A name that exists only as a link to nothing: a link is never made
+        // through it, so no attempt can ever succeed.
         struct stat st;
         if (lstat(lock_name, &st) == 0 && S_ISLNK(st.st_mode)) {
             dangling_link = true;
             break;
         }
     }
-    vlm_report_error(
-        vlm_msg(VLM_TR("Error", "Cannot open file :%1\n", "%1 is a file name"), {vlm_bytes_arg(lock_name)}));
-    const vlm_arg reason =
-        dangling_link ? vlm_text_arg(
-            VLM_TR("Error", "the lock file name is a symbolic link, which a lock is never made through", ""))
-                      : vlm_errno_arg(open_errno);
-    vlm_report_error(vlm_msg(VLM_TR("Error", "Reason is : %1\n", "%1 is a system message"), {reason}));
-    return -1;
+    vlm_lock_file_close(&own);
+    return report_cannot_lock(
+        lock_name, dangling_link ? vlm_text_arg(VLM_TR("Error",
+                                                       "the lock file name is a symbolic link, which a lock is "
+                                                       "never made through",
+                                                       ""))
+                                 : vlm_errno_arg(attempt_errno));
 }
 
 }  // namespace
@@ -251,31 +362,39 @@ int lock_store(const char *lock_name, bool wait, vlm_lock_info *held_by)
 int vlm_lock_store(const char *lock_name)
 {
     vlm_lock_info held_by;
-    return lock_store(lock_name, true, &held_by);
+    return lock_store(lock_name, true, -1, &held_by);
 }
 
 int vlm_lock_store_now(const char *lock_name, vlm_lock_info *held_by)
 {
-    return lock_store(lock_name, false, held_by);
+    return lock_store(lock_name, false, -1, held_by);
+}
+
+int vlm_lock_store_breaking(const char *lock_name, int64_t break_age, vlm_lock_info *held_by)
+{
+    return lock_store(lock_name, false, break_age, held_by);
 }
 
 int vlm_unlock_store(int lock_fd, const char *lock_name)
 {
-    // The file is removed before its descriptor is closed: closing drops the
-    // flock, and a whole record under a free flock tells waiting processes
-    // that the holder is gone, which must never be seen while the name still
-    // stands for this lock. A file that cannot be removed is left with its
-    // record, so the next run takes it over once this process has ended.
+    // A file that cannot be removed is left with its record, so the next run
+    // takes it over once this process has ended.
+    bool ours = false, removed = false;
     int status = 0;
-    const bool removed = remove(lock_name) == 0;
-    int unlock_errno = errno;
-    const bool closed = close(lock_fd) == 0;
-    if (!closed)
-        unlock_errno = errno;
-    if (!closed || !removed) {
-        vlm_report_error(vlm_msg(VLM_TR("Error", "Error unlocking transaction", "")));
-        errno = unlock_errno;
-        perror("");
+    if (release_lock(lock_fd, lock_name, &ours, &removed) != 0) {
+        const int unlock_errno = errno;
+        if (!ours) {
+            vlm_report_error(vlm_msg(VLM_TR("Error",
+                                            "Lock file %1 was removed or replaced by another process while this run "
+                                            "held it: the store may have had two writers at once (check it with "
+                                            "vlm_dump --check); a lock file must never be removed by hand",
+                                            "%1 is a file name; vlm_dump --check is a command"),
+                                     {vlm_bytes_arg(lock_name)}));
+        } else {
+            vlm_report_error(vlm_msg(VLM_TR("Error", "Error unlocking transaction", "")));
+            errno = unlock_errno;
+            perror("");
+        }
         status = 1;
     }
     // Signals that arrived while the lock was held are delivered now.

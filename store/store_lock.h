@@ -6,14 +6,17 @@
 #include "store/stale_lock.h"
 
 // Takes the store's lock file, waiting (with backoff) while another process
-// holds it, until SIGINT breaks the wait. The lock file carries this
-// process's record and flock (store/stale_lock.h); a lock whose holder is
-// provably gone is removed with a one-line notice and taken. From the
+// holds it, until SIGINT breaks the wait or the wait that OBRAN_VLM_WAIT
+// allows (seconds; unset: no bound) runs out. The lock file carries this
+// process's record and flock from its first instant (store/lock_file.h); a
+// lock whose holder is provably gone is replaced, with a one-line notice
+// (store/stale_lock.h). A lock this user cannot open is said once. From the
 // moment the lock is held until vlm_unlock_store, SIGINT, SIGTERM, SIGHUP
 // and SIGQUIT are held back and delivered after the lock is gone, and
 // SIGPIPE and SIGXFSZ are ignored so that writes fail instead. Reports
 // every outcome it prints (in use, now available, taken over, user break,
-// cannot open). Returns the lock's descriptor, or -1.
+// gave up, cannot open, a malformed OBRAN_VLM_WAIT). Returns the lock's
+// descriptor, or -1.
 int vlm_lock_store(const char *lock_name);
 
 // What vlm_lock_store_now returns when another process may hold the lock.
@@ -25,9 +28,17 @@ enum { VLM_LOCK_BUSY = -2 };
 // VLM_LOCK_BUSY. Otherwise the lock's descriptor, or -1 after a report.
 int vlm_lock_store_now(const char *lock_name, vlm_lock_info *held_by);
 
-// Removes the lock file, then closes it (dropping its flock), then puts
+// As vlm_lock_store_now, and also takes a lock that cannot be judged
+// (vlm_lock_unknown) when no process holds its flock and it is at least
+// break_age seconds old, telling nothing: the caller says what it broke.
+int vlm_lock_store_breaking(const char *lock_name, int64_t break_age, vlm_lock_info *held_by);
+
+// Removes the lock file, when the name still stands for this process's
+// lock, then closes it (dropping its flock), then puts
 // back the signal dispositions and lets held-back signals through.
-// 0 success; 1 after "Error unlocking transaction" and the system's text.
+// 0 success; 1 after "Error unlocking transaction" and the system's text,
+// or after saying that the name no longer stood for this lock (someone
+// removed it by hand: the store may have had two writers).
 int vlm_unlock_store(int lock_fd, const char *lock_name);
 
 #endif

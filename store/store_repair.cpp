@@ -138,13 +138,27 @@ int repair_locked(const char *db, const char *index, int count, bool recompute_t
 }  // namespace
 
 int vlm_repair_store(const char *db_name, const char *index_name, const char *lock_name, int count, bool wait,
-                     bool recompute_totals, vlm_repair_reporter tell, void *context)
+                     bool recompute_totals, vlm_repair_reporter tell, void *context, int64_t break_age)
 {
     repair_listener to{tell, context};
     vlm_lock_info held_by;
-    const int lock_fd = wait ? vlm_lock_store(lock_name) : vlm_lock_store_now(lock_name, &held_by);
+    bool breaking = false;
+    if (!wait && break_age >= 0) {
+        // What is about to be broken is told before it goes.
+        vlm_inspect_lock(lock_name, &held_by);
+        breaking = held_by.state == vlm_lock_unknown;
+        if (breaking) {
+            const vlm_repair_event event{VLM_REPAIR_BREAKING_LOCK, 0, nullptr, &held_by};
+            tell(context, &event);
+        }
+    }
+    const int lock_fd = wait ? vlm_lock_store(lock_name)
+                        : break_age >= 0 ? vlm_lock_store_breaking(lock_name, break_age, &held_by)
+                                         : vlm_lock_store_now(lock_name, &held_by);
     if (lock_fd == VLM_LOCK_BUSY) {
-        const vlm_repair_event event{VLM_REPAIR_LOCK_HELD, 0, nullptr, &held_by};
+        const bool refused_break = breaking && held_by.state == vlm_lock_unknown;
+        const vlm_repair_event event{refused_break ? VLM_REPAIR_BREAK_REFUSED : VLM_REPAIR_LOCK_HELD,
+                                     static_cast<uint64_t>(break_age), nullptr, &held_by};
         tell(context, &event);
     }
     if (lock_fd < 0)

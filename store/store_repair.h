@@ -25,13 +25,16 @@ enum vlm_repair_event_kind {
     VLM_REPAIR_STILL_WRONG,       // violation: one that remains after the repairs
     VLM_REPAIR_LOCK_HELD,         // lock: the lock is held by a live or unprovable holder;
                                   // nothing was changed
+    VLM_REPAIR_BREAKING_LOCK,     // lock: a lock that cannot be judged, about to be broken
+    VLM_REPAIR_BREAK_REFUSED,     // lock: a lock that may not be broken (its flock is held,
+                                  // or it is younger than amount seconds); nothing was changed
 };
 
 struct vlm_repair_event {
     vlm_repair_event_kind kind;
     uint64_t amount;
     const vlm_violation *violation;  // VLM_REPAIR_STILL_WRONG only; valid during the call
-    const vlm_lock_info *lock;       // VLM_REPAIR_LOCK_HELD only; valid during the call
+    const vlm_lock_info *lock;       // the lock events only; valid during the call
 };
 
 // Called with each thing a repair did or found, in order; context is passed
@@ -43,13 +46,17 @@ typedef void (*vlm_repair_reporter)(void *context, const vlm_repair_event *event
 // the totals that differ from a replay are rewritten too. A lock whose
 // holder is provably gone is taken over (with the store's notice); any
 // other lock is waited for when wait is set, else told as
-// VLM_REPAIR_LOCK_HELD and the repair ends without changing anything.
+// VLM_REPAIR_LOCK_HELD and the repair ends without changing anything. With
+// break_age >= 0 (and without wait), a lock that cannot be judged (no
+// holder record, another host of another boot, no boot id) is broken when
+// no process holds its flock and it is at least break_age seconds old: told
+// first as VLM_REPAIR_BREAKING_LOCK, or as VLM_REPAIR_BREAK_REFUSED.
 // Failures to lock, read or write are reported through the store error
 // display and end the repair. 0 when the store is sound afterwards; 1 when
 // it is not (any remaining violation told), the lock is held (told), or
 // after a reported failure.
 int vlm_repair_store(const char *db_name, const char *index_name, const char *lock_name, int count, bool wait,
-                     bool recompute_totals, vlm_repair_reporter tell, void *context);
+                     bool recompute_totals, vlm_repair_reporter tell, void *context, int64_t break_age = -1);
 
 // Rewrites in place every running total of the database db_name (records of
 // count sub-values) that differs from a replay of the values before it, for

@@ -29,6 +29,9 @@ struct transaction_data {
     }
 };
 
+// Whether the last transaction stored its measure (vlm_last_measure_stored).
+bool last_stored = false;
+
 int report(const vlm_message &message)
 {
     vlm_report_error(message);
@@ -56,9 +59,15 @@ int vlm_store_measure(const char *metric, uint32_t key, int32_t time, int count,
     return vlm_store_named_measure(metric, key, nullptr, time, count, values);
 }
 
+bool vlm_last_measure_stored()
+{
+    return last_stored;
+}
+
 int vlm_store_named_measure(const char *metric, uint32_t key, const char *file_name, int32_t time, int count,
                             const int32_t *values)
 {
+    last_stored = false;
     const char *root = vlm_store_root();
     if (root == nullptr)
         return 1;
@@ -119,6 +128,7 @@ int vlm_store_named_measure(const char *metric, uint32_t key, const char *file_n
     } catch (const std::bad_alloc &) {
         report(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
     }
+    last_stored = status == 0;
     if (vlm_unlock_store(lock_fd, data.lock_name) != 0)
         return 1;
     return status == 0 ? 0 : 1;

@@ -40,6 +40,11 @@ int vlm_store_measure(const char *metric, uint32_t key, int32_t time, int count,
 int vlm_store_named_measure(const char *metric, uint32_t key, const char *file_name, int32_t time, int count,
                             const int32_t *values);
 
+// Whether the last add of this process stored its measure: true also when
+// the add then returned 1 because its lock could not be released, so that a
+// caller never retries (and stores twice) a measure that is in the store.
+bool vlm_last_measure_stored();
+
 // Overrides the user part of the store names with a copy of name; a null or
 // empty name clears the override. If the copy cannot be made the failure is
 // reported and the override is left cleared.

@@ -232,7 +232,13 @@ TEST_F(CheckRepair, EachKindOfLockInCheckRepairAndList)
          false,
          "held by process " + own_pid + " on this host, which is running (N s old)",
          "alive," + own_pid + "," + this_host() + ",N"},
-        {"a holder on another host", lock_record(dead, "build-17.example", this_boot_id(), now), dead_pid, false,
+        {"a holder in a container of this kernel (another host name, the same boot)",
+         lock_record(dead, "build-17.example", this_boot_id(), now - 100), dead_pid, false, true,
+         "left by process " + dead_pid +
+             " on host build-17.example of this machine's kernel (a container), which has ended (N s old)",
+         "gone," + dead_pid + ",build-17.example,N"},
+        {"a holder on another host of another boot",
+         lock_record(dead, "build-17.example", "00000000-0000-0000-0000-000000000000", now), dead_pid, false,
          false,
          "held by process " + dead_pid + " on host build-17.example, which cannot be checked from here (N s old)",
          "unknown," + dead_pid + ",build-17.example,N"},
@@ -250,7 +256,16 @@ TEST_F(CheckRepair, EachKindOfLockInCheckRepairAndList)
         }
 
         process_result r = dump({"-metric=m", "--check"});
-        if (c.gone) {
+        if (c.bytes.empty()) {
+            // No add can ever prove a lock without a record stale: a fault.
+            EXPECT_EQ(r.exit_status, 1);
+            EXPECT_EQ(last_line(r.out), "Store m.tester.1: violations found: 2\n");
+            EXPECT_NE(without_ages(r.out).find("Lock file " + lock + " is " + c.phrase +
+                                               ": every add waits for it; vlm_dump --repair --break-lock "
+                                               "removes it\n"),
+                      std::string::npos)
+                << r.out;
+        } else if (c.gone) {
             EXPECT_EQ(r.exit_status, 1);
             EXPECT_EQ(without_ages(last_line(r.out)), "Store m.tester.1: violations found: 2\n");
             EXPECT_NE(without_ages(r.out).find("Lock file " + lock + " is " + c.phrase + "\n"), std::string::npos)
