@@ -132,16 +132,16 @@ bool same_file(const struct stat &a, const struct stat &b)
 
 // Puts own at lock_name in place of the examined file (notes 4 and 6).
 // True when own stands there and the examined file is gone from the name.
+// Own keeps its private name until it stands at the lock name (an unnamed
+// file once linked and unlinked again could not be linked any more).
 bool replace_examined(const char *lock_name, const struct stat &examined, vlm_lock_file *own)
 {
     if (vlm_lock_file_name_privately(own) != 0)
         return false;
     if (renameat2(AT_FDCWD, own->temporary, AT_FDCWD, lock_name, RENAME_EXCHANGE) != 0) {
-        const int error_number = errno;
-        vlm_lock_file_drop_name(own);
-        if (error_number == ENOENT)
+        if (errno == ENOENT)
             return vlm_lock_file_publish(own, lock_name) == 0;  // the name is free: compete for it
-        if (error_number != EINVAL && error_number != ENOSYS && error_number != EOPNOTSUPP)
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
             return false;
         struct stat named;
         if (lstat(lock_name, &named) != 0 || !same_file(named, examined) || unlink(lock_name) != 0)
@@ -151,16 +151,15 @@ bool replace_examined(const char *lock_name, const struct stat &examined, vlm_lo
     struct stat displaced;
     if (lstat(own->temporary, &displaced) == 0 && same_file(displaced, examined)) {
         // The examined file, and only it, is removed: by the private name.
+        // Own now has the lock name alone.
         vlm_lock_file_drop_name(own);
         return true;
     }
     // Another lock stood at the name: it goes back, and own returns to its
-    // private name, which is then dropped.
+    // private name.
     if (vlm_lock_file_is_at(*own, lock_name) &&
-        renameat2(AT_FDCWD, own->temporary, AT_FDCWD, lock_name, RENAME_EXCHANGE) == 0) {
-        vlm_lock_file_drop_name(own);
+        renameat2(AT_FDCWD, own->temporary, AT_FDCWD, lock_name, RENAME_EXCHANGE) == 0)
         return false;
-    }
     // Own was moved away meanwhile: the private name keeps what it holds
     // (never removed here), and own is made afresh.
     free(own->temporary);

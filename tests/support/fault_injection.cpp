@@ -41,6 +41,11 @@ int __real_close(int);
 int __real_remove(const char *);
 int __real_ftruncate(int, off_t);
 int __real_dup(int);
+int __real_flock(int, int);
+ssize_t __real_pwrite(int, const void *, size_t, off_t);
+int __real_linkat(int, const char *, int, const char *, int);
+int __real_renameat2(int, const char *, int, const char *, unsigned);
+int __real_unlink(const char *);
 }
 
 namespace {
@@ -96,13 +101,13 @@ fault_plan &plan()
 // after_call.
 bool must_fail(const char *name, bool *kill_after = nullptr)
 {
-    static long counts[16];
-    static const char *names[16];
+    static long counts[32];
+    static const char *names[32];
     fault_plan &p = plan();
     int slot = 0;
-    while (slot < 16 && names[slot] != nullptr && strcmp(names[slot], name) != 0)
+    while (slot < 32 && names[slot] != nullptr && strcmp(names[slot], name) != 0)
         ++slot;
-    if (slot == 16)
+    if (slot == 32)
         return false;
     names[slot] = name;
     const long n = ++counts[slot];
@@ -239,7 +244,7 @@ int __wrap_fflush(FILE *stream)
 int __wrap_open(const char *path, int flags, ...)
 {
     mode_t mode = 0;
-    if (flags & O_CREAT) {
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
         va_list args;
         va_start(args, flags);
         mode = static_cast<mode_t>(va_arg(args, int));
@@ -277,5 +282,36 @@ int __wrap_dup(int fd)
 {
     bool kill = false;
     return must_fail("dup", &kill) ? -1 : after_call(kill, __real_dup(fd));
+}
+
+int __wrap_flock(int fd, int operation)
+{
+    bool kill = false;
+    return must_fail("flock", &kill) ? -1 : after_call(kill, __real_flock(fd, operation));
+}
+
+ssize_t __wrap_pwrite(int fd, const void *data, size_t size, off_t offset)
+{
+    bool kill = false;
+    return must_fail("pwrite", &kill) ? -1 : after_call(kill, __real_pwrite(fd, data, size, offset));
+}
+
+int __wrap_linkat(int from_dir, const char *from, int to_dir, const char *to, int flags)
+{
+    bool kill = false;
+    return must_fail("linkat", &kill) ? -1 : after_call(kill, __real_linkat(from_dir, from, to_dir, to, flags));
+}
+
+int __wrap_renameat2(int from_dir, const char *from, int to_dir, const char *to, unsigned flags)
+{
+    bool kill = false;
+    return must_fail("renameat2", &kill) ? -1
+                                         : after_call(kill, __real_renameat2(from_dir, from, to_dir, to, flags));
+}
+
+int __wrap_unlink(const char *path)
+{
+    bool kill = false;
+    return must_fail("unlink", &kill) ? -1 : after_call(kill, __real_unlink(path));
 }
 }

@@ -1,0 +1,467 @@
+// The lock file between processes, attacked from outside: runs killed at
+// every step and at random moments while others wait, a take-over raced by
+// a lock removed and made again by hand, bounded waits, and the lock that
+// is not ours to release.
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <random>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "tests/app/vlm_add_fixture.h"
+#include "store/stale_lock.h"
+#include "tests/support/lock_records.h"
+
+namespace {
+
+class LockProtocol : public VlmAddTest {
+protected:
+    std::string db() const { return store_file("m", 1, ".vlm"); }
+    std::string lock() const { return store_file("m", 1, ".lck"); }
+
+    std::string in_use() const
+    {
+        return store_error(
+            "File is currently in use.\n  Please break\n      or wait until previous task has finished\n"
+            "      or remove file: " +
+            lock());
+    }
+
+    child_process spawn_add(const std::string &program, const std::string &file, int value)
+    {
+        const std::vector<std::string> args = {program, "-metric=m", "-file=" + file, std::to_string(value)};
+        return spawn_process(program, args, env);
+    }
+
+    // A faulty vlm_add that stops itself before the k-th call named call.
+    // True when it stopped there; false when it ended first (it makes fewer
+    // such calls), after checking that it ended well.
+    bool stopped_at(const std::string &fault, int value, child_process *child)
+    {
+        env["VLM_FAULT"] = fault + ":stop";
+        *child = spawn_add(VLM_ADD_FAULTY_PATH, "victim", value);
+        env.erase("VLM_FAULT");
+        int status = 0;
+        EXPECT_EQ(waitpid(child->pid, &status, WUNTRACED), child->pid) << fault;
+        if (WIFSTOPPED(status))
+            return true;
+        close(child->out_fd);
+        close(child->err_fd);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << fault;
+        return false;
+    }
+
+    // The values of the records, as a set.
+    std::set<int32_t> stored_values() const
+    {
+        const std::string bytes = read_file_bytes(db());
+        std::set<int32_t> out;
+        for (size_t r = 0; r + 16 <= bytes.size(); r += 16)
+            out.insert(word_at(bytes, r / 4 + 2));
+        return out;
+    }
+
+    // Waits for child at most timeout_ms; a child still running then is
+    // killed and reported.
+    process_result finish_within(child_process &child, int timeout_ms, const std::string &where)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            siginfo_t info = {};
+            if (waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOWAIT | WNOHANG) == 0 &&
+                info.si_pid == child.pid)
+                return finish_process(child);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ADD_FAILURE() << where << ": a run still waits after " << timeout_ms << " ms";
+        kill(child.pid, SIGKILL);
+        return finish_process(child);
+    }
+
+    // Temporary files left in the root.
+    std::vector<std::string> leftovers() const
+    {
+        std::vector<std::string> found;
+        DIR *dir = opendir(root.c_str());
+        if (dir == nullptr)
+            return {"the root cannot be read"};
+        while (const struct dirent *entry = readdir(dir)) {
+            if (strncmp(entry->d_name, ".vlm-", 5) == 0)
+                found.push_back(entry->d_name);
+        }
+        closedir(dir);
+        return found;
+    }
+};
+
+// Samples the lock name from another thread for as long as it lives and
+// remembers any file there that is not a whole holder record.
+class lock_watcher {
+public:
+    explicit lock_watcher(std::string lock_name) : name(std::move(lock_name)), thread([this] { watch(); }) {}
+    ~lock_watcher() { stop(); }
+
+    void stop()
+    {
+        done = true;
+        if (thread.joinable())
+            thread.join();
+    }
+    long samples_seen() const { return samples; }
+    long partial_locks_seen() const { return partial; }
+
+private:
+    void watch()
+    {
+        while (!done) {
+            struct stat st;
+            if (lstat(name.c_str(), &st) == 0) {
+                ++samples;
+                if (st.st_size != static_cast<off_t>(VLM_LOCK_RECORD_SIZE))
+                    ++partial;
+            }
+            const struct timespec pause = {0, 20 * 1000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+
+    std::string name;
+    std::atomic<bool> done{false};
+    std::atomic<long> samples{0};
+    std::atomic<long> partial{0};
+    std::thread thread;
+};
+
+// Calls a run makes from before its lock appears until after it is gone.
+const char *const lock_window_calls[] = {"open",  "flock",  "pwrite", "linkat", "fopen",  "fdopen",
+                                         "dup",   "fread",  "fwrite", "fseek",  "ftell",  "fflush",
+                                         "fclose", "close", "remove", "unlink", "ftruncate"};
+
+// A run killed before each call of its lock window while eight others wait:
+// the lock is never seen without its record, the killed run's lock is taken
+// over at once, every waiting run's measure lands, and the store is sound.
+TEST_F(LockProtocol, KilledAtEveryStepWhileEightRunsWait)
+{
+    ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
+    env["OBRAN_VLM_STRICT"] = "1";  // status 0 then means stored
+    lock_watcher watcher(lock());
+    int kills = 0;
+    int value = 1000;
+    for (const char *call : lock_window_calls) {
+        for (int k = 1; k < 60; ++k) {
+            const std::string where = std::string(call) + ":" + std::to_string(k);
+            child_process victim;
+            if (!stopped_at(where, ++value, &victim))
+                break;
+            std::vector<child_process> writers;
+            std::vector<int32_t> values;
+            for (int i = 0; i < 8; ++i) {
+                values.push_back(++value);
+                writers.push_back(spawn_add(VLM_ADD_PATH, "w" + std::to_string(i), values.back()));
+            }
+            kill(victim.pid, SIGKILL);
+            EXPECT_EQ(finish_process(victim).term_signal, SIGKILL) << where;
+            ++kills;
+            for (child_process &writer : writers) {
+                const process_result r = finish_within(writer, 20000, where);
+                EXPECT_EQ(r.exit_status, 0) << where << r.err;
+            }
+            const std::set<int32_t> stored = stored_values();
+            for (int32_t v : values)
+                EXPECT_EQ(stored.count(v), 1u) << where << ": lost " << v;
+            EXPECT_FALSE(file_exists(lock())) << where;
+            EXPECT_EQ(violations("m", 1), std::vector<std::string>()) << where;
+        }
+    }
+    watcher.stop();
+    EXPECT_EQ(watcher.partial_locks_seen(), 0) << "of " << watcher.samples_seen() << " samples";
+    EXPECT_GT(watcher.samples_seen(), 0);
+    EXPECT_GT(kills, 30);
+    EXPECT_EQ(leftovers(), std::vector<std::string>());
+    const process_result check = run_process(VLM_DUMP_PATH, {VLM_DUMP_PATH, "-metric=m", "--check"}, env);
+    EXPECT_EQ(check.exit_status, 0) << check.out;
+    std::cout << "runs killed inside their lock window: " << kills << "\n";
+}
+
+// Runs killed at random moments, 2,000 of them, among runs that must all
+// land: nothing a surviving run acknowledged is lost, no partial lock is
+// ever seen, nobody waits longer than a take-over takes.
+TEST_F(LockProtocol, TwoThousandRandomKillsAmongWriters)
+{
+    ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
+    env["OBRAN_VLM_STRICT"] = "1";
+    std::mt19937 random(20261213);
+    // A run starts in about a millisecond and is done in one or two more:
+    // most kills land while it starts, looks, waits or writes.
+    std::uniform_int_distribution<int> delay_us(0, 1500);
+    lock_watcher watcher(lock());
+    std::set<int32_t> acknowledged;
+    int kills = 0, value = 0, round = 0, victims = 0;
+    for (; kills < 2000 && round < 1000; ++round) {
+        const std::string where = "round " + std::to_string(round);
+        std::vector<child_process> writers;
+        std::vector<int32_t> writer_values;
+        for (int i = 0; i < 8; ++i) {
+            writer_values.push_back(++value);
+            writers.push_back(spawn_add(VLM_ADD_PATH, "w" + std::to_string(i), writer_values.back()));
+        }
+        for (int i = 0; i < 16; ++i, ++victims) {
+            const int32_t victim_value = -(++value);
+            child_process victim = spawn_add(VLM_ADD_PATH, "v" + std::to_string(i % 4), victim_value);
+            const struct timespec pause = {0, delay_us(random) * 1000L};
+            nanosleep(&pause, nullptr);
+            kill(victim.pid, SIGKILL);
+            const process_result r = finish_process(victim);
+            if (r.term_signal == SIGKILL)
+                ++kills;
+            else if (r.exit_status == 0)
+                acknowledged.insert(victim_value);
+        }
+        for (size_t i = 0; i < writers.size(); ++i) {
+            const process_result r = finish_within(writers[i], 20000, where);
+            EXPECT_EQ(r.exit_status, 0) << where << r.err;
+            if (r.exit_status == 0)
+                acknowledged.insert(writer_values[i]);
+        }
+        // One more add brings forward what the last killed run left, as the
+        // next add of a build does.
+        const process_result sweep = run({"-metric=m", "-file=sweep", std::to_string(++value)});
+        ASSERT_EQ(sweep.exit_status, 0) << where << sweep.err;
+        acknowledged.insert(value);
+        ASSERT_FALSE(file_exists(lock())) << where;
+        ASSERT_EQ(violations("m", 1), std::vector<std::string>()) << where;
+    }
+    watcher.stop();
+    const std::set<int32_t> stored = stored_values();
+    for (int32_t v : acknowledged)
+        EXPECT_EQ(stored.count(v), 1u) << "lost " << v;
+    EXPECT_EQ(watcher.partial_locks_seen(), 0) << "of " << watcher.samples_seen() << " samples";
+    EXPECT_EQ(leftovers(), std::vector<std::string>());
+    std::cout << "killed: " << kills << " of " << victims << " in " << round << " rounds, acknowledged: " << acknowledged.size()
+              << ", lock samples: " << watcher.samples_seen() << "\n";
+    EXPECT_GE(kills, 2000);
+}
+
+// A person removes the examined stale lock and another run puts its live
+// lock there, between the take-over's look and its action: the take-over
+// gives the live lock back untouched and waits for it.
+TEST_F(LockProtocol, TakeOverNeverRemovesALockItDidNotExamine)
+{
+    ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
+    write_file_bytes(lock(), lock_record(unused_pid(), this_host(), this_boot_id(), time(nullptr) - 60));
+
+    child_process taker;
+    ASSERT_TRUE(stopped_at("renameat2:1", 2, &taker));  // looked, about to exchange
+    ASSERT_EQ(remove(lock().c_str()), 0);
+    const std::string live = lock_record(getpid(), this_host(), this_boot_id(), time(nullptr));
+    write_file_bytes(lock(), live);
+    const int live_fd = open(lock().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live_fd, 0);
+    ASSERT_EQ(flock(live_fd, LOCK_EX), 0);
+    struct stat before;
+    ASSERT_EQ(fstat(live_fd, &before), 0);
+
+    kill(taker.pid, SIGCONT);
+    // The taker goes on waiting for the live lock, which stands as it was.
+    ASSERT_TRUE(read_stderr_until(taker, in_use()));
+    const struct timespec pause = {0, 200 * 1000000L};
+    nanosleep(&pause, nullptr);
+    EXPECT_EQ(waitpid(taker.pid, nullptr, WNOHANG), 0);
+    struct stat now;
+    ASSERT_EQ(lstat(lock().c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, before.st_ino);
+    EXPECT_EQ(read_file_bytes(lock()), live);
+    EXPECT_EQ(stored_values(), std::set<int32_t>({1}));
+
+    // Released as a holder releases it: the taker then adds.
+    ASSERT_EQ(remove(lock().c_str()), 0);
+    close(live_fd);
+    const process_result r = finish_within(taker, 20000, "taker");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, in_use() + store_error("File is now available"));
+    EXPECT_EQ(stored_values(), std::set<int32_t>({1, 2}));
+    EXPECT_FALSE(file_exists(lock()));
+    EXPECT_EQ(leftovers(), std::vector<std::string>());
+}
+
+// OBRAN_VLM_WAIT bounds the wait for a live holder (here one stopped inside
+// its lock): the run gives up with one message, stores nothing, leaves the
+// lock alone, and ends with 0, or 2 in strict mode. A value that is not a
+// number of seconds is refused before any wait.
+TEST_F(LockProtocol, WaitLimitGivesUpOnALiveHolder)
+{
+    ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
+    child_process holder;
+    ASSERT_TRUE(stopped_at("fwrite:1", 5, &holder));
+    const std::string lock_before = read_file_bytes(lock());
+    ASSERT_EQ(lock_before.size(), VLM_LOCK_RECORD_SIZE);
+    const std::string gave_up = [&](const std::string &limit) {
+        return store_error("Gave up waiting for lock file " + lock() + " after " + limit +
+                           " s (OBRAN_VLM_WAIT): the measure was not stored");
+    }("0.3");
+
+    struct wait_case {
+        const char *limit;
+        const char *strict;
+        int status;
+        std::string err;
+    };
+    const std::string not_seconds = "OBRAN_VLM_WAIT is not a number of seconds: ";
+    const wait_case cases[] = {
+        {"0.3", "", 0, in_use() + gave_up},
+        {"0.3", "1", 2, in_use() + gave_up},
+        {"0", "1", 2,
+         in_use() + store_error("Gave up waiting for lock file " + lock() +
+                                " after 0 s (OBRAN_VLM_WAIT): the measure was not stored")},
+        {"abc", "", 0, store_error(not_seconds + "abc")},
+        {"-1", "1", 2, store_error(not_seconds + "-1")},
+        {"5s", "", 0, store_error(not_seconds + "5s")},
+        {".", "", 0, store_error(not_seconds + ".")},
+    };
+    for (const wait_case &c : cases) {
+        env["OBRAN_VLM_WAIT"] = c.limit;
+        env["OBRAN_VLM_STRICT"] = c.strict;
+        const auto start = std::chrono::steady_clock::now();
+        child_process waiter = spawn_add(VLM_ADD_PATH, "b", 7);
+        const process_result r = finish_within(waiter, 10000, c.limit);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.exit_status, c.status) << c.limit;
+        EXPECT_EQ(r.err, c.err) << c.limit;
+        if (std::string(c.limit) == "0.3") {
+            EXPECT_GE(seconds, 0.3) << c.limit;
+        }
+        EXPECT_EQ(read_file_bytes(lock()), lock_before) << c.limit;
+        EXPECT_EQ(stored_values(), std::set<int32_t>({1})) << c.limit;
+    }
+    env.erase("OBRAN_VLM_WAIT");
+    env.erase("OBRAN_VLM_STRICT");
+    kill(holder.pid, SIGCONT);
+    EXPECT_EQ(finish_process(holder).exit_status, 0);
+    EXPECT_EQ(stored_values(), std::set<int32_t>({1, 5}));
+}
+
+// A lock whose holder record shows another host name but this very kernel
+// (a container on the same machine), and holders with the longest host
+// name Linux allows: the flock decides, and a dead holder's lock is taken.
+TEST_F(LockProtocol, SameKernelOtherHostNameIsJudgedByItsFlock)
+{
+    ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
+    const std::string longest(64, 'h');
+    for (const std::string &host : {std::string("container-7f3a"), longest}) {
+        write_file_bytes(lock(), lock_record(unused_pid(), host, this_boot_id(), time(nullptr) - 5));
+        const process_result r = run({"-metric=m", "-file=b", "2"});
+        EXPECT_EQ(r.exit_status, 0) << host;
+        EXPECT_NE(r.err.find("Lock file " + lock() + " was left by process " + std::to_string(unused_pid()) +
+                             ", which has ended"),
+                  std::string::npos)
+            << host << r.err;
+        EXPECT_FALSE(file_exists(lock())) << host;
+    }
+    EXPECT_EQ(stored_values(), std::set<int32_t>({1, 2}));
+}
+
+// vlm_add's own lock record holds a 64-byte host name whole (a UTS namespace
+// of its own; root only).
+TEST_F(LockProtocol, RecordHoldsTheLongestHostName)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a host name of its own needs root";
+    ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
+    const std::string longest(64, 'h');
+    env["VLM_FAULT"] = "fwrite:1:stop";
+    const std::vector<std::string> args = {VLM_ADD_FAULTY_PATH, "-metric=m", "-file=b", "2"};
+    child_process holder = spawn_process(VLM_ADD_FAULTY_PATH, args, env, [&] {
+        if (unshare(CLONE_NEWUTS) != 0 || sethostname(longest.data(), longest.size()) != 0)
+            _exit(99);
+    });
+    env.erase("VLM_FAULT");
+    int status = 0;
+    ASSERT_EQ(waitpid(holder.pid, &status, WUNTRACED), holder.pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+    const std::string bytes = read_file_bytes(lock());
+    vlm_lock_record record;
+    ASSERT_TRUE(vlm_decode_lock_record(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &record));
+    EXPECT_EQ(std::string(record.host), longest);
+    EXPECT_EQ(std::string(record.boot_id), this_boot_id());
+
+    // Killed inside its lock: a run of the host's own name takes it over.
+    kill(holder.pid, SIGKILL);
+    finish_process(holder);
+    const process_result r = run({"-metric=m", "-file=c", "3"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_NE(r.err.find("which has ended; the lock,"), std::string::npos) << r.err;
+    EXPECT_EQ(stored_values(), std::set<int32_t>({1, 3}));
+}
+
+// The release of the lock: a failed removal after a stored measure is told
+// and is no "not stored" in strict mode; a lock name that no longer stands
+// for the run's lock (removed by hand, another lock there) is left alone and
+// the run says so.
+TEST_F(LockProtocol, ReleaseTellsWhatHappenedToTheLock)
+{
+    ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
+    env["OBRAN_VLM_STRICT"] = "1";
+    env["VLM_FAULT"] = "remove:1:EIO";
+    process_result r = run({"-metric=m", "-file=a", "2"}, VLM_ADD_FAULTY_PATH);
+    env.erase("VLM_FAULT");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, store_error("Error unlocking transaction") + "Input/output error\n");
+    EXPECT_EQ(stored_values(), std::set<int32_t>({1, 2}));
+    // The lock left behind names an ended run: the next add takes it over.
+    r = run({"-metric=m", "-file=a", "3"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_NE(r.err.find("which has ended; the lock,"), std::string::npos) << r.err;
+
+    child_process holder;
+    ASSERT_TRUE(stopped_at("fwrite:1", 4, &holder));
+    ASSERT_EQ(remove(lock().c_str()), 0);
+    const std::string other = lock_record(getpid(), this_host(), this_boot_id(), time(nullptr));
+    write_file_bytes(lock(), other);
+    kill(holder.pid, SIGCONT);
+    r = finish_process(holder);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, store_error("Lock file " + lock() +
+                                 " was removed or replaced by another process while this run held it: the store "
+                                 "may have had two writers at once (check it with vlm_dump --check); a lock file "
+                                 "must never be removed by hand"));
+    EXPECT_EQ(read_file_bytes(lock()), other);
+    EXPECT_EQ(stored_values(), std::set<int32_t>({1, 2, 3, 4}));
+}
+
+// A lock record whose time is the earliest or the latest 64-bit time: ages
+// saturate instead of overflowing.
+TEST_F(LockProtocol, ExtremeRecordTimesGiveSaturatedAges)
+{
+    EXPECT_EQ(vlm_lock_age(100, INT64_MIN), INT64_MAX);
+    EXPECT_EQ(vlm_lock_age(-100, INT64_MAX), 0);
+    EXPECT_EQ(vlm_lock_age(INT64_MAX, INT64_MIN), INT64_MAX);
+    EXPECT_EQ(vlm_lock_age(100, 40), 60);
+
+    ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
+    for (const int64_t when : {INT64_MIN, INT64_MAX}) {
+        write_file_bytes(lock(), lock_record(unused_pid(), this_host(), this_boot_id(), when));
+        const process_result list = run_process(VLM_DUMP_PATH, {VLM_DUMP_PATH, "--list", "--csv"}, env);
+        EXPECT_EQ(list.exit_status, 0) << list.err;
+        const std::string age = when == INT64_MIN ? std::to_string(INT64_MAX) : "0";
+        EXPECT_NE(list.out.find(",gone," + std::to_string(unused_pid()) + "," + this_host() + "," + age + "\n"),
+                  std::string::npos)
+            << list.out;
+        const process_result r = run({"-metric=m", "-file=b", "2"});
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_NE(r.err.find("the lock, " + age + " s old, was taken over"), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
