@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "app/console_output.h"
+
 QString dump_describe_lock(const vlm_lock_info &info)
 {
     const QString pid = QString::number(info.record.pid);
@@ -20,7 +22,7 @@ QString dump_describe_lock(const vlm_lock_info &info)
             return QCoreApplication::translate(
                        "Dump", "held by process %1 on host %2, which cannot be checked from here (%3 s old)",
                        "follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a number of seconds")
-                .arg(pid, QString::fromLocal8Bit(info.record.host), age);
+                .arg(pid, vlm_escape_controls(QString::fromLocal8Bit(info.record.host), true), age);
         return QCoreApplication::translate("Dump",
                                            "without a holder record, so its holder cannot be checked (%1 s old)",
                                            "follows 'lock file NAME'; %1 is a number of seconds")
