@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cstring>
 
+#include "app/message_text.h"
 #include "app/utf8_text.h"
 #include "common/messages/identity.h"
 
@@ -49,6 +50,35 @@ QString vlm_local_text(const char *bytes, qsizetype size)
         i += length;
     }
     return text;
+}
+
+QString vlm_escape_controls(const QString &text, bool keep_tab)
+{
+    const auto escaped = [keep_tab](char16_t u) {
+        return u < 0x80 && vlm_is_control_byte(static_cast<unsigned char>(u)) && !(keep_tab && u == '\t');
+    };
+    qsizetype i = 0;
+    while (i < text.size() && !escaped(text.at(i).unicode()))
+        ++i;
+    if (i == text.size())
+        return text;  // the common case: nothing to escape, nothing copied
+    QString shown = text.left(i);
+    for (; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (escaped(u)) {
+            char escape[5];
+            vlm_control_escape(static_cast<unsigned char>(u), escape);
+            shown += QLatin1String(escape, 4);
+        } else {
+            shown += text.at(i);
+        }
+    }
+    return shown;
+}
+
+QString vlm_shown_text(const char *bytes, qsizetype size)
+{
+    return vlm_escape_controls(vlm_local_text(bytes, size), true);
 }
 
 QByteArray vlm_local_bytes(const QString &text)

@@ -18,6 +18,16 @@
 // therefore reaches the stream, and the file system, exactly as it was.
 QString vlm_local_text(const char *bytes, qsizetype size = -1);
 
+// text with each control character (U+0000 to U+001F, U+007F) written as
+// vlm_control_escape writes it ("\x1b"): a name as a terminal may see it,
+// with no escape sequence left to act. Other characters are kept, and so is
+// a tab when keep_tab is set (messages: a tab moves the cursor, no more).
+QString vlm_escape_controls(const QString &text, bool keep_tab = false);
+
+// vlm_local_text of bytes with its control characters but tab escaped
+// (vlm_escape_controls): a file, metric or user name as a message shows it.
+QString vlm_shown_text(const char *bytes, qsizetype size = -1);
+
 // text as bytes: UTF-8, with each lone surrogate U+DC80..U+DCFF made by
 // vlm_local_text turned back into its byte.
 QByteArray vlm_local_bytes(const QString &text);

@@ -113,7 +113,15 @@ void append_arg(text_buffer *b, const vlm_arg &arg)
     switch (arg.kind) {
     case VLM_ARG_BYTES:
     case VLM_ARG_LOCAL8BIT:
-        append(b, arg.bytes != nullptr ? arg.bytes : "");
+        for (const char *c = arg.bytes != nullptr ? arg.bytes : ""; *c != '\0'; ++c) {
+            char escape[5];
+            if (vlm_is_control_byte(static_cast<unsigned char>(*c)) && *c != '\t') {
+                vlm_control_escape(static_cast<unsigned char>(*c), escape);
+                append(b, escape, 4);
+            } else {
+                append(b, c, 1);
+            }
+        }
         break;
     case VLM_ARG_LATIN1:
         append(b, arg.latin1);

@@ -14,9 +14,9 @@ QString vlm_arg_text(const vlm_arg &arg)
 {
     switch (arg.kind) {
     case VLM_ARG_BYTES:
-        return vlm_local_text(arg.bytes != nullptr ? arg.bytes : "");
+        return vlm_shown_text(arg.bytes != nullptr ? arg.bytes : "");
     case VLM_ARG_LOCAL8BIT:
-        return QString::fromLocal8Bit(arg.bytes != nullptr ? arg.bytes : "");
+        return vlm_escape_controls(QString::fromLocal8Bit(arg.bytes != nullptr ? arg.bytes : ""), true);
     case VLM_ARG_LATIN1:
         return QString::fromLatin1(arg.latin1);
     case VLM_ARG_ERRNO:

@@ -10,7 +10,8 @@
 // when none has it, or when no application object exists).
 QString vlm_translated(const vlm_text &text);
 
-// The value of one marker as a text: bytes without loss (vlm_local_text),
+// The value of one marker as a text: bytes without loss and with their
+// control characters but tab escaped (vlm_shown_text),
 // the system's text of an error number (strerror, in the current locale),
 // a translated text.
 QString vlm_arg_text(const vlm_arg &arg);

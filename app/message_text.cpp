@@ -75,6 +75,21 @@ vlm_arg vlm_text_arg(vlm_text text)
     return arg;
 }
 
+bool vlm_is_control_byte(unsigned char c)
+{
+    return c < 0x20 || c == 0x7f;
+}
+
+void vlm_control_escape(unsigned char c, char out[5])
+{
+    static const char hex[] = "0123456789abcdef";
+    out[0] = '\\';
+    out[1] = 'x';
+    out[2] = hex[c >> 4];
+    out[3] = hex[c & 0xF];
+    out[4] = '\0';
+}
+
 vlm_message vlm_msg(vlm_text text, std::initializer_list<vlm_arg> args)
 {
     vlm_message message;

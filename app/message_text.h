@@ -25,6 +25,8 @@ struct vlm_text {
 // (scripts/update-translations), so the translation files keep every text.
 #define VLM_TR(context, source, comment) (vlm_text{context, source, comment})
 
+// Both kinds of bytes are names: their control characters but tab are shown
+// escaped (vlm_control_escape) wherever a marker is filled from them.
 enum vlm_arg_kind : int32_t {
     VLM_ARG_BYTES,      // bytes: a name as the system holds it, shown without loss
     VLM_ARG_LOCAL8BIT,  // bytes: read in the local 8-bit encoding (bytes it cannot read become U+FFFD)
@@ -59,6 +61,15 @@ vlm_arg vlm_number_arg(int64_t number);                  // decimal, as QString:
 vlm_arg vlm_key_arg(uint32_t key);                       // "0x" and eight lower-case hex digits
 vlm_arg vlm_errno_arg(int error_number);
 vlm_arg vlm_text_arg(vlm_text text);
+
+// Whether byte c is a control character (below 0x20, or 0x7f): a name that
+// carries one is shown with it escaped, so that no escape sequence of a
+// name reaches a terminal.
+bool vlm_is_control_byte(unsigned char c);
+
+// Writes the escape that shows control byte c, "\x" and two lower-case
+// hexadecimal digits ("\x1b" for ESC), and a NUL into out.
+void vlm_control_escape(unsigned char c, char out[5]);
 
 // A message of text with the values of its markers in order (at most
 // VLM_MAX_ARGS; further ones are dropped).

@@ -183,7 +183,7 @@ bool dump_read_csv_records(const char *text, size_t size, dump_csv_records *out,
             *problem = at_line(first_line, QCoreApplication::translate(
                                                "Dump", "'%1' is not a time stamp such as 2026-12-12T13:34:19Z",
                                                "%1 what the file holds; keep the time as it is")
-                                               .arg(vlm_local_text(fields[0].c_str())));
+                                               .arg(vlm_shown_text(fields[0].c_str())));
             return false;
         }
         if (time == 0) {
@@ -198,7 +198,7 @@ bool dump_read_csv_records(const char *text, size_t size, dump_csv_records *out,
             *problem = at_line(first_line, QCoreApplication::translate(
                                                "Dump", "'%1' is not a file key such as 0x56505294",
                                                "%1 what the file holds")
-                                               .arg(vlm_local_text(fields[1].c_str())));
+                                               .arg(vlm_shown_text(fields[1].c_str())));
             return false;
         }
         for (size_t i = 0; i < 2 * n; ++i) {
@@ -206,7 +206,7 @@ bool dump_read_csv_records(const char *text, size_t size, dump_csv_records *out,
             if (!read_int32(fields[3 + i], &number)) {
                 *problem = at_line(first_line, QCoreApplication::translate(
                                                    "Dump", "'%1' is not a 32-bit integer", "%1 what the file holds")
-                                                   .arg(vlm_local_text(fields[3 + i].c_str())));
+                                                   .arg(vlm_shown_text(fields[3 + i].c_str())));
                 return false;
             }
             (i % 2 == 0 ? out->values : out->totals).push_back(number);

@@ -6,7 +6,7 @@
 
 QString dump_local_text(const std::string &text)
 {
-    return vlm_local_text(text.data(), static_cast<qsizetype>(text.size()));
+    return vlm_shown_text(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 size_t dump_mean_text(int64_t sum, uint64_t count, int decimals, char *out)

@@ -8,7 +8,8 @@
 #include <string>
 
 // text (a file or store name in the local 8-bit encoding) as a QString, for
-// filling a message.
+// filling a message: its bytes kept, its control characters escaped
+// (vlm_shown_text).
 QString dump_local_text(const std::string &text);
 
 // Writes the mean of sum over count (count > 0) with decimals (1 to 3)

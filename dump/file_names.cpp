@@ -47,7 +47,7 @@ dump_status read_list(const char *list_name, vlm_names *names)
     else if (status == VLM_NAMES_READ_FAILED)
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to read the names list %1: %2",
                                                      "%1 is a file name; %2 a system message")
-                             .arg(vlm_local_text(list_name), QString::fromLocal8Bit(strerror(errno))));
+                             .arg(vlm_shown_text(list_name), QString::fromLocal8Bit(strerror(errno))));
     return status == VLM_NAMES_READ_OK ? DUMP_OK : DUMP_FAILURE;
 }
 
@@ -199,7 +199,7 @@ QString dump_name_text(const char *name)
         else
             bytes += *p;
     }
-    return vlm_local_text(bytes.constData(), bytes.size());
+    return vlm_shown_text(bytes.constData(), bytes.size());
 }
 
 dump_status dump_check_file_known(const store_files &files, const char *file_name, uint32_t key,

@@ -24,7 +24,8 @@ std::string dump_names_file(const store_files &files);
 dump_status dump_load_names(const store_files &files, const char *list_name, vlm_names *names);
 
 // name as a table or a message shows it: on one line, with backslash, line
-// feed and tab written as in the catalogue.
+// feed and tab written as in the catalogue and every other control character
+// as "\xNN" (vlm_control_escape).
 QString dump_name_text(const char *name);
 
 // For --file=file_name (key: its key): DUMP_OK when the store holds a record

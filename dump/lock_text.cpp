@@ -4,11 +4,13 @@
 #include <cstring>
 #include <pwd.h>
 
+#include "app/console_output.h"
+
 QString dump_describe_lock(const vlm_lock_info &info)
 {
     const QString pid = QString::number(info.record.pid);
     const QString age = QString::number(info.age);
-    const QString host = QString::fromLocal8Bit(info.record.host);
+    const QString host = vlm_escape_controls(QString::fromLocal8Bit(info.record.host), true);
     switch (info.state) {
     case vlm_lock_alive:
         if (!info.same_host)

@@ -84,6 +84,9 @@ dump_status run(const dump_options &options)
         return status;
     if (options.mode == DUMP_MODE_CHECK)
         return dump_check_store(files);
+    if ((options.mode == DUMP_MODE_REPAIR || options.mode == DUMP_MODE_SET_LABELS) &&
+        dump_check_store_directories(options) != DUMP_OK)
+        return DUMP_FAILURE;
     if (options.mode == DUMP_MODE_REPAIR) {
         status = dump_repair_store(files, options.wait, options.recompute_totals, options.break_lock);
         if (status == DUMP_OK && options.names_list != nullptr)

@@ -217,7 +217,7 @@ dump_status dump_export_records(const dump_options &options, const store_files &
         if (!dump_openmetrics_label_value(user, &text)) {
             vlm_report_error(refusal(
                 option, QCoreApplication::translate("Dump", "the user name %1, which is not UTF-8", "%1 is a user name")
-                            .arg(vlm_local_text(user.c_str()))));
+                            .arg(vlm_shown_text(user.c_str()))));
             return DUMP_FAILURE;
         }
         writer.head = family + "{user=\"" + text + "\",file=\"";
@@ -225,14 +225,14 @@ dump_status dump_export_records(const dump_options &options, const store_files &
         if (!dump_influx_measurement(metric, &writer.head)) {
             vlm_report_error(refusal(
                 option, QCoreApplication::translate("Dump", "the metric %1 as a measurement", "%1 is a metric name")
-                            .arg(vlm_local_text(metric.c_str()))));
+                            .arg(vlm_shown_text(metric.c_str()))));
             return DUMP_FAILURE;
         }
         writer.head += ",file=";
         if (!dump_influx_tag_value(user, &text)) {
             vlm_report_error(refusal(
                 option, QCoreApplication::translate("Dump", "the user name '%1' as a tag", "%1 is a user name")
-                            .arg(vlm_local_text(user.c_str()))));
+                            .arg(vlm_shown_text(user.c_str()))));
             return DUMP_FAILURE;
         }
         writer.user_tag = ",user=" + text + " ";
@@ -256,7 +256,7 @@ dump_status dump_export_records(const dump_options &options, const store_files &
                                                                          "the label %1 as a field name; name the "
                                                                          "values with --labels",
                                                                          "%1 is a label; do not translate --labels")
-                                                 .arg(vlm_local_text(name.c_str()))));
+                                                 .arg(vlm_shown_text(name.c_str()))));
             return DUMP_FAILURE;
         }
     }

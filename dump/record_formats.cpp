@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/console_output.h"
+#include "app/message_text.h"
 #include "store/store_format.h"
 
 namespace {
@@ -29,6 +30,8 @@ int dump_table_width(const char *name)
     for (const char *p = name; *p != '\0'; ++p) {
         if (*p == '\\' || *p == '\n' || *p == '\t')
             width += 2;
+        else if (vlm_is_control_byte(static_cast<unsigned char>(*p)))
+            width += 4;
         else if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
             ++width;
     }
@@ -216,6 +219,11 @@ void dump_write_file_column(output_buffer *out, const vlm_names *names, uint32_t
                 output_char(out, '\\');
                 output_char(out, *p == '\\' ? '\\' : *p == '\n' ? 'n' : 't');
                 width += 2;
+            } else if (vlm_is_control_byte(static_cast<unsigned char>(*p))) {
+                char escape[5];
+                vlm_control_escape(static_cast<unsigned char>(*p), escape);
+                output_bytes(out, escape, 4);
+                width += 4;
             } else {
                 output_char(out, *p);
                 if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)

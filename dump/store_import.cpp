@@ -16,6 +16,7 @@
 #include "dump/output_buffer.h"
 #include "dump/store_selection.h"
 #include "dump/value_labels.h"
+#include "store/directory_links.h"
 #include "store/store_names.h"
 #include "store/store_paths.h"
 #include "store/vlm_store.h"
@@ -147,9 +148,11 @@ dump_status dump_import_store(const dump_options &options)
                                                          "OBRAN_VLM_ROOT",
                                                          "%1 is a metric, %2 a user name; do not translate "
                                                          "OBRAN_VLM_ROOT")
-                                 .arg(vlm_local_text(options.metric), vlm_local_text(user)));
+                                 .arg(vlm_shown_text(options.metric), vlm_shown_text(user)));
         return DUMP_FAILURE;
     }
+    if (vlm_check_store_directories(root, options.metric, user) != 0)
+        return DUMP_FAILURE;
     store_entry entry;
     entry.name = vlm_store_name_prefix(options.metric, user) + std::to_string(records.count);
     entry.base = std::string(root) + "/" + entry.name;

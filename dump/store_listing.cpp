@@ -45,10 +45,12 @@ std::string iso_time(int32_t time)
     return std::string(text, static_cast<size_t>(dump_shown_time_length()));
 }
 
-// The row's columns, as local 8-bit bytes.
+// The row's columns, as local 8-bit bytes for the table: the control
+// characters of metric and user escaped.
 std::vector<std::string> row_texts(const listing_row &row)
 {
-    const QByteArray metric = vlm_local_bytes(row.metric), user = vlm_local_bytes(row.user);
+    const QByteArray metric = vlm_local_bytes(vlm_escape_controls(row.metric)),
+                     user = vlm_local_bytes(vlm_escape_controls(row.user));
     return {metric.toStdString(), user.toStdString(), row.count, row.records,  row.keys,
             row.first,            row.last,           row.db_bytes, row.index_bytes, row.lock,
             row.lock_pid,         row.lock_host,      row.lock_age};
@@ -200,7 +202,7 @@ dump_status dump_list_stores(dump_format format)
     if (!dump_scan_stores(root, std::string(), &stores)) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to read the directory %1: %2",
                                                      "%1 is a directory name; %2 a system message")
-                             .arg(vlm_local_text(root), QString::fromLocal8Bit(strerror(errno))));
+                             .arg(vlm_shown_text(root), QString::fromLocal8Bit(strerror(errno))));
         return DUMP_FAILURE;
     }
     std::vector<listing_row> rows(stores.size());

@@ -11,6 +11,7 @@
 
 #include "app/console_output.h"
 #include "dump/dump_text.h"
+#include "store/directory_links.h"
 #include "store/store_format.h"
 #include "store/store_names.h"
 #include "store/store_paths.h"
@@ -145,6 +146,17 @@ bool dump_scan_stores(const std::string &dir, const std::string &prefix, std::ve
     return true;
 }
 
+dump_status dump_check_store_directories(const dump_options &options)
+{
+    if (options.store_path != nullptr)
+        return DUMP_OK;
+    const char *root = vlm_store_root();
+    const char *user = options.user != nullptr ? options.user : vlm_resolve_user();
+    if (root == nullptr || user == nullptr)
+        return DUMP_OK;  // reported by the selection, which comes first
+    return vlm_check_store_directories(root, options.metric, user) == 0 ? DUMP_OK : DUMP_FAILURE;
+}
+
 store_files dump_store_files(const store_entry &entry)
 {
     return files_of_base(entry.base, entry.count);
@@ -193,20 +205,20 @@ dump_status dump_select_store(const dump_options &options, store_files *out)
         vlm_report_error(options.count < 0
                              ? QCoreApplication::translate("Dump", "No store for metric %1 and user %2 in %3",
                                                            "%1 is a metric, %2 a user name, %3 a directory")
-                                   .arg(vlm_local_text(options.metric), vlm_local_text(user),
-                                        vlm_local_text(root))
+                                   .arg(vlm_shown_text(options.metric), vlm_shown_text(user),
+                                        vlm_shown_text(root))
                              : QCoreApplication::translate("Dump",
                                                            "No store for metric %1 and user %2 with %3 sub-values in %4",
                                                            "%1 is a metric, %2 a user name, %3 a number, %4 a directory")
-                                   .arg(vlm_local_text(options.metric), vlm_local_text(user),
-                                        QString::number(options.count), vlm_local_text(root)));
+                                   .arg(vlm_shown_text(options.metric), vlm_shown_text(user),
+                                        QString::number(options.count), vlm_shown_text(root)));
         print_counts(counts);  // the counts there are, if any
         return DUMP_FAILURE;
     }
     vlm_report_error(QCoreApplication::translate("Dump",
                                                  "Several stores hold metric %1 for user %2; choose one with -count=N:",
                                                  "%1 is a metric, %2 a user name; do not translate -count=N")
-                         .arg(vlm_local_text(options.metric), vlm_local_text(user)));
+                         .arg(vlm_shown_text(options.metric), vlm_shown_text(user)));
     print_counts(stores);
     return DUMP_USAGE;
 }

@@ -44,6 +44,13 @@ bool dump_scan_stores(const std::string &dir, const std::string &prefix, std::ve
 // another count) and returns its status; DUMP_OK with *out filled.
 dump_status dump_select_store(const dump_options &options, store_files *out);
 
+// For the commands that write a store (--repair, --set-labels): a store
+// named by metric and user whose directories below OBRAN_VLM_ROOT pass
+// through a symbolic link is refused (store/directory_links.h), DUMP_FAILURE
+// after the store's report. A store named by its path is the caller's own
+// choice and is not looked at.
+dump_status dump_check_store_directories(const dump_options &options);
+
 // The store files of an entry found by dump_scan_stores.
 store_files dump_store_files(const store_entry &entry);
 

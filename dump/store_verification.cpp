@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/console_output.h"
@@ -15,6 +17,7 @@
 #include "store/record_reader.h"
 #include "store/store_check.h"
 #include "store/store_format.h"
+#include "store/store_leftovers.h"
 #include "store/store_paths.h"
 #include "store/store_repair.h"
 
@@ -282,9 +285,41 @@ dump_status dump_check_store(const store_files &files)
     return output_finish(standard_output, violations == 0 ? DUMP_OK : DUMP_FAILURE);
 }
 
+namespace {
+
+// Where the temporaries of the store's directory are removed from.
+struct leftover_printer {
+    output_buffer *out;
+    const char *directory;
+};
+
+void print_leftover(void *context, const char *name)
+{
+    const leftover_printer *printer = static_cast<const leftover_printer *>(context);
+    std::string path = strcmp(printer->directory, "/") == 0 ? std::string() : std::string(printer->directory);
+    path += '/';
+    path += name;
+    output_local(printer->out,
+                 QCoreApplication::translate("Dump", "Removed the temporary file %1, left by a run that has ended\n",
+                                             "%1 is a file name")
+                     .arg(dump_local_text(path)));
+}
+
+}  // namespace
+
 dump_status dump_repair_store(const store_files &files, bool wait, bool recompute_totals, bool break_lock)
 {
     output_buffer *const standard_output = output_open_standard();
+    // First the temporaries of runs killed before their rename (an index
+    // rebuild, a labels file): each holds a flock while its run lives, so
+    // this needs no store lock, and the rebuild below finds none left.
+    if (char *directory = vlm_directory_of(files.index_name.c_str())) {
+        leftover_printer leftovers{standard_output, directory};
+        if (vlm_remove_leftovers(directory, print_leftover, &leftovers) != 0) {
+            // An unreadable directory fails the repair's own opens, which report it.
+        }
+        free(directory);
+    }
     repair_printer printer{standard_output, &files};
     const int status = vlm_repair_store(files.db_name.c_str(), files.index_name.c_str(), files.lock_name.c_str(),
                                         files.count, wait, recompute_totals, print_repair, &printer,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/console_output.h"
+#include "app/message_text.h"
 #include "app/message_qt.h"
 #include "dump/chart_axes.h"
 #include "dump/dump_text.h"
@@ -121,8 +122,16 @@ void write_escaped(output_buffer *out, const QString &text)
         case '>': output_text(out, "&gt;"); break;
         case '"': output_text(out, "&quot;"); break;
         default:
-            // Control characters are not allowed in XML 1.0 texts.
-            output_char(out, static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
+            // Control characters are not allowed in XML 1.0 texts, and a
+            // chart written to a terminal must not carry escape sequences:
+            // they are shown escaped, as in the other text outputs.
+            if (vlm_is_control_byte(static_cast<unsigned char>(c))) {
+                char escape[5];
+                vlm_control_escape(static_cast<unsigned char>(c), escape);
+                output_bytes(out, escape, 4);
+            } else {
+                output_char(out, c);
+            }
         }
     }
 }
@@ -550,7 +559,7 @@ dump_status dump_write_chart(const dump_chart &chart, const char *svg_name)
     if (stream == nullptr) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
                                                      "%1 is a file name; %2 a system message")
-                             .arg(vlm_local_text(svg_name), QString::fromLocal8Bit(strerror(errno))));
+                             .arg(vlm_shown_text(svg_name), QString::fromLocal8Bit(strerror(errno))));
         return DUMP_FAILURE;
     }
     output_open(&chart_output, stream);
@@ -564,7 +573,7 @@ dump_status dump_write_chart(const dump_chart &chart, const char *svg_name)
     if (!written) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
                                                      "%1 is a file name; %2 a system message")
-                             .arg(vlm_local_text(svg_name), QString::fromLocal8Bit(strerror(write_errno))));
+                             .arg(vlm_shown_text(svg_name), QString::fromLocal8Bit(strerror(write_errno))));
         return DUMP_FAILURE;
     }
     return DUMP_OK;
@@ -583,7 +592,7 @@ dump_status dump_write_svg(const store_files &files, const vlm_record_selection 
     else if (request.every != nullptr && file_name != nullptr)
         chart.title = QCoreApplication::translate("Dump", "Means per %1 of %2 in %3",
                                                   "chart title; %1 is a period (1d, 1w...), %2 a file name, %3 a store name")
-                          .arg(period_text, vlm_local_text(file_name), dump_local_text(files.label));
+                          .arg(period_text, vlm_shown_text(file_name), dump_local_text(files.label));
     else if (request.every != nullptr)
         chart.title = QCoreApplication::translate("Dump", "Means per %1 of %2",
                                                   "chart title; %1 is a period (1d, 1w...), %2 a store name")
@@ -595,7 +604,7 @@ dump_status dump_write_svg(const store_files &files, const vlm_record_selection 
     else if (file_name != nullptr)
         chart.title = QCoreApplication::translate("Dump", "Values of %1 in %2",
                                                   "chart title; %1 is a file name, %2 a store name")
-                          .arg(vlm_local_text(file_name), dump_local_text(files.label));
+                          .arg(vlm_shown_text(file_name), dump_local_text(files.label));
     else
         chart.title = QCoreApplication::translate("Dump", "Running totals of %1", "chart title; %1 is a store name")
                           .arg(dump_local_text(files.label));

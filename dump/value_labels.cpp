@@ -65,7 +65,7 @@ bool check_labels(const dump_value_labels &labels, int count, QString *problem)
         for (const std::string &name : {dump_value_name(&labels, i), dump_total_name(&labels, i)}) {
             if (!seen.insert(name).second) {
                 *problem = QCoreApplication::translate("Dump", "the name '%1' is given twice", "%1 is a label")
-                               .arg(vlm_local_text(name.c_str()));
+                               .arg(vlm_shown_text(name.c_str()));
                 return false;
             }
         }
@@ -239,7 +239,7 @@ dump_status dump_store_labels(const store_files &files, const char *text)
     } else {
         QStringList shown;
         for (const std::string &label : labels.labels)
-            shown << vlm_local_text(label.c_str());
+            shown << vlm_shown_text(label.c_str());
         output_local(standard_output,
                      QCoreApplication::translate("Dump", "Labels file %1 written: %2\n",
                                                  "%1 is a file name; %2 the labels, separated by commas")

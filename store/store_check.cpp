@@ -12,6 +12,7 @@
 #include "store/record_reader.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
+#include "store/store_leftovers.h"
 #include "store/totals_replay.h"
 
 namespace {
@@ -288,6 +289,15 @@ int vlm_rebuild_index(const char *db_name, const char *index_name, int count, ui
     // One way out: whatever was opened or gathered is released at the end,
     // where a failure is reported with the first message that applies.
     *entries = 0;
+    // A rebuild is rare: it is where the temporaries of rebuilds killed
+    // before their rename are cleared away (those of live runs hold their
+    // flock and stay).
+    if (char *directory = vlm_directory_of(index_name)) {
+        if (vlm_remove_leftovers(directory) != 0) {
+            // An unreadable directory fails the rebuild's own open below.
+        }
+        free(directory);
+    }
     vlm_message failure = vlm_no_message();
     rebuilt_index rebuilt;
     FILE *db = vlm_open_stream(db_name, "rb");

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,12 +149,14 @@ char *replacement_template(const char *target)
 {
     const char *slash = strrchr(target, '/');
     const size_t dir_length = slash == nullptr ? 0 : static_cast<size_t>(slash - target) + 1;
-    static const char pattern[] = ".vlm-XXXXXX";
-    char *name = static_cast<char *>(malloc(dir_length + sizeof pattern));
+    static const char pattern[] = "XXXXXX";
+    const size_t prefix_length = sizeof VLM_REPLACEMENT_PREFIX - 1;
+    char *name = static_cast<char *>(malloc(dir_length + prefix_length + sizeof pattern));
     if (name == nullptr)
         return nullptr;
     memcpy(name, target, dir_length);
-    memcpy(name + dir_length, pattern, sizeof pattern);
+    memcpy(name + dir_length, VLM_REPLACEMENT_PREFIX, prefix_length);
+    memcpy(name + dir_length + prefix_length, pattern, sizeof pattern);
     return name;
 }
 
@@ -193,8 +196,14 @@ int vlm_begin_replacement(const char *target, const char *model, vlm_replacement
     const int fd = mkostemp(name, O_CLOEXEC);
     int error_number = fd < 0 ? errno : 0;
     bool owner_kept = true;
-    if (fd >= 0 && take_attributes(fd, model, &owner_kept) != 0) {
+    // The flock lives on the open file, which a duplicate keeps open when the
+    // caller closes fd (or a stream made on it) before the rename.
+    int lock_fd = -1;
+    if (fd >= 0 && (flock(fd, LOCK_EX | LOCK_NB) != 0 || (lock_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0)) < 0 ||
+                    take_attributes(fd, model, &owner_kept) != 0)) {
         error_number = errno;
+        if (lock_fd >= 0)
+            close(lock_fd);
         close(fd);
         unlink(name);
     }
@@ -205,6 +214,7 @@ int vlm_begin_replacement(const char *target, const char *model, vlm_replacement
     }
     out->temporary = name;
     out->fd = fd;
+    out->lock_fd = lock_fd;
     out->owner_kept = owner_kept;
     return 0;
 }
@@ -229,6 +239,9 @@ int vlm_end_replacement(vlm_replacement *r, const char *target, bool commit)
         free(r->temporary);
         r->temporary = nullptr;
     }
+    if (r->lock_fd >= 0)
+        close(r->lock_fd);
+    r->lock_fd = -1;
     if (error_number != 0)
         errno = error_number;
     return status;

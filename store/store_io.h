@@ -65,10 +65,14 @@ FILE *vlm_stream_on(int fd, const char *mode, vlm_stream_buffer *buffer = nullpt
 // store name must not get the file it links to cut. 0, or 1 with errno set.
 int vlm_cut_file(int fd, uint64_t size);
 
+// How the names of replacements begin (six characters of mkostemp's follow).
+inline constexpr char VLM_REPLACEMENT_PREFIX[] = ".vlm-";
+
 // A file written beside a store file and renamed over it once complete.
 struct vlm_replacement {
     char *temporary = nullptr;  // malloc'd name, owned; null once ended
-    int fd = -1;                // open for writing, owned
+    int fd = -1;                // open for writing, owned; the caller may close it before the end
+    int lock_fd = -1;           // a duplicate of fd holding the flock until the end, owned
     bool owner_kept = true;     // false when the model's owner or group could not be given
 };
 
@@ -78,13 +82,16 @@ struct vlm_replacement {
 // of model (the file it replaces, or another file of the store when that is
 // missing; null or absent: mode 0666 less the umask). An owner or group that
 // cannot be given (a user who is not root) leaves owner_kept false, for the
-// caller to say so; the mode is always kept. 0 with *out filled, or 1 with
-// errno set and nothing left behind.
+// caller to say so; the mode is always kept. The file carries a flock
+// (LOCK_EX) until vlm_end_replacement, so that vlm_remove_leftovers
+// (store_leftovers.h) never takes it for the leftover of an ended run. 0 with
+// *out filled, or 1 with errno set and nothing left behind.
 int vlm_begin_replacement(const char *target, const char *model, vlm_replacement *out);
 
 // Ends a replacement: closes its descriptor and, when commit is set and the
-// close succeeded, renames it over target; otherwise removes it. 0 when it
-// was renamed, 1 when it was removed instead (errno set after a failure).
+// close succeeded, renames it over target; otherwise removes it. The flock
+// goes last, once the name is gone. 0 when it was renamed, 1 when it was
+// removed instead (errno set after a failure).
 int vlm_end_replacement(vlm_replacement *r, const char *target, bool commit);
 
 // Move count words between memory and stream, each as 4 little-endian bytes

@@ -13,6 +13,7 @@
 
 #include "app/message_output.h"
 #include "store/stale_lock.h"
+#include "store/store_leftovers.h"
 #include "store/vlm_store.h"
 #include "common/util/file_status.h"
 
@@ -77,6 +78,11 @@ int try_lock(const char *lock_name, vlm_lock_file *own, bool take_over, int64_t 
     if (!held && attempt_errno == EEXIST && take_over && path_exists(lock_name)) {
         held = vlm_take_over_lock(lock_name, own, break_age, found) == 0;
         attempt_errno = EEXIST;
+        // A lock left behind means a run was killed: its temporaries, if it
+        // made any, go too (a rare road, so the directory is read only here).
+        if (held && vlm_remove_leftovers(own->directory) != 0) {
+            // An unreadable directory keeps them; nothing else depends on it.
+        }
     }
     if (!held) {
         restore_signals();

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/message_output.h"
+#include "store/directory_links.h"
 #include "store/store_files.h"
 #include "store/names_catalogue.h"
 #include "store/store_format.h"
@@ -87,6 +88,10 @@ int vlm_store_named_measure(const char *metric, uint32_t key, const char *file_n
                                      "%1 is a metric, %2 a user name; OBRAN_VLM_ROOT is an environment "
                                      "variable name"),
                               {vlm_bytes_arg(metric), vlm_bytes_arg(user)}));
+
+    // Nor through a directory link planted below the root.
+    if (vlm_check_store_directories(root, metric, user) != 0)
+        return 1;
 
     if (count > static_cast<int>(VLM_MAX_SUB_VALUES))
         return report(vlm_msg(VLM_TR("Error", "Too many measure sub values", "")));

@@ -15,6 +15,7 @@
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -247,8 +248,21 @@ TEST_F(LockProtocol, TwoThousandRandomKillsAmongWriters)
     for (int32_t v : acknowledged)
         EXPECT_EQ(stored.count(v), 1u) << "lost " << v;
     EXPECT_EQ(watcher.partial_locks_seen(), 0) << "of " << watcher.samples_seen() << " samples";
-    EXPECT_EQ(leftovers(), std::vector<std::string>());
-    std::cout << "killed: " << kills << " of " << victims << " in " << round << " rounds, acknowledged: " << acknowledged.size()
+    // A run killed inside a take-over leaves its own lock under its private
+    // name, flocked no more: once old enough, --repair removes it (as the
+    // next take-over or rebuild would).
+    const std::vector<std::string> left = leftovers();
+    for (const std::string &name : left) {
+        const std::string path = root + "/" + name;
+        EXPECT_EQ(read_file_bytes(path).size(), VLM_LOCK_RECORD_SIZE) << name;
+        const struct timeval old[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+        ASSERT_EQ(utimes(path.c_str(), old), 0);
+    }
+    const process_result repair = run_process(VLM_DUMP_PATH, {VLM_DUMP_PATH, "-metric=m", "--repair"}, env);
+    EXPECT_EQ(repair.exit_status, 0) << repair.err;
+    EXPECT_EQ(leftovers(), std::vector<std::string>()) << repair.out;
+    std::cout << "killed: " << kills << " of " << victims << " in " << round
+              << " rounds, acknowledged: " << acknowledged.size() << ", private lock names left: " << left.size()
               << ", lock samples: " << watcher.samples_seen() << "\n";
     EXPECT_GE(kills, 2000);
 }
