@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <memory>
 #include <vector>
 
 #include "app/console_output.h"
@@ -15,6 +16,7 @@
 #include "dump/settling.h"
 #include "store/store_check.h"
 #include "store/store_format.h"
+#include "store/key_table.h"
 #include "store/store_io.h"
 #include "store/vlm_store.h"
 #include "common/util/file_status.h"
@@ -26,53 +28,212 @@ void write_one(void *context, const int32_t *record)
     dump_write_record(static_cast<record_writer *>(context), record);
 }
 
-// Whether the index entry at byte position of index_fd holds key and points
-// at a whole record of that key, read into record. The record is read from
-// the file as it is now: records appended since it was opened count.
-bool entry_record(int index_fd, uint64_t position, vlm_record_file *db, uint32_t *key, uint64_t *offset,
-                  int32_t *record)
+// One look at a store for --latest: the latest record of each key as the
+// database's records give it, the index's whole entries, and the files and
+// the lock just before and just after.
+struct latest_look {
+    vlm_record_file db;                   // open: the records shown are read from it
+    vlm_key_table latest;                 // key -> offset of its latest record
+    std::vector<uint32_t> keys;           // the keys of the records, in order of first record
+    bool has_records = false;
+    uint32_t last_key = 0;                // the last record's key,
+    uint64_t last = 0;                    // its offset,
+    bool last_has_earlier = false;        // and its key's latest record before it
+    uint64_t last_earlier = 0;
+    std::vector<unsigned char> index;     // whole entries only
+    // What the index gets wrong, for the keys selected.
+    std::vector<std::pair<uint32_t, uint64_t>> pointing_nowhere;  // entries of keys without records
+    std::vector<uint32_t> out_of_step;    // keys whose entry is missing, repeated or not at their latest record
+    bool entry_missing_for_last = false;  // out_of_step holds the last record's key for lack of an entry
+    uint64_t entry_of_last = 0;           // else where its entry points
+    dump_file_stamp db_before, db_after, index_before, index_after;
+    vlm_lock_info lock_before, lock_after;
+
+    ~latest_look()
+    {
+        vlm_close_records(&db);
+        vlm_key_table_free(&latest);
+    }
+};
+
+struct record_pass {
+    latest_look *look;
+    bool failed;
+};
+
+void note_record(void *context, uint64_t offset, const int32_t *record)
 {
-    unsigned char entry[VLM_INDEX_ENTRY_SIZE];
-    if (pread(index_fd, entry, sizeof entry, static_cast<off_t>(position)) != static_cast<ssize_t>(sizeof entry))
-        return false;
-    *key = vlm_get_le32(entry);
-    *offset = vlm_get_le32(entry + VLM_WORD_SIZE);
-    return *offset % vlm_record_size(db->count) == 0 && vlm_read_record_at(db, *offset, record) &&
-           vlm_record_key(record) == *key;
+    record_pass *pass = static_cast<record_pass *>(context);
+    latest_look *look = pass->look;
+    if (pass->failed)
+        return;
+    const uint32_t key = vlm_record_key(record);
+    uint32_t *slot = nullptr;
+    bool added = false;
+    if (vlm_key_table_insert(&look->latest, key, static_cast<uint32_t>(offset), &slot, &added) != 0) {
+        pass->failed = true;
+        return;
+    }
+    look->last_has_earlier = !added;
+    look->last_earlier = added ? 0 : *slot;
+    *slot = static_cast<uint32_t>(offset);
+    if (added)
+        look->keys.push_back(key);
+    look->has_records = true;
+    look->last_key = key;
+    look->last = offset;
 }
 
-// Looks again at the index entry at position that pointed at no record of
-// its key, while a writer may be at work: an add that creates a store
-// writes the entry before the record, and a failed add takes its record and
-// entry back. True once the entry points at a record of its key (in record);
-// false when nothing moves any more or the bound is reached.
-bool settle_entry(const store_files &files, int index_fd, uint64_t position, vlm_record_file *db, uint32_t *key,
-                  uint64_t *offset, int32_t *record)
+// Reads the whole index file into look->index (a partial entry at its end,
+// being written or torn, is left out). False after a reported failure.
+bool read_index(const store_files &files, latest_look *look)
 {
-    dump_settle settle;
-    dump_settle_start(&settle);
-    dump_file_stamp db_stamp = dump_stamp_file(files.db_name.c_str());
-    dump_file_stamp index_stamp = dump_stamp_file(files.index_name.c_str());
-    vlm_lock_info lock;
-    vlm_inspect_lock(files.lock_name.c_str(), &lock);
-    bool writer = dump_lock_may_be_live(lock);
-    if (!writer)
-        return false;  // no add at work: what the entry points at stays so
-    for (;;) {
-        if (!dump_settle_pause(&settle))
-            return false;
-        if (entry_record(index_fd, position, db, key, offset, record))
-            return true;
-        const dump_file_stamp db_now = dump_stamp_file(files.db_name.c_str());
-        const dump_file_stamp index_now = dump_stamp_file(files.index_name.c_str());
-        const bool moved = !dump_same_stamp(db_now, db_stamp) || !dump_same_stamp(index_now, index_stamp);
-        if (!writer && !moved)
-            return false;
-        vlm_inspect_lock(files.lock_name.c_str(), &lock);
-        writer = dump_lock_may_be_live(lock);
-        db_stamp = db_now;
-        index_stamp = index_now;
+    const int index_fd = vlm_open_regular(files.index_name.c_str(), O_RDONLY);
+    if (index_fd < 0) {
+        const int open_errno = errno;
+        vlm_report_error(open_errno == ENOENT
+                             ? QCoreApplication::translate("Dump", "The index file %1 is missing; run vlm_dump --repair",
+                                                           "%1 is a file name; do not translate vlm_dump --repair")
+                                   .arg(dump_local_text(files.index_name))
+                             : QCoreApplication::translate("Dump", "Unable to open %1: %2",
+                                                           "%1 is a file name; %2 a system message")
+                                   .arg(dump_local_text(files.index_name),
+                                        vlm_arg_text(vlm_open_failure_reason(open_errno))));
+        return false;
     }
+    unsigned char block[VLM_INDEX_SCAN_BLOCK];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = read(index_fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
+                                                         "%1 is a file name; %2 a system message")
+                                 .arg(dump_local_text(files.index_name), QString::fromLocal8Bit(strerror(errno))));
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        look->index.insert(look->index.end(), block, block + n);
+    }
+    close(index_fd);
+    look->index.resize(look->index.size() - look->index.size() % VLM_INDEX_ENTRY_SIZE);
+    return ok;
+}
+
+// Compares the index with the records' latest record of each key selected.
+// False when out of memory (reported).
+bool compare_index(const vlm_record_selection &selection, latest_look *look)
+{
+    vlm_key_table seen;  // keys of the entries looked at -> 1
+    bool ok = true;
+    for (size_t e = 0; ok && e < look->index.size(); e += VLM_INDEX_ENTRY_SIZE) {
+        const uint32_t key = vlm_get_le32(look->index.data() + e);
+        const uint64_t offset = vlm_get_le32(look->index.data() + e + VLM_WORD_SIZE);
+        if (selection.by_key && key != selection.key)
+            continue;
+        uint32_t *slot = nullptr;
+        bool first_entry = false;
+        if (vlm_key_table_insert(&seen, key, 1, &slot, &first_entry) != 0) {
+            ok = false;
+            break;
+        }
+        const uint32_t *latest = vlm_key_table_find(&look->latest, key);
+        if (latest == nullptr) {
+            look->pointing_nowhere.push_back({key, offset});
+        } else if (!first_entry || *latest != offset) {
+            look->out_of_step.push_back(key);
+            if (key == look->last_key)
+                look->entry_of_last = offset;
+        }
+    }
+    for (size_t k = 0; ok && k < look->keys.size(); ++k) {
+        const uint32_t key = look->keys[k];
+        if ((selection.by_key && key != selection.key) || vlm_key_table_find(&seen, key) != nullptr)
+            continue;
+        look->out_of_step.push_back(key);
+        if (key == look->last_key)
+            look->entry_missing_for_last = true;
+    }
+    vlm_key_table_free(&seen);
+    if (!ok)
+        vlm_report_error(QCoreApplication::translate("Error", "Unable to allocate memory"));
+    return ok;
+}
+
+// Takes one look (see latest_look). False after a reported failure.
+bool take_latest_look(const store_files &files, const vlm_record_selection &selection, latest_look *look)
+{
+    vlm_inspect_lock(files.lock_name.c_str(), &look->lock_before);
+    look->db_before = dump_stamp_file(files.db_name.c_str());
+    look->index_before = dump_stamp_file(files.index_name.c_str());
+    // The index first: a writer appends its record before its entry, so an
+    // entry read here has its record in the database read after.
+    if (!read_index(files, look))
+        return false;
+    if (vlm_open_records(files.db_name.c_str(), files.count, false, &look->db) != 0)
+        return false;
+    record_pass pass = {look, false};
+    if (fseek(look->db.stream, 0, SEEK_SET) != 0 ||
+        !vlm_read_records(look->db.stream, files.count, 0, look->db.size, note_record, &pass)) {
+        vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
+                                                     "%1 is a file name; %2 a system message")
+                             .arg(dump_local_text(files.db_name), QString::fromLocal8Bit(strerror(errno))));
+        return false;
+    }
+    if (pass.failed) {
+        vlm_report_error(QCoreApplication::translate("Error", "Unable to allocate memory"));
+        return false;
+    }
+    if (!compare_index(selection, look))
+        return false;
+    look->db_after = dump_stamp_file(files.db_name.c_str());
+    look->index_after = dump_stamp_file(files.index_name.c_str());
+    vlm_inspect_lock(files.lock_name.c_str(), &look->lock_after);
+    return true;
+}
+
+bool in_step(const latest_look &look)
+{
+    return look.pointing_nowhere.empty() && look.out_of_step.empty();
+}
+
+bool files_still(const latest_look &look)
+{
+    return dump_same_stamp(look.db_before, look.db_after) && dump_same_stamp(look.index_before, look.index_after);
+}
+
+// Whether the look found a live writer's record in flight and nothing else,
+// as --check tells it: the lock is held by a live holder, the files stood
+// still, and the one difference is the last record, whose key has no entry
+// yet or an entry still at the key's record before it.
+bool latest_in_flight(const latest_look &look)
+{
+    if ((look.lock_before.state != vlm_lock_alive && look.lock_after.state != vlm_lock_alive) ||
+        !files_still(look) || !look.pointing_nowhere.empty() || look.out_of_step.size() != 1 ||
+        !look.has_records || look.out_of_step[0] != look.last_key)
+        return false;
+    return look.entry_missing_for_last || (look.last_has_earlier && look.entry_of_last == look.last_earlier);
+}
+
+// Writes the latest record of the key from the look's records. False when
+// it cannot be read back (the database cut since the look).
+bool write_latest(latest_look *look, uint32_t key, std::vector<int32_t> *record, record_writer *writer)
+{
+    const uint32_t *offset = vlm_key_table_find(&look->latest, key);
+    if (offset == nullptr)
+        return true;
+    if (!vlm_read_record_at(&look->db, *offset, record->data()) || vlm_record_key(record->data()) != key) {
+        vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
+                                                     "%1 is a file name; %2 a system message")
+                             .arg(dump_local_text(look->db.name),
+                                  QString::fromLocal8Bit(strerror(errno != 0 ? errno : EIO))));
+        return false;
+    }
+    dump_write_record(writer, record->data());
+    return true;
 }
 
 }  // namespace
@@ -133,75 +294,84 @@ dump_status dump_show_records(const store_files &files, const vlm_record_selecti
 dump_status dump_show_latest(const store_files &files, const vlm_record_selection &selection, dump_format format,
                              const vlm_names *names, const dump_value_labels *labels)
 {
-    const int index_fd = vlm_open_regular(files.index_name.c_str(), O_RDONLY);
-    if (index_fd < 0) {
-        const int open_errno = errno;
-        vlm_report_error(open_errno == ENOENT
-                             ? QCoreApplication::translate("Dump", "The index file %1 is missing; run vlm_dump --repair",
-                                                           "%1 is a file name; do not translate vlm_dump --repair")
-                                   .arg(dump_local_text(files.index_name))
-                             : QCoreApplication::translate("Dump", "Unable to open %1: %2",
-                                                           "%1 is a file name; %2 a system message")
-                                   .arg(dump_local_text(files.index_name),
-                                        vlm_arg_text(vlm_open_failure_reason(open_errno))));
-        return DUMP_FAILURE;
+    // The answer comes from the records; the index is checked against them
+    // as an add checks it, and looked at again while a writer may be moving
+    // the files, until they stand still or the bound is reached.
+    std::unique_ptr<latest_look> look, previous;
+    dump_settle settle;
+    dump_settle_start(&settle);
+    bool in_flight = false;
+    for (bool first = true;; first = false) {
+        look.reset(new latest_look);
+        if (!take_latest_look(files, selection, look.get()))
+            return DUMP_FAILURE;
+        if (in_step(*look))
+            break;
+        in_flight = latest_in_flight(*look);
+        const bool writer = dump_lock_may_be_live(look->lock_before) || dump_lock_may_be_live(look->lock_after);
+        const bool moved = !files_still(*look) ||
+                           (previous && (!dump_same_stamp(look->db_after, previous->db_after) ||
+                                         !dump_same_stamp(look->index_after, previous->index_after)));
+        // An entry ahead of its record (an add creating a store writes the
+        // entry first) is waited for while a writer may be at work; any
+        // other difference that stays while nothing moves is the store's.
+        if (in_flight || (!writer && files_still(*look)) ||
+            (!first && !moved && look->pointing_nowhere.empty()))
+            break;
+        if (!dump_settle_pause(&settle))
+            break;
+        previous = std::move(look);
     }
-    vlm_record_file db;
-    if (vlm_open_records(files.db_name.c_str(), files.count, false, &db) != 0) {
-        close(index_fd);
-        return DUMP_FAILURE;
+    previous.reset();
+
+    dump_status status = DUMP_OK;
+    for (const auto &entry : look->pointing_nowhere) {
+        vlm_report_error(QCoreApplication::translate("Dump",
+                                                     "The index entry of key %1 points to no record of that "
+                                                     "key (offset %2); run vlm_dump --check",
+                                                     "%1 is a file key, %2 a byte offset; do not translate "
+                                                     "vlm_dump --check")
+                             .arg(vlm_key_text(entry.first), QString::number(entry.second)));
+        status = DUMP_FAILURE;
     }
-    const uint64_t record_size = vlm_record_size(files.count);
+    if (!look->out_of_step.empty() && !in_flight) {
+        vlm_report_error(QCoreApplication::translate("Dump",
+                                                     "The index file %1 is out of step with the DataBase file "
+                                                     "(keys: %2): the latest records shown were read from the "
+                                                     "DataBase file; run vlm_dump --check",
+                                                     "%1 is a file name, %2 a number; do not translate "
+                                                     "vlm_dump --check")
+                             .arg(dump_local_text(files.index_name), QString::number(look->out_of_step.size())));
+        status = DUMP_FAILURE;
+    }
+
+    // Index order, each key once, then the keys the index does not hold in
+    // the order of their first record.
     output_buffer *const standard_output = output_open_standard();
     record_writer writer;
     dump_begin_records(&writer, standard_output, format, files.count, names, labels);
-    dump_status status = DUMP_OK;
     std::vector<int32_t> record(vlm_record_words(files.count));
-    unsigned char entries[VLM_INDEX_SCAN_BLOCK];
-    size_t held = 0;        // bytes of entries not yet looked at
-    uint64_t consumed = 0;  // index bytes before entries[0]
-    for (;;) {
-        const ssize_t n = read(index_fd, entries + held, sizeof entries - held);
-        if (n < 0 && errno == EINTR)
+    vlm_key_table shown;
+    bool ok = true;
+    for (size_t e = 0; ok && e < look->index.size(); e += VLM_INDEX_ENTRY_SIZE) {
+        const uint32_t key = vlm_get_le32(look->index.data() + e);
+        uint32_t *slot = nullptr;
+        bool added = false;
+        if (selection.by_key && key != selection.key)
             continue;
-        if (n < 0) {
-            vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
-                                                         "%1 is a file name; %2 a system message")
-                                 .arg(dump_local_text(files.index_name), QString::fromLocal8Bit(strerror(errno))));
-            status = DUMP_FAILURE;
-            break;
+        if (vlm_key_table_insert(&shown, key, 1, &slot, &added) != 0) {
+            vlm_report_error(QCoreApplication::translate("Error", "Unable to allocate memory"));
+            ok = false;
+        } else if (added) {
+            ok = write_latest(look.get(), key, &record, &writer);
         }
-        held += static_cast<size_t>(n);
-        size_t e = 0;
-        for (; e + VLM_INDEX_ENTRY_SIZE <= held; e += VLM_INDEX_ENTRY_SIZE) {
-            uint32_t key = vlm_get_le32(entries + e);
-            uint64_t offset = vlm_get_le32(entries + e + VLM_WORD_SIZE);
-            if (selection.by_key && key != selection.key)
-                continue;
-            const bool found = (offset % record_size == 0 && vlm_read_record_at(&db, offset, record.data()) &&
-                                vlm_record_key(record.data()) == key) ||
-                               settle_entry(files, index_fd, consumed + e, &db, &key, &offset, record.data());
-            if (found && (!selection.by_key || key == selection.key)) {
-                dump_write_record(&writer, record.data());
-            } else if (!found) {
-                vlm_report_error(QCoreApplication::translate("Dump",
-                                                             "The index entry of key %1 points to no record of that "
-                                                             "key (offset %2); run vlm_dump --check",
-                                                             "%1 is a file key, %2 a byte offset; do not translate "
-                                                             "vlm_dump --check")
-                                     .arg(vlm_key_text(key), QString::number(offset)));
-                status = DUMP_FAILURE;
-            }
-        }
-        // A partial entry at the end (being written, or torn) is left out.
-        memmove(entries, entries + e, held - e);
-        held -= e;
-        consumed += e;
-        if (n == 0)
-            break;
     }
-    close(index_fd);
-    vlm_close_records(&db);
+    for (size_t k = 0; ok && k < look->keys.size(); ++k) {
+        const uint32_t key = look->keys[k];
+        if ((!selection.by_key || key == selection.key) && vlm_key_table_find(&shown, key) == nullptr)
+            ok = write_latest(look.get(), key, &record, &writer);
+    }
+    vlm_key_table_free(&shown);
     dump_end_records(&writer);
-    return output_finish(standard_output, status);
+    return output_finish(standard_output, ok ? status : DUMP_FAILURE);
 }

@@ -26,9 +26,15 @@ dump_status dump_make_selection(const dump_options &options, vlm_record_selectio
 dump_status dump_show_records(const store_files &files, const vlm_record_selection &selection, dump_format format,
                               const vlm_names *names = nullptr, const dump_value_labels *labels = nullptr);
 
-// Writes, for each index entry in index order (only --file's key when the
-// selection has one), the record it points at. An entry that points at no
-// record of its key is reported and skipped, and the status is DUMP_FAILURE.
+// Writes the latest record of each key (only --file's key when the selection
+// has one) as the database's records give it: in index order, then the keys
+// the index does not hold in the order of their first record. The index is
+// checked against the records; while a live writer may be at work they are
+// looked at again (dump/settling.h), and the last record of a live writer
+// not yet indexed is in flight, not a fault. An index still out of step
+// (an entry missing, repeated or not at its key's latest record) is
+// reported, and so is each entry that points at no record of its key: the
+// records are shown all the same, and the status is DUMP_FAILURE.
 dump_status dump_show_latest(const store_files &files, const vlm_record_selection &selection, dump_format format,
                              const vlm_names *names = nullptr, const dump_value_labels *labels = nullptr);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "store/store_io.h"
@@ -26,17 +27,19 @@ int hex_value(char c)
     return -1;
 }
 
-}  // namespace
-
-char *vlm_names_line(uint32_t key, const char *name, size_t *length)
+// The length of the catalogue line of name, its line feed included.
+size_t line_length(const char *name)
 {
     size_t size = key_text_length + 2;  // the tab and the line feed
     for (const char *p = name; *p != '\0'; ++p)
         size += *p == '\\' || *p == '\n' || *p == '\t' ? 2 : 1;
-    char *line = static_cast<char *>(malloc(size + 1));
-    if (line == nullptr)
-        return nullptr;
-    char *q = line;
+    return size;
+}
+
+// Writes the catalogue line of key and name (line_length(name) bytes) at out.
+void compose_line(uint32_t key, const char *name, char *out)
+{
+    char *q = out;
     *q++ = '0';
     *q++ = 'x';
     for (int i = 0; i < 8; ++i)
@@ -50,37 +53,93 @@ char *vlm_names_line(uint32_t key, const char *name, size_t *length)
             *q++ = *p;
         }
     }
-    *q++ = '\n';
-    *q = '\0';
+    *q = '\n';
+}
+
+}  // namespace
+
+char *vlm_names_line(uint32_t key, const char *name, size_t *length)
+{
+    const size_t size = line_length(name);
+    char *line = static_cast<char *>(malloc(size + 1));
+    if (line == nullptr)
+        return nullptr;
+    compose_line(key, name, line);
+    line[size] = '\0';
     *length = size;
     return line;
 }
 
 int vlm_names_append(const char *names_file, uint32_t key, const char *name)
 {
-    size_t length = 0;
-    char *line = vlm_names_line(key, name, &length);
+    // The line, after the end that a line cut short gets: a tab, which no
+    // whole line holds, so that the cut line never names a key, then a line
+    // feed, so that it stays on a line of its own.
+    const size_t length = line_length(name);
+    const size_t cut_end = 2;
+    char *line = static_cast<char *>(malloc(cut_end + length));
     if (line == nullptr) {
         errno = ENOMEM;
         return 1;
     }
+    line[0] = '\t';
+    line[1] = '\n';
+    compose_line(key, name, line + cut_end);
+    // Read and write: the last byte tells whether an earlier line was cut
+    // short. O_APPEND places every write at the end, whoever else appends.
+    struct stat st;
+    const int fd = vlm_open_regular(names_file, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW, 0666, &st);
+    if (fd < 0) {
+        const int saved = errno;
+        free(line);
+        errno = saved;
+        return 1;
+    }
     int status = 1;
-    const int fd = vlm_open_regular(names_file, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW);
-    if (fd >= 0) {
-        // One write: with O_APPEND the line lands whole at the end even when
-        // other writers append at the same time. A short write (a full disk)
-        // leaves a partial line that readers skip.
+    int error_number = 0;
+    // The catalogue's end: the line itself when an add killed before its
+    // record wrote it, and the byte before it.
+    const size_t size_now = static_cast<size_t>(st.st_size);
+    const size_t tail_length = size_now < length + 1 ? size_now : length + 1;
+    char *tail = nullptr;
+    if (st.st_nlink != 1) {
+        // Another name of the same file (a hard link planted at the
+        // catalogue's name) would grow a file that is not the catalogue.
+        error_number = EMLINK;
+    } else if (tail_length > 0 && (tail = static_cast<char *>(malloc(tail_length))) == nullptr) {
+        error_number = ENOMEM;
+    } else if (tail_length > 0 &&
+               pread(fd, tail, tail_length, static_cast<off_t>(size_now - tail_length)) !=
+                   static_cast<ssize_t>(tail_length)) {
+        error_number = EIO;
+    } else if (tail_length >= length && memcmp(tail + tail_length - length, line + cut_end, length) == 0 &&
+               (tail_length == length || tail[0] == '\n')) {
+        status = 0;  // the key's line ends the catalogue already
+    } else {
+        const char last = tail_length > 0 ? tail[tail_length - 1] : '\n';
+        // A catalogue that does not end in a line feed ends in a line cut
+        // short (a full disk): it gets its end first, in the same write as
+        // the line, so that concurrent appends never come between them.
+        const size_t skip = last == '\n' ? cut_end : 0;
+        const size_t size = cut_end + length - skip;
         ssize_t written;
         do
-            written = write(fd, line, length);
+            written = write(fd, line + skip, size);
         while (written < 0 && errno == EINTR);
-        const int saved = errno;
-        const int closed = close(fd);
-        status = written == static_cast<ssize_t>(length) && closed == 0 ? 0 : 1;
         if (written < 0)
-            errno = saved;
+            error_number = errno;
+        else if (static_cast<size_t>(written) != size)
+            error_number = ENOSPC;  // cut short: the disk or the file size limit is reached
+        else
+            status = 0;
     }
+    if (close(fd) != 0 && status == 0) {
+        status = 1;
+        error_number = errno;
+    }
+    free(tail);
     free(line);
+    errno = error_number;
     return status;
 }
 
@@ -107,7 +166,9 @@ bool vlm_names_parse_line(const char *line, size_t length, uint32_t *key, char *
     char *q = name;
     for (size_t i = key_text_length + 1; i < length; ++i) {
         char c = line[i];
-        if (c == '\0')
+        // A tab is always written escaped: a raw one is the key text of a
+        // line glued to a line cut short before it.
+        if (c == '\0' || c == '\t')
             return false;
         if (c == '\\') {
             if (++i == length)

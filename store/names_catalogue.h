@@ -9,11 +9,14 @@
 //
 // the key as vlm_dump prints it ("0x" and 8 lowercase hexadecimal digits), a
 // tab, and the name as it was passed, with backslash, line feed and tab
-// written as "\\", "\n" and "\t". Names are keyed as passed ("a.c" and
+// written as "\\", "\n" and "\t". Lines are written whole or not at all as
+// far as readers can tell: a line cut short (a full disk) is ended by the
+// next append with a tab (which no whole line holds) and a line feed, so
+// that it stays on a line of its own and names no key. Names are keyed as passed ("a.c" and
 // "./a.c" are two keys), and two names may share a key: the first line of a
 // key is the one that counts. The catalogue is a convenience that can be
 // rebuilt (vlm_dump --repair --names=FILE): nothing here reports, and a
-// catalogue that cannot be written never fails an add.
+// catalogue that cannot be written never fails an add (the add warns).
 #ifndef VLM_STORE_NAMES_CATALOGUE_H
 #define VLM_STORE_NAMES_CATALOGUE_H
 
@@ -37,17 +40,23 @@ bool vlm_parse_key_text(const char *text, uint32_t *key);
 char *vlm_names_line(uint32_t key, const char *name, size_t *length);
 
 // Appends the line of key and name to the catalogue file names_file in one
-// write(2), so that lines of concurrent writers never interleave. The file
+// write(2) on a descriptor opened with O_APPEND, so that lines of concurrent
+// writers never interleave; a catalogue that does not end in a line feed (a
+// line cut short) gets a tab and a line feed in front of the line, in the
+// same write, so that the cut line stays on its own and names no key. The file
 // is created when missing (mode 0666 less the umask, as the store's files),
-// opened for appending without following a symbolic link, and refused
-// unless it is a regular file. 0 when the whole line was written; 1
-// otherwise (errno set, nothing reported).
+// opened without following a symbolic link, and left alone unless it is a
+// regular file with one link (errno EMLINK for a hard link). 0 when the
+// whole line was written; 1 otherwise (errno set: ENOSPC for a write cut
+// short; nothing reported). A catalogue that ends in this very line already
+// (an add killed before its record wrote it) is left as it is: 0.
 int vlm_names_append(const char *names_file, uint32_t key, const char *name);
 
 // Reads one catalogue line (without its line feed) into *key and the
 // unescaped name (length bytes at line, no NUL required); name must have
 // room for length + 1 bytes and is NUL-terminated. false for a line that is
-// not one (bad key text, no tab, an unknown escape, a NUL byte); *key and
+// not one (bad key text, no tab, an unknown escape, a NUL byte or a second
+// tab: a line glued to a line cut short); *key and
 // the bytes of name are then not to be used.
 bool vlm_names_parse_line(const char *line, size_t length, uint32_t *key, char *name);
 

@@ -210,7 +210,7 @@ struct update_state {
     int db_fd = -1;                // the database, opened once for the update
     bool appended = false;         // the record is appended
     uint64_t appended_at = 0;      // where the appended record begins
-    bool key_added = false;        // the index had no entry for the key
+    bool key_added = false;        // the index had no entry for the key before this run
     bool index_given = false;      // index was opened by the caller, its status in given_index_st
     struct stat given_index_st;
 };
@@ -223,7 +223,15 @@ struct update_measure {
     uint32_t key;
     int count;
     int32_t *pairs;
+    const vlm_new_key_step *new_key;  // may be null
 };
+
+// Runs the step of a key new to the store, if any.
+void run_new_key_step(const vlm_new_key_step *new_key)
+{
+    if (new_key != nullptr && new_key->run != nullptr)
+        new_key->run(new_key->context);
+}
 
 // A store without a whole record: whatever the index holds points nowhere,
 // and the store is started afresh. The database stream is closed already.
@@ -235,6 +243,7 @@ int start_afresh(update_state *s, const update_measure &m, vlm_message *message)
         return 1;
     }
     vlm_report_error(vlm_msg(VLM_TR("Error", "The store held no complete record; it was created afresh", "")));
+    run_new_key_step(m.new_key);
     return start_store(m.db_name, m.index_name, m.time, m.key, m.count, m.pairs, true);
 }
 
@@ -320,6 +329,8 @@ int update_steps(update_state *s, const update_measure &m, vlm_message *message)
     const int prepared = prepare_update(s, m, &scan, &started, message);
     if (prepared != 0 || started)
         return prepared;
+    if (s->key_added)
+        run_new_key_step(m.new_key);
 
     // The totals and the append work on streams of the descriptor opened
     // for the inspection: the database is opened once.
@@ -371,14 +382,11 @@ int finish_update(update_state *s, int status, const vlm_message &message)
     return status;
 }
 
-// An update from its first step to its one way out; key_added as
-// vlm_update_store sets it.
-int run_update(update_state *s, const update_measure &m, bool *key_added)
+// An update from its first step to its one way out.
+int run_update(update_state *s, const update_measure &m)
 {
     vlm_message message = vlm_no_message();
     const int status = update_steps(s, m, &message);
-    if (key_added != nullptr)
-        *key_added = status == 0 && s->key_added;
     return finish_update(s, status, message);
 }
 
@@ -394,10 +402,8 @@ int vlm_index_exists(const char *index_name)
 }
 
 int vlm_create_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
-                     int count, int32_t *pairs, bool *key_added)
+                     int count, int32_t *pairs, const vlm_new_key_step *new_key)
 {
-    if (key_added != nullptr)
-        *key_added = false;
     struct stat st;
     // An index that exists but could not be opened is never written over.
     // A regular file refused by the system (access, descriptors) gets the
@@ -422,7 +428,7 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
     if (!db_created && index_missing && S_ISREG(st.st_mode)) {
         if (static_cast<uint64_t>(st.st_size) >= vlm_record_size(count))
             return vlm_rebuild_missing_index(db_name, index_name, count) == 0
-                       ? vlm_update_store(db_name, index_name, time, key, count, pairs, key_added)
+                       ? vlm_update_store(db_name, index_name, time, key, count, pairs, new_key)
                        : 1;
         if (unlink(db_name) != 0) {
             vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to create DataBase file", "")));
@@ -430,28 +436,26 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
         }
         db_created = true;
     }
-    const int status = start_store(db_name, index_name, time, key, count, pairs, db_created);
-    if (key_added != nullptr)
-        *key_added = status == 0;
-    return status;
+    run_new_key_step(new_key);
+    return start_store(db_name, index_name, time, key, count, pairs, db_created);
 }
 
 int vlm_update_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
-                     int count, int32_t *pairs, bool *key_added)
+                     int count, int32_t *pairs, const vlm_new_key_step *new_key)
 {
     update_state state;
-    return run_update(&state, {db_name, index_name, time, key, count, pairs}, key_added);
+    return run_update(&state, {db_name, index_name, time, key, count, pairs, new_key});
 }
 
 int vlm_add_to_store(const char *db_name, const char *index_name, int32_t time, uint32_t key, int count,
-                     int32_t *pairs, bool *key_added)
+                     int32_t *pairs, const vlm_new_key_step *new_key)
 {
     update_state state;
     state.index = vlm_open_stream(index_name, "r+b", &state.index_buffer, &state.given_index_st);
     if (state.index == nullptr)
-        return vlm_create_store(db_name, index_name, time, key, count, pairs, key_added);
+        return vlm_create_store(db_name, index_name, time, key, count, pairs, new_key);
     state.index_given = true;
-    return run_update(&state, {db_name, index_name, time, key, count, pairs}, key_added);
+    return run_update(&state, {db_name, index_name, time, key, count, pairs, new_key});
 }
 
 int vlm_compute_totals(const char *db_name, uint32_t offset, uint64_t last_offset, int count, int32_t *pairs,

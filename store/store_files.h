@@ -15,6 +15,17 @@
 
 #include <cstdint>
 
+// A step an add takes once the index lookup has found that the measure's key
+// is new to the store (no entry for it before this run), before the record
+// is written, still under the store's lock: the names catalogue's line of
+// the key (transaction.cpp), so that a crash after it leaves a name without
+// records rather than records without a name. run cannot fail the add; it
+// reports what it has to say itself.
+struct vlm_new_key_step {
+    void (*run)(void *context) = nullptr;
+    void *context = nullptr;
+};
+
 // 1 when the index file can be opened for reading and writing, else 0.
 int vlm_index_exists(const char *index_name);
 
@@ -22,10 +33,10 @@ int vlm_index_exists(const char *index_name);
 // the record (time, key, pairs) to the database file; a failure takes away
 // what it made. A database file left without an index gets its index rebuilt
 // (with a notice) and the measure is added as an update; one without a whole
-// record is emptied first. 0 success, 1 failure. key_added (may be null)
-// is set when the measure succeeded and its key entered the index with it.
+// record is emptied first. 0 success, 1 failure. new_key (may be null) is
+// run before the record is written, the key being new to a new store.
 int vlm_create_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
-                     int count, int32_t *pairs, bool *key_added = nullptr);
+                     int count, int32_t *pairs, const vlm_new_key_step *new_key = nullptr);
 
 // Adds a measure to an existing store: forms the running totals, appends the
 // record, then rewrites the key's index entry in place or adds one at the end.
@@ -38,17 +49,17 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
 // a database without a whole record makes the store be created afresh (with a
 // notice).
 //
-// key_added (may be null) is set when the measure succeeded and the index
-// had no entry for its key before this run (a new key, a store started
+// new_key (may be null) is run before the record is written when the index
+// had no entry for the key before this run (a new key, a store started
 // afresh, or a key whose only record an interrupted run left unindexed).
 int vlm_update_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
-                     int count, int32_t *pairs, bool *key_added = nullptr);
+                     int count, int32_t *pairs, const vlm_new_key_step *new_key = nullptr);
 
 // Adds a measure as vlm_update_store does when the index file can be opened
 // for reading and writing, else as vlm_create_store does; the index is
 // opened once for both the test and the update.
 int vlm_add_to_store(const char *db_name, const char *index_name, int32_t time, uint32_t key, int count,
-                     int32_t *pairs, bool *key_added = nullptr);
+                     int32_t *pairs, const vlm_new_key_step *new_key = nullptr);
 
 // Fills the running totals of pairs from the database, whose last record
 // starts at byte offset last_offset. With known_key set, offset is the byte

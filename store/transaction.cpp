@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <new>
@@ -7,6 +8,7 @@
 #include "store/store_files.h"
 #include "store/names_catalogue.h"
 #include "store/store_format.h"
+#include "store/store_io.h"
 #include "store/store_lock.h"
 #include "store/store_names.h"
 #include "store/store_paths.h"
@@ -39,16 +41,38 @@ int report(const vlm_message &message)
     return 1;
 }
 
-// Appends the catalogue line of a key that has just entered the index. The
-// name of the catalogue is made only here, so that an add of a known key
-// does no more work than before. Failures are dropped: the catalogue can be
-// rebuilt, the measure is stored.
-void record_name(const char *root, const char *metric, const char *user, int count, uint32_t key,
-                 const char *file_name)
+// The catalogue line of a key new to the store, written before its record
+// (the vlm_new_key_step of the add).
+struct name_to_record {
+    const char *root;
+    const char *metric;
+    const char *user;
+    int count;
+    uint32_t key;
+    const char *file_name;
+};
+
+// Appends the catalogue line of the key. The name of the catalogue is made
+// only here, so that an add of a known key does no more work than before. A
+// line that cannot be written is a warning: the measure is still stored and
+// the catalogue can be completed later (vlm_dump --repair --names=FILE).
+void record_name(void *context)
 {
-    char *names_name = vlm_store_file_name(root, metric, user, count, VLM_NAMES_ENDING);
-    if (names_name != nullptr && vlm_names_append(names_name, key, file_name) != 0) {
-        // Left without its line; vlm_dump shows the key instead.
+    const name_to_record *n = static_cast<const name_to_record *>(context);
+    char *names_name = vlm_store_file_name(n->root, n->metric, n->user, n->count, VLM_NAMES_ENDING);
+    if (names_name == nullptr) {
+        vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
+        return;
+    }
+    if (vlm_names_append(names_name, n->key, n->file_name) != 0) {
+        const int error_number = errno;
+        vlm_report_error(vlm_msg(
+            VLM_TR("Error", "File %1 was not added to the names catalogue %2 (%3); the measure is stored",
+                   "%1 and %2 are file names, %3 the reason (a system message)"),
+            {vlm_bytes_arg(n->file_name), vlm_bytes_arg(names_name),
+             error_number == EMLINK
+                 ? vlm_text_arg(VLM_TR("Error", "the file has other hard links", ""))
+                 : vlm_open_failure_reason(error_number)}));
     }
     free(names_name);
 }
@@ -126,10 +150,12 @@ int vlm_store_named_measure(const char *metric, uint32_t key, const char *file_n
     // by the next one. (vlm_add's printer library never lets one out.)
     int status = 1;
     try {
-        bool key_added = false;
-        status = vlm_add_to_store(data.db_name, data.index_name, time, key, count, data.pairs, &key_added);
-        if (status == 0 && key_added && key != 0 && file_name != nullptr)
-            record_name(root, metric, user, count, key, file_name);
+        // Key 0 stands for no file name and is never named.
+        name_to_record name = {root, metric, user, count, key, file_name};
+        const vlm_new_key_step new_key = {record_name, &name};
+        const bool named = key != 0 && file_name != nullptr;
+        status = vlm_add_to_store(data.db_name, data.index_name, time, key, count, data.pairs,
+                                  named ? &new_key : nullptr);
     } catch (const std::bad_alloc &) {
         report(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
     }

@@ -2,6 +2,8 @@
 // directories and hard links at store names, files of other users, names
 // that lead out of the root, links at the lock name, and names whose bytes
 // are not UTF-8.
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <functional>
 #include <sys/resource.h>
@@ -87,8 +89,14 @@ TEST_F(OddFiles, FifosAndDirectoriesAtStoreNamesAreRefused)
 TEST_F(OddFiles, IndexOfALongestNameIsRebuilt)
 {
     const std::string metric(255 - std::string(".tester.1.idx").size(), 'm');
-    ASSERT_EQ(run({"-metric=" + metric, "-file=a.c", "1"}).err, "");
-    ASSERT_EQ(run({"-metric=" + metric, "-file=b.c", "10"}).err, "");
+    // The catalogue's name is longer than the index's: it cannot be made,
+    // and each new key's add says so.
+    for (const char *file : {"a.c", "b.c"}) {
+        ASSERT_EQ(run({"-metric=" + metric, std::string("-file=") + file, file[0] == 'a' ? "1" : "10"}).err,
+                  store_error(std::string("File ") + file + " was not added to the names catalogue " +
+                              store_file(metric, 1, ".names") + " (" + strerror(ENAMETOOLONG) +
+                              "); the measure is stored"));
+    }
     ASSERT_EQ(remove(store_file(metric, 1, ".idx").c_str()), 0);
     const process_result r = run({"-metric=" + metric, "-file=a.c", "5"});
     EXPECT_EQ(r.exit_status, 0);

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <iostream>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <random>
@@ -181,7 +183,16 @@ TEST_F(Recovery, FailureAtEveryIoCall)
                         }
                         ++runs_with_fault;
                         ASSERT_TRUE(r.exit_status == 0 || r.exit_status == 1) << where;
-                        EXPECT_EQ(r.exit_status == 1, !r.err.empty()) << where << r.err;
+                        // A run that stored its measure says nothing, or only that
+                        // the names catalogue is left without the key's line.
+                        const std::string catalogue_warning =
+                            store_error("File " + std::string(setup.file) + " was not added to the names catalogue " +
+                                        store_file("m", 1, ".names") + " (" + strerror(std::string(error) == "ENOSPC" ? ENOSPC : EIO) +
+                                        "); the measure is stored");
+                        if (r.exit_status == 1)
+                            EXPECT_NE(r.err, "") << where;
+                        else
+                            EXPECT_TRUE(r.err.empty() || r.err == catalogue_warning) << where << r.err;
                         if (std::string(call) == "remove" && file_exists(lock()))
                             remove(lock().c_str());  // as a user would
                         EXPECT_FALSE(file_exists(lock())) << where;

@@ -5,7 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
+#include <cstring>
 
 #include "store/vlm_store.h"
 #include "tests/dump/vlm_dump_fixture.h"
@@ -117,6 +122,63 @@ TEST_F(Names, BadLinesAreSkippedAndTheFirstNameOfAKeyCounts)
                          key_text(key_of("c.c")) + ",,3,6\n");
 }
 
+// A line cut short at any byte never names a key: alone at the end, glued
+// to a line appended after it (as appends did before they ended a cut line),
+// or ended by the next add, which then names its own key.
+TEST_F(Names, ACutLineNeverNamesAKey)
+{
+    const std::string a = key_text(key_of("src/a.c")), b = key_text(key_of("b.c"));
+    const std::string whole = line("src/a.c", "src/a.c");
+    // The name column of each record of the CSV dump, by key.
+    auto names_shown = [&] {
+        const process_result r = dump({"-metric=m", "--csv"});
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::map<std::string, std::set<std::string>> shown;
+        size_t start = r.out.find('\n') + 1;
+        for (size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string row = r.out.substr(start, end - start);
+            const size_t key_at = row.find(',') + 1, name_at = row.find(',', key_at) + 1;
+            shown[row.substr(key_at, name_at - 1 - key_at)].insert(
+                row.substr(name_at, row.find(',', name_at) - name_at));
+        }
+        return shown;
+    };
+    for (size_t cut = 1; cut < whole.size(); ++cut) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+        const std::string part = whole.substr(0, cut);
+        write_store("m", {{{100, key_of("src/a.c"), 1}}, {{200, key_of("b.c"), 2}}});
+        struct state {
+            const char *what;
+            std::string catalogue;
+            std::set<std::string> b_names;  // what may be shown for b.c's key
+        };
+        const state states[] = {
+            {"last line", part, {""}},
+            {"glued to the next line", part + line("b.c", "b.c"), {"", "b.c"}},
+        };
+        for (const state &st : states) {
+            SCOPED_TRACE(st.what);
+            write_file_bytes(store_file("m", 1, ".names"), st.catalogue);
+            auto shown = names_shown();
+            EXPECT_EQ(shown[a], std::set<std::string>{""});
+            EXPECT_TRUE(std::includes(st.b_names.begin(), st.b_names.end(), shown[b].begin(), shown[b].end()));
+        }
+
+        // An add of a new key ends the cut line before its own.
+        write_file_bytes(store_file("m", 1, ".names"), part);
+        remove(store_file("m", 1, ".idx").c_str());
+        write_store("m", {{{100, key_of("src/a.c"), 1}}});
+        const process_result r = add({"-metric=m", "-file=b.c", "2"});
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_file_bytes(store_file("m", 1, ".names")), part + "\t\n" + line("b.c", "b.c"));
+        auto shown = names_shown();
+        EXPECT_EQ(shown[a], std::set<std::string>{""});
+        EXPECT_EQ(shown[b], std::set<std::string>{"b.c"});
+    }
+}
+
 // A store without a catalogue prints its table as before; --names names its
 // keys from a file or the standard input, after the catalogue's names.
 TEST_F(Names, NamesListsFromAFileAndFromStandardInput)
@@ -226,8 +288,8 @@ TEST_F(Names, RepairRebuildsTheCatalogueFromAList)
 }
 
 // Whatever stands at the catalogue's name, an add of a new key stores its
-// measure and prints nothing; the file there is left as it was, and
-// vlm_dump warns and shows keys.
+// measure and says that the catalogue was left without its line; the file
+// there is left as it was, and vlm_dump warns and shows keys.
 TEST_F(Names, UnwritableCatalogueNeverFailsAnAdd)
 {
     const std::string names = store_file("m", 1, ".names");
@@ -235,11 +297,16 @@ TEST_F(Names, UnwritableCatalogueNeverFailsAnAdd)
     struct odd_case {
         const char *what;
         std::function<void()> plant;
+        std::string reason;       // in the add's warning
+        bool readable;            // vlm_dump reads the file there
     };
     const odd_case cases[] = {
-        {"directory", [&] { ASSERT_EQ(mkdir(names.c_str(), 0700), 0); }},
-        {"FIFO", [&] { ASSERT_EQ(mkfifo(names.c_str(), 0600), 0); }},
-        {"symbolic link", [&] { ASSERT_EQ(symlink(victim.c_str(), names.c_str()), 0); }},
+        {"directory", [&] { ASSERT_EQ(mkdir(names.c_str(), 0700), 0); }, strerror(EISDIR), false},
+        {"FIFO", [&] { ASSERT_EQ(mkfifo(names.c_str(), 0600), 0); }, "not a regular file (a FIFO, socket or device)",
+         false},
+        {"symbolic link", [&] { ASSERT_EQ(symlink(victim.c_str(), names.c_str()), 0); }, strerror(ELOOP), false},
+        {"hard link", [&] { ASSERT_EQ(link(victim.c_str(), names.c_str()), 0); }, "the file has other hard links",
+         true},
     };
     for (const odd_case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -250,7 +317,8 @@ TEST_F(Names, UnwritableCatalogueNeverFailsAnAdd)
         for (const char *file : {"a.c", "b.c"}) {
             const process_result r = add({"-metric=m", std::string("-file=") + file, "1"});
             EXPECT_EQ(r.exit_status, 0);
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.err, store_error(std::string("File ") + file + " was not added to the names catalogue " +
+                                         names + " (" + c.reason + "); the measure is stored"));
         }
         EXPECT_EQ(violations("m", 1), std::vector<std::string>());
         EXPECT_EQ(read_file_bytes(store_file("m", 1, ".vlm")).size(), 32u);
@@ -258,7 +326,11 @@ TEST_F(Names, UnwritableCatalogueNeverFailsAnAdd)
         const process_result r = dump({"-metric=m", "--csv"});
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "time,key,name,value1,total1");
-        EXPECT_NE(r.err.find("Warning: the names catalogue " + names + " cannot be read"), std::string::npos);
+        EXPECT_EQ(r.err.find("Warning: the names catalogue " + names + " cannot be read") != std::string::npos,
+                  !c.readable)
+            << r.err;
+        // No name shown: the keys stand in for them.
+        EXPECT_EQ(r.out.find(",a.c,"), std::string::npos) << r.out;
     }
     remove(victim.c_str());
 }

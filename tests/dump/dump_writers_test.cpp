@@ -1,6 +1,7 @@
 // vlm_dump beside writers: a record a live writer has appended but not yet
 // indexed is in flight, not damage; the same store without a live lock is
 // damaged. And --check and --latest stay quiet while many vlm_add run.
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -61,10 +62,24 @@ TEST_F(Writers, OnlyTheLastRecordUnindexedUnderALiveLockIsInFlight)
                 EXPECT_EQ(r.out.find("is not indexed yet"), std::string::npos) << r.out;
             }
             EXPECT_EQ(r.err, "");
-            // --latest shows what the index holds: a lagging entry is no failure.
+            // --latest answers from the records: the in-flight record is no
+            // failure; any other difference is said, with the records' answer.
             r = dump({"-metric=m", "--latest", "--csv"});
-            EXPECT_EQ(r.exit_status, 0) << r.err;
-            EXPECT_EQ(r.err, "");
+            const std::string last = c.db.substr(c.db.size() - 16);
+            const uint32_t last_key = static_cast<uint32_t>(word_at(last, 1));
+            char row[64];
+            snprintf(row, sizeof row, ",0x%08x,%s,%d,%d\n", last_key,
+                     last_key == abc ? "abc" : last_key == abcd ? "abcd" : "", word_at(last, 2), word_at(last, 3));
+            EXPECT_NE(r.out.find(row), std::string::npos) << r.out;
+            if (live && c.in_flight) {
+                EXPECT_EQ(r.exit_status, 0) << r.err;
+                EXPECT_EQ(r.err, "");
+            } else {
+                EXPECT_EQ(r.exit_status, 1);
+                EXPECT_NE(r.err.find("The index file " + index + " is out of step with the DataBase file"),
+                          std::string::npos)
+                    << r.err;
+            }
             if (held_fd >= 0)
                 close(held_fd);
             remove(lock.c_str());

@@ -16,8 +16,11 @@
 // that read them anyway.
 //   records   exactly the decoded whole records that the selection keeps,
 //             in each format, byte for byte;
-//   latest    the record each whole index entry points at, in index order;
-//             success only when every such entry points at a record of its key;
+//   latest    the latest record of each key as the records give it, in
+//             index order, then the keys without an entry in the order of
+//             their first record; success only when the index is in step
+//             (each key of the records has one entry, at its latest record,
+//             and there is no other entry);
 //   summaries the CSV per UTC day (--every=1d) and per file (--by=file
 //             --top=3: highest value first, ties by key), byte for byte,
 //             from statistics of the decoded records kept;
@@ -402,26 +405,42 @@ void check_records(const decoded_store &s, const store_files &files, const vlm_r
 void check_latest(const decoded_store &s, const store_files &files, const vlm_record_selection &selection,
                   dump_format format, bool may_read)
 {
+    auto selected = [&](uint32_t key) { return !selection.by_key || key == selection.key; };
+    // The latest record of each key, and the keys in the order of their first record.
+    std::map<uint32_t, const decoded_record *> latest;
+    std::vector<uint32_t> first_seen;
+    for (const decoded_record &r : s.records) {
+        if (latest.find(r.key) == latest.end())
+            first_seen.push_back(r.key);
+        latest[r.key] = &r;
+    }
+    // Index order, each key once, then the keys without an entry.
     std::vector<const decoded_record *> shown;
-    bool all_found = s.has_index;
+    std::set<uint32_t> entered;
+    bool in_step = s.has_index;
     for (const auto &entry : s.entries) {
-        if (selection.by_key && entry.first != selection.key)
+        if (!selected(entry.first))
             continue;
-        const decoded_record *found = nullptr;
-        if (entry.second % s.record_size == 0 && entry.second / s.record_size < s.records.size())
-            found = &s.records[entry.second / s.record_size];
-        if (found != nullptr && found->key == entry.first)
-            shown.push_back(found);
-        else
-            all_found = false;
+        const auto found = latest.find(entry.first);
+        const bool first_entry = entered.insert(entry.first).second;
+        if (found == latest.end() || !first_entry || found->second->offset != entry.second)
+            in_step = false;
+        if (found != latest.end() && first_entry)
+            shown.push_back(found->second);
+    }
+    for (const uint32_t key : first_seen) {
+        if (selected(key) && entered.count(key) == 0) {
+            in_step = false;
+            shown.push_back(latest[key]);
+        }
     }
     start_capture();
     const dump_status status = dump_show_latest(files, selection, format);
-    require(status == DUMP_OK || !may_read || !all_found, "the latest records of a readable store failed");
-    if (status == DUMP_OK) {
-        require(all_found, "an index entry that points at no record of its key went unreported");
+    require(status == DUMP_OK || !may_read || !in_step, "the latest records of a readable store failed");
+    if (status == DUMP_OK)
+        require(in_step, "an index out of step with the records went unreported");
+    if (s.has_index && may_read)
         require(captured() == records_text(format, s.count, shown), "the latest records differ from the decode");
-    }
 }
 
 // The statistics of a group of decoded records at each value position.
