@@ -208,6 +208,7 @@ bool examine(const char *lock_name, vlm_lock_file *own, int64_t break_age, vlm_l
             info->state = vlm_lock_absent;
         else
             judge(fd, st, holds_flock, info);
+        info->flock_free = holds_flock;
         const bool may_take = holds_flock && (info->state == vlm_lock_gone ||
                                               (break_age >= 0 && info->state == vlm_lock_unknown &&
                                                info->age >= break_age));

@@ -51,6 +51,7 @@ struct vlm_lock_info {
     vlm_lock_record record;
     int64_t age = 0;
     uid_t owner = 0;          // the file's owner (when not absent)
+    bool flock_free = false;  // the look could take its flock: no process holds it
     int open_error = 0;       // vlm_lock_unreadable: why it could not be opened
 };
 

@@ -2,7 +2,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <regex>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "tests/support/lock_records.h"
@@ -306,6 +308,103 @@ TEST_F(CheckRepair, EachKindOfLockInCheckRepairAndList)
             close(held_fd);
         remove(lock.c_str());
     }
+}
+
+// --repair --break-lock removes a lock that no add can judge (no holder
+// record, a holder on another machine) once no process holds its flock and
+// it is old enough, saying first what it removes; it refuses a young one or
+// one whose flock is held, and leaves locks that can be judged to the rules
+// of a plain --repair.
+TEST_F(CheckRepair, BreakLockRemovesOnlyLocksThatCannotBeJudged)
+{
+    const int64_t now = time(nullptr);
+    const uint32_t dead = unused_pid();
+    const std::string other_host =
+        lock_record(dead, "build-17.example", "00000000-0000-0000-0000-000000000000", now - 60);
+    const std::string owner = getpwuid(geteuid())->pw_name;
+    enum outcome { broken, refused, taken_over, held };
+    struct break_case {
+        const char *what;
+        std::string bytes;
+        int age;      // seconds since the file's last change
+        bool flock;   // the test holds the file's flock
+        outcome expected;
+        std::string phrase;  // what follows "lock file NAME is"
+    };
+    const std::string no_record = "without a holder record, so its holder cannot be checked (N s old)";
+    const break_case cases[] = {
+        {"an old empty lock", "", 60, false, broken, no_record},
+        {"another program's old lock", "4242\n", 60, false, broken, no_record},
+        {"an old lock of another machine", other_host, 60, false, broken,
+         "held by process " + std::to_string(dead) +
+             " on host build-17.example, which cannot be checked from here (N s old)"},
+        {"a young empty lock", "", 2, false, refused, no_record},
+        {"an old empty lock whose flock is held", "", 60, true, refused, no_record},
+        {"a lock left by a run that has ended", lock_record(dead, this_host(), this_boot_id(), now - 60), 60, false,
+         taken_over, ""},
+        {"a live holder's lock", lock_record(getpid(), this_host(), this_boot_id(), now - 60), 60, true, held,
+         "held by process " + std::to_string(getpid()) + " on this host, which is running (N s old)"},
+    };
+    for (const break_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file_bytes(db, sound_db + "t");
+        write_file_bytes(index, sound_index);
+        write_file_bytes(lock, c.bytes);
+        const struct timeval when[2] = {{now - c.age, 0}, {now - c.age, 0}};
+        ASSERT_EQ(utimes(lock.c_str(), when), 0);
+        const int held_fd = c.flock ? open(lock.c_str(), O_RDONLY) : -1;
+        if (c.flock) {
+            ASSERT_EQ(flock(held_fd, LOCK_EX), 0);
+        }
+
+        const process_result r = dump({"-metric=m", "--repair", "--break-lock"});
+        const std::string repaired = "Cut a partial record off the end of " + db + " (bytes: 1)\n";
+        switch (c.expected) {
+        case broken:
+            EXPECT_EQ(r.exit_status, 0);
+            EXPECT_EQ(without_ages(r.out), "Breaking lock file " + lock + " (owner " + owner + "): it is " +
+                                               c.phrase + "\n" + repaired);
+            EXPECT_EQ(r.err, "");
+            EXPECT_FALSE(file_exists(lock));
+            EXPECT_EQ(read_file_bytes(db), sound_db);
+            break;
+        case refused:
+            EXPECT_EQ(r.exit_status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err.substr(r.err.size() - 21), "is at least 10 s old\n");
+            EXPECT_EQ(without_ages(r.err), without_ages(store_error(
+                                               "Not broken: lock file " + lock + " is " + c.phrase +
+                                               "; a lock is broken only when no process holds it and it "
+                                               "is at least 10 s old")));
+            EXPECT_EQ(read_file_bytes(lock), c.bytes);
+            EXPECT_EQ(read_file_bytes(db), sound_db + "t");
+            break;
+        case taken_over:
+            EXPECT_EQ(r.exit_status, 0);
+            EXPECT_EQ(r.out, repaired);
+            EXPECT_NE(r.err.find("which has ended; the lock,"), std::string::npos) << r.err;
+            EXPECT_FALSE(file_exists(lock));
+            break;
+        case held:
+            EXPECT_EQ(r.exit_status, 1);
+            EXPECT_EQ(without_ages(r.err), store_error("Not repaired: lock file " + lock + " is " + c.phrase +
+                                                       "; --repair --wait waits for it"));
+            EXPECT_EQ(read_file_bytes(lock), c.bytes);
+            break;
+        }
+        if (held_fd >= 0)
+            close(held_fd);
+        remove(lock.c_str());
+    }
+
+    // The option belongs to --repair alone, and never waits.
+    process_result r = dump({"-metric=m", "--break-lock"});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_NE(r.err.find("--break-lock goes with --repair"), std::string::npos) << r.err;
+    r = dump({"-metric=m", "--repair", "--break-lock", "--wait"});
+    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_NE(r.err.find("--break-lock"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--wait"), std::string::npos) << r.err;
 }
 
 }  // namespace
