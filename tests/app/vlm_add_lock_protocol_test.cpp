@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <filesystem>
+#include <grp.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <random>
@@ -20,6 +22,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/app/open_installation.h"
 #include "tests/app/vlm_add_fixture.h"
 #include "store/stale_lock.h"
 #include "tests/support/lock_records.h"
@@ -476,6 +479,90 @@ TEST_F(LockProtocol, ExtremeRecordTimesGiveSaturatedAges)
         EXPECT_EQ(r.exit_status, 0);
         EXPECT_NE(r.err.find("the lock, " + age + " s old, was taken over"), std::string::npos) << r.err;
     }
+}
+
+// Two users of one group share a root (group-writable, umask 002, one
+// OBRAN_VLM_USER): a lock file is readable by the group, so that one user
+// takes over the lock the other's killed run left; a lock the user cannot
+// open (an older version's 0600 file) is waited for, and the wait says why
+// once.
+TEST_F(LockProtocol, GroupMembersJudgeEachOthersLocks)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "switching between two users needs root";
+    const std::string installation = installation_open_to_all();
+    if (installation.empty())
+        GTEST_SKIP() << "no temporary directory that another user id can enter";
+    std::error_code error;
+    std::filesystem::copy(VLM_ADD_FAULTY_PATH, installation + "/bin/vlm_add_faulty", error);
+    ASSERT_FALSE(error) << error.message();
+    const gid_t group = 54320;
+    const uid_t user_a = 54321, user_b = 54322;
+    const std::string shared = installation + "/store";
+    ASSERT_EQ(mkdir(shared.c_str(), 0775), 0);
+    ASSERT_EQ(chown(shared.c_str(), 0, group), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 02775), 0);
+    env["KESTALDIR"] = installation;
+    env["OBRAN_VLM_ROOT"] = shared;
+    env["OBRAN_VLM_USER"] = "team";
+    const auto as = [group](uid_t uid) {
+        return [group, uid] {
+            umask(002);
+            if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(uid) != 0)
+                _exit(99);
+        };
+    };
+    const std::string lock_name = shared + "/m.team.1.lck";
+    const std::string db_name = shared + "/m.team.1.vlm";
+    const auto spawn_as = [&](uid_t uid, const std::string &program, const std::string &file, int value) {
+        const std::vector<std::string> args = {program, "-metric=m", "-file=" + file, std::to_string(value)};
+        return spawn_process(program, args, env, as(uid));
+    };
+
+    child_process first = spawn_as(user_a, installation + "/bin/vlm_add", "a", 1);
+    ASSERT_EQ(finish_process(first).exit_status, 0);
+    env["VLM_FAULT"] = "fwrite:1:stop";
+    child_process holder = spawn_as(user_a, installation + "/bin/vlm_add_faulty", "a", 2);
+    env.erase("VLM_FAULT");
+    int status = 0;
+    ASSERT_EQ(waitpid(holder.pid, &status, WUNTRACED), holder.pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    struct stat st;
+    ASSERT_EQ(lstat(lock_name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(st.st_uid, user_a);
+    kill(holder.pid, SIGKILL);
+    finish_process(holder);
+
+    child_process taker = spawn_as(user_b, installation + "/bin/vlm_add", "b", 3);
+    process_result r = finish_within(taker, 20000, "the other user's add");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_NE(r.err.find("which has ended; the lock,"), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists(lock_name));
+    const std::string records = read_file_bytes(db_name);
+    ASSERT_EQ(records.size(), 32u);
+    EXPECT_EQ(word_at(records, 6), 3);
+
+    // An older version's lock, readable by its owner alone.
+    write_file_bytes(lock_name, lock_record(unused_pid(), this_host(), this_boot_id(), time(nullptr) - 60));
+    ASSERT_EQ(chown(lock_name.c_str(), user_a, group), 0);
+    ASSERT_EQ(chmod(lock_name.c_str(), 0600), 0);
+    env["OBRAN_VLM_WAIT"] = "0.5";
+    child_process waiter = spawn_as(user_b, installation + "/bin/vlm_add", "b", 4);
+    r = finish_within(waiter, 20000, "a wait on an unreadable lock");
+    const std::string in_use_here = store_error(
+        "File is currently in use.\n  Please break\n      or wait until previous task has finished\n"
+        "      or remove file: " +
+        lock_name);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, in_use_here +
+                         store_error("Lock file " + lock_name +
+                                     " cannot be opened by this user (Permission denied), so whether its holder has "
+                                     "ended cannot be judged here; this run waits until it is removed") +
+                         store_error("Gave up waiting for lock file " + lock_name +
+                                     " after 0.5 s (OBRAN_VLM_WAIT): the measure was not stored"));
+    EXPECT_EQ(read_file_bytes(db_name).size(), 32u);
+    remove_tree(installation);
 }
 
 }  // namespace
