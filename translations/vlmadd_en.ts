@@ -708,6 +708,89 @@
         <translation>'%1' is not a 32-bit integer</translation>
     </message>
     <message>
+        <source>%1 cannot carry %2; nothing written</source>
+        <comment>%1 is an option (--influx or --openmetrics); %2 says what</comment>
+        <translation>%1 cannot carry %2; nothing written</translation>
+    </message>
+    <message>
+        <source>the user name %1, which is not UTF-8</source>
+        <comment>%1 is a user name</comment>
+        <translation>the user name %1, which is not UTF-8</translation>
+    </message>
+    <message>
+        <source>the metric %1 as a measurement</source>
+        <comment>%1 is a metric name</comment>
+        <translation>the metric %1 as a measurement</translation>
+    </message>
+    <message>
+        <source>the user name '%1' as a tag</source>
+        <comment>%1 is a user name</comment>
+        <translation>the user name '%1' as a tag</translation>
+    </message>
+    <message>
+        <source>the label %1 as a field name; name the values with --labels</source>
+        <comment>%1 is a label; do not translate --labels</comment>
+        <translation>the label %1 as a field name; name the values with --labels</translation>
+    </message>
+    <message>
+        <source>the standard input</source>
+        <translation>the standard input</translation>
+    </message>
+    <message>
+        <source>Unable to import %1, %2; nothing written</source>
+        <comment>%1 is a file name; %2 says what is wrong</comment>
+        <translation>Unable to import %1, %2; nothing written</translation>
+    </message>
+    <message>
+        <source>it holds no records</source>
+        <translation>it holds no records</translation>
+    </message>
+    <message>
+        <source>its records hold %1 values, not the %2 of -count</source>
+        <comment>%1 and %2 are numbers; do not translate -count</comment>
+        <translation>its records hold %1 values, not the %2 of -count</translation>
+    </message>
+    <message>
+        <source>the store %1 exists already (%2)</source>
+        <comment>%1 is a store name, %2 a file name</comment>
+        <translation>the store %1 exists already (%2)</translation>
+    </message>
+    <message>
+        <source>Import of %1 stopped at line %2: the store %3 is removed</source>
+        <comment>%1 is a file name, %2 a line number, %3 a store name</comment>
+        <translation>Import of %1 stopped at line %2: the store %3 is removed</translation>
+    </message>
+    <message>
+        <source>Warning: records left out of the OpenMetrics text: %1 (the first at %2), each at or before an earlier record of its file: a series must go forward in time
+</source>
+        <comment>%1 is a number, %2 a time stamp</comment>
+        <translation>Warning: records left out of the OpenMetrics text: %1 (the first at %2), each at or before an earlier record of its file: a series must go forward in time
+</translation>
+    </message>
+    <message>
+        <source>Warning: records of %1 whose totals differ from the running totals of its values: %2 (the first at line %3); the store holds the running totals
+</source>
+        <comment>%1 is a file name; %2 a number; %3 a line number</comment>
+        <translation>Warning: records of %1 whose totals differ from the running totals of its values: %2 (the first at line %3); the store holds the running totals
+</translation>
+    </message>
+    <message>
+        <source>Records imported into %1: %2
+</source>
+        <comment>%1 is a store name, %2 a number</comment>
+        <translation>Records imported into %1: %2
+</translation>
+    </message>
+    <message>
+        <source>the store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT</source>
+        <comment>%1 is a metric, %2 a user name; do not translate OBRAN_VLM_ROOT</comment>
+        <translation>the store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT</translation>
+    </message>
+    <message>
+        <source>a store of no values: a point needs a field</source>
+        <translation>a store of no values: a point needs a field</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -766,12 +849,16 @@ next argument (-metric=m or -metric m).
   --size=WxH         with --svg: the chart's width and height in pixels
                      (default 1000x600, from 200x150 to 10000x10000; taller
                      when its panels need it)
-  --check            verify the store; exit status 1 when it is not sound or its
-                     lock was left by a run that has ended
+  --check            verify the store; exit status 1 when it is not sound, its
+                     lock was left by a run that has ended, or its lock has no
+                     holder record
   --repair           under the store's lock, cut a torn last record and rebuild
                      the index from the records; a lock left by a run that has
                      ended is taken over, any other lock refuses the repair
   --wait             with --repair: wait for a lock held by another run
+  --break-lock       with --repair: remove a lock whose holder cannot be judged
+                     (no holder record, another machine, no boot id) when no
+                     process holds it and it is at least 10 s old
   --recompute-totals with --repair: also rewrite, in place, the running totals
                      that differ from a replay of the values (a total is a
                      recorded fact: without this option it is never changed)
@@ -857,12 +944,16 @@ next argument (-metric=m or -metric m).
   --size=WxH         with --svg: the chart's width and height in pixels
                      (default 1000x600, from 200x150 to 10000x10000; taller
                      when its panels need it)
-  --check            verify the store; exit status 1 when it is not sound or its
-                     lock was left by a run that has ended
+  --check            verify the store; exit status 1 when it is not sound, its
+                     lock was left by a run that has ended, or its lock has no
+                     holder record
   --repair           under the store's lock, cut a torn last record and rebuild
                      the index from the records; a lock left by a run that has
                      ended is taken over, any other lock refuses the repair
   --wait             with --repair: wait for a lock held by another run
+  --break-lock       with --repair: remove a lock whose holder cannot be judged
+                     (no holder record, another machine, no boot id) when no
+                     process holds it and it is at least 10 s old
   --recompute-totals with --repair: also rewrite, in place, the running totals
                      that differ from a replay of the values (a total is a
                      recorded fact: without this option it is never changed)
@@ -891,87 +982,55 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
 </translation>
     </message>
     <message>
-        <source>%1 cannot carry %2; nothing written</source>
-        <comment>%1 is an option (--influx or --openmetrics); %2 says what</comment>
-        <translation>%1 cannot carry %2; nothing written</translation>
+        <source>held by process %1 on host %2 of this machine's kernel (a container), which is running (%3 s old)</source>
+        <comment>follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
+        <translation>held by process %1 on host %2 of this machine's kernel (a container), which is running (%3 s old)</translation>
     </message>
     <message>
-        <source>the user name %1, which is not UTF-8</source>
-        <comment>%1 is a user name</comment>
-        <translation>the user name %1, which is not UTF-8</translation>
+        <source>left by process %1 on host %2 of this machine's kernel (a container), which has ended (%3 s old)</source>
+        <comment>follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
+        <translation>left by process %1 on host %2 of this machine's kernel (a container), which has ended (%3 s old)</translation>
     </message>
     <message>
-        <source>the metric %1 as a measurement</source>
-        <comment>%1 is a metric name</comment>
-        <translation>the metric %1 as a measurement</translation>
+        <source>held by process %1 on host %2, without a boot id on one side, so whether it runs cannot be checked (%3 s old)</source>
+        <comment>follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
+        <translation>held by process %1 on host %2, without a boot id on one side, so whether it runs cannot be checked (%3 s old)</translation>
     </message>
     <message>
-        <source>the user name '%1' as a tag</source>
-        <comment>%1 is a user name</comment>
-        <translation>the user name '%1' as a tag</translation>
+        <source>not readable by this user (%1), so its holder cannot be checked (%2 s old)</source>
+        <comment>follows 'lock file NAME'; %1 is a system message, %2 a number of seconds</comment>
+        <translation>not readable by this user (%1), so its holder cannot be checked (%2 s old)</translation>
     </message>
     <message>
-        <source>the label %1 as a field name; name the values with --labels</source>
-        <comment>%1 is a label; do not translate --labels</comment>
-        <translation>the label %1 as a field name; name the values with --labels</translation>
+        <source>The index file %1 is out of step with the DataBase file (keys: %2): the latest records shown were read from the DataBase file; run vlm_dump --check</source>
+        <comment>%1 is a file name, %2 a number; do not translate vlm_dump --check</comment>
+        <translation>The index file %1 is out of step with the DataBase file (keys: %2): the latest records shown were read from the DataBase file; run vlm_dump --check</translation>
     </message>
     <message>
-        <source>the standard input</source>
-        <translation>the standard input</translation>
-    </message>
-    <message>
-        <source>Unable to import %1, %2; nothing written</source>
-        <comment>%1 is a file name; %2 says what is wrong</comment>
-        <translation>Unable to import %1, %2; nothing written</translation>
-    </message>
-    <message>
-        <source>it holds no records</source>
-        <translation>it holds no records</translation>
-    </message>
-    <message>
-        <source>its records hold %1 values, not the %2 of -count</source>
-        <comment>%1 and %2 are numbers; do not translate -count</comment>
-        <translation>its records hold %1 values, not the %2 of -count</translation>
-    </message>
-    <message>
-        <source>the store %1 exists already (%2)</source>
-        <comment>%1 is a store name, %2 a file name</comment>
-        <translation>the store %1 exists already (%2)</translation>
-    </message>
-    <message>
-        <source>Import of %1 stopped at line %2: the store %3 is removed</source>
-        <comment>%1 is a file name, %2 a line number, %3 a store name</comment>
-        <translation>Import of %1 stopped at line %2: the store %3 is removed</translation>
-    </message>
-    <message>
-        <source>Warning: records left out of the OpenMetrics text: %1 (the first at %2), each at or before an earlier record of its file: a series must go forward in time
+        <source>Breaking lock file %1 (owner %2): it is %3
 </source>
-        <comment>%1 is a number, %2 a time stamp</comment>
-        <translation>Warning: records left out of the OpenMetrics text: %1 (the first at %2), each at or before an earlier record of its file: a series must go forward in time
+        <comment>%1 is a file name, %2 a user name; %3 describes the lock's holder</comment>
+        <translation>Breaking lock file %1 (owner %2): it is %3
 </translation>
     </message>
     <message>
-        <source>Warning: records of %1 whose totals differ from the running totals of its values: %2 (the first at line %3); the store holds the running totals
+        <source>Not broken: lock file %1 is %2; a lock is broken only when no process holds it and it is at least %3 s old</source>
+        <comment>%1 is a file name; %2 describes the lock's holder; %3 is a number of seconds</comment>
+        <translation>Not broken: lock file %1 is %2; a lock is broken only when no process holds it and it is at least %3 s old</translation>
+    </message>
+    <message>
+        <source>Lock file %1 is %2: every add waits for it; vlm_dump --repair --break-lock removes it
 </source>
-        <comment>%1 is a file name; %2 a number; %3 a line number</comment>
-        <translation>Warning: records of %1 whose totals differ from the running totals of its values: %2 (the first at line %3); the store holds the running totals
+        <comment>%1 is a file name; %2 describes the lock's holder; do not translate vlm_dump --repair --break-lock</comment>
+        <translation>Lock file %1 is %2: every add waits for it; vlm_dump --repair --break-lock removes it
 </translation>
     </message>
     <message>
-        <source>Records imported into %1: %2
+        <source>Removed the temporary file %1, left by a run that has ended
 </source>
-        <comment>%1 is a store name, %2 a number</comment>
-        <translation>Records imported into %1: %2
+        <comment>%1 is a file name</comment>
+        <translation>Removed the temporary file %1, left by a run that has ended
 </translation>
-    </message>
-    <message>
-        <source>the store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT</source>
-        <comment>%1 is a metric, %2 a user name; do not translate OBRAN_VLM_ROOT</comment>
-        <translation>the store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT</translation>
-    </message>
-    <message>
-        <source>a store of no values: a point needs a field</source>
-        <translation>a store of no values: a point needs a field</translation>
     </message>
 </context>
 <context>
@@ -1190,6 +1249,40 @@ Error: Invalid parameter count!
         <source>The store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT: a name may not hold a ".." path component or start with "/"</source>
         <comment>%1 is a metric, %2 a user name; OBRAN_VLM_ROOT is an environment variable name</comment>
         <translation>The store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT: a name may not hold a ".." path component or start with "/"</translation>
+    </message>
+    <message>
+        <source>The store of metric %1 and user %2 would be reached through the symbolic link %3: the directories of a store below OBRAN_VLM_ROOT may not be links</source>
+        <comment>%1 is a metric, %2 a user name, %3 a file name; OBRAN_VLM_ROOT is an environment variable name</comment>
+        <translation>The store of metric %1 and user %2 would be reached through the symbolic link %3: the directories of a store below OBRAN_VLM_ROOT may not be links</translation>
+    </message>
+    <message>
+        <source>Lock file %1 cannot be opened by this user (%2), so whether its holder has ended cannot be judged here; this run waits until it is removed</source>
+        <comment>%1 is a file name, %2 a system message</comment>
+        <translation>Lock file %1 cannot be opened by this user (%2), so whether its holder has ended cannot be judged here; this run waits until it is removed</translation>
+    </message>
+    <message>
+        <source>OBRAN_VLM_WAIT is not a number of seconds: %1</source>
+        <comment>OBRAN_VLM_WAIT is an environment variable name; %1 is its value</comment>
+        <translation>OBRAN_VLM_WAIT is not a number of seconds: %1</translation>
+    </message>
+    <message>
+        <source>Gave up waiting for lock file %1 after %2 s (OBRAN_VLM_WAIT): the measure was not stored</source>
+        <comment>%1 is a file name, %2 a number of seconds; OBRAN_VLM_WAIT is an environment variable name</comment>
+        <translation>Gave up waiting for lock file %1 after %2 s (OBRAN_VLM_WAIT): the measure was not stored</translation>
+    </message>
+    <message>
+        <source>Lock file %1 was removed or replaced by another process while this run held it: the store may have had two writers at once (check it with vlm_dump --check); a lock file must never be removed by hand</source>
+        <comment>%1 is a file name; vlm_dump --check is a command</comment>
+        <translation>Lock file %1 was removed or replaced by another process while this run held it: the store may have had two writers at once (check it with vlm_dump --check); a lock file must never be removed by hand</translation>
+    </message>
+    <message>
+        <source>File %1 was not added to the names catalogue %2 (%3); the measure is stored</source>
+        <comment>%1 and %2 are file names, %3 the reason (a system message)</comment>
+        <translation>File %1 was not added to the names catalogue %2 (%3); the measure is stored</translation>
+    </message>
+    <message>
+        <source>the file has other hard links</source>
+        <translation>the file has other hard links</translation>
     </message>
 </context>
 <context>

@@ -708,6 +708,89 @@
         <translation>« %1 » n&apos;est pas un entier de 32 bits</translation>
     </message>
     <message>
+        <source>%1 cannot carry %2; nothing written</source>
+        <comment>%1 is an option (--influx or --openmetrics); %2 says what</comment>
+        <translation>%1 ne peut pas porter %2 ; rien n&apos;est écrit</translation>
+    </message>
+    <message>
+        <source>the user name %1, which is not UTF-8</source>
+        <comment>%1 is a user name</comment>
+        <translation>le nom d&apos;utilisateur %1, qui n&apos;est pas en UTF-8</translation>
+    </message>
+    <message>
+        <source>the metric %1 as a measurement</source>
+        <comment>%1 is a metric name</comment>
+        <translation>la métrique %1 comme mesure (measurement)</translation>
+    </message>
+    <message>
+        <source>the user name &apos;%1&apos; as a tag</source>
+        <comment>%1 is a user name</comment>
+        <translation>le nom d&apos;utilisateur « %1 » comme tag</translation>
+    </message>
+    <message>
+        <source>the label %1 as a field name; name the values with --labels</source>
+        <comment>%1 is a label; do not translate --labels</comment>
+        <translation>l&apos;étiquette %1 comme nom de champ ; nommez les valeurs avec --labels</translation>
+    </message>
+    <message>
+        <source>the standard input</source>
+        <translation>l&apos;entrée standard</translation>
+    </message>
+    <message>
+        <source>Unable to import %1, %2; nothing written</source>
+        <comment>%1 is a file name; %2 says what is wrong</comment>
+        <translation>Impossible d&apos;importer %1, %2 ; rien n&apos;est écrit</translation>
+    </message>
+    <message>
+        <source>it holds no records</source>
+        <translation>il ne contient aucun enregistrement</translation>
+    </message>
+    <message>
+        <source>its records hold %1 values, not the %2 of -count</source>
+        <comment>%1 and %2 are numbers; do not translate -count</comment>
+        <translation>ses enregistrements ont %1 valeurs, pas les %2 de -count</translation>
+    </message>
+    <message>
+        <source>the store %1 exists already (%2)</source>
+        <comment>%1 is a store name, %2 a file name</comment>
+        <translation>le stockage %1 existe déjà (%2)</translation>
+    </message>
+    <message>
+        <source>Import of %1 stopped at line %2: the store %3 is removed</source>
+        <comment>%1 is a file name, %2 a line number, %3 a store name</comment>
+        <translation>Import de %1 arrêté à la ligne %2 : le stockage %3 est supprimé</translation>
+    </message>
+    <message>
+        <source>Warning: records left out of the OpenMetrics text: %1 (the first at %2), each at or before an earlier record of its file: a series must go forward in time
+</source>
+        <comment>%1 is a number, %2 a time stamp</comment>
+        <translation>Avertissement : enregistrements laissés hors du texte OpenMetrics : %1 (le premier à %2), chacun au même instant qu&apos;un enregistrement antérieur de son fichier ou avant : une série doit avancer dans le temps
+</translation>
+    </message>
+    <message>
+        <source>Warning: records of %1 whose totals differ from the running totals of its values: %2 (the first at line %3); the store holds the running totals
+</source>
+        <comment>%1 is a file name; %2 a number; %3 a line number</comment>
+        <translation>Avertissement : enregistrements de %1 dont les totaux diffèrent des totaux cumulés de ses valeurs : %2 (le premier à la ligne %3) ; le stockage contient les totaux cumulés
+</translation>
+    </message>
+    <message>
+        <source>Records imported into %1: %2
+</source>
+        <comment>%1 is a store name, %2 a number</comment>
+        <translation>Enregistrements importés dans %1 : %2
+</translation>
+    </message>
+    <message>
+        <source>the store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT</source>
+        <comment>%1 is a metric, %2 a user name; do not translate OBRAN_VLM_ROOT</comment>
+        <translation>le stockage de la métrique %1 et de l&apos;utilisateur %2 serait hors de OBRAN_VLM_ROOT</translation>
+    </message>
+    <message>
+        <source>a store of no values: a point needs a field</source>
+        <translation>un stockage sans valeurs : un point a besoin d&apos;un champ</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -766,12 +849,16 @@ next argument (-metric=m or -metric m).
   --size=WxH         with --svg: the chart&apos;s width and height in pixels
                      (default 1000x600, from 200x150 to 10000x10000; taller
                      when its panels need it)
-  --check            verify the store; exit status 1 when it is not sound or its
-                     lock was left by a run that has ended
+  --check            verify the store; exit status 1 when it is not sound, its
+                     lock was left by a run that has ended, or its lock has no
+                     holder record
   --repair           under the store&apos;s lock, cut a torn last record and rebuild
                      the index from the records; a lock left by a run that has
                      ended is taken over, any other lock refuses the repair
   --wait             with --repair: wait for a lock held by another run
+  --break-lock       with --repair: remove a lock whose holder cannot be judged
+                     (no holder record, another machine, no boot id) when no
+                     process holds it and it is at least 10 s old
   --recompute-totals with --repair: also rewrite, in place, the running totals
                      that differ from a replay of the values (a total is a
                      recorded fact: without this option it is never changed)
@@ -864,12 +951,17 @@ argument suivant (-metric=m ou -metric m).
                      (1000x600 par défaut, de 200x150 à 10000x10000 ; plus haut
                      quand ses panneaux le demandent)
   --check            vérifie le stockage ; code de sortie 1 s&apos;il n&apos;est pas sain ou
-                     si son verrou a été laissé par une exécution terminée
+                     si son verrou a été laissé par une exécution terminée ou
+                     n&apos;a pas de fiche de détenteur
   --repair           sous le verrou du stockage, coupe un dernier enregistrement déchiré
                      et reconstruit l&apos;index à partir des enregistrements ; un verrou
                      laissé par une exécution terminée est repris, tout autre verrou
                      fait refuser la réparation
   --wait             avec --repair : attend un verrou tenu par une autre exécution
+  --break-lock       avec --repair : supprime un verrou dont le détenteur ne peut
+                     être jugé (sans fiche de détenteur, autre machine, sans
+                     identifiant de démarrage) si aucun processus ne le tient
+                     et qu&apos;il a au moins 10 s
   --recompute-totals avec --repair : réécrit aussi, sur place, les totaux cumulés
                      qui diffèrent d&apos;un rejeu des valeurs (un total est un fait
                      enregistré : sans cette option, il n&apos;est jamais modifié)
@@ -899,87 +991,55 @@ incorrecte.
 </translation>
     </message>
     <message>
-        <source>%1 cannot carry %2; nothing written</source>
-        <comment>%1 is an option (--influx or --openmetrics); %2 says what</comment>
-        <translation>%1 ne peut pas porter %2 ; rien n&apos;est écrit</translation>
+        <source>held by process %1 on host %2 of this machine&apos;s kernel (a container), which is running (%3 s old)</source>
+        <comment>follows &apos;lock file NAME&apos;; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
+        <translation>tenu par le processus %1 sur l&apos;hôte %2 du noyau de cette machine (un conteneur), qui est en cours (âgé de %3 s)</translation>
     </message>
     <message>
-        <source>the user name %1, which is not UTF-8</source>
-        <comment>%1 is a user name</comment>
-        <translation>le nom d&apos;utilisateur %1, qui n&apos;est pas en UTF-8</translation>
+        <source>left by process %1 on host %2 of this machine&apos;s kernel (a container), which has ended (%3 s old)</source>
+        <comment>follows &apos;lock file NAME&apos;; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
+        <translation>laissé par le processus %1 sur l&apos;hôte %2 du noyau de cette machine (un conteneur), qui s&apos;est terminé (âgé de %3 s)</translation>
     </message>
     <message>
-        <source>the metric %1 as a measurement</source>
-        <comment>%1 is a metric name</comment>
-        <translation>la métrique %1 comme mesure (measurement)</translation>
+        <source>held by process %1 on host %2, without a boot id on one side, so whether it runs cannot be checked (%3 s old)</source>
+        <comment>follows &apos;lock file NAME&apos;; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
+        <translation>tenu par le processus %1 sur l&apos;hôte %2, sans identifiant de démarrage d&apos;un côté, donc on ne peut pas vérifier s&apos;il est en cours (âgé de %3 s)</translation>
     </message>
     <message>
-        <source>the user name &apos;%1&apos; as a tag</source>
-        <comment>%1 is a user name</comment>
-        <translation>le nom d&apos;utilisateur « %1 » comme tag</translation>
+        <source>not readable by this user (%1), so its holder cannot be checked (%2 s old)</source>
+        <comment>follows &apos;lock file NAME&apos;; %1 is a system message, %2 a number of seconds</comment>
+        <translation>illisible pour cet utilisateur (%1), donc son détenteur ne peut donc pas être vérifié (âgé de %2 s)</translation>
     </message>
     <message>
-        <source>the label %1 as a field name; name the values with --labels</source>
-        <comment>%1 is a label; do not translate --labels</comment>
-        <translation>l&apos;étiquette %1 comme nom de champ ; nommez les valeurs avec --labels</translation>
+        <source>The index file %1 is out of step with the DataBase file (keys: %2): the latest records shown were read from the DataBase file; run vlm_dump --check</source>
+        <comment>%1 is a file name, %2 a number; do not translate vlm_dump --check</comment>
+        <translation>Le fichier d&apos;index %1 est en décalage avec le fichier DataBase (clés : %2) : les derniers enregistrements affichés ont été lus dans le fichier DataBase ; lancez vlm_dump --check</translation>
     </message>
     <message>
-        <source>the standard input</source>
-        <translation>l&apos;entrée standard</translation>
-    </message>
-    <message>
-        <source>Unable to import %1, %2; nothing written</source>
-        <comment>%1 is a file name; %2 says what is wrong</comment>
-        <translation>Impossible d&apos;importer %1, %2 ; rien n&apos;est écrit</translation>
-    </message>
-    <message>
-        <source>it holds no records</source>
-        <translation>il ne contient aucun enregistrement</translation>
-    </message>
-    <message>
-        <source>its records hold %1 values, not the %2 of -count</source>
-        <comment>%1 and %2 are numbers; do not translate -count</comment>
-        <translation>ses enregistrements ont %1 valeurs, pas les %2 de -count</translation>
-    </message>
-    <message>
-        <source>the store %1 exists already (%2)</source>
-        <comment>%1 is a store name, %2 a file name</comment>
-        <translation>le stockage %1 existe déjà (%2)</translation>
-    </message>
-    <message>
-        <source>Import of %1 stopped at line %2: the store %3 is removed</source>
-        <comment>%1 is a file name, %2 a line number, %3 a store name</comment>
-        <translation>Import de %1 arrêté à la ligne %2 : le stockage %3 est supprimé</translation>
-    </message>
-    <message>
-        <source>Warning: records left out of the OpenMetrics text: %1 (the first at %2), each at or before an earlier record of its file: a series must go forward in time
+        <source>Breaking lock file %1 (owner %2): it is %3
 </source>
-        <comment>%1 is a number, %2 a time stamp</comment>
-        <translation>Avertissement : enregistrements laissés hors du texte OpenMetrics : %1 (le premier à %2), chacun au même instant qu&apos;un enregistrement antérieur de son fichier ou avant : une série doit avancer dans le temps
+        <comment>%1 is a file name, %2 a user name; %3 describes the lock&apos;s holder</comment>
+        <translation>Suppression forcée du fichier de verrou %1 (propriétaire %2) : il est %3
 </translation>
     </message>
     <message>
-        <source>Warning: records of %1 whose totals differ from the running totals of its values: %2 (the first at line %3); the store holds the running totals
+        <source>Not broken: lock file %1 is %2; a lock is broken only when no process holds it and it is at least %3 s old</source>
+        <comment>%1 is a file name; %2 describes the lock&apos;s holder; %3 is a number of seconds</comment>
+        <translation>Non forcé : le fichier de verrou %1 est %2 ; un verrou n&apos;est forcé que si aucun processus ne le tient et qu&apos;il a au moins %3 s</translation>
+    </message>
+    <message>
+        <source>Lock file %1 is %2: every add waits for it; vlm_dump --repair --break-lock removes it
 </source>
-        <comment>%1 is a file name; %2 a number; %3 a line number</comment>
-        <translation>Avertissement : enregistrements de %1 dont les totaux diffèrent des totaux cumulés de ses valeurs : %2 (le premier à la ligne %3) ; le stockage contient les totaux cumulés
+        <comment>%1 is a file name; %2 describes the lock&apos;s holder; do not translate vlm_dump --repair --break-lock</comment>
+        <translation>Le fichier de verrou %1 est %2 : chaque ajout l&apos;attend ; vlm_dump --repair --break-lock le supprime
 </translation>
     </message>
     <message>
-        <source>Records imported into %1: %2
+        <source>Removed the temporary file %1, left by a run that has ended
 </source>
-        <comment>%1 is a store name, %2 a number</comment>
-        <translation>Enregistrements importés dans %1 : %2
+        <comment>%1 is a file name</comment>
+        <translation>Fichier temporaire %1 supprimé, laissé par une exécution terminée
 </translation>
-    </message>
-    <message>
-        <source>the store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT</source>
-        <comment>%1 is a metric, %2 a user name; do not translate OBRAN_VLM_ROOT</comment>
-        <translation>le stockage de la métrique %1 et de l&apos;utilisateur %2 serait hors de OBRAN_VLM_ROOT</translation>
-    </message>
-    <message>
-        <source>a store of no values: a point needs a field</source>
-        <translation>un stockage sans valeurs : un point a besoin d&apos;un champ</translation>
     </message>
 </context>
 <context>
@@ -1198,6 +1258,40 @@ Erreur : nombre de paramètres invalide !
         <source>The store of metric %1 and user %2 would lie outside OBRAN_VLM_ROOT: a name may not hold a &quot;..&quot; path component or start with &quot;/&quot;</source>
         <comment>%1 is a metric, %2 a user name; OBRAN_VLM_ROOT is an environment variable name</comment>
         <translation>Le stockage de la métrique %1 et de l&apos;utilisateur %2 serait hors de OBRAN_VLM_ROOT : un nom ne peut contenir de composant de chemin &quot;..&quot; ni commencer par &quot;/&quot;</translation>
+    </message>
+    <message>
+        <source>The store of metric %1 and user %2 would be reached through the symbolic link %3: the directories of a store below OBRAN_VLM_ROOT may not be links</source>
+        <comment>%1 is a metric, %2 a user name, %3 a file name; OBRAN_VLM_ROOT is an environment variable name</comment>
+        <translation>Le stockage de la métrique %1 et de l&apos;utilisateur %2 serait atteint par le lien symbolique %3 : les répertoires d&apos;un stockage sous OBRAN_VLM_ROOT ne peuvent pas être des liens</translation>
+    </message>
+    <message>
+        <source>Lock file %1 cannot be opened by this user (%2), so whether its holder has ended cannot be judged here; this run waits until it is removed</source>
+        <comment>%1 is a file name, %2 a system message</comment>
+        <translation>Le fichier de verrou %1 ne peut pas être ouvert par cet utilisateur (%2), donc on ne peut pas juger ici si son détenteur est terminé ; cette exécution attend qu&apos;il soit supprimé</translation>
+    </message>
+    <message>
+        <source>OBRAN_VLM_WAIT is not a number of seconds: %1</source>
+        <comment>OBRAN_VLM_WAIT is an environment variable name; %1 is its value</comment>
+        <translation>OBRAN_VLM_WAIT n&apos;est pas un nombre de secondes : %1</translation>
+    </message>
+    <message>
+        <source>Gave up waiting for lock file %1 after %2 s (OBRAN_VLM_WAIT): the measure was not stored</source>
+        <comment>%1 is a file name, %2 a number of seconds; OBRAN_VLM_WAIT is an environment variable name</comment>
+        <translation>Abandon de l&apos;attente du fichier de verrou %1 après %2 s (OBRAN_VLM_WAIT) : la mesure n&apos;a pas été enregistrée</translation>
+    </message>
+    <message>
+        <source>Lock file %1 was removed or replaced by another process while this run held it: the store may have had two writers at once (check it with vlm_dump --check); a lock file must never be removed by hand</source>
+        <comment>%1 is a file name; vlm_dump --check is a command</comment>
+        <translation>Le fichier de verrou %1 a été supprimé ou remplacé par un autre processus pendant que cette exécution le tenait : le stockage a pu avoir deux écrivains à la fois (vérifiez-le avec vlm_dump --check) ; un fichier de verrou ne doit jamais être supprimé à la main</translation>
+    </message>
+    <message>
+        <source>File %1 was not added to the names catalogue %2 (%3); the measure is stored</source>
+        <comment>%1 and %2 are file names, %3 the reason (a system message)</comment>
+        <translation>Le fichier %1 n&apos;a pas été ajouté au catalogue des noms %2 (%3) ; la mesure est enregistrée</translation>
+    </message>
+    <message>
+        <source>the file has other hard links</source>
+        <translation>le fichier a d&apos;autres liens physiques</translation>
     </message>
 </context>
 <context>
