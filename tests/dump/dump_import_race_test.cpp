@@ -51,6 +51,21 @@ size_t temporaries_in(const std::string &dir)
     return n;
 }
 
+// Waits until process pid stands stopped (true) or has ended (false).
+bool stops_or_ends(pid_t pid)
+{
+    for (int wait = 0; wait < 3000; ++wait) {
+        const std::string stat = read_file_bytes("/proc/" + std::to_string(pid) + "/stat");
+        const size_t end_of_name = stat.rfind(')');
+        if (end_of_name == std::string::npos || stat.compare(end_of_name, 3, ") Z") == 0)
+            return false;
+        if (stat.compare(end_of_name, 3, ") T") == 0)
+            return true;
+        usleep(1000);
+    }
+    return false;
+}
+
 class ImportRace : public VlmDumpTest {
 protected:
     std::string csv_name;
@@ -117,7 +132,7 @@ TEST_F(ImportRace, StoppedImportsNeverCostAnAcknowledgedAdd)
 
     const unsigned seed = 20260312;
     std::mt19937 random(seed);
-    int completed = 0, stopped = 0;
+    int completed = 0, stopped = 0, waited = 0;
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round));
         fresh_root();
@@ -148,6 +163,7 @@ TEST_F(ImportRace, StoppedImportsNeverCostAnAcknowledgedAdd)
             const process_result r = finish_process(adds[a]);
             // An add never fails here: it waits for the import's lock.
             EXPECT_EQ(r.exit_status, 0) << "add" << a << ": " << r.err;
+            waited += r.err.find("File is currently in use") != std::string::npos ? 1 : 0;
         }
 
         // The import either published the whole file, or wrote nothing (stopped
@@ -189,9 +205,12 @@ TEST_F(ImportRace, StoppedImportsNeverCostAnAcknowledgedAdd)
         EXPECT_FALSE(file_exists(store_file("m", 1, ".lck")));
         EXPECT_EQ(temporaries_in(root), 0u);
     }
-    // The moments chosen reach both outcomes.
+    // The moments chosen reach both outcomes, and adds that wait for the
+    // import's lock.
     EXPECT_GT(completed, 0);
     EXPECT_GT(stopped, 0);
+    EXPECT_GT(waited, 0);
+    printf("%d imports whole, %d stopped or refused, %d adds waited for a lock\n", completed, stopped, waited);
 }
 
 TEST_F(ImportRace, AKilledImportLeavesNoPartialStoreAndTheNextOneSucceeds)
@@ -275,6 +294,54 @@ TEST_F(ImportRace, AKilledImportLeavesNoPartialStoreAndTheNextOneSucceeds)
             EXPECT_EQ(r.exit_status, 0) << r.err;
     }
     EXPECT_TRUE(ran_through);
+}
+
+TEST_F(ImportRace, AnImportHeldAtEachStepAndASecondOneRunningThroughWriteOneStore)
+{
+    // The first import stands still before one of its calls (reading the
+    // file, taking the lock, writing, publishing) while a second one runs
+    // from start to end; then the first goes on. One of the two imports
+    // every line, the other refuses and writes nothing.
+    const std::string csv = abc_csv(3, true);
+    write_file_bytes(csv_name, csv);
+    int held_points = 0, first_won = 0;
+    for (const std::string call : {"open", "fwrite", "close"}) {
+        for (int k = 1; k <= 40; ++k) {
+            const std::string point = call + ":" + std::to_string(k) + ":stop";
+            SCOPED_TRACE(point);
+            fresh_root();
+            child_process first = spawn_import(VLM_DUMP_FAULTY_PATH, {{"VLM_FAULT", point}});
+            const bool held = stops_or_ends(first.pid);
+            if (held) {
+                ++held_points;
+                const process_result second = run_process(VLM_DUMP_PATH, {VLM_DUMP_PATH, "-metric=m", "--import=" + csv_name}, env);
+                kill(first.pid, SIGCONT);
+                const process_result r = finish_process(first);
+                EXPECT_EQ((r.exit_status == 0 ? 1 : 0) + (second.exit_status == 0 ? 1 : 0), 1)
+                    << r.err << second.err;
+                first_won += r.exit_status == 0 ? 1 : 0;
+                for (const process_result *loser : {&r, &second}) {
+                    if (loser->exit_status != 0) {
+                        EXPECT_EQ(loser->exit_status, 1);
+                        EXPECT_NE(loser->err.find("; nothing written"), std::string::npos) << loser->err;
+                    }
+                }
+            } else {
+                const process_result r = finish_process(first);
+                EXPECT_EQ(r.exit_status, 0) << r.err;
+            }
+            EXPECT_EQ(dump({"-metric=m", "--csv"}).out, csv);
+            EXPECT_TRUE(violations("m", 1).empty());
+            EXPECT_EQ(entries_of(root), (std::set<std::string>{"m.tester.1.idx", "m.tester.1.labels",
+                                                               "m.tester.1.names", "m.tester.1.vlm"}));
+            if (!held)
+                break;
+        }
+    }
+    // Held before its lock, the first import finds the store made; held
+    // with the lock, it makes it.
+    EXPECT_GT(first_won, 0);
+    EXPECT_LT(first_won, held_points);
 }
 
 TEST_F(ImportRace, OfTwoImportsAtOnceOneImportsEveryLineAndTheOtherWritesNothing)
