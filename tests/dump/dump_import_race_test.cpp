@@ -205,12 +205,58 @@ TEST_F(ImportRace, StoppedImportsNeverCostAnAcknowledgedAdd)
         EXPECT_FALSE(file_exists(store_file("m", 1, ".lck")));
         EXPECT_EQ(temporaries_in(root), 0u);
     }
-    // The moments chosen reach both outcomes, and adds that wait for the
-    // import's lock.
-    EXPECT_GT(completed, 0);
-    EXPECT_GT(stopped, 0);
-    EXPECT_GT(waited, 0);
+    // How far the moments reached varies with the machine's load; the test
+    // below reaches each outcome at chosen points.
     printf("%d imports whole, %d stopped or refused, %d adds waited for a lock\n", completed, stopped, waited);
+}
+
+TEST_F(ImportRace, AddsThatWaitForAnImportLandInItsStoreOrInTheirOwn)
+{
+    // The import stands still under the store's lock, in the middle of its
+    // records, while 5 adds wait for that lock; then it goes on, after a
+    // stop signal or without one.
+    const int lines = 10000;
+    const std::string csv = abc_csv(lines, false);
+    write_file_bytes(csv_name, csv);
+    for (const int signal_number : {0, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE("signal " + std::to_string(signal_number));
+        fresh_root();
+        child_process import = spawn_import(VLM_DUMP_FAULTY_PATH, {{"VLM_FAULT", "fwrite:5000:stop"}});
+        ASSERT_TRUE(stops_or_ends(import.pid));
+        std::vector<child_process> adds;
+        for (int a = 0; a < 5; ++a) {
+            adds.push_back(spawn_add("add" + std::to_string(a), 1000 + a));
+            EXPECT_TRUE(read_stderr_until(adds.back(), "File is currently in use"));
+        }
+        if (signal_number != 0)
+            kill(import.pid, signal_number);
+        kill(import.pid, SIGCONT);
+        const process_result imported = finish_process(import);
+        for (child_process &add : adds) {
+            const process_result r = finish_process(add);
+            EXPECT_EQ(r.exit_status, 0) << r.err;
+        }
+        const process_result dumped = dump({"-metric=m", "--csv"});
+        size_t records = 0;
+        for (char c : dumped.out)
+            records += c == '\n' ? 1 : 0;
+        if (signal_number == 0) {
+            EXPECT_EQ(imported.exit_status, 0) << imported.err;
+            EXPECT_EQ(dumped.out.compare(0, csv.size(), csv), 0);
+            EXPECT_EQ(records, 1u + lines + 5u);
+        } else {
+            EXPECT_EQ(imported.exit_status, 1);
+            EXPECT_NE(imported.err.find("stopped at line 8193: the store m.tester.1 is removed"), std::string::npos)
+                << imported.err;
+            EXPECT_EQ(records, 1u + 5u);
+        }
+        for (int a = 0; a < 5; ++a)
+            EXPECT_NE(dumped.out.find(",add" + std::to_string(a) + "," + std::to_string(1000 + a) + ","),
+                      std::string::npos)
+                << "add" << a;
+        EXPECT_EQ(dump({"-metric=m", "--check"}).exit_status, 0);
+        EXPECT_EQ(entries_of(root), (std::set<std::string>{"m.tester.1.idx", "m.tester.1.names", "m.tester.1.vlm"}));
+    }
 }
 
 TEST_F(ImportRace, AKilledImportLeavesNoPartialStoreAndTheNextOneSucceeds)
