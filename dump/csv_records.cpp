@@ -54,6 +54,11 @@ bool read_record(const char *text, size_t size, size_t *at, uint64_t *line, std:
                 field += text[p++];
             }
         }
+        // A name is passed on as a C string: a NUL byte would cut it short.
+        if (field.find('\0') != std::string::npos) {
+            *problem = QCoreApplication::translate("Dump", "a field holds a NUL byte");
+            return false;
+        }
         fields->push_back(std::move(field));
         if (p == size) {
             *problem = QCoreApplication::translate("Dump", "the line does not end with a line feed");

@@ -9,7 +9,8 @@
 // empty when unknown; values and totals are 32-bit decimal integers. A field
 // holding a comma, double quote or line break is quoted as RFC 4180 quotes
 // it (a doubled quote inside), and may then span lines. Every line ends in
-// a line feed. The reading is strict: anything else is refused with the
+// a line feed; no field holds a NUL byte (names and labels are passed on as
+// C strings). The reading is strict: anything else is refused with the
 // number of the line where the record begins.
 #ifndef VLM_DUMP_CSV_RECORDS_H
 #define VLM_DUMP_CSV_RECORDS_H

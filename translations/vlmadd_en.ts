@@ -1032,6 +1032,15 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
         <translation>Removed the temporary file %1, left by a run that has ended
 </translation>
     </message>
+    <message>
+        <source>a field holds a NUL byte</source>
+        <translation>a field holds a NUL byte</translation>
+    </message>
+    <message>
+        <source>the store %1 is being written by another run (%2)</source>
+        <comment>%1 is a store name, %2 the lock file's name</comment>
+        <translation>the store %1 is being written by another run (%2)</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

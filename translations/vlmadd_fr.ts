@@ -1041,6 +1041,15 @@ incorrecte.
         <translation>Fichier temporaire %1 supprimé, laissé par une exécution terminée
 </translation>
     </message>
+    <message>
+        <source>a field holds a NUL byte</source>
+        <translation>un champ contient un octet NUL</translation>
+    </message>
+    <message>
+        <source>the store %1 is being written by another run (%2)</source>
+        <comment>%1 is a store name, %2 the lock file&apos;s name</comment>
+        <translation>le stockage %1 est en cours d&apos;écriture par une autre exécution (%2)</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

@@ -16,6 +16,16 @@
 
 namespace {
 
+using namespace std::string_literals;
+
+// Whether process pid stands stopped (state T in /proc/PID/stat).
+bool is_stopped(pid_t pid)
+{
+    const std::string stat = read_file_bytes("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end_of_name = stat.rfind(')');
+    return end_of_name != std::string::npos && stat.compare(end_of_name, 3, ") T") == 0;
+}
+
 class Import : public VlmDumpTest {
 protected:
     std::string other_root;
@@ -181,6 +191,10 @@ TEST_F(Import, RefusesAndWritesNothing)
         {good + "2026-12-12T13:34:20Z,0x56505294,abc,x,5\n", {}, "line 3: 'x' is not a 32-bit integer"},
         {good + "2026-12-12T13:34:20Z,0x56505294,\"a\nb\",5\n", {}, "line 3: 4 fields where the header has 5"},
         {good, {"-count=2"}, "its records hold 1 values, not the 2 of -count"},
+        // A NUL byte would cut a name short in the catalogue.
+        {good + "2026-12-12T13:34:20Z,0x56505294,ab\0c,5,5\n"s, {}, "line 3: a field holds a NUL byte"},
+        {good + "2026-12-12T13:34:20Z,0x56505294,\"a\nb\0\",5,5\n"s, {},
+         "line 3: a field holds a NUL byte"},
         {header, {}, "it holds no records"},
         {good, {"-metric=exists"}, "the store exists.tester.1 exists already"},
         {good, {"-metric=../m"}, "the store of metric ../m and user tester would lie outside OBRAN_VLM_ROOT"},
@@ -228,12 +242,16 @@ TEST_F(Import, SignalsStopTheImportBetweenRecordsAndLeaveNoStore)
     for (const int signal_number : {SIGINT, SIGTERM}) {
         env_map import_env = env;
         import_env["OBRAN_VLM_ROOT"] = other_root;
+        // The import stops itself in the middle of its records, under the
+        // store's lock; the signal comes while it stands there.
+        import_env["VLM_FAULT"] = "fwrite:20000:stop";
         child_process child =
-            spawn_process(VLM_DUMP_PATH, {VLM_DUMP_PATH, "-metric=m", "--import=" + name}, import_env);
-        // Once the store has records, the import is between or inside adds.
-        for (int wait = 0; wait < 3000 && read_file_bytes(other_root + "/m.tester.1.vlm").empty(); ++wait)
+            spawn_process(VLM_DUMP_FAULTY_PATH, {VLM_DUMP_FAULTY_PATH, "-metric=m", "--import=" + name}, import_env);
+        for (int wait = 0; wait < 3000 && !is_stopped(child.pid); ++wait)
             usleep(10000);
+        ASSERT_TRUE(is_stopped(child.pid));
         kill(child.pid, signal_number);
+        kill(child.pid, SIGCONT);
         const process_result r = finish_process(child);
         EXPECT_EQ(r.exit_status, 1) << signal_number;
         EXPECT_NE(r.err.find("stopped at line "), std::string::npos) << r.err;

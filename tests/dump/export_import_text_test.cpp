@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 TEST(ExportText, OpenMetricsNamesAreSanitisedAndLabelValuesEscaped)
 {
     const std::vector<std::pair<std::string, std::string>> metrics = {
@@ -145,6 +147,14 @@ TEST(CsvRecords, RefusesWhatIsNotOneOfItsRecordsWithTheLineWhereItBegins)
         {header + "2026-12-12T13:34:19Z,0x56505294,abc,5,5\r\n", "line 2: a field holds a quote or carriage"},
         {header + "1970-01-01T00:00:00Z,0x56505294,abc,5,5\n", "line 2: the time 1970-01-01T00:00:00Z cannot"},
         {header + "2026-12-12,0x56505294,abc,5,5\n", "line 2: '2026-12-12' is not a time stamp"},
+        // NUL bytes, which would cut a name or label short, in any field.
+        {"time,key,name,a\0b,a\0b_total\n"s, "line 1: a field holds a NUL byte"},
+        {header + good + "2026-12-12T13:34:19Z,0x56505294,\0,5,5\n"s,
+         "line 3: a field holds a NUL byte"},
+        {header + "2026-12-12T13:34:19Z,0x56505294,\"a\nb\0\",5,5\n"s,
+         "line 2: a field holds a NUL byte"},
+        {header + good + "2026-12-12T13:34:19Z,0x56505294,abc,5\0,5\n"s,
+         "line 3: a field holds a NUL byte"},
     };
     for (const auto &c : cases) {
         dump_csv_records records;
