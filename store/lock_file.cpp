@@ -12,25 +12,11 @@
 
 #include "store/lock_format.h"
 #include "store/stale_lock.h"
+#include "store/store_leftovers.h"
 
 namespace {
 
 const mode_t lock_mode = 0644;
-
-// The directory part of path ("." when it has none), malloc'd.
-char *directory_of(const char *path)
-{
-    const char *slash = strrchr(path, '/');
-    if (slash == nullptr)
-        return strdup(".");
-    const size_t length = slash == path ? 1 : static_cast<size_t>(slash - path);
-    char *dir = static_cast<char *>(malloc(length + 1));
-    if (dir != nullptr) {
-        memcpy(dir, path, length);
-        dir[length] = '\0';
-    }
-    return dir;
-}
 
 // "<directory>/.vlm-XXXXXX" with the X left for the caller, malloc'd.
 char *temporary_template(const char *directory)
@@ -151,7 +137,7 @@ char *take_directory(vlm_lock_file *lock)
 int vlm_lock_file_build(const char *lock_name, vlm_lock_file *out)
 {
     *out = vlm_lock_file();
-    out->directory = directory_of(lock_name);
+    out->directory = vlm_directory_of(lock_name);
     if (out->directory == nullptr)
         return 1;
     out->fd = open(out->directory, O_TMPFILE | O_RDWR | O_CLOEXEC, lock_mode);

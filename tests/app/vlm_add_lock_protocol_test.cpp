@@ -34,13 +34,7 @@ protected:
     std::string db() const { return store_file("m", 1, ".vlm"); }
     std::string lock() const { return store_file("m", 1, ".lck"); }
 
-    std::string in_use() const
-    {
-        return store_error(
-            "File is currently in use.\n  Please break\n      or wait until previous task has finished\n"
-            "      or remove file: " +
-            lock());
-    }
+    std::string in_use() const { return in_use_message(lock()); }
 
     child_process spawn_add(const std::string &program, const std::string &file, int value)
     {
@@ -97,14 +91,9 @@ protected:
     std::vector<std::string> leftovers() const
     {
         std::vector<std::string> found;
-        DIR *dir = opendir(root.c_str());
-        if (dir == nullptr)
-            return {"the root cannot be read"};
-        while (const struct dirent *entry = readdir(dir)) {
-            if (strncmp(entry->d_name, ".vlm-", 5) == 0)
-                found.push_back(entry->d_name);
-        }
-        closedir(dir);
+        for (const std::string &name : directory_entries(root))
+            if (name.rfind(".vlm-", 0) == 0)
+                found.push_back(name);
         return found;
     }
 };
@@ -550,12 +539,8 @@ TEST_F(LockProtocol, GroupMembersJudgeEachOthersLocks)
     env["OBRAN_VLM_WAIT"] = "0.5";
     child_process waiter = spawn_as(user_b, installation + "/bin/vlm_add", "b", 4);
     r = finish_within(waiter, 20000, "a wait on an unreadable lock");
-    const std::string in_use_here = store_error(
-        "File is currently in use.\n  Please break\n      or wait until previous task has finished\n"
-        "      or remove file: " +
-        lock_name);
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.err, in_use_here +
+    EXPECT_EQ(r.err, in_use_message(lock_name) +
                          store_error("Lock file " + lock_name +
                                      " cannot be opened by this user (Permission denied), so whether its holder has "
                                      "ended cannot be judged here; this run waits until it is removed") +

@@ -10,14 +10,6 @@ namespace {
 
 using Lock = VlmAddTest;
 
-std::string in_use_message(const std::string &lock)
-{
-    return store_error(
-        "File is currently in use.\n  Please break\n      or wait until previous task has finished\n"
-        "      or remove file: " +
-        lock);
-}
-
 TEST_F(Lock, WaitsForAStaleLockAndGoesOnWhenItIsRemoved)
 {
     ASSERT_EQ(run({"-metric=m", "1"}).err, "");

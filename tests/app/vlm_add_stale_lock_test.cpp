@@ -31,13 +31,7 @@ protected:
     std::string idx() const { return store_file("m", 1, ".idx"); }
     std::string lock() const { return store_file("m", 1, ".lck"); }
 
-    std::string in_use() const
-    {
-        return store_error(
-            "File is currently in use.\n  Please break\n      or wait until previous task has finished\n"
-            "      or remove file: " +
-            lock());
-    }
+    std::string in_use() const { return in_use_message(lock()); }
     std::string user_break() const
     {
         return store_error("User break.\n  File is still in use.\n  Please wait until previous task has "

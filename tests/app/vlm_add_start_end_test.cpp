@@ -15,18 +15,6 @@ namespace {
 
 using StartAndEnd = VlmAddTest;
 
-std::set<std::string> names_in(const std::string &dir)
-{
-    std::set<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (const dirent *e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.insert(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
 // A store with a torn tail makes each tool print something (a repair notice,
 // a finding) while store files are open. With descriptors 0, 1 and 2 closed
 // at start, the first files opened would take those numbers and receive the
@@ -73,7 +61,7 @@ TEST_F(StartAndEnd, ClosedStandardDescriptorsNeverReceiveTheToolsOutput)
         EXPECT_EQ(violations("m", 1).empty(), c.sound);
         // The names catalogue of the two keys, and nothing else, beside
         // the store.
-        EXPECT_EQ(names_in(root), (std::set<std::string>{"m.tester.1.idx", "m.tester.1.names", "m.tester.1.vlm"}));
+        EXPECT_EQ(directory_entries(root), (std::set<std::string>{"m.tester.1.idx", "m.tester.1.names", "m.tester.1.vlm"}));
         char catalogue[64];
         snprintf(catalogue, sizeof catalogue, "0x%08x\ta\n0x%08x\tb\n", static_cast<unsigned>(a),
                  static_cast<unsigned>(b));
@@ -123,7 +111,7 @@ TEST_F(StartAndEnd, StrictModeMakesALostMeasureStatus2)
             EXPECT_EQ(r.out, "");
         }
     }
-    EXPECT_EQ(names_in(root), std::set<std::string>());
+    EXPECT_EQ(directory_entries(root), std::set<std::string>());
 
     // Strict mode changes nothing for a measure that is stored, nor for a
     // command line error.

@@ -30,23 +30,10 @@ std::string abc_csv(int lines, bool labelled)
     return csv;
 }
 
-// Every name in dir, hidden ones included.
-std::set<std::string> entries_of(const std::string &dir)
-{
-    std::set<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (const dirent *e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.insert(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
 size_t temporaries_in(const std::string &dir)
 {
     size_t n = 0;
-    for (const std::string &name : entries_of(dir))
+    for (const std::string &name : directory_entries(dir))
         n += name.rfind(".vlm-", 0) == 0 ? 1 : 0;
     return n;
 }
@@ -255,7 +242,7 @@ TEST_F(ImportRace, AddsThatWaitForAnImportLandInItsStoreOrInTheirOwn)
                       std::string::npos)
                 << "add" << a;
         EXPECT_EQ(dump({"-metric=m", "--check"}).exit_status, 0);
-        EXPECT_EQ(entries_of(root), (std::set<std::string>{"m.tester.1.idx", "m.tester.1.names", "m.tester.1.vlm"}));
+        EXPECT_EQ(directory_entries(root), (std::set<std::string>{"m.tester.1.idx", "m.tester.1.names", "m.tester.1.vlm"}));
     }
 }
 
@@ -378,7 +365,7 @@ TEST_F(ImportRace, AnImportHeldAtEachStepAndASecondOneRunningThroughWriteOneStor
             }
             EXPECT_EQ(dump({"-metric=m", "--csv"}).out, csv);
             EXPECT_TRUE(violations("m", 1).empty());
-            EXPECT_EQ(entries_of(root), (std::set<std::string>{"m.tester.1.idx", "m.tester.1.labels",
+            EXPECT_EQ(directory_entries(root), (std::set<std::string>{"m.tester.1.idx", "m.tester.1.labels",
                                                                "m.tester.1.names", "m.tester.1.vlm"}));
             if (!held)
                 break;
@@ -419,7 +406,7 @@ TEST_F(ImportRace, OfTwoImportsAtOnceOneImportsEveryLineAndTheOtherWritesNothing
         EXPECT_EQ(succeeded, 1);
         EXPECT_EQ(dump({"-metric=m", "--csv"}).out, csv);
         EXPECT_TRUE(violations("m", 1).empty());
-        EXPECT_EQ(entries_of(root), (std::set<std::string>{"m.tester.1.idx", "m.tester.1.names", "m.tester.1.vlm"}));
+        EXPECT_EQ(directory_entries(root), (std::set<std::string>{"m.tester.1.idx", "m.tester.1.names", "m.tester.1.vlm"}));
     }
 }
 

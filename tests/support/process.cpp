@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -188,4 +189,16 @@ std::string make_temp_dir(const std::string &prefix)
 void remove_tree(const std::string &path)
 {
     QDir(QString::fromLocal8Bit(path.c_str())).removeRecursively();
+}
+
+std::set<std::string> directory_entries(const std::string &dir)
+{
+    std::set<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (const dirent *e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.insert(e->d_name);
+        closedir(d);
+    }
+    return names;
 }

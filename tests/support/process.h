@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -59,6 +60,10 @@ void keep_sanitizer_reports_off_stderr();
 std::string read_file_bytes(const std::string &path);
 void write_file_bytes(const std::string &path, const std::string &bytes);
 bool file_exists(const std::string &path);
+
+// The names in directory dir, hidden ones included, without "." and "..";
+// empty when it cannot be read.
+std::set<std::string> directory_entries(const std::string &dir);
 
 // A fresh directory under the system's temporary directory, removed with its
 // contents by remove_tree.
