@@ -349,9 +349,10 @@ dump_status dump_import_store(const dump_options &options)
     if (lock_fd < 0) {
         put_back_stop_handlers(handlers);
         if (lock_fd == VLM_LOCK_BUSY)
-            report_refusal(name, QCoreApplication::translate("Dump", "the store %1 is being written by another run (%2)",
-                                                             "%1 is a store name, %2 the lock file's name")
-                                     .arg(dump_local_text(entry.name), dump_local_text(files.lock_name)));
+            report_refusal(name,
+                           QCoreApplication::translate("Dump", "the store %1 is being written by another run (%2)",
+                                                       "%1 is a store name, %2 the lock file's name")
+                               .arg(dump_local_text(entry.name), dump_local_text(files.lock_name)));
         return DUMP_FAILURE;
     }
     const auto unlock = [&] {

@@ -61,7 +61,8 @@ TEST_F(StartAndEnd, ClosedStandardDescriptorsNeverReceiveTheToolsOutput)
         EXPECT_EQ(violations("m", 1).empty(), c.sound);
         // The names catalogue of the two keys, and nothing else, beside
         // the store.
-        EXPECT_EQ(directory_entries(root), (std::set<std::string>{"m.tester.1.idx", "m.tester.1.names", "m.tester.1.vlm"}));
+        EXPECT_EQ(directory_entries(root),
+                  (std::set<std::string>{"m.tester.1.idx", "m.tester.1.names", "m.tester.1.vlm"}));
         char catalogue[64];
         snprintf(catalogue, sizeof catalogue, "0x%08x\ta\n0x%08x\tb\n", static_cast<unsigned>(a),
                  static_cast<unsigned>(b));

@@ -112,7 +112,9 @@ TEST_F(ControlChars, LockHostInLockDescriptions)
 {
     ASSERT_EQ(add({"-metric=m", "1"}).err, "");
     const std::string lock = store_file("m", 1, ".lck");
-    write_file_bytes(lock, lock_record(unused_pid(), "evil\x1b]0;owned\a", "00000000-0000-0000-0000-000000000000", time(nullptr)));
+    // Another machine's lock: its host name is shown, never judged.
+    write_file_bytes(lock, lock_record(unused_pid(), "evil\x1b]0;owned\a", "00000000-0000-0000-0000-000000000000",
+                                       time(nullptr)));
     for (const char *mode : {"--check", "--repair"}) {
         const process_result r = dump({"-metric=m", mode});
         const std::string both = r.out + r.err;

@@ -242,7 +242,8 @@ TEST_F(ImportRace, AddsThatWaitForAnImportLandInItsStoreOrInTheirOwn)
                       std::string::npos)
                 << "add" << a;
         EXPECT_EQ(dump({"-metric=m", "--check"}).exit_status, 0);
-        EXPECT_EQ(directory_entries(root), (std::set<std::string>{"m.tester.1.idx", "m.tester.1.names", "m.tester.1.vlm"}));
+        EXPECT_EQ(directory_entries(root),
+                  (std::set<std::string>{"m.tester.1.idx", "m.tester.1.names", "m.tester.1.vlm"}));
     }
 }
 
@@ -406,7 +407,8 @@ TEST_F(ImportRace, OfTwoImportsAtOnceOneImportsEveryLineAndTheOtherWritesNothing
         EXPECT_EQ(succeeded, 1);
         EXPECT_EQ(dump({"-metric=m", "--csv"}).out, csv);
         EXPECT_TRUE(violations("m", 1).empty());
-        EXPECT_EQ(directory_entries(root), (std::set<std::string>{"m.tester.1.idx", "m.tester.1.names", "m.tester.1.vlm"}));
+        EXPECT_EQ(directory_entries(root),
+                  (std::set<std::string>{"m.tester.1.idx", "m.tester.1.names", "m.tester.1.vlm"}));
     }
 }
 
