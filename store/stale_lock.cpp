@@ -24,7 +24,10 @@
 // 3. A take-over examines the file through one open descriptor and holds
 //    its flock, taken without waiting, until it is done; the inode cannot be
 //    freed and its number reused meanwhile, and no second take-over can
-//    hold the same flock at the same time.
+//    hold the same flock at the same time. A look that takes nothing over
+//    (vlm_inspect_lock) takes a shared flock and lets it go at once: a free
+//    flock on a file at the name cannot be taken again by its holder, so
+//    the answer stays true after the flock is let go.
 // 4. A take-over never removes the lock name. It exchanges the name with
 //    its own whole lock (renameat2 RENAME_EXCHANGE): atomically, its own
 //    lock stands at the name and the file that stood there at that very
@@ -199,7 +202,13 @@ bool examine(const char *lock_name, vlm_lock_file *own, int64_t break_age, vlm_l
         info->state = vlm_lock_unknown;
         info->reason = vlm_lock_no_record;
     } else {
-        const bool holds_flock = S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0;
+        // A look that changes nothing only tests the flock: a shared one,
+        // let go at once, so that even a look stopped right here (Ctrl-Z on
+        // a listing) keeps no flock that a take-over would find held.
+        const bool holds_flock =
+            S_ISREG(st.st_mode) && flock(fd, (own == nullptr ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
+        if (holds_flock && own == nullptr)
+            flock(fd, LOCK_UN);
         // A holder removes its file before it drops the flock: a flock
         // free on a file no longer linked is a lock released as it should
         // be, between the open above and the flock, not one left behind.

@@ -446,6 +446,22 @@ TEST_F(LockProtocol, ReleaseTellsWhatHappenedToTheLock)
     EXPECT_EQ(stored_values(), std::set<int32_t>({1, 2, 3, 4}));
 }
 
+// A disk too full for the lock's record: no lock is made (none that a kill
+// could leave without its record), and the run says why.
+TEST_F(LockProtocol, NoLockWithoutItsRecordOnAFullDisk)
+{
+    ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
+    env["VLM_FAULT"] = "pwrite:1:ENOSPC";
+    const process_result r = run({"-metric=m", "-file=a", "2"}, VLM_ADD_FAULTY_PATH);
+    env.erase("VLM_FAULT");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, store_error("Cannot open file :" + lock() + "\n") +
+                         store_error("Reason is : No space left on device\n"));
+    EXPECT_FALSE(file_exists(lock()));
+    EXPECT_EQ(leftovers(), std::vector<std::string>());
+    EXPECT_EQ(stored_values(), std::set<int32_t>({1}));
+}
+
 // A lock record whose time is the earliest or the latest 64-bit time: ages
 // saturate instead of overflowing.
 TEST_F(LockProtocol, ExtremeRecordTimesGiveSaturatedAges)

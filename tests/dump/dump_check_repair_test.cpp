@@ -239,6 +239,11 @@ TEST_F(CheckRepair, EachKindOfLockInCheckRepairAndList)
          "left by process " + dead_pid +
              " on host build-17.example of this machine's kernel (a container), which has ended (N s old)",
          "gone," + dead_pid + ",build-17.example,N"},
+        {"a holder that could not read its boot id (no /proc)", lock_record(dead, this_host(), "", now - 100),
+         dead_pid, false, false,
+         "held by process " + dead_pid + " on host " + this_host() +
+             ", without a boot id on one side, so whether it runs cannot be checked (N s old)",
+         "unknown," + dead_pid + "," + this_host() + ",N"},
         {"a holder on another host of another boot",
          lock_record(dead, "build-17.example", "00000000-0000-0000-0000-000000000000", now), dead_pid, false,
          false,
