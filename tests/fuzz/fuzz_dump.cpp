@@ -603,7 +603,7 @@ void check_list(const decoded_store &s, dump_format format)
 void check_repair(const decoded_store &s, const store_files &files)
 {
     start_capture();
-    const dump_status status = dump_repair_store(files, false, false);
+    const dump_status status = dump_repair_store(files, false, false, false);
 
     std::string db, index;
     const bool has_db = read_file(files.db_name, &db);
