@@ -223,6 +223,12 @@ bool vlm_translation_missing_without_qt(const char *dir, char *name)
             const bool says_less = strchr(first, '_') == nullptr && strcmp(languages[1], languages[0]) == 0;
             if (!says_less)
                 copy_name(first_name != nullptr ? first_name : "C", name);
+            // A recorded entry that says more or another language is Qt's
+            // answer alone; the value's language is then out of the search.
+            if (first_name != nullptr && !says_less) {
+                copy_name(languages[1], languages[0]);
+                unknown = false;
+            }
         }
         if (unknown)
             copy_name("C", languages[2]);
