@@ -91,3 +91,25 @@ bool vlm_has_qt_arguments(int argc, char **argv)
     }
     return false;
 }
+
+void vlm_take_out_qt_arguments(int *argc, char **argv)
+{
+    static const char option[] = "-qmljsdebugger";
+    int kept = *argc > 0 ? 1 : 0;
+    for (int i = 1; i < *argc; ++i) {
+        if (argv[i] == nullptr)
+            continue;
+        const char *arg = argv[i][0] == '-' && argv[i][1] == '-' ? argv[i] + 1 : argv[i];
+        if (arg[0] == '-' && strncmp(arg, option, sizeof option - 1) == 0 && arg[sizeof option - 1] == '=')
+            continue;  // the value is in the argument
+        if (arg[0] == '-' && strcmp(arg, option) == 0 && i < *argc - 1) {
+            ++i;  // the value is the next argument
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    if (kept < *argc) {
+        argv[kept] = nullptr;
+        *argc = kept;
+    }
+}

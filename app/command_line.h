@@ -45,4 +45,12 @@ vlm_parse_status vlm_parse_command_line(int argc, char **argv, vlm_command_line 
 // "--qmljsdebugger", with "=VALUE" or the value in the next argument).
 bool vlm_has_qt_arguments(int argc, char **argv);
 
+// Takes Qt's own arguments out of argv[1..*argc-1] exactly as Qt's
+// application object does when it is constructed, for a run that could not
+// load Qt: "-qmljsdebugger=VALUE" and "--qmljsdebugger=VALUE", and
+// "-qmljsdebugger" or "--qmljsdebugger" with the next argument as its value
+// (kept when it is the last argument). The others keep their order; when
+// any were taken out, *argc shrinks and argv[*argc] becomes null.
+void vlm_take_out_qt_arguments(int *argc, char **argv);
+
 #endif

@@ -18,15 +18,37 @@ namespace {
 // Qt's application object keeps a reference to the argument count.
 int argument_count = 0;
 
+// For a run whose printer could not be started: the missing-translation
+// warning as Qt's set-up would have printed it, decided without Qt (every
+// message is then printed in its source text).
+void warn_without_qt(const char *dir)
+{
+    char locale_name[VLM_LOCALE_NAME_SIZE];
+    switch (vlm_choose_translation(dir, locale_name)) {
+    case VLM_TRANSLATION_LOADS:
+        break;
+    case VLM_TRANSLATION_MISSING:
+        vlm_warn_missing_translation(locale_name);
+        break;
+    case VLM_TRANSLATION_UNSURE:
+        if (vlm_translation_missing_without_qt(dir, locale_name))
+            vlm_warn_missing_translation(locale_name);
+        break;
+    }
+}
+
 // Starts the printer now or defers it, after the installation checks; the
 // missing-translation warning is printed here when it is due.
 void set_up_messages(char **argv)
 {
     // Arguments that Qt takes out of the vector: the Qt road, so that the
-    // command line is read as Qt leaves it.
+    // command line is read as Qt leaves it. Without the printer they are
+    // taken out here, as Qt would have.
     if (vlm_has_qt_arguments(argument_count, argv)) {
-        vlm_printer_start(&argument_count, argv, VLM_PRINTER_SET_UP);
-        vlm_translation_dir();  // checked by the printer; checked here if it could not be loaded
+        if (vlm_printer_start(&argument_count, argv, VLM_PRINTER_SET_UP) != 0) {
+            warn_without_qt(vlm_translation_dir());
+            vlm_take_out_qt_arguments(&argument_count, argv);
+        }
         return;
     }
     const char *dir = vlm_translation_dir();
@@ -40,7 +62,8 @@ void set_up_messages(char **argv)
         vlm_printer_defer(&argument_count, argv, VLM_PRINTER_NONE);
         break;
     case VLM_TRANSLATION_UNSURE:
-        vlm_printer_start(&argument_count, argv, VLM_PRINTER_SET_UP);
+        if (vlm_printer_start(&argument_count, argv, VLM_PRINTER_SET_UP) != 0)
+            warn_without_qt(dir);
         break;
     }
 }

@@ -1,8 +1,10 @@
 // vlm_add's printer: loads the Qt printer library with dlopen the first time
 // a message is printed, so that a run that prints nothing never loads Qt.
 #include "app/lazy_printer.h"
+#include "app/address_space.h"
 #include "app/message_output.h"
 #include "app/message_printer.h"
+#include "app/printer_file_check.h"
 
 #include <cerrno>
 #include <climits>
@@ -10,11 +12,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "common/messages/identity_defaults.h"
 
 namespace {
+
+// vlm_printer_built and vlm_printer_address_space, written by the build
+// from the library it made (printer_facts_main.cpp).
+#include "printer_facts.inc"
+
+// The address space the printer is given room for: what the build measured
+// for loading it, starting Qt and printing, with room for a translation,
+// longer messages and libraries a little bigger than the build's.
+const uint64_t printer_address_space = vlm_printer_address_space + vlm_printer_address_space / 8 + (8u << 20);
 
 int *saved_argc = nullptr;
 char **saved_argv = nullptr;
@@ -56,9 +68,23 @@ const vlm_printer_table *load_printer()
     printer_state = UNAVAILABLE;
     const int saved_errno = errno;
     char path[PATH_MAX];
-    // Lazy binding: Qt's functions are bound when first called, as in a
-    // program linked to Qt, not all at once.
-    void *library = library_path(path, sizeof path) == 0 ? dlopen(path, RTLD_LAZY | RTLD_LOCAL) : nullptr;
+    void *library = nullptr;
+    // The file is checked before the loader maps it: one cut short or of
+    // another build would crash the process or run code of its own. The
+    // open descriptor is what is loaded, so the file checked is the file
+    // loaded even if the name is replaced meanwhile. openat and close_range
+    // keep this look outside the calls the fault-injection builds count.
+    const int fd = library_path(path, sizeof path) == 0 ? openat(AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    if (fd >= 0 && vlm_check_printer_file(fd, vlm_printer_built) == 0 &&
+        vlm_address_space_allows(printer_address_space) == 0) {
+        char fd_path[32];
+        snprintf(fd_path, sizeof fd_path, "/proc/self/fd/%d", fd);
+        // Lazy binding: Qt's functions are bound when first called, as in a
+        // program linked to Qt, not all at once.
+        library = dlopen(fd_path, RTLD_LAZY | RTLD_LOCAL);
+    }
+    if (fd >= 0)
+        close_range(static_cast<unsigned>(fd), static_cast<unsigned>(fd), 0);
     if (library != nullptr) {
         using table_function = const vlm_printer_table *(*)();
         const auto functions = reinterpret_cast<table_function>(dlsym(library, VLM_PRINTER_SYMBOL));

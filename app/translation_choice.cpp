@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,7 +146,108 @@ candidate_state look_at(const char *path, struct stat *st)
     return access(path, R_OK) == 0 ? CANDIDATE_FILE : CANDIDATE_UNSURE;
 }
 
+// The language part of a locale value or LANGUAGE entry ("de" of
+// "de_AT.UTF-8"), lower-cased as Qt reads it, into language (size bytes);
+// empty when it is not a plain word that fits.
+void language_of(const char *value, size_t length, char *language, size_t size)
+{
+    size_t n = 0;
+    while (n < length && value[n] != '_' && value[n] != '-' && value[n] != '.' && value[n] != '@') {
+        const char c = value[n];
+        if (n + 1 == size || !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+            n = 0;
+            break;
+        }
+        language[n] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        ++n;
+    }
+    language[n] = '\0';
+}
+
+// Whether the directory entry file is one that Qt's search for a name of
+// language could reach.
+bool reachable_for(const char *file, const char *language)
+{
+    static const char base[] = "vlmadd";
+    if (strncmp(file, base, sizeof base - 1) != 0)
+        return false;
+    const char *rest = file + sizeof base - 1;
+    if (strcmp(rest, "") == 0 || strcmp(rest, ".qm") == 0)
+        return true;
+    if (*rest != '_' || *language == '\0')
+        return false;
+    const size_t length = strlen(language);
+    if (strncmp(rest + 1, language, length) != 0)
+        return false;
+    const char after = rest[1 + length];
+    return after == '\0' || after == '.' || after == '_';
+}
+
+void copy_name(const char *from, char *name)
+{
+    const size_t n = strnlen(from, VLM_LOCALE_NAME_SIZE - 1);
+    memcpy(name, from, n);
+    name[n] = '\0';
+}
+
 }  // namespace
+
+bool vlm_translation_missing_without_qt(const char *dir, char *name)
+{
+    const char *all = env("LC_ALL");
+    const char *value = *all != '\0' ? all : *env("LC_MESSAGES") != '\0' ? env("LC_MESSAGES") : env("LANG");
+    const char *language_list = env("LANGUAGE");
+    const size_t first_length = strcspn(language_list, ":");
+
+    // The languages Qt's name may have, at most three.
+    enum { LANGUAGE_SIZE = 16 };
+    char languages[3][LANGUAGE_SIZE] = {};
+    const char *value_name = nullptr;
+    if (*value == '\0' || strcmp(value, "C") == 0 || strcmp(value, "POSIX") == 0 || strncmp(value, "C.", 2) == 0) {
+        copy_name("C", name);
+        copy_name("C", languages[0]);
+    } else {
+        value_name = known_name(value);
+        language_of(value, strlen(value), languages[0], LANGUAGE_SIZE);
+        copy_name(value_name != nullptr ? value_name : "C", name);
+        bool unknown = value_name == nullptr;
+        // A first LANGUAGE entry that says more than the value or another
+        // language is the one Qt names.
+        if (first_length > 0 && first_length < VLM_LOCALE_NAME_SIZE) {
+            char first[VLM_LOCALE_NAME_SIZE];
+            memcpy(first, language_list, first_length);
+            first[first_length] = '\0';
+            language_of(first, first_length, languages[1], LANGUAGE_SIZE);
+            const char *first_name = known_name(first);
+            unknown = unknown || first_name == nullptr;
+            const bool says_less = strchr(first, '_') == nullptr && strcmp(languages[1], languages[0]) == 0;
+            if (!says_less)
+                copy_name(first_name != nullptr ? first_name : "C", name);
+            // A recorded entry that says more or another language is Qt's
+            // answer alone; the value's language is then out of the search.
+            if (first_name != nullptr && !says_less) {
+                copy_name(languages[1], languages[0]);
+                unknown = false;
+            }
+        }
+        if (unknown)
+            copy_name("C", languages[2]);
+    }
+
+    DIR *listing = opendir(dir);
+    if (listing == nullptr)
+        return true;  // Qt's search reads nothing from it either
+    bool reachable = false;
+    while (!reachable) {
+        const dirent *entry = readdir(listing);
+        if (entry == nullptr)
+            break;
+        for (const char *language : languages)
+            reachable = reachable || reachable_for(entry->d_name, language);
+    }
+    closedir(listing);
+    return !reachable;
+}
 
 vlm_translation_choice vlm_choose_translation(const char *dir, char *name)
 {

@@ -31,6 +31,19 @@ enum { VLM_LOCALE_NAME_SIZE = 32 };
 // LOADS and MISSING.
 vlm_translation_choice vlm_choose_translation(const char *dir, char *name);
 
+// For a run that cannot ask Qt (its printer library did not load) after
+// vlm_choose_translation answered VLM_TRANSLATION_UNSURE: whether the
+// missing-translation warning is due, and the locale name it names. Qt's
+// name may not be known, but its language is: the one of a first LANGUAGE
+// entry the build recorded that says more than the locale value or another
+// language; else the value's, with "C" when the value or the entry is a
+// name the build did not record (Qt may read those as the C locale). The
+// warning is due when dir holds no file that Qt's search for any of these
+// languages could reach ("vlmadd", "vlmadd.qm", "vlmadd_<language>" and
+// every name that continues it with '.' or '_'). name (VLM_LOCALE_NAME_SIZE
+// bytes) receives the name Qt most likely derives; it is filled either way.
+bool vlm_translation_missing_without_qt(const char *dir, char *name);
+
 // The hash of size bytes that the build records for each translation it
 // ships: 64-bit words in the host's order (the tail zero-padded) mixed by
 // multiplication, so that a translation of some 40 KiB is hashed in a few

@@ -1,0 +1,343 @@
+// vlm_add without a usable printer library: a library file cut short,
+// replaced or missing, or an address space too tight to load Qt in. Every
+// message is then printed in its source text, the run ends with the status
+// of a working installation, its lock is removed and its measure stored;
+// the missing-translation warning and Qt's own arguments are handled as Qt
+// would have handled them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <dlfcn.h>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
+
+#include "app/printer_file_check.h"
+#include "tests/app/vlm_add_fixture.h"
+#include "tests/support/lock_records.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string torn_tail_notice =
+    store_error("DataBase file ended in a partial record; the partial record was cut off");
+const std::string now_available = store_error("File is now available");
+
+// A copy of the staged installation (bin/vlm_add and lib/) in a fresh
+// directory the test owns, whose printer library the test may damage.
+class InstallationCopy {
+public:
+    std::string dir;
+    InstallationCopy()
+    {
+        dir = make_temp_dir("vlm-install-");
+        fs::create_directories(dir + "/bin");
+        fs::copy(VLM_ADD_PATH, dir + "/bin/vlm_add");
+        fs::copy(std::string(VLM_STAGE_DIR) + "/lib", dir + "/lib", fs::copy_options::recursive);
+    }
+    ~InstallationCopy() { remove_tree(dir); }
+    std::string add() const { return dir + "/bin/vlm_add"; }
+    // The copy's printer library: the staged one's path below the copy.
+    std::string printer() const
+    {
+        return dir + std::string(VLM_PRINTER_PATH).substr(std::string(VLM_STAGE_DIR).size());
+    }
+};
+
+// The path of a shared library of this process other than the printer.
+std::string c_library_path()
+{
+    Dl_info info = {};
+    EXPECT_NE(dladdr(reinterpret_cast<void *>(&strlen), &info), 0);
+    return info.dli_fname != nullptr ? info.dli_fname : "";
+}
+
+class PrinterFallback : public VlmAddTest {
+protected:
+    std::string db() const { return store_file("m", 1, ".vlm"); }
+    std::string idx() const { return store_file("m", 1, ".idx"); }
+    std::string lock() const { return store_file("m", 1, ".lck"); }
+
+    void fresh_root()
+    {
+        remove_tree(root);
+        ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+    }
+
+    // The values of the store's records, oldest first.
+    std::vector<int32_t> stored_values() const
+    {
+        const std::string bytes = read_file_bytes(db());
+        std::vector<int32_t> out;
+        for (size_t r = 0; r + 16 <= bytes.size(); r += 16)
+            out.push_back(word_at(bytes, r / 4 + 2));
+        return out;
+    }
+
+    // The runs that print messages, each on a fresh store with the
+    // installation add; French asked for, so that a source text shows.
+    void expect_source_texts(const std::string &add, const std::string &what)
+    {
+        SCOPED_TRACE(what);
+        env["LC_ALL"] = "fr_FR.UTF-8";
+
+        // A bad command line.
+        const process_result bad = run({"-metric=m", "1", "x"}, add);
+        EXPECT_EQ(bad.term_signal, 0);
+        EXPECT_EQ(bad.exit_status, 1);
+        EXPECT_EQ(bad.err, "Error: value number 2 is invalid\n");
+
+        // A torn tail: the notice is printed while the lock is held.
+        fresh_root();
+        ASSERT_EQ(run({"-metric=m", "1"}, add).err, "");
+        write_file_bytes(db(), read_file_bytes(db()) + "\x01\x02\x03\x04\x05");
+        const process_result torn = run({"-metric=m", "2"}, add);
+        EXPECT_EQ(torn.term_signal, 0);
+        EXPECT_EQ(torn.exit_status, 0);
+        EXPECT_EQ(torn.err, torn_tail_notice);
+        EXPECT_FALSE(file_exists(lock()));
+        EXPECT_EQ(stored_values(), (std::vector<int32_t>{1, 2}));
+        EXPECT_EQ(violations("m", 1), std::vector<std::string>());
+
+        // A lock left by a process that has ended: taken over with a notice.
+        fresh_root();
+        write_file_bytes(lock(), lock_record(unused_pid(), this_host(), this_boot_id(), time(nullptr)));
+        const process_result stale = run({"-metric=m", "3"}, add);
+        EXPECT_EQ(stale.term_signal, 0);
+        EXPECT_EQ(stale.exit_status, 0);
+        EXPECT_EQ(stale.err.rfind("Kestal - Velmora: Lock file " + lock() + " was left by process " +
+                                      std::to_string(unused_pid()) + ", which has ended; the lock, ",
+                                  0),
+                  0u)
+            << stale.err;
+        EXPECT_NE(stale.err.find(" s old, was taken over\n"), std::string::npos) << stale.err;
+        EXPECT_FALSE(file_exists(lock()));
+        EXPECT_EQ(stored_values(), (std::vector<int32_t>{3}));
+
+        // A lock the test holds, released after the in-use message.
+        fresh_root();
+        write_file_bytes(lock(), "");
+        std::vector<std::string> args = {add, "-metric=m", "4"};
+        child_process child = spawn_process(add, args, env);
+        ASSERT_TRUE(read_stderr_until(child, in_use_message(lock())));
+        ASSERT_EQ(remove(lock().c_str()), 0);
+        const process_result busy = finish_process(child);
+        EXPECT_EQ(busy.term_signal, 0);
+        EXPECT_EQ(busy.exit_status, 0);
+        EXPECT_EQ(busy.err, in_use_message(lock()) + now_available);
+        EXPECT_FALSE(file_exists(lock()));
+        EXPECT_EQ(stored_values(), (std::vector<int32_t>{4}));
+        env["LC_ALL"] = "C";
+    }
+};
+
+// The working copy translates, so that a source text above shows the
+// fallback and not a missing translation.
+TEST_F(PrinterFallback, AWorkingCopyTranslates)
+{
+    InstallationCopy install;
+    env["KESTALDIR"] = install.dir;
+    env["LC_ALL"] = "fr_FR.UTF-8";
+    const process_result r = run({"-metric=m", "1", "x"}, install.add());
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_NE(r.err, "Error: value number 2 is invalid\n");
+    EXPECT_NE(r.err.find("2"), std::string::npos) << r.err;
+}
+
+TEST_F(PrinterFallback, DamagedLibraryFilesGiveSourceTexts)
+{
+    const std::string library = read_file_bytes(VLM_PRINTER_PATH);
+    uint64_t extent = 0;
+    ASSERT_EQ(vlm_elf_load_extent(reinterpret_cast<const unsigned char *>(library.data()), library.size(), &extent),
+              0);
+    ASSERT_LT(extent, library.size());
+    std::string flipped = library;
+    flipped[extent / 2] = static_cast<char>(flipped[extent / 2] ^ 0x40);
+    std::string garbage(library.size(), '\0');
+    std::mt19937 random(7);
+    for (char &c : garbage)
+        c = static_cast<char>(random());
+    const std::string c_library = c_library_path();
+    ASSERT_FALSE(c_library.empty());
+
+    struct damage_case {
+        const char *what;
+        std::function<void(const std::string &path)> damage;
+    };
+    const auto cut = [&](size_t size) {
+        return [&library, size](const std::string &path) { write_file_bytes(path, library.substr(0, size)); };
+    };
+    const damage_case cases[] = {
+        {"cut inside the ELF header", cut(40)},
+        {"cut after the program headers", cut(1024)},
+        {"cut inside the load segments", cut(extent / 2)},
+        {"cut one byte before the end of the load segments", cut(extent - 1)},
+        {"cut at the end of the load segments", cut(extent)},
+        {"cut after the load segments", cut(extent + (library.size() - extent) / 2)},
+        {"one byte short", cut(library.size() - 1)},
+        {"empty", cut(0)},
+        {"a byte of the load segments changed", [&](const std::string &p) { write_file_bytes(p, flipped); }},
+        {"garbage of the same size", [&](const std::string &p) { write_file_bytes(p, garbage); }},
+        {"an executable", [&](const std::string &p) { write_file_bytes(p, read_file_bytes("/bin/true")); }},
+        {"another shared library", [&](const std::string &p) { write_file_bytes(p, read_file_bytes(c_library)); }},
+        {"missing", [](const std::string &p) { fs::remove(p); }},
+        {"a directory", [](const std::string &p) { fs::remove(p), fs::create_directory(p); }},
+        {"a FIFO", [](const std::string &p) { fs::remove(p), mkfifo(p.c_str(), 0644); }},
+        {"unreadable", [](const std::string &p) { chmod(p.c_str(), 0); }},
+    };
+    for (const damage_case &c : cases) {
+        InstallationCopy install;
+        c.damage(install.printer());
+        env["KESTALDIR"] = install.dir;
+        if (std::string(c.what) == "unreadable" && geteuid() == 0)
+            continue;  // root reads it all the same
+        expect_source_texts(install.add(), c.what);
+    }
+}
+
+// Under address-space limits from too small to load Qt to enough for it,
+// in steps finer than the range in which Qt's libraries fit but their
+// constructors' first allocations do not: never a death, a message always
+// printed, in French or in its source text, and the store's work done.
+TEST_F(PrinterFallback, TightAddressSpaceLimitsNeverKill)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
+#endif
+    env["LC_ALL"] = "fr_FR.UTF-8";
+    const std::string french = run({"-metric=m", "1", "x"}).err;
+    ASSERT_NE(french, "Error: value number 2 is invalid\n");
+    const std::string source = "Error: value number 2 is invalid\n";
+    int translated = 0, fallen_back = 0;
+    for (long kib = 40000; kib <= 72000; kib += 100) {
+        SCOPED_TRACE(kib);
+        const auto limit = [kib] {
+            const struct rlimit l = {static_cast<rlim_t>(kib) * 1024, static_cast<rlim_t>(kib) * 1024};
+            setrlimit(RLIMIT_AS, &l);
+        };
+        const process_result bad = run({"-metric=m", "1", "x"}, VLM_ADD_PATH, limit);
+        ASSERT_EQ(bad.term_signal, 0);
+        ASSERT_EQ(bad.exit_status, 1);
+        ASSERT_TRUE(bad.err == french || bad.err == source) << bad.err;
+        (bad.err == french ? translated : fallen_back)++;
+
+        // The notice printed while the lock is held.
+        fresh_root();
+        ASSERT_EQ(run({"-metric=m", "1"}).err, "");
+        write_file_bytes(db(), read_file_bytes(db()) + "\x01\x02\x03\x04\x05");
+        const process_result torn = run({"-metric=m", "2"}, VLM_ADD_PATH, limit);
+        ASSERT_EQ(torn.term_signal, 0);
+        ASSERT_EQ(torn.exit_status, 0);
+        ASSERT_NE(torn.err, "");
+        ASSERT_FALSE(file_exists(lock()));
+        ASSERT_EQ(stored_values(), (std::vector<int32_t>{1, 2}));
+    }
+    // Both roads were taken: the range reaches from too tight to enough.
+    EXPECT_GT(translated, 0);
+    EXPECT_GT(fallen_back, 0);
+}
+
+// Without the printer, the missing-translation warning is printed exactly
+// when Qt's set-up prints it, with the same locale name, for environments
+// whose answer the Qt-free choice leaves to Qt.
+TEST_F(PrinterFallback, MissingTranslationWarningAsQtGivesIt)
+{
+    InstallationCopy broken;
+    fs::remove(broken.printer());
+    const std::vector<env_map> envs = {
+        {{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "de"}},
+        {{"LANG", "fr_FR.UTF-8"}, {"LANGUAGE", "de"}},
+        {{"LANG", "de_AT"}, {"LANGUAGE", "de"}},
+        {{"LANG", "de_AT"}, {"LANGUAGE", ":fr"}},
+        {{"LANG", "de_DE.UTF-8"}, {"LANGUAGE", "fr"}},
+        {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "it"}},
+        {{"LANG", "it_IT.UTF-8"}, {"LANGUAGE", "fr:it"}},
+        {{"LANG", "de_DE"}, {"LC_NUMERIC", "fr_FR"}},
+        {{"LC_MESSAGES", "es_ES.UTF-8"}, {"LC_NUMERIC", "C"}},
+        {{"LANG", "xx_YY"}},
+        {{"LANG", "EN_us"}},
+        {{"LANG", "C.UTF-8@euro"}},
+    };
+    int warned = 0, quiet = 0;
+    for (const env_map &locale : envs) {
+        std::string shown;
+        for (const auto &[k, v] : locale)
+            shown += k + "=" + v + " ";
+        env.erase("LC_ALL");
+        for (const auto &[k, v] : locale)
+            env[k] = v;
+        env["KESTALDIR"] = VLM_STAGE_DIR;
+        const process_result qt = run({"-metric=m", "1"});
+        env["KESTALDIR"] = broken.dir;
+        const process_result without = run({"-metric=m", "2"}, broken.add());
+        EXPECT_EQ(without.exit_status, qt.exit_status) << shown;
+        EXPECT_EQ(without.err, qt.err) << shown;
+        (qt.err.empty() ? quiet : warned)++;
+        for (const auto &[k, v] : locale)
+            env.erase(k);
+    }
+    // Both answers occur above, and every measure is stored.
+    EXPECT_GT(warned, 0);
+    EXPECT_GT(quiet, 0);
+    EXPECT_EQ(stored_values().size(), 2 * envs.size());
+}
+
+// Without the printer, Qt's own arguments are taken out of the command line
+// as Qt takes them: the same output, status and store as with it.
+TEST_F(PrinterFallback, QtArgumentsAreTakenOutWithoutQt)
+{
+    InstallationCopy broken;
+    fs::remove(broken.printer());
+    const std::vector<std::vector<std::string>> lines = {
+        {"-metric=q", "5", "-qmljsdebugger=port:1"},
+        {"--qmljsdebugger", "port:2", "-metric=q", "6"},
+        {"-metric=q", "7", "-qmljsdebugger"},
+        {"-metric=q", "-qmljsdebugger", "-metric=r", "8"},
+        {"-metric=q", "---qmljsdebugger=x", "9"},
+        {"-metric=q", "-qmljsdebugger=", "10"},
+        {"-metric=q", "-qmljsdebuggerx=1", "11"},
+        {"-metric=q", "-qmljsdebugger=a", "--qmljsdebugger", "b", "12", "13"},
+        {"-qmljsdebugger=a", "-metric=q"},
+    };
+    const std::string qt_root = make_temp_dir("vlm-root-qt-");
+    for (const std::vector<std::string> &line : lines) {
+        std::string shown;
+        for (const std::string &arg : line)
+            shown += arg + " ";
+        env["KESTALDIR"] = VLM_STAGE_DIR;
+        env["OBRAN_VLM_ROOT"] = qt_root;
+        const process_result qt = run(line);
+        env["KESTALDIR"] = broken.dir;
+        env["OBRAN_VLM_ROOT"] = root;
+        const process_result without = run(line, broken.add());
+        EXPECT_EQ(without.exit_status, qt.exit_status) << shown;
+        EXPECT_EQ(without.err, qt.err) << shown;
+    }
+    for (const auto &[store, count] : {std::pair<const char *, size_t>{"q.tester.1", 1}, {"q.tester.2", 2},
+                                        {"r.tester.1", 1}}) {
+        for (const char *ending : {".vlm", ".idx"}) {
+            const std::string name = std::string(store) + ending;
+            EXPECT_EQ(file_exists(root + "/" + name), file_exists(qt_root + "/" + name)) << name;
+            const std::string a = read_file_bytes(root + "/" + name), b = read_file_bytes(qt_root + "/" + name);
+            ASSERT_EQ(a.size(), b.size()) << name;
+            // Same keys, values and totals; only the time stamps, the first
+            // word of each record, differ.
+            const size_t record_words = std::string(ending) == ".vlm" ? 2 + 2 * count : 1;
+            for (size_t w = 0; w < a.size() / 4; ++w) {
+                if (record_words == 1 || w % record_words != 0) {
+                    EXPECT_EQ(word_at(a, w), word_at(b, w)) << name << " word " << w;
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(directory_entries(root).empty());
+    remove_tree(qt_root);
+}
+
+}  // namespace
