@@ -15,6 +15,18 @@
 #include <cstdint>
 #include <sys/types.h>
 
+#include "store/lock_format.h"
+
+// This boot's id (empty when /proc cannot be read) and this host's name,
+// each read on the first call and kept.
+const char *vlm_this_boot_id();
+const char *vlm_this_host();
+
+// Fills in the record of this process taking a lock now: pid, time, boot
+// id, host and program name. After the first call it neither reads a file
+// nor allocates.
+void vlm_own_lock_record(vlm_lock_record *record);
+
 // A lock file of this process. Owned by one caller; ended by
 // vlm_lock_file_close.
 struct vlm_lock_file {

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,52 +47,6 @@
 
 namespace {
 
-// This boot's id, read once. It is opened with openat and closed with
-// close_range rather than the program's own open and close, so that a run
-// makes the same counted I/O calls as before the record existed (the
-// fault-injection builds wrap and number open and close).
-const char *this_boot_id()
-{
-    static char boot_id[VLM_LOCK_BOOT_ID_SIZE + 1];
-    static bool read_once = false;
-    if (!read_once) {
-        read_once = true;
-        const int fd = openat(AT_FDCWD, "/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
-        ssize_t n = -1;
-        if (fd >= 0) {
-            do {
-                n = read(fd, boot_id, VLM_LOCK_BOOT_ID_SIZE);
-            } while (n < 0 && errno == EINTR);
-            close_range(static_cast<unsigned>(fd), static_cast<unsigned>(fd), 0);
-        }
-        // The id is the file's first line; one that fills the field without
-        // ending is no id.
-        boot_id[n > 0 ? n : 0] = '\0';
-        char *end = strchr(boot_id, '\n');
-        if (end != nullptr)
-            *end = '\0';
-        else if (n == VLM_LOCK_BOOT_ID_SIZE)
-            boot_id[0] = '\0';
-    }
-    return boot_id;
-}
-
-// This host's name, read once; room for the longest name Linux allows
-// (HOST_NAME_MAX, 64 bytes), which fills the record's field exactly.
-const char *this_host()
-{
-    static_assert(VLM_LOCK_HOST_SIZE >= HOST_NAME_MAX, "the record holds every host name");
-    static char host[HOST_NAME_MAX + 2];
-    static bool read_once = false;
-    if (!read_once) {
-        read_once = true;
-        if (gethostname(host, sizeof host - 1) != 0)
-            host[0] = '\0';
-        host[sizeof host - 1] = '\0';
-    }
-    return host;
-}
-
 // Looks at the lock file open on fd: its record, its age and its state.
 // holds_flock says whether this process obtained the flock of that inode.
 void judge(int fd, const struct stat &st, bool holds_flock, vlm_lock_info *info)
@@ -105,8 +58,8 @@ void judge(int fd, const struct stat &st, bool holds_flock, vlm_lock_info *info)
     const int64_t now = static_cast<int64_t>(time(nullptr));
     info->age = vlm_lock_age(now, info->has_record ? info->record.created : static_cast<int64_t>(st.st_mtime));
 
-    const char *host = this_host();
-    const char *boot = this_boot_id();
+    const char *host = vlm_this_host();
+    const char *boot = vlm_this_boot_id();
     info->same_host = info->has_record && host[0] != '\0' && strcmp(info->record.host, host) == 0;
     if (!info->has_record) {
         info->state = vlm_lock_unknown;
@@ -230,16 +183,6 @@ bool examine(const char *lock_name, vlm_lock_file *own, int64_t break_age, vlm_l
 }
 
 }  // namespace
-
-void vlm_own_lock_record(vlm_lock_record *record)
-{
-    *record = vlm_lock_record();
-    record->pid = static_cast<uint32_t>(getpid());
-    record->created = static_cast<int64_t>(time(nullptr));
-    snprintf(record->boot_id, sizeof record->boot_id, "%s", this_boot_id());
-    snprintf(record->host, sizeof record->host, "%s", this_host());
-    snprintf(record->program, sizeof record->program, "%s", program_invocation_short_name);
-}
 
 int64_t vlm_lock_age(int64_t now, int64_t then)
 {

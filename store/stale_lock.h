@@ -55,12 +55,6 @@ struct vlm_lock_info {
     int open_error = 0;       // vlm_lock_unreadable: why it could not be opened
 };
 
-// Fills in the record of this process taking a lock now: pid, time, boot
-// id (empty when /proc cannot be read), host and program name. The boot id
-// and host are read on the first call and kept; later calls neither read
-// a file nor allocate.
-void vlm_own_lock_record(vlm_lock_record *record);
-
 // Seconds from then to now, 0 when then is later, and saturated rather
 // than overflowing for any two 64-bit times.
 int64_t vlm_lock_age(int64_t now, int64_t then);
