@@ -462,6 +462,28 @@ TEST_F(LockProtocol, NoLockWithoutItsRecordOnAFullDisk)
     EXPECT_EQ(stored_values(), std::set<int32_t>({1}));
 }
 
+// A file system that cannot make an unnamed file: the lock is made under a
+// private name, linked to the lock name and the private name removed; runs
+// at once still exclude each other and leave nothing behind.
+TEST_F(LockProtocol, NamedLockWhereUnnamedFilesAreRefused)
+{
+    ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
+    env["VLM_FAULT"] = "open:1:EOPNOTSUPP";  // the first open is the unnamed lock file's
+    env["OBRAN_VLM_STRICT"] = "1";
+    std::vector<child_process> runs;
+    for (int i = 0; i < 8; ++i)
+        runs.push_back(spawn_add(VLM_ADD_FAULTY_PATH, "n" + std::to_string(i), 10 + i));
+    for (child_process &child : runs) {
+        const process_result r = finish_within(child, 20000, "a run with a named lock");
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+    }
+    env.erase("VLM_FAULT");
+    EXPECT_EQ(stored_values(), std::set<int32_t>({1, 10, 11, 12, 13, 14, 15, 16, 17}));
+    EXPECT_FALSE(file_exists(lock()));
+    EXPECT_EQ(leftovers(), std::vector<std::string>());
+    EXPECT_EQ(violations("m", 1), std::vector<std::string>());
+}
+
 // A lock record whose time is the earliest or the latest 64-bit time: ages
 // saturate instead of overflowing.
 TEST_F(LockProtocol, ExtremeRecordTimesGiveSaturatedAges)

@@ -4,7 +4,8 @@
 //
 // VLM_FAULT="<call>:<k>[+]:<action>" acts on the k-th call of <call> (with
 // "+", on every call from the k-th on). Actions:
-//   EIO, ENOSPC, EACCES  the call fails with that error;
+//   EIO, ENOSPC, EACCES, EOPNOTSUPP
+//                        the call fails with that error;
 //   short=<n>            fwrite only: writes its first n bytes, then fails
 //                        with ENOSPC, reporting the whole items written;
 //   kill, kill-after     the process is killed (SIGKILL) before, or right
@@ -84,6 +85,8 @@ fault_plan &plan()
                     p.error = ENOSPC;
                 else if (e == "EACCES")
                     p.error = EACCES;
+                else if (e == "EOPNOTSUPP")
+                    p.error = EOPNOTSUPP;
                 else if (e == "kill")
                     p.action = fault_plan::kill_before;
                 else if (e == "kill-after")
