@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "dump/chart_limits.h"
 #include "dump/period_buckets.h"
 #include "dump/summary_sort.h"
 
@@ -63,8 +64,8 @@ struct dump_options {
     const char *names_list = nullptr;  // --names=FILE ("-": standard input); null when absent
     const char *svg_name = nullptr;    // --svg= ("-": the standard output)
     const char *chart_title = nullptr; // --title=TEXT; null when absent
-    int chart_width = 1000;            // --size=WxH, 200x150 to 10000x10000
-    int chart_height = 600;
+    int chart_width = DUMP_CHART_DEFAULT_WIDTH;  // --size=WxH, 200x150 to 10000x10000
+    int chart_height = DUMP_CHART_DEFAULT_HEIGHT;
     std::vector<int> chart_values;     // --values=1,3: 1-based positions, in order; empty when absent
     bool has_last = false;
     uint64_t last = 0;                 // --last=K

@@ -20,22 +20,13 @@
 #include <QStringList>
 #include <vector>
 
+#include "dump/chart_limits.h"
 #include "dump/chart_series.h"
 #include "dump/dump_status.h"
 #include "dump/period_buckets.h"
 #include "dump/store_selection.h"
 #include "store/names_catalogue.h"
 #include "store/record_reader.h"
-
-// Bounds of a chart's size in pixels, and its default.
-enum {
-    DUMP_CHART_MIN_WIDTH = 200,
-    DUMP_CHART_MIN_HEIGHT = 150,
-    DUMP_CHART_MAX_SIZE = 10000,
-    DUMP_CHART_DEFAULT_WIDTH = 1000,
-    DUMP_CHART_DEFAULT_HEIGHT = 600,
-    DUMP_CHART_MOST_PANELS = 24,  // values beyond are left out, and said so
-};
 
 // What the command line asks of a store's chart.
 struct dump_chart_request {
