@@ -165,7 +165,7 @@ void repair_key(void *context, uint32_t key)
 
 std::string dump_names_file(const store_files &files)
 {
-    return vlm_store_base_of(files.db_name) + VLM_NAMES_ENDING;
+    return vlm_store_sibling_name(files.db_name, VLM_NAMES_ENDING);
 }
 
 dump_status dump_load_names(const store_files &files, const char *list_name, vlm_names *names)

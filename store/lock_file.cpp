@@ -13,23 +13,11 @@
 #include "store/lock_format.h"
 #include "store/stale_lock.h"
 #include "store/store_leftovers.h"
+#include "store/store_names.h"
 
 namespace {
 
 const mode_t lock_mode = 0644;
-
-// "<directory>/.vlm-XXXXXX" with the X left for the caller, malloc'd.
-char *temporary_template(const char *directory)
-{
-    static const char pattern[] = "/.vlm-XXXXXX";
-    const size_t length = strlen(directory);
-    char *name = static_cast<char *>(malloc(length + sizeof pattern));
-    if (name != nullptr) {
-        memcpy(name, directory, length);
-        memcpy(name + length, pattern, sizeof pattern);
-    }
-    return name;
-}
 
 // Fills the six X at the end of name with letters and digits.
 void fill_random(char *name)
@@ -97,7 +85,7 @@ int mark(vlm_lock_file *lock)
 int build_named(vlm_lock_file *lock)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char *name = temporary_template(lock->directory);
+        char *name = vlm_temporary_name_template(lock->directory, strlen(lock->directory));
         if (name == nullptr)
             return 1;
         const int fd = mkostemp(name, O_CLOEXEC);
@@ -202,7 +190,7 @@ int vlm_lock_file_name_privately(vlm_lock_file *lock)
     char path[64];
     proc_path(lock->fd, path, sizeof path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char *name = temporary_template(lock->directory);
+        char *name = vlm_temporary_name_template(lock->directory, strlen(lock->directory));
         if (name == nullptr)
             return 1;
         fill_random(name);
