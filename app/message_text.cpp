@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "store/key_text.h"
+
 namespace {
 
 vlm_arg blank_arg(int32_t kind)
@@ -52,12 +54,7 @@ vlm_arg vlm_number_arg(int64_t number)
 vlm_arg vlm_key_arg(uint32_t key)
 {
     vlm_arg arg = blank_arg(VLM_ARG_LATIN1);
-    static const char hex[] = "0123456789abcdef";
-    arg.latin1[0] = '0';
-    arg.latin1[1] = 'x';
-    for (int i = 0; i < 8; ++i)
-        arg.latin1[2 + i] = hex[(key >> (28 - 4 * i)) & 0xF];
-    arg.latin1[10] = '\0';
+    *vlm_put_key_text(key, arg.latin1) = '\0';
     return arg;
 }
 

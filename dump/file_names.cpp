@@ -10,6 +10,7 @@
 #include "app/message_qt.h"
 #include "dump/dump_text.h"
 #include "dump/output_buffer.h"
+#include "store/index_entries.h"
 #include "store/record_reader.h"
 #include "store/store_check.h"
 #include "store/store_format.h"
@@ -58,26 +59,9 @@ int for_each_index_key(const char *index_name, void (*visit)(void *context, uint
     const int fd = vlm_open_regular(index_name, O_RDONLY | O_NOFOLLOW);
     if (fd < 0)
         return 1;
-    unsigned char entries[VLM_INDEX_SCAN_BLOCK];
-    size_t held = 0;
-    int status = 0;
-    for (;;) {
-        const ssize_t n = read(fd, entries + held, sizeof entries - held);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            status = 1;
-            break;
-        }
-        held += static_cast<size_t>(n);
-        size_t e = 0;
-        for (; e + VLM_INDEX_ENTRY_SIZE <= held; e += VLM_INDEX_ENTRY_SIZE)
-            visit(context, vlm_get_le32(entries + e));
-        memmove(entries, entries + e, held - e);
-        held -= e;
-        if (n == 0)
-            break;
-    }
+    const int status = vlm_for_each_index_entry(fd, [visit, context](const vlm_index_entry &entry) {
+        visit(context, entry.key);
+    });
     const int saved = errno;
     close(fd);
     errno = saved;
@@ -165,7 +149,7 @@ void repair_key(void *context, uint32_t key)
 
 std::string dump_names_file(const store_files &files)
 {
-    return vlm_store_base_of(files.db_name) + VLM_NAMES_ENDING;
+    return vlm_store_sibling_name(files.db_name, VLM_NAMES_ENDING);
 }
 
 dump_status dump_load_names(const store_files &files, const char *list_name, vlm_names *names)

@@ -14,6 +14,7 @@
 #include "dump/output_buffer.h"
 #include "dump/record_formats.h"
 #include "dump/settling.h"
+#include "store/index_entries.h"
 #include "store/store_check.h"
 #include "store/store_format.h"
 #include "store/key_table.h"
@@ -40,7 +41,7 @@ struct latest_look {
     uint64_t last = 0;                    // its offset,
     bool last_has_earlier = false;        // and its key's latest record before it
     uint64_t last_earlier = 0;
-    std::vector<unsigned char> index;     // whole entries only
+    std::vector<vlm_index_entry> index;   // whole entries only
     // What the index gets wrong, for the keys selected.
     std::vector<std::pair<uint32_t, uint64_t>> pointing_nowhere;  // entries of keys without records
     std::vector<uint32_t> out_of_step;    // keys whose entry is missing, repeated or not at their latest record
@@ -101,25 +102,14 @@ bool read_index(const store_files &files, latest_look *look)
                                         vlm_arg_text(vlm_open_failure_reason(open_errno))));
         return false;
     }
-    unsigned char block[VLM_INDEX_SCAN_BLOCK];
     bool ok = true;
-    for (;;) {
-        const ssize_t n = read(index_fd, block, sizeof block);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
-                                                         "%1 is a file name; %2 a system message")
-                                 .arg(dump_local_text(files.index_name), QString::fromLocal8Bit(strerror(errno))));
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        look->index.insert(look->index.end(), block, block + n);
+    if (vlm_for_each_index_entry(index_fd, [look](const vlm_index_entry &entry) { look->index.push_back(entry); }) != 0) {
+        vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
+                                                     "%1 is a file name; %2 a system message")
+                             .arg(dump_local_text(files.index_name), QString::fromLocal8Bit(strerror(errno))));
+        ok = false;
     }
     close(index_fd);
-    look->index.resize(look->index.size() - look->index.size() % VLM_INDEX_ENTRY_SIZE);
     return ok;
 }
 
@@ -129,9 +119,9 @@ bool compare_index(const vlm_record_selection &selection, latest_look *look)
 {
     vlm_key_table seen;  // keys of the entries looked at -> 1
     bool ok = true;
-    for (size_t e = 0; ok && e < look->index.size(); e += VLM_INDEX_ENTRY_SIZE) {
-        const uint32_t key = vlm_get_le32(look->index.data() + e);
-        const uint64_t offset = vlm_get_le32(look->index.data() + e + VLM_WORD_SIZE);
+    for (size_t e = 0; ok && e < look->index.size(); ++e) {
+        const uint32_t key = look->index[e].key;
+        const uint64_t offset = look->index[e].offset;
         if (selection.by_key && key != selection.key)
             continue;
         uint32_t *slot = nullptr;
@@ -353,8 +343,8 @@ dump_status dump_show_latest(const store_files &files, const vlm_record_selectio
     std::vector<int32_t> record(vlm_record_words(files.count));
     vlm_key_table shown;
     bool ok = true;
-    for (size_t e = 0; ok && e < look->index.size(); e += VLM_INDEX_ENTRY_SIZE) {
-        const uint32_t key = vlm_get_le32(look->index.data() + e);
+    for (size_t e = 0; ok && e < look->index.size(); ++e) {
+        const uint32_t key = look->index[e].key;
         uint32_t *slot = nullptr;
         bool added = false;
         if (selection.by_key && key != selection.key)

@@ -7,6 +7,7 @@
 
 #include "app/console_output.h"
 #include "app/message_text.h"
+#include "store/key_text.h"
 #include "store/store_format.h"
 
 namespace {
@@ -166,16 +167,6 @@ char *put_time(record_writer *writer, int32_t time, char *p)
     return p + DUMP_ISO_TIME_LENGTH;
 }
 
-char *put_key(uint32_t key, char *p)
-{
-    static const char hex[] = "0123456789abcdef";
-    *p++ = '0';
-    *p++ = 'x';
-    for (int i = 0; i < 8; ++i)
-        *p++ = hex[(key >> (28 - 4 * i)) & 0xF];
-    return p;
-}
-
 char *put_int(int32_t value, char *p)
 {
     return std::to_chars(p, p + 12, value).ptr;
@@ -211,7 +202,7 @@ void dump_write_file_column(output_buffer *out, const vlm_names *names, uint32_t
     const char *name = names != nullptr ? vlm_names_find(names, key) : nullptr;
     int width = 0;
     if (name == nullptr) {
-        output_commit(out, put_key(key, output_reserve(out, DUMP_KEY_WIDTH)));
+        output_commit(out, vlm_put_key_text(key, output_reserve(out, DUMP_KEY_WIDTH)));
         width = DUMP_KEY_WIDTH;
     } else {
         for (const char *p = name; *p != '\0'; ++p) {
@@ -237,7 +228,7 @@ void dump_write_file_column(output_buffer *out, const vlm_names *names, uint32_t
 
 void dump_write_key(output_buffer *out, uint32_t key)
 {
-    output_commit(out, put_key(key, output_reserve(out, DUMP_KEY_WIDTH)));
+    output_commit(out, vlm_put_key_text(key, output_reserve(out, DUMP_KEY_WIDTH)));
 }
 
 void dump_write_csv_bytes(output_buffer *out, const char *text)
@@ -303,7 +294,7 @@ void dump_write_record(record_writer *writer, const int32_t *record)
             dump_write_file_column(out, writer->names, key, writer->file_width, writer->count > 0);
             p = output_reserve(out, piece_room);
         } else {
-            p = put_key(key, put_text(column_gap, p));
+            p = vlm_put_key_text(key, put_text(column_gap, p));
         }
         for (size_t i = 0; i < n && writer->labels == nullptr; ++i) {
             output_commit(out, p);
@@ -324,7 +315,7 @@ void dump_write_record(record_writer *writer, const int32_t *record)
     case DUMP_FORMAT_CSV:
         p = put_time(writer, vlm_record_time(record), p);
         *p++ = ',';
-        p = put_key(key, p);
+        p = vlm_put_key_text(key, p);
         *p++ = ',';
         if (const char *name = name_of(writer, key)) {
             output_commit(out, p);
@@ -344,7 +335,7 @@ void dump_write_record(record_writer *writer, const int32_t *record)
     case DUMP_FORMAT_JSON:
         p = writer->written == 0 ? put_text("\n{\"time\":\"", p) : put_text(",\n{\"time\":\"", p);
         p = put_time(writer, vlm_record_time(record), p);
-        p = put_key(key, put_text("\",\"key\":\"", p));
+        p = vlm_put_key_text(key, put_text("\",\"key\":\"", p));
         if (const char *name = name_of(writer, key)) {
             output_commit(out, put_text("\",\"name\":", p));
             dump_write_json_string(out, vlm_local_text(name));

@@ -15,6 +15,7 @@
 #include "dump/output_buffer.h"
 #include "dump/record_formats.h"
 #include "dump/time_text.h"
+#include "store/key_text.h"
 #include "store/store_format.h"
 
 namespace {
@@ -354,9 +355,8 @@ struct heavier_first {
         const uint32_t key = static_cast<uint32_t>(table->ids[group]);
         if (const char *name = names != nullptr ? vlm_names_find(names, key) : nullptr)
             return name;
-        char text[16];
-        snprintf(text, sizeof text, "0x%08x", key);
-        return text;
+        char text[VLM_KEY_TEXT_LENGTH];
+        return std::string(text, vlm_put_key_text(key, text));
     }
 
     bool operator()(size_t a, size_t b) const

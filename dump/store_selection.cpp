@@ -42,9 +42,9 @@ void split_path(const std::string &path, std::string *dir, std::string *name)
 store_files files_of_base(const std::string &base, int count)
 {
     store_files files;
-    files.db_name = base + VLM_DB_ENDING;
-    files.index_name = base + VLM_INDEX_ENDING;
-    files.lock_name = base + VLM_LOCK_ENDING;
+    files.db_name = vlm_store_name_with_ending(base, VLM_DB_ENDING);
+    files.index_name = vlm_store_name_with_ending(base, VLM_INDEX_ENDING);
+    files.lock_name = vlm_store_name_with_ending(base, VLM_LOCK_ENDING);
     std::string dir;
     split_path(base, &dir, &files.label);
     files.count = count;
@@ -57,7 +57,7 @@ void print_counts(const std::vector<store_entry> &stores)
 {
     for (const store_entry &s : stores) {
         struct stat st;
-        const std::string db_name = s.base + VLM_DB_ENDING;
+        const std::string db_name = vlm_store_name_with_ending(s.base, VLM_DB_ENDING);
         const unsigned long long records =
             stat(db_name.c_str(), &st) == 0 ? static_cast<unsigned long long>(st.st_size) / vlm_record_size(s.count) : 0;
         print_to_stream(QCoreApplication::translate("Dump", "  -count=%1  (records: %2)\n",

@@ -18,7 +18,6 @@
 
 namespace {
 
-const char labels_ending[] = ".labels";
 // A labels file larger than this is not one that --set-labels wrote.
 const size_t largest_labels_file = 1 << 16;
 // Labels are column names: this keeps a table line's pieces small.
@@ -153,7 +152,7 @@ bool dump_split_labels(const char *text, dump_value_labels *out, QString *proble
 
 std::string dump_labels_file(const store_files &files)
 {
-    return vlm_store_base_of(files.db_name) + labels_ending;
+    return vlm_store_sibling_name(files.db_name, VLM_LABELS_ENDING);
 }
 
 dump_status dump_resolve_labels(const store_files &files, const char *given_text, dump_value_labels *out)

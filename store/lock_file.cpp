@@ -13,6 +13,7 @@
 
 #include "store/lock_format.h"
 #include "store/store_leftovers.h"
+#include "store/store_names.h"
 
 // A run's own lock file: made whole (flock, record) away from the lock
 // name, then linked to it. See lock_file.h.
@@ -20,19 +21,6 @@
 namespace {
 
 const mode_t lock_mode = 0644;
-
-// "<directory>/.vlm-XXXXXX" with the X left for the caller, malloc'd.
-char *temporary_template(const char *directory)
-{
-    static const char pattern[] = "/.vlm-XXXXXX";
-    const size_t length = strlen(directory);
-    char *name = static_cast<char *>(malloc(length + sizeof pattern));
-    if (name != nullptr) {
-        memcpy(name, directory, length);
-        memcpy(name + length, pattern, sizeof pattern);
-    }
-    return name;
-}
 
 // Fills the six X at the end of name with letters and digits.
 void fill_random(char *name)
@@ -100,7 +88,7 @@ int mark(vlm_lock_file *lock)
 int build_named(vlm_lock_file *lock)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char *name = temporary_template(lock->directory);
+        char *name = vlm_temporary_name_template(lock->directory, strlen(lock->directory));
         if (name == nullptr)
             return 1;
         const int fd = mkostemp(name, O_CLOEXEC);
@@ -271,7 +259,7 @@ int vlm_lock_file_name_privately(vlm_lock_file *lock)
     char path[64];
     proc_path(lock->fd, path, sizeof path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char *name = temporary_template(lock->directory);
+        char *name = vlm_temporary_name_template(lock->directory, strlen(lock->directory));
         if (name == nullptr)
             return 1;
         fill_random(name);

@@ -12,7 +12,6 @@
 
 namespace {
 
-const char hex_digits[] = "0123456789abcdef";
 const size_t key_text_length = VLM_KEY_TEXT_LENGTH;
 
 // Names of this many bytes or more cannot be keyed (see vlm_file_key).
@@ -39,11 +38,7 @@ size_t line_length(const char *name)
 // Writes the catalogue line of key and name (line_length(name) bytes) at out.
 void compose_line(uint32_t key, const char *name, char *out)
 {
-    char *q = out;
-    *q++ = '0';
-    *q++ = 'x';
-    for (int i = 0; i < 8; ++i)
-        *q++ = hex_digits[(key >> (28 - 4 * i)) & 0xF];
+    char *q = vlm_put_key_text(key, out);
     *q++ = '\t';
     for (const char *p = name; *p != '\0'; ++p) {
         if (*p == '\\' || *p == '\n' || *p == '\t') {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/message_output.h"
+#include "store/index_entries.h"
 #include "store/key_table.h"
 #include "store/record_reader.h"
 #include "store/store_format.h"
@@ -127,8 +128,6 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
     pass.context = context;
     pass.record_size = record_size;
     vlm_key_table indexed;
-    int32_t *entries = nullptr;
-    const size_t entry_block_words = VLM_INDEX_SCAN_BLOCK / VLM_WORD_SIZE;
     if (outcome == CHECKING && vlm_replay_start(&pass.replay, count) != 0)
         outcome = OUT_OF_MEMORY;
 
@@ -146,52 +145,43 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
 
     // Every entry against the replay.
     if (outcome == CHECKING && index != nullptr) {
-        entries = static_cast<int32_t *>(malloc(entry_block_words * sizeof(int32_t)));
-        if (entries == nullptr)
-            outcome = OUT_OF_MEMORY;
-    }
-    if (outcome == CHECKING && index != nullptr) {
         struct stat st;
         const uint64_t index_size = fstat(fileno(index), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
         if (index_size % VLM_INDEX_ENTRY_SIZE != 0)
             report(&pass, {VLM_VIOLATION_PARTIAL_ENTRY, index_size - index_size % VLM_INDEX_ENTRY_SIZE, 0, 0, 0, 0, 0});
-        uint64_t position = 0;
-        size_t read = entry_block_words;
-        while (outcome == CHECKING && read == entry_block_words) {
-            read = vlm_read_words(entries, entry_block_words, index);
-            if (read < entry_block_words && ferror(index))
+        const int walked = vlm_for_each_index_entry(fileno(index), [&](const vlm_index_entry &entry) {
+            const uint32_t key = entry.key;
+            const uint64_t offset = entry.offset;
+            const uint64_t position = entry.position;
+            uint32_t rank = 0;
+            const bool in_db = vlm_replay_find(pass.replay, key, &rank);
+            int32_t carried = 0;
+            uint32_t *seen = nullptr;
+            bool first_entry = false;
+            if (vlm_key_table_insert(&indexed, key, 0, &seen, &first_entry) != 0) {
+                outcome = OUT_OF_MEMORY;
+            } else if (!first_entry) {
+                report(&pass, {VLM_VIOLATION_DUPLICATE_ENTRY, position, key, offset, 0, 0, 0});
+            } else if (offset + record_size > whole_size) {
+                report(&pass, {VLM_VIOLATION_ENTRY_PAST_END, position, key, offset, 0, 0, 0});
+            } else if (offset % record_size != 0) {
+                report(&pass, {VLM_VIOLATION_ENTRY_MISALIGNED, position, key, offset, 0, 0, 0});
+            } else if (in_db && pass.latest[rank] == offset) {
+                // The key's latest record: sound.
+            } else if (fseek(db, static_cast<long>(offset + VLM_WORD_SIZE), SEEK_SET) != 0 ||
+                       vlm_read_words(&carried, 1, db) != 1) {
                 outcome = READ_FAILED;
-            for (size_t w = 0; outcome == CHECKING && w + VLM_INDEX_ENTRY_WORDS <= read; w += VLM_INDEX_ENTRY_WORDS) {
-                const uint32_t key = static_cast<uint32_t>(entries[w]);
-                const uint64_t offset = static_cast<uint32_t>(entries[w + 1]);
-                uint32_t rank = 0;
-                const bool in_db = vlm_replay_find(pass.replay, key, &rank);
-                int32_t carried = 0;
-                uint32_t *seen = nullptr;
-                bool first_entry = false;
-                if (vlm_key_table_insert(&indexed, key, 0, &seen, &first_entry) != 0) {
-                    outcome = OUT_OF_MEMORY;
-                } else if (!first_entry) {
-                    report(&pass, {VLM_VIOLATION_DUPLICATE_ENTRY, position, key, offset, 0, 0, 0});
-                } else if (offset + record_size > whole_size) {
-                    report(&pass, {VLM_VIOLATION_ENTRY_PAST_END, position, key, offset, 0, 0, 0});
-                } else if (offset % record_size != 0) {
-                    report(&pass, {VLM_VIOLATION_ENTRY_MISALIGNED, position, key, offset, 0, 0, 0});
-                } else if (in_db && pass.latest[rank] == offset) {
-                    // The key's latest record: sound.
-                } else if (fseek(db, static_cast<long>(offset + VLM_WORD_SIZE), SEEK_SET) != 0 ||
-                           vlm_read_words(&carried, 1, db) != 1) {
-                    outcome = READ_FAILED;
-                } else if (static_cast<uint32_t>(carried) != key) {
-                    report(&pass, {VLM_VIOLATION_ENTRY_WRONG_KEY, position, key, offset, 0,
-                                   static_cast<uint32_t>(carried), 0});
-                } else {
-                    report(&pass, {VLM_VIOLATION_ENTRY_NOT_LATEST, position, key, offset, 0, 0,
-                            static_cast<int64_t>(pass.latest[rank])});
-                }
-                position += VLM_INDEX_ENTRY_SIZE;
+            } else if (static_cast<uint32_t>(carried) != key) {
+                report(&pass, {VLM_VIOLATION_ENTRY_WRONG_KEY, position, key, offset, 0,
+                               static_cast<uint32_t>(carried), 0});
+            } else {
+                report(&pass, {VLM_VIOLATION_ENTRY_NOT_LATEST, position, key, offset, 0, 0,
+                        static_cast<int64_t>(pass.latest[rank])});
             }
-        }
+            return outcome == CHECKING;
+        });
+        if (walked != 0 && outcome == CHECKING)
+            outcome = READ_FAILED;
     }
     if (outcome == CHECKING) {
         for (size_t rank = 0; rank < pass.replay.key_count; ++rank) {
@@ -205,7 +195,6 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
         fclose(db);
     if (index != nullptr)
         fclose(index);
-    free(entries);
     free(pass.latest);
     vlm_replay_free(&pass.replay);
     vlm_key_table_free(&indexed);

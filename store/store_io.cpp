@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "store/store_format.h"
+#include "store/store_names.h"
 
 int vlm_open_regular(const char *name, int flags, mode_t mode, struct stat *st)
 {
@@ -143,23 +144,6 @@ int vlm_cut_file(int fd, uint64_t size)
 
 namespace {
 
-// "<directory of target>/.vlm-XXXXXX": short, so that it fits wherever the
-// store's own names fit, and hidden from the store listing.
-char *replacement_template(const char *target)
-{
-    const char *slash = strrchr(target, '/');
-    const size_t dir_length = slash == nullptr ? 0 : static_cast<size_t>(slash - target) + 1;
-    static const char pattern[] = "XXXXXX";
-    const size_t prefix_length = sizeof VLM_REPLACEMENT_PREFIX - 1;
-    char *name = static_cast<char *>(malloc(dir_length + prefix_length + sizeof pattern));
-    if (name == nullptr)
-        return nullptr;
-    memcpy(name, target, dir_length);
-    memcpy(name + dir_length, VLM_REPLACEMENT_PREFIX, prefix_length);
-    memcpy(name + dir_length + prefix_length, pattern, sizeof pattern);
-    return name;
-}
-
 // Gives the new file fd the owner, group and mode of model, or the mode of a
 // plain creation without one. False when the owner or group could not be
 // given; a mode that cannot be given fails the whole (status 1).
@@ -188,7 +172,9 @@ int take_attributes(int fd, const char *model, bool *owner_kept)
 int vlm_begin_replacement(const char *target, const char *model, vlm_replacement *out)
 {
     *out = vlm_replacement();
-    char *name = replacement_template(target);
+    const char *slash = strrchr(target, '/');
+    char *name = vlm_temporary_name_template(slash == nullptr ? nullptr : target,
+                                             slash == nullptr ? 0 : static_cast<size_t>(slash - target));
     if (name == nullptr)
         return 1;
     // mkostemp creates with O_EXCL: an existing file, FIFO or link at the

@@ -19,6 +19,7 @@
 #include <sys/types.h>
 
 #include "app/message_text.h"
+#include "store/store_names.h"  // the temporaries' names
 
 // errno of an open refused because the file is neither a regular file nor a
 // directory (a FIFO, a socket, a device); a directory gives EISDIR.
@@ -64,9 +65,6 @@ FILE *vlm_stream_on(int fd, const char *mode, vlm_stream_buffer *buffer = nullpt
 // when the file has other names than the store's: a hard link planted at a
 // store name must not get the file it links to cut. 0, or 1 with errno set.
 int vlm_cut_file(int fd, uint64_t size);
-
-// How the names of replacements begin (six characters of mkostemp's follow).
-inline constexpr char VLM_REPLACEMENT_PREFIX[] = ".vlm-";
 
 // A file written beside a store file and renamed over it once complete.
 struct vlm_replacement {

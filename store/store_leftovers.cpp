@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "store/store_io.h"
+#include "store/store_names.h"
 
 namespace {
 

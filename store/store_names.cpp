@@ -33,6 +33,33 @@ char *vlm_store_file_name(const char *root, const char *metric, const char *user
     return name;
 }
 
+std::string vlm_store_name_with_ending(const std::string &base, const char *ending)
+{
+    return base + ending;
+}
+
+std::string vlm_store_sibling_name(const std::string &store_file, const char *ending)
+{
+    return vlm_store_name_with_ending(vlm_store_base_of(store_file), ending);
+}
+
+char *vlm_temporary_name_template(const char *directory, size_t length)
+{
+    static const char pattern[] = "XXXXXX";
+    const size_t prefix_length = sizeof VLM_REPLACEMENT_PREFIX - 1;
+    const size_t dir_length = directory == nullptr ? 0 : length + 1;  // with its slash
+    char *name = static_cast<char *>(malloc(dir_length + prefix_length + sizeof pattern));
+    if (name == nullptr)
+        return nullptr;
+    if (directory != nullptr) {
+        memcpy(name, directory, length);
+        name[length] = '/';
+    }
+    memcpy(name + dir_length, VLM_REPLACEMENT_PREFIX, prefix_length);
+    memcpy(name + dir_length + prefix_length, pattern, sizeof pattern);
+    return name;
+}
+
 bool vlm_store_name_stays_below_root(const char *metric, const char *user)
 {
     if (metric[0] == '/')

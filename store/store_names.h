@@ -5,6 +5,7 @@
 #ifndef VLM_STORE_NAMES_H
 #define VLM_STORE_NAMES_H
 
+#include <cstddef>
 #include <string>
 
 inline constexpr char VLM_INDEX_ENDING[] = ".idx";
@@ -13,6 +14,12 @@ inline constexpr char VLM_LOCK_ENDING[] = ".lck";
 // The optional names catalogue (names_catalogue.h); not a part that makes a
 // store, so vlm_store_file_kind_of does not know it.
 inline constexpr char VLM_NAMES_ENDING[] = ".names";
+// The optional value labels that vlm_dump --set-labels writes; not a part
+// that makes a store either.
+inline constexpr char VLM_LABELS_ENDING[] = ".labels";
+// How the names of a run's temporaries begin (six characters of mkostemp's
+// follow); the store listing does not show them.
+inline constexpr char VLM_REPLACEMENT_PREFIX[] = ".vlm-";
 
 enum vlm_store_file_kind {
     VLM_NOT_A_STORE_FILE,
@@ -25,6 +32,20 @@ enum vlm_store_file_kind {
 // exactly the size needed (the caller frees it); null when out of memory.
 char *vlm_store_file_name(const char *root, const char *metric, const char *user, int count,
                           const char *ending);
+
+// "<base><ending>": the name of a store's file from its base name
+// ("<root>/<metric>.<user>.<count>", as vlm_store_base_of gives it).
+std::string vlm_store_name_with_ending(const std::string &base, const char *ending);
+
+// The name of the store's file with ending, from the name of another of its
+// files (one that vlm_store_file_kind_of finds to be a store file).
+std::string vlm_store_sibling_name(const std::string &store_file, const char *ending);
+
+// "<first length bytes of directory>/.vlm-XXXXXX", or ".vlm-XXXXXX" when
+// directory is null (the current directory): a temporary's name with its six
+// X left for mkostemp or the caller, in a fresh malloc'd buffer that the
+// caller frees; null when out of memory.
+char *vlm_temporary_name_template(const char *directory, size_t length);
 
 // Whether the store of metric and user lies below the store root: false
 // when "<metric>.<user>.<count>" holds a ".." path component, or metric

@@ -3,17 +3,24 @@
 //
 // Process-wide, single-threaded. Until changed the identity is "Kestal" and
 // "<unnamed binary>" with a null context; both names are built during static
-// initialisation (the crash report right after them) and released at process
-// exit, after every exit handler registered later (the log close among them).
+// initialisation (the message reporting composes the crash report from them
+// then) and released at process exit, after every exit handler registered
+// later (the log close among them).
 #ifndef KESTAL_MESSAGES_IDENTITY_H
 #define KESTAL_MESSAGES_IDENTITY_H
 
 #include <QString>
 
-// Replaces the product name, the executable name and the context value, and
-// composes the crash report for the new names (msg_prepare_crash_report).
-// Installs nothing (msg_init does that on top of this call).
+// Replaces the product name, the executable name and the context value, then
+// calls the identity listener, through which the message reporting composes
+// the crash report for the new names (msg_prepare_crash_report). Installs
+// nothing (msg_init does that on top of this call).
 void msg_set_identity(const QString &product, const QString &executable, void *context);
+
+// Sets the one function called after every identity change (null: none),
+// replacing the earlier one. The message reporting (messages.h) sets
+// msg_prepare_crash_report during static initialisation.
+void msg_set_identity_listener(void (*listener)());
 
 // A copy of the current product name; later identity changes do not affect it.
 QString msg_product_name();

@@ -71,6 +71,14 @@ void msg_prepare_crash_report()
     mem_free(earlier);
 }
 
+namespace {
+// The crash report names the identity, so it is composed as soon as the
+// names exist (this first use builds them) and again on every change: a
+// SIGSEGV handler installed without msg_init thus still has a report.
+const bool crash_report_composed =
+    (msg_set_identity_listener(msg_prepare_crash_report), msg_prepare_crash_report(), true);
+}  // namespace
+
 void msg_print(const QString &text)
 {
     fputs(text.toLocal8Bit().constData(), stderr);

@@ -307,4 +307,30 @@ TEST(MessagesTest, TemplatesAreLookedUpUnderTheirContextAndComment)
     }
 }
 
+
+// The identity's listener sees the new names; the crash report follows each
+// change through it, and without a listener it keeps the names it was
+// composed with.
+TEST(Identity, ListenerFollowsEveryChangeAndCarriesTheCrashReport)
+{
+    const process_result r = run_in_child([] {
+        static std::string heard;
+        msg_set_identity_listener([] {
+            heard += msg_product_name().toStdString() + "/" + msg_executable_name().toStdString() + ";";
+            msg_prepare_crash_report();
+        });
+        msg_set_identity(QStringLiteral("A"), QStringLiteral("a"), nullptr);
+        msg_set_identity(QStringLiteral("B"), QStringLiteral("b"), nullptr);
+        msg_set_identity_listener(nullptr);
+        msg_set_identity(QStringLiteral("C"), QStringLiteral("c"), nullptr);
+        fputs(heard.c_str(), stdout);
+        fflush(stdout);
+        signal(SIGSEGV, msg_crash_handler);
+        raise(SIGSEGV);
+    });
+    EXPECT_EQ(r.out, "A/a;B/b;");
+    EXPECT_EQ(r.err, "B b - INTERNAL ERROR: Please, contact your support\n\n");
+    EXPECT_EQ(r.exit_status, 9);
+}
+
 }  // namespace

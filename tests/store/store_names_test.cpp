@@ -80,4 +80,50 @@ TEST(StoreNames, BuiltNamesReadBack)
     }
 }
 
+// The names of a store's other files from one of its files: the labels and
+// the names catalogue beside the database, built as the run builds them.
+TEST(StoreNames, SiblingNamesOfEveryPart)
+{
+    const char *parts[] = {VLM_INDEX_ENDING, VLM_DB_ENDING, VLM_LOCK_ENDING};
+    const char *wanted[] = {VLM_INDEX_ENDING, VLM_DB_ENDING, VLM_LOCK_ENDING, VLM_NAMES_ENDING, VLM_LABELS_ENDING};
+    for (const char *part : parts) {
+        for (const char *ending : wanted) {
+            char *built = vlm_store_file_name("r o/ot", "m.x", "u", 3, ending);
+            ASSERT_NE(built, nullptr);
+            const std::string from = std::string("r o/ot/m.x.u.3") + part;
+            EXPECT_EQ(vlm_store_sibling_name(from, ending), built) << from << " " << ending;
+            EXPECT_EQ(vlm_store_name_with_ending("r o/ot/m.x.u.3", ending), built) << ending;
+            free(built);
+        }
+    }
+    EXPECT_EQ(std::string(VLM_LABELS_ENDING), ".labels");
+    EXPECT_EQ(vlm_store_file_kind_of("m.u.1.labels"), VLM_NOT_A_STORE_FILE);
+}
+
+// A temporary's name: the directory part given (or none) and ".vlm-" with
+// six X for the caller to fill.
+TEST(StoreNames, TemporaryNameTemplates)
+{
+    struct template_case {
+        const char *directory;
+        size_t length;
+        const char *name;
+    };
+    const template_case cases[] = {
+        {nullptr, 0, ".vlm-XXXXXX"},
+        {"/", 0, "/.vlm-XXXXXX"},
+        {"/r/m.u.1.idx", 2, "/r/.vlm-XXXXXX"},
+        {"a b/c/m.u.1.vlm", 5, "a b/c/.vlm-XXXXXX"},
+        {"root", 4, "root/.vlm-XXXXXX"},
+    };
+    for (const template_case &c : cases) {
+        char *name = vlm_temporary_name_template(c.directory, c.length);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(std::string(name), c.name);
+        const std::string base = std::string(name).substr(std::string(name).rfind('/') + 1);
+        EXPECT_EQ(base.rfind(VLM_REPLACEMENT_PREFIX, 0), 0u) << name;
+        free(name);
+    }
+}
+
 }  // namespace
