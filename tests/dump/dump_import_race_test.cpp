@@ -155,13 +155,19 @@ TEST_F(ImportRace, StoppedImportsNeverCostAnAcknowledgedAdd)
 
         // The import either published the whole file, or wrote nothing (stopped
         // before it published, refused because an add made the store first,
-        // or ended by the signal before it could catch it).
-        const bool whole = imported.exit_status == 0;
-        if (whole) {
+        // or ended by the signal before it could catch it). A signal that
+        // comes after the import has published and put its handlers back
+        // ends the process the default way, with the store whole.
+        const process_result dumped = dump({"-metric=m", "--csv"});
+        ASSERT_EQ(dumped.exit_status, 0) << dumped.err;
+        const bool whole = dumped.out.find(",abc,") != std::string::npos;
+        if (imported.exit_status == 0) {
             ++completed;
+            EXPECT_TRUE(whole);
             EXPECT_NE(imported.out.find("Records imported into m.tester.1: 20000\n"), std::string::npos);
         } else if (imported.exit_status == 1) {
             ++stopped;
+            EXPECT_FALSE(whole);
             EXPECT_TRUE(imported.err.find(": the store m.tester.1 is removed") != std::string::npos ||
                         imported.err.find("; nothing written") != std::string::npos)
                 << imported.err;
@@ -169,8 +175,6 @@ TEST_F(ImportRace, StoppedImportsNeverCostAnAcknowledgedAdd)
             EXPECT_EQ(imported.term_signal, signal_number) << imported.err;
         }
 
-        const process_result dumped = dump({"-metric=m", "--csv"});
-        ASSERT_EQ(dumped.exit_status, 0) << dumped.err;
         // The imported records come first and whole, or not at all; then
         // every acknowledged add.
         size_t records = 0;
@@ -179,8 +183,6 @@ TEST_F(ImportRace, StoppedImportsNeverCostAnAcknowledgedAdd)
         EXPECT_EQ(records, 1u + 5u + (whole ? static_cast<size_t>(lines) : 0u));
         if (whole) {
             EXPECT_EQ(dumped.out.compare(0, csv.size(), csv), 0);
-        } else {
-            EXPECT_EQ(dumped.out.find(",abc,"), std::string::npos);
         }
         for (int a = 0; a < 5; ++a)
             EXPECT_NE(dumped.out.find(",add" + std::to_string(a) + "," + std::to_string(1000 + a) + ","),
