@@ -63,11 +63,8 @@ protected:
     // The values of the records, as a set.
     std::set<int32_t> stored_values() const
     {
-        const std::string bytes = read_file_bytes(db());
-        std::set<int32_t> out;
-        for (size_t r = 0; r + 16 <= bytes.size(); r += 16)
-            out.insert(word_at(bytes, r / 4 + 2));
-        return out;
+        const std::vector<int32_t> values = first_values(read_file_bytes(db()));
+        return std::set<int32_t>(values.begin(), values.end());
     }
 
     // Waits for child at most timeout_ms; a child still running then is

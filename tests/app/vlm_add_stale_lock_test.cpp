@@ -87,14 +87,7 @@ protected:
     }
 
     // The values of the records, oldest first.
-    std::vector<int32_t> stored_values() const
-    {
-        const std::string bytes = read_file_bytes(db());
-        std::vector<int32_t> out;
-        for (size_t r = 0; r + 16 <= bytes.size(); r += 16)
-            out.push_back(word_at(bytes, r / 4 + 2));
-        return out;
-    }
+    std::vector<int32_t> stored_values() const { return first_values(read_file_bytes(db())); }
 
     // The last record's total is the sum of every key's latest value.
     void expect_totals_right(const std::string &where) const
