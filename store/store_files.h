@@ -10,6 +10,48 @@
 //
 // pairs is the value pair array of 2 * count words, pair i being
 // (sub-value i, running total i); the running totals are filled in here.
+//
+// Design of the store: the steps of one add and what each keeps true.
+//
+// 1. Lock (store_lock.cpp: vlm_lock_store; lock_file.cpp, stale_lock.cpp).
+//    The run's own lock file is made whole (flock, holder record) and then
+//    linked to "<store>.lck"; a lock whose holder provably ended is
+//    exchanged for the run's own. Invariant: at most one run is past this
+//    step for a store, and a lock at the name always names a holder whose
+//    end can be proved by its flock.
+// 2. Inspect (store_recovery.cpp: vlm_inspect_database). The database is
+//    opened once; a partial last record (an earlier run killed inside its
+//    append) is cut off; the last whole records' keys are read. Invariant:
+//    from here on the database holds whole records only.
+// 3. Scan (index_scan.cpp: vlm_scan_index_keys). The index is searched, in
+//    mapped windows and in groups of entries, for the measure's key and the
+//    keys of the last two records. A trailing partial entry takes no part.
+// 4. Bring forward (store_recovery.cpp: vlm_bring_index_forward). An index
+//    one record behind the database (a run killed between its record and
+//    its entry) gets that entry; an index that points at records of other
+//    keys or past the end is rebuilt from the database (vlm_rebuild_after_
+//    damage), under a flocked temporary renamed over it. Invariant: every
+//    entry points at its key's latest record.
+// 5. New key (vlm_new_key_step, transaction.cpp). A key without an entry
+//    gets its names catalogue line before its record: a crash then leaves a
+//    name without records, never records without a name.
+// 6. Totals (totals_from). Each running total is the last record's total,
+//    less the key's previous value (when the key is known), plus the new
+//    value, wrapping at 32 bits. Invariant: a record's totals are the sum of
+//    every key's latest value, the new record included.
+// 7. Append (append_record). The record goes at the end of the database;
+//    its offset must fit in 32 bits. A failed write cuts the file back.
+// 8. Entry (index_undo.cpp: vlm_write_entry, vlm_cut_to_whole_entries). The
+//    key's entry is rewritten in place, or added where the last whole entry
+//    ends; the bytes it replaces are kept for the undo.
+// 9. Finish (finish_update). Everything opened is closed before the lock
+//    is released; after a failure once the files were changed, the record
+//    is cut off and the index bytes put back, so the store is as before.
+// 10. Unlock (vlm_unlock_store). The name is removed only while it still
+//    stands for this run's lock, then the descriptor (and its flock) goes;
+//    signals held back since step 1 are let through.
+// A run killed anywhere leaves a state that steps 1 to 4 of the next run
+// mend: a stale lock, a partial record, an index one record behind.
 #ifndef VLM_STORE_FILES_H
 #define VLM_STORE_FILES_H
 
