@@ -72,9 +72,8 @@ const vlm_printer_table *load_printer()
     // The file is checked before the loader maps it: one cut short or of
     // another build would crash the process or run code of its own. The
     // open descriptor is what is loaded, so the file checked is the file
-    // loaded even if the name is replaced meanwhile. openat and close_range
-    // keep this look outside the calls the fault-injection builds count.
-    const int fd = library_path(path, sizeof path) == 0 ? openat(AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    // loaded even if the name is replaced meanwhile.
+    const int fd = library_path(path, sizeof path) == 0 ? open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
     if (fd >= 0 && vlm_check_printer_file(fd, vlm_printer_built) == 0 &&
         vlm_address_space_allows(printer_address_space) == 0) {
         char fd_path[32];
@@ -84,7 +83,7 @@ const vlm_printer_table *load_printer()
         library = dlopen(fd_path, RTLD_LAZY | RTLD_LOCAL);
     }
     if (fd >= 0)
-        close_range(static_cast<unsigned>(fd), static_cast<unsigned>(fd), 0);
+        close(fd);
     if (library != nullptr) {
         using table_function = const vlm_printer_table *(*)();
         const auto functions = reinterpret_cast<table_function>(dlsym(library, VLM_PRINTER_SYMBOL));

@@ -105,10 +105,7 @@ bool is_shipped(const char *path, const struct stat &st)
         shipped = shipped || t.size == static_cast<uint64_t>(st.st_size);
     if (!shipped)
         return false;
-    // openat and close_range rather than open and close: this look at the
-    // installation stays outside the calls that the fault-injection builds
-    // wrap and count, so the store's calls are numbered as without it.
-    const int fd = openat(AT_FDCWD, path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     const size_t size = static_cast<size_t>(st.st_size);
@@ -122,7 +119,7 @@ bool is_shipped(const char *path, const struct stat &st)
             break;
         got += static_cast<size_t>(n);
     }
-    close_range(static_cast<unsigned>(fd), static_cast<unsigned>(fd), 0);
+    close(fd);
     bool matches = false;
     if (bytes != nullptr && got == size) {
         const uint64_t hash = vlm_content_hash(bytes, size);

@@ -123,23 +123,20 @@ char *take_directory(vlm_lock_file *lock)
     return directory;
 }
 
-// This boot's id, read once. It is opened with openat and closed with
-// close_range rather than the program's own open and close, so that a run
-// makes the same counted I/O calls as before the record existed (the
-// fault-injection builds wrap and number open and close).
+// This boot's id, read once.
 const char *boot_id_of_this_boot()
 {
     static char boot_id[VLM_LOCK_BOOT_ID_SIZE + 1];
     static bool read_once = false;
     if (!read_once) {
         read_once = true;
-        const int fd = openat(AT_FDCWD, "/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+        const int fd = open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
         ssize_t n = -1;
         if (fd >= 0) {
             do {
                 n = read(fd, boot_id, VLM_LOCK_BOOT_ID_SIZE);
             } while (n < 0 && errno == EINTR);
-            close_range(static_cast<unsigned>(fd), static_cast<unsigned>(fd), 0);
+            close(fd);
         }
         // The id is the file's first line; one that fills the field without
         // ending is no id.

@@ -465,7 +465,9 @@ TEST_F(LockProtocol, NoLockWithoutItsRecordOnAFullDisk)
 TEST_F(LockProtocol, NamedLockWhereUnnamedFilesAreRefused)
 {
     ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
-    env["VLM_FAULT"] = "open:1:EOPNOTSUPP";  // the first open is the unnamed lock file's
+    env["VLM_FAULT"] = "open@" + root + ":1:EOPNOTSUPP";  // the first open in the store's folder is the unnamed lock file's
+    const std::string fault_log = root + ".faults";
+    env["VLM_FAULT_LOG"] = fault_log;
     env["OBRAN_VLM_STRICT"] = "1";
     std::vector<child_process> runs;
     for (int i = 0; i < 8; ++i)
@@ -475,6 +477,13 @@ TEST_F(LockProtocol, NamedLockWhereUnnamedFilesAreRefused)
         EXPECT_EQ(r.exit_status, 0) << r.err;
     }
     env.erase("VLM_FAULT");
+    env.erase("VLM_FAULT_LOG");
+    // Each run had its unnamed lock file refused, and nothing else.
+    std::string refused;
+    for (int i = 0; i < 8; ++i)
+        refused += "open " + root + "\n";
+    EXPECT_EQ(read_file_bytes(fault_log), refused);
+    remove(fault_log.c_str());
     EXPECT_EQ(stored_values(), std::set<int32_t>({1, 10, 11, 12, 13, 14, 15, 16, 17}));
     EXPECT_FALSE(file_exists(lock()));
     EXPECT_EQ(leftovers(), std::vector<std::string>());

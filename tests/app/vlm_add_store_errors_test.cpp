@@ -144,7 +144,8 @@ TEST_F(StoreErrors, RecordOffsetBeyondThirtyTwoBitsIsRefused)
 }
 
 // Failures that only an I/O error shows, injected at the n-th call of the
-// program's own I/O. The counts follow the order of calls in one run of
+// program's own I/O, or at the n-th such call on one store file
+// ("<call>@<file>"). The counts follow the order of calls in one run of
 // vlm_add adding to key a: on a fresh store, or on a store of key a alone.
 TEST_F(StoreErrors, InjectedIoFailures)
 {
@@ -162,7 +163,7 @@ TEST_F(StoreErrors, InjectedIoFailures)
         {false, "fwrite:5:ENOSPC", store_error("Unable write in DataBase file")},
         // The index is opened once: a failed open is an index that cannot be
         // opened, which the creation refuses to write over.
-        {true, "open:2:EIO", store_error("Unable to create VLM file")},
+        {true, "open@.idx:1:EIO", store_error("Unable to create VLM file")},
         {true, "fread:1:EIO", store_error("Unable to read DataBase file")},
         {true, "fread:2:EIO", store_error("Unable to read index file")},
         {true, "fseek:4:EIO", store_error("Reposition in DataBase file fail")},
@@ -172,7 +173,7 @@ TEST_F(StoreErrors, InjectedIoFailures)
         {true, "fwrite:3:ENOSPC", store_error("Unable to update Index File")},
         {true, "fwrite:4:ENOSPC", store_error("Unable to update Index File")},
         {true, "fclose:4:EIO", store_error("Unable to close Index file")},
-        {true, "close:3:EIO", unlocking},
+        {true, "close@.lck:1:EIO", unlocking},
         {true, "remove:1:EIO", unlocking},
     };
     for (const fault_case &c : cases) {
