@@ -83,6 +83,14 @@ int mark(vlm_lock_file *lock)
     return 0;
 }
 
+// Keeps the directory of a lock file that is being ended or rebuilt.
+char *take_directory(vlm_lock_file *lock)
+{
+    char *directory = lock->directory;
+    lock->directory = nullptr;
+    return directory;
+}
+
 // Makes the file under a private name, for a directory where an unnamed
 // file cannot be made or linked. 0, or 1 with errno set and nothing left.
 int build_named(vlm_lock_file *lock)
@@ -105,7 +113,10 @@ int build_named(vlm_lock_file *lock)
         if (fchmod(fd, lock_mode & ~mask) == 0 && mark(lock) == 0)
             return 0;
         const int error_number = errno;
+        // The file goes; the directory stays for the next attempt.
+        char *directory = take_directory(lock);
         vlm_lock_file_close(lock);
+        lock->directory = directory;
         if (error_number != EWOULDBLOCK) {
             errno = error_number;
             return 1;
@@ -115,13 +126,6 @@ int build_named(vlm_lock_file *lock)
     return 1;
 }
 
-// Keeps the directory of a lock file that is being ended or rebuilt.
-char *take_directory(vlm_lock_file *lock)
-{
-    char *directory = lock->directory;
-    lock->directory = nullptr;
-    return directory;
-}
 
 // This boot's id, read once.
 const char *boot_id_of_this_boot()
