@@ -54,18 +54,18 @@ QString vlm_local_text(const char *bytes, qsizetype size)
 
 QString vlm_escape_controls(const QString &text, bool keep_tab)
 {
-    const auto escaped = [keep_tab](char16_t u) {
+    const auto needs_escape = [keep_tab](char16_t u) {
         return u < 0x80 && vlm_is_control_byte(static_cast<unsigned char>(u)) && !(keep_tab && u == '\t');
     };
     qsizetype i = 0;
-    while (i < text.size() && !escaped(text.at(i).unicode()))
+    while (i < text.size() && !needs_escape(text.at(i).unicode()))
         ++i;
     if (i == text.size())
         return text;  // the common case: nothing to escape, nothing copied
     QString shown = text.left(i);
     for (; i < text.size(); ++i) {
         const char16_t u = text.at(i).unicode();
-        if (escaped(u)) {
+        if (needs_escape(u)) {
             char escape[5];
             vlm_control_escape(static_cast<unsigned char>(u), escape);
             shown += QLatin1String(escape, 4);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "store/key_text.h"
+#include "app/key_text.h"
 
 namespace {
 

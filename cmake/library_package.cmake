@@ -37,7 +37,7 @@ foreach(dir store common/messages common/util)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/${dir}/ DESTINATION ${VLM_INSTALL_INCLUDEDIR}/${dir} COMPONENT dev
     FILES_MATCHING PATTERN "*.h")
 endforeach()
-install(FILES ${CMAKE_SOURCE_DIR}/app/message_text.h ${CMAKE_SOURCE_DIR}/app/message_output.h
+install(FILES ${CMAKE_SOURCE_DIR}/app/message_text.h ${CMAKE_SOURCE_DIR}/app/key_text.h ${CMAKE_SOURCE_DIR}/app/message_output.h
   ${CMAKE_SOURCE_DIR}/app/message_qt.h ${CMAKE_SOURCE_DIR}/app/console_output.h
   DESTINATION ${VLM_INSTALL_INCLUDEDIR}/app COMPONENT dev)
 

@@ -7,7 +7,7 @@
 
 #include "app/console_output.h"
 #include "app/message_text.h"
-#include "store/key_text.h"
+#include "app/key_text.h"
 #include "store/store_format.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "dump/output_buffer.h"
 #include "dump/record_formats.h"
 #include "dump/time_text.h"
-#include "store/key_text.h"
+#include "app/key_text.h"
 #include "store/store_format.h"
 
 namespace {

@@ -25,9 +25,9 @@
 #include <cstdio>
 
 #include "store/key_table.h"
-#include "store/key_text.h"
+#include "app/key_text.h"
 
-// Reads a key's text (store/key_text.h) from the first VLM_KEY_TEXT_LENGTH bytes
+// Reads a key's text (app/key_text.h) from the first VLM_KEY_TEXT_LENGTH bytes
 // of text, into *key; what follows them is not looked at. false for any
 // other text (uppercase digits too); reads no further than a NUL byte.
 bool vlm_parse_key_text(const char *text, uint32_t *key);

@@ -1,8 +1,8 @@
 // A file key as text: "0x" and 8 lowercase hexadecimal digits, as messages,
-// vlm_dump's tables and the names catalogue write it. Header-only, so that
-// the Qt-free messages (app/message_text.h) use it without the store library.
-#ifndef VLM_STORE_KEY_TEXT_H
-#define VLM_STORE_KEY_TEXT_H
+// vlm_dump's tables and the names catalogue write it. Header-only and
+// Qt-free, beside the messages (app/message_text.h) that the store includes.
+#ifndef VLM_APP_KEY_TEXT_H
+#define VLM_APP_KEY_TEXT_H
 
 #include <cstddef>
 #include <cstdint>
