@@ -9,9 +9,10 @@
 // this program.
 #include <QCoreApplication>
 
-#include "app/add_command.h"
-#include "app/standard_streams.h"
-#include "app/translation_setup.h"
+#include "add/add_command.h"
+#include "report/standard_streams.h"
+#include "printer/translation_setup.h"
+#include "printer/qt_printer.h"
 
 int main(int argc, char **argv)
 {
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     if (vlm_open_standard_streams() != 0)
         return 1;
     QCoreApplication app(argc, argv);
+    vlm_set_printer(&vlm_qt_printer);
     setup_translation(app);
 
     return vlm_run_add(argc, argv);

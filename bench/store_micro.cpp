@@ -14,7 +14,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "store/store_files.h"
+#include "store/store_writer.h"
 #include "store/store_format.h"
 #include "store/vlm_store.h"
 #include "bench/store_builder.h"

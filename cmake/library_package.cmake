@@ -13,8 +13,8 @@ set(VLM_EXPORTED
   kestal_messages messages velmora_messages
   kestal_util util velmora_util
   kestal_file_status file_status velmora_file_status
-  vlm_messages_core message_text velmora_message_text
-  vlm_console printer velmora_printer_qt
+  vlm_report report velmora_report
+  vlm_console console velmora_console
   vlm_store store_core velmora_store)
 set(VLM_EXPORTED_TARGETS)
 while(VLM_EXPORTED)
@@ -33,13 +33,13 @@ install(TARGETS ${VLM_EXPORTED_TARGETS} vlm_store_package EXPORT VelmoraTargets
   INCLUDES DESTINATION ${VLM_INSTALL_INCLUDEDIR})
 install(EXPORT VelmoraTargets NAMESPACE Velmora:: DESTINATION ${VLM_INSTALL_CMAKEDIR} COMPONENT dev)
 
-foreach(dir store common/messages common/util)
+foreach(dir common/messages common/util report store)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/${dir}/ DESTINATION ${VLM_INSTALL_INCLUDEDIR}/${dir} COMPONENT dev
     FILES_MATCHING PATTERN "*.h")
 endforeach()
-install(FILES ${CMAKE_SOURCE_DIR}/app/message_text.h ${CMAKE_SOURCE_DIR}/app/key_text.h ${CMAKE_SOURCE_DIR}/app/message_output.h
-  ${CMAKE_SOURCE_DIR}/app/message_qt.h ${CMAKE_SOURCE_DIR}/app/console_output.h
-  DESTINATION ${VLM_INSTALL_INCLUDEDIR}/app COMPONENT dev)
+# Of printer/, what the console library holds.
+install(FILES ${CMAKE_SOURCE_DIR}/printer/console_output.h ${CMAKE_SOURCE_DIR}/printer/message_qt.h
+  ${CMAKE_SOURCE_DIR}/printer/qt_printer.h DESTINATION ${VLM_INSTALL_INCLUDEDIR}/printer COMPONENT dev)
 
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/VelmoraConfig.cmake.in
   ${CMAKE_BINARY_DIR}/package/VelmoraConfig.cmake INSTALL_DESTINATION ${VLM_INSTALL_CMAKEDIR})

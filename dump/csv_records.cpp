@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <climits>
 
-#include "app/console_output.h"
+#include "printer/console_output.h"
 #include "dump/time_text.h"
 #include "store/names_catalogue.h"
 #include "store/store_format.h"

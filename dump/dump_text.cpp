@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/console_output.h"
+#include "printer/console_output.h"
 
 QString dump_local_text(const std::string &text)
 {

@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "app/console_output.h"
-#include "app/message_qt.h"
+#include "printer/console_output.h"
+#include "printer/message_qt.h"
 #include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "store/index_entries.h"
@@ -147,12 +147,12 @@ void repair_key(void *context, uint32_t key)
 
 }  // namespace
 
-std::string dump_names_file(const store_files &files)
+std::string dump_names_file(const store_file_names &files)
 {
     return vlm_store_sibling_name(files.db_name, VLM_NAMES_ENDING);
 }
 
-dump_status dump_load_names(const store_files &files, const char *list_name, vlm_names *names)
+dump_status dump_load_names(const store_file_names &files, const char *list_name, vlm_names *names)
 {
     const std::string catalogue = dump_names_file(files);
     const vlm_names_read_status status = vlm_names_read_catalogue(names, catalogue.c_str());
@@ -186,7 +186,7 @@ QString dump_name_text(const char *name)
     return vlm_shown_text(bytes.constData(), bytes.size());
 }
 
-dump_status dump_check_file_known(const store_files &files, const char *file_name, uint32_t key,
+dump_status dump_check_file_known(const store_file_names &files, const char *file_name, uint32_t key,
                                   const vlm_names &names)
 {
     key_search search{key, false};
@@ -221,7 +221,7 @@ dump_status dump_check_file_known(const store_files &files, const char *file_nam
     return DUMP_FAILURE;
 }
 
-dump_status dump_repair_names(const store_files &files, const char *list_name)
+dump_status dump_repair_names(const store_file_names &files, const char *list_name)
 {
     const std::string catalogue_name = dump_names_file(files);
     vlm_names catalogue, listed;

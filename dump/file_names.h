@@ -13,7 +13,7 @@
 #include "store/names_catalogue.h"
 
 // The catalogue file of a store: its file names' stem with ".names".
-std::string dump_names_file(const store_files &files);
+std::string dump_names_file(const store_file_names &files);
 
 // Fills names: the store's catalogue first (the first line of a key wins),
 // then the names of the list list_name ("-": the standard input; null: none)
@@ -21,7 +21,7 @@ std::string dump_names_file(const store_files &files);
 // gets a warning on the standard error stream and is left out; a list that
 // cannot be read, or memory running out, is reported and gives
 // DUMP_FAILURE. The caller frees names.
-dump_status dump_load_names(const store_files &files, const char *list_name, vlm_names *names);
+dump_status dump_load_names(const store_file_names &files, const char *list_name, vlm_names *names);
 
 // name as a table or a message shows it: on one line, with backslash, line
 // feed and tab written as in the catalogue and every other control character
@@ -33,7 +33,7 @@ QString dump_name_text(const char *name);
 // records of file ..." and, on following lines, the names of the catalogue
 // that end with the same path (src/a.c for ./src/a.c or a.c), and returns
 // DUMP_FAILURE.
-dump_status dump_check_file_known(const store_files &files, const char *file_name, uint32_t key,
+dump_status dump_check_file_known(const store_file_names &files, const char *file_name, uint32_t key,
                                   const vlm_names &names);
 
 // --repair --names=list_name: appends to the store's catalogue a line for
@@ -41,6 +41,6 @@ dump_status dump_check_file_known(const store_files &files, const char *file_nam
 // not, under the store's lock (taken after the list is read); lines already
 // there are kept. Says on the standard output stream how many lines were
 // added; reports failures (DUMP_FAILURE).
-dump_status dump_repair_names(const store_files &files, const char *list_name);
+dump_status dump_repair_names(const store_file_names &files, const char *list_name);
 
 #endif

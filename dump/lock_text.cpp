@@ -4,7 +4,7 @@
 #include <cstring>
 #include <pwd.h>
 
-#include "app/console_output.h"
+#include "printer/console_output.h"
 
 QString dump_describe_lock(const vlm_lock_info &info)
 {

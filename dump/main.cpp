@@ -1,9 +1,9 @@
 // vlm_dump: reads, checks, repairs and charts a Velmora store.
 #include <QCoreApplication>
 
-#include "app/console_output.h"
-#include "app/standard_streams.h"
-#include "app/translation_setup.h"
+#include "printer/console_output.h"
+#include "report/standard_streams.h"
+#include "printer/translation_setup.h"
 #include "dump/dump_options.h"
 #include "dump/dump_status.h"
 #include "dump/file_names.h"
@@ -18,6 +18,7 @@
 #include "dump/svg_chart.h"
 #include "dump/time_text.h"
 #include "dump/value_labels.h"
+#include "printer/qt_printer.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const uint64_t dump_chart_default_files = 10;
 
 // The listings, summaries and the chart of a store, with the names of its
 // keys and values.
-dump_status show(const dump_options &options, const store_files &files, const vlm_record_selection &selection,
+dump_status show(const dump_options &options, const store_file_names &files, const vlm_record_selection &selection,
                  const vlm_names &names, const dump_value_labels &labels)
 {
     if (selection.by_key) {
@@ -78,7 +79,7 @@ dump_status run(const dump_options &options)
     if (options.mode == DUMP_MODE_IMPORT)
         return dump_import_store(options);
 
-    store_files files;
+    store_file_names files;
     dump_status status = dump_select_store(options, &files);
     if (status != DUMP_OK)
         return status;
@@ -123,6 +124,7 @@ int main(int argc, char **argv)
     if (vlm_open_standard_streams() != 0)
         return DUMP_FAILURE;
     QCoreApplication app(argc, argv);
+    vlm_set_printer(&vlm_qt_printer);
     static dump_options options;
     QString error;
     if (!dump_default_installation()) {

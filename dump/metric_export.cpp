@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/console_output.h"
-#include "app/message_qt.h"
+#include "printer/console_output.h"
+#include "printer/message_qt.h"
 #include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "dump/time_text.h"
@@ -190,7 +190,7 @@ bool dump_influx_field_key(const std::string &text, std::string *out)
     return text != "time" && dump_influx_tag_value(text, out);
 }
 
-dump_status dump_export_records(const dump_options &options, const store_files &files,
+dump_status dump_export_records(const dump_options &options, const store_file_names &files,
                                 const vlm_record_selection &selection, const vlm_names *names,
                                 const dump_value_labels *labels)
 {

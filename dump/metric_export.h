@@ -58,7 +58,7 @@ bool dump_influx_field_key(const std::string &text, std::string *out);
 // (for a store given by its path: those of its name). names (may be null) names the keys, labels (may be null) the values. A
 // metric, user or label the format cannot carry is reported before anything
 // is written (DUMP_FAILURE).
-dump_status dump_export_records(const dump_options &options, const store_files &files,
+dump_status dump_export_records(const dump_options &options, const store_file_names &files,
                                 const vlm_record_selection &selection, const vlm_names *names,
                                 const dump_value_labels *labels);
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "app/console_output.h"
+#include "printer/console_output.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/console_output.h"
-#include "app/message_qt.h"
+#include "printer/console_output.h"
+#include "printer/message_qt.h"
 #include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "dump/record_formats.h"
@@ -87,7 +87,7 @@ void note_record(void *context, uint64_t offset, const int32_t *record)
 
 // Reads the whole index file into look->index (a partial entry at its end,
 // being written or torn, is left out). False after a reported failure.
-bool read_index(const store_files &files, latest_look *look)
+bool read_index(const store_file_names &files, latest_look *look)
 {
     const int index_fd = vlm_open_regular(files.index_name.c_str(), O_RDONLY);
     if (index_fd < 0) {
@@ -154,7 +154,7 @@ bool compare_index(const vlm_record_selection &selection, latest_look *look)
 }
 
 // Takes one look (see latest_look). False after a reported failure.
-bool take_latest_look(const store_files &files, const vlm_record_selection &selection, latest_look *look)
+bool take_latest_look(const store_file_names &files, const vlm_record_selection &selection, latest_look *look)
 {
     vlm_inspect_lock(files.lock_name.c_str(), &look->lock_before);
     look->db_before = dump_stamp_file(files.db_name.c_str());
@@ -228,7 +228,7 @@ bool write_latest(latest_look *look, uint32_t key, std::vector<int32_t> *record,
 
 }  // namespace
 
-dump_status dump_prepare_reading(const store_files &files)
+dump_status dump_prepare_reading(const store_file_names &files)
 {
     // An add that creates a store writes its index before its database:
     // while the lock may be live, wait a little for the database.
@@ -270,7 +270,7 @@ dump_status dump_make_selection(const dump_options &options, vlm_record_selectio
     return DUMP_OK;
 }
 
-dump_status dump_show_records(const store_files &files, const vlm_record_selection &selection, dump_format format,
+dump_status dump_show_records(const store_file_names &files, const vlm_record_selection &selection, dump_format format,
                               const vlm_names *names, const dump_value_labels *labels)
 {
     output_buffer *const standard_output = output_open_standard();
@@ -281,7 +281,7 @@ dump_status dump_show_records(const store_files &files, const vlm_record_selecti
     return output_finish(standard_output, read_status == 0 ? DUMP_OK : DUMP_FAILURE);
 }
 
-dump_status dump_show_latest(const store_files &files, const vlm_record_selection &selection, dump_format format,
+dump_status dump_show_latest(const store_file_names &files, const vlm_record_selection &selection, dump_format format,
                              const vlm_names *names, const dump_value_labels *labels)
 {
     // The answer comes from the records; the index is checked against them

@@ -14,7 +14,7 @@
 // Checks that the store's database file exists; its records are read as
 // records of files.count sub-values whatever their totals (--check tells
 // totals that do not add up). Reports and returns DUMP_FAILURE otherwise.
-dump_status dump_prepare_reading(const store_files &files);
+dump_status dump_prepare_reading(const store_file_names &files);
 
 // The record selection of the options: --file's key (computed as vlm_add
 // computes it), --since, --until, --last. DUMP_FAILURE after a reported
@@ -23,7 +23,7 @@ dump_status dump_make_selection(const dump_options &options, vlm_record_selectio
 
 // Writes the selected records, oldest first.
 // names (may be null) names the keys, labels (may be null) the values.
-dump_status dump_show_records(const store_files &files, const vlm_record_selection &selection, dump_format format,
+dump_status dump_show_records(const store_file_names &files, const vlm_record_selection &selection, dump_format format,
                               const vlm_names *names = nullptr, const dump_value_labels *labels = nullptr);
 
 // Writes the latest record of each key (only --file's key when the selection
@@ -35,7 +35,7 @@ dump_status dump_show_records(const store_files &files, const vlm_record_selecti
 // (an entry missing, repeated or not at its key's latest record) is
 // reported, and so is each entry that points at no record of its key: the
 // records are shown all the same, and the status is DUMP_FAILURE.
-dump_status dump_show_latest(const store_files &files, const vlm_record_selection &selection, dump_format format,
+dump_status dump_show_latest(const store_file_names &files, const vlm_record_selection &selection, dump_format format,
                              const vlm_names *names = nullptr, const dump_value_labels *labels = nullptr);
 
 #endif

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/console_output.h"
-#include "app/message_text.h"
-#include "app/key_text.h"
+#include "printer/console_output.h"
+#include "report/message_text.h"
+#include "report/key_text.h"
 #include "store/store_format.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/console_output.h"
+#include "printer/console_output.h"
 #include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "dump/record_formats.h"
 #include "dump/time_text.h"
-#include "app/key_text.h"
+#include "report/key_text.h"
 #include "store/store_format.h"
 
 namespace {
@@ -390,7 +390,7 @@ std::vector<size_t> heaviest_groups(const summary_table &table, const vlm_names 
 
 }  // namespace
 
-dump_status dump_show_periods(const store_files &files, const vlm_record_selection &selection,
+dump_status dump_show_periods(const store_file_names &files, const vlm_record_selection &selection,
                               const dump_period &period, dump_format format, const dump_value_labels *labels)
 {
     period_pass pass;
@@ -408,7 +408,7 @@ dump_status dump_show_periods(const store_files &files, const vlm_record_selecti
     return output_finish(standard_output, DUMP_OK);
 }
 
-dump_status dump_period_records(const store_files &files, const vlm_record_selection &selection,
+dump_status dump_period_records(const store_file_names &files, const vlm_record_selection &selection,
                                 const dump_period &period, std::vector<int32_t> *records)
 {
     period_pass pass;
@@ -436,7 +436,7 @@ dump_status dump_period_records(const store_files &files, const vlm_record_selec
     return DUMP_OK;
 }
 
-dump_status dump_heaviest_files(const store_files &files, const vlm_record_selection &selection, dump_sort_key sort,
+dump_status dump_heaviest_files(const store_file_names &files, const vlm_record_selection &selection, dump_sort_key sort,
                                 uint64_t top, const vlm_names *names, std::vector<uint32_t> *keys)
 {
     key_pass pass;
@@ -450,7 +450,7 @@ dump_status dump_heaviest_files(const store_files &files, const vlm_record_selec
     return DUMP_OK;
 }
 
-dump_status dump_show_file_summary(const store_files &files, const vlm_record_selection &selection,
+dump_status dump_show_file_summary(const store_file_names &files, const vlm_record_selection &selection,
                                    dump_sort_key sort, uint64_t top, dump_format format, const vlm_names *names,
                                    const dump_value_labels *labels)
 {

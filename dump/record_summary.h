@@ -37,7 +37,7 @@
 #include "store/record_reader.h"
 
 // One line per period that holds a selected record, oldest first.
-dump_status dump_show_periods(const store_files &files, const vlm_record_selection &selection,
+dump_status dump_show_periods(const store_file_names &files, const vlm_record_selection &selection,
                               const dump_period &period, dump_format format, const dump_value_labels *labels);
 
 // For a chart of the periods: one record (store_format.h's words) per
@@ -46,7 +46,7 @@ dump_status dump_show_periods(const store_files &files, const vlm_record_selecti
 // time, key 0, and for each value its mean (rounded to the nearest
 // integer) and the period's last running total. DUMP_FAILURE after a
 // reported read failure.
-dump_status dump_period_records(const store_files &files, const vlm_record_selection &selection,
+dump_status dump_period_records(const store_file_names &files, const vlm_record_selection &selection,
                                 const dump_period &period, std::vector<int32_t> *records);
 
 // One line per file key that has a selected record, heaviest first by sort
@@ -54,13 +54,13 @@ dump_status dump_period_records(const store_files &files, const vlm_record_selec
 // of the name shown (the key's name, else its key) and then of the key;
 // only the first top lines when top is not 0. names (may be null) names the
 // keys.
-dump_status dump_show_file_summary(const store_files &files, const vlm_record_selection &selection,
+dump_status dump_show_file_summary(const store_file_names &files, const vlm_record_selection &selection,
                                    dump_sort_key sort, uint64_t top, dump_format format, const vlm_names *names,
                                    const dump_value_labels *labels);
 
 // The keys of the files dump_show_file_summary lists, in its order, at most
 // top of them (0: all), in *keys. DUMP_FAILURE after a reported read failure.
-dump_status dump_heaviest_files(const store_files &files, const vlm_record_selection &selection, dump_sort_key sort,
+dump_status dump_heaviest_files(const store_file_names &files, const vlm_record_selection &selection, dump_sort_key sort,
                                 uint64_t top, const vlm_names *names, std::vector<uint32_t> *keys);
 
 #endif

@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/console_output.h"
-#include "app/message_output.h"
-#include "app/message_qt.h"
+#include "printer/console_output.h"
+#include "report/printer_seam.h"
+#include "printer/message_qt.h"
 #include "dump/dump_text.h"
 #include "dump/file_names.h"
 #include "dump/import_files.h"
@@ -312,7 +312,7 @@ dump_status dump_import_store(const dump_options &options)
     entry.name = vlm_store_name_prefix(options.metric, user) + std::to_string(records.count);
     entry.base = std::string(root) + "/" + entry.name;
     entry.count = records.count;
-    const store_files files = dump_store_files(entry);
+    const store_file_names files = dump_store_files(entry);
     const std::string names_name = dump_names_file(files), labels_name = dump_labels_file(files);
     const std::vector<const std::string *> parts = {&files.index_name, &files.db_name, &names_name, &labels_name};
     const auto refuse_existing = [&](const std::string &part) {
@@ -419,7 +419,7 @@ dump_status dump_import_store(const dump_options &options)
         unlock();
         if (written == DUMP_IMPORT_FAILED) {
             if (error_number == 0 && failed_file == &files.db_name)
-                vlm_report_error(vlm_msg(
+                vlm_report_message(vlm_msg(
                     VLM_TR("Error", "DataBase file is full: a record cannot start beyond 4 GiB", "")));
             else
                 report_write_failure(*failed_file, error_number);

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "app/console_output.h"
+#include "printer/console_output.h"
 #include "dump/lock_text.h"
 #include "dump/output_buffer.h"
 #include "dump/record_formats.h"
@@ -59,7 +59,7 @@ std::vector<std::string> row_texts(const listing_row &row)
 // The lock file's holder, when one is present. The host name comes from a
 // file anybody could have written: only the characters a host name may hold
 // are shown, so that the text is safe in every output format.
-void describe_lock(const store_files &files, listing_row *row)
+void describe_lock(const store_file_names &files, listing_row *row)
 {
     vlm_lock_info lock;
     vlm_inspect_lock(files.lock_name.c_str(), &lock);
@@ -85,7 +85,7 @@ int make_row(const store_entry &entry, listing_row *row)
     row->user = vlm_local_text(name.user.data(), static_cast<qsizetype>(name.user.size()));
     row->count = std::to_string(entry.count);
 
-    const store_files files = dump_store_files(entry);
+    const store_file_names files = dump_store_files(entry);
     vlm_database_summary db;
     if (vlm_summarize_database(files.db_name.c_str(), entry.count, &db) != 0)
         return 1;

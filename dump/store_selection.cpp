@@ -9,7 +9,7 @@
 #include <map>
 #include <sys/stat.h>
 
-#include "app/console_output.h"
+#include "printer/console_output.h"
 #include "dump/dump_text.h"
 #include "store/directory_links.h"
 #include "store/store_format.h"
@@ -39,9 +39,9 @@ void split_path(const std::string &path, std::string *dir, std::string *name)
     }
 }
 
-store_files files_of_base(const std::string &base, int count)
+store_file_names files_of_base(const std::string &base, int count)
 {
-    store_files files;
+    store_file_names files;
     files.db_name = vlm_store_name_with_ending(base, VLM_DB_ENDING);
     files.index_name = vlm_store_name_with_ending(base, VLM_INDEX_ENDING);
     files.lock_name = vlm_store_name_with_ending(base, VLM_LOCK_ENDING);
@@ -67,7 +67,7 @@ void print_counts(const std::vector<store_entry> &stores)
     }
 }
 
-dump_status select_by_path(const dump_options &options, store_files *out)
+dump_status select_by_path(const dump_options &options, store_file_names *out)
 {
     const std::string path = options.store_path;
     const std::string base = vlm_store_base_of(path);
@@ -157,12 +157,12 @@ dump_status dump_check_store_directories(const dump_options &options)
     return vlm_check_store_directories(root, options.metric, user) == 0 ? DUMP_OK : DUMP_FAILURE;
 }
 
-store_files dump_store_files(const store_entry &entry)
+store_file_names dump_store_files(const store_entry &entry)
 {
     return files_of_base(entry.base, entry.count);
 }
 
-dump_status dump_select_store(const dump_options &options, store_files *out)
+dump_status dump_select_store(const dump_options &options, store_file_names *out)
 {
     if (options.store_path != nullptr)
         return select_by_path(options, out);

@@ -14,7 +14,7 @@
 #include "dump/dump_status.h"
 
 // The files of one store.
-struct store_files {
+struct store_file_names {
     std::string db_name;     // ".vlm"
     std::string index_name;  // ".idx"
     std::string lock_name;   // ".lck"
@@ -42,7 +42,7 @@ bool dump_scan_stores(const std::string &dir, const std::string &prefix, std::ve
 // with -count= or the only count found. Reports every failure (missing root
 // or store, several counts to choose from, a name that carries no count or
 // another count) and returns its status; DUMP_OK with *out filled.
-dump_status dump_select_store(const dump_options &options, store_files *out);
+dump_status dump_select_store(const dump_options &options, store_file_names *out);
 
 // For the commands that write a store (--repair, --set-labels): a store
 // named by metric and user whose directories below OBRAN_VLM_ROOT pass
@@ -52,6 +52,6 @@ dump_status dump_select_store(const dump_options &options, store_files *out);
 dump_status dump_check_store_directories(const dump_options &options);
 
 // The store files of an entry found by dump_scan_stores.
-store_files dump_store_files(const store_entry &entry);
+store_file_names dump_store_files(const store_entry &entry);
 
 #endif

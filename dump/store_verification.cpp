@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/console_output.h"
-#include "app/message_qt.h"
+#include "printer/console_output.h"
+#include "printer/message_qt.h"
 #include "common/util/file_status.h"
 #include "dump/dump_text.h"
 #include "dump/lock_text.h"
@@ -45,7 +45,7 @@ struct check_look {
     vlm_lock_info lock_before, lock_after;
 };
 
-void take_look(const store_files &files, check_look *look)
+void take_look(const store_file_names &files, check_look *look)
 {
     *look = check_look();
     vlm_inspect_lock(files.lock_name.c_str(), &look->lock_before);
@@ -85,7 +85,7 @@ void note_key(void *context, uint64_t, const int32_t *record)
         search->found = true;
 }
 
-bool key_between(const store_files &files, uint32_t key, uint64_t from, uint64_t to, bool *found)
+bool key_between(const store_file_names &files, uint32_t key, uint64_t from, uint64_t to, bool *found)
 {
     vlm_record_file file;
     if (vlm_open_records(files.db_name.c_str(), files.count, false, &file) != 0)
@@ -103,7 +103,7 @@ bool key_between(const store_files &files, uint32_t key, uint64_t from, uint64_t
 // violation is that its last record is not indexed yet (its key has no
 // entry, or its key's entry still points at the key's previous record).
 // Stores the record's offset through offset.
-bool record_in_flight(const store_files &files, const check_look &look, uint64_t *offset)
+bool record_in_flight(const store_file_names &files, const check_look &look, uint64_t *offset)
 {
     if (look.result != 1 || look.violations.size() != 1 || look.db_missing || !db_still(look) ||
         (look.lock_before.state != vlm_lock_alive && look.lock_after.state != vlm_lock_alive))
@@ -129,14 +129,14 @@ bool record_in_flight(const store_files &files, const check_look &look, uint64_t
 // error of the command.
 struct repair_printer {
     output_buffer *out;
-    const store_files *files;
+    const store_file_names *files;
 };
 
 void print_repair(void *context, const vlm_repair_event *event)
 {
     const repair_printer *printer = static_cast<const repair_printer *>(context);
     output_buffer *out = printer->out;
-    const store_files &files = *printer->files;
+    const store_file_names &files = *printer->files;
     switch (event->kind) {
     case VLM_REPAIR_CREATED_DATABASE:
         output_local(out, QCoreApplication::translate("Dump", "Created the missing DataBase file %1, empty\n",
@@ -203,7 +203,7 @@ void print_repair(void *context, const vlm_repair_event *event)
 
 }  // namespace
 
-dump_status dump_check_store(const store_files &files)
+dump_status dump_check_store(const store_file_names &files)
 {
     // Look again while a writer may be moving the files, until they stand
     // still or the bound is reached; report the last look.
@@ -307,7 +307,7 @@ void print_leftover(void *context, const char *name)
 
 }  // namespace
 
-dump_status dump_repair_store(const store_files &files, bool wait, bool recompute_totals, bool break_lock)
+dump_status dump_repair_store(const store_file_names &files, bool wait, bool recompute_totals, bool break_lock)
 {
     output_buffer *const standard_output = output_open_standard();
     // First the temporaries of runs killed before their rename (an index

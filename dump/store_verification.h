@@ -11,7 +11,7 @@
 // violation; one that may be live gives a warning line only. DUMP_OK when the store is sound, DUMP_FAILURE when it is not
 // or cannot be read (reported). A missing database file beside an index is a
 // violation of its own.
-dump_status dump_check_store(const store_files &files);
+dump_status dump_check_store(const store_file_names &files);
 
 // Repairs the store (vlm_repair_store of store/store_repair.h: under its
 // lock, never removing a whole record; with recompute_totals, rewriting the
@@ -20,6 +20,6 @@ dump_status dump_check_store(const store_files &files);
 // run is taken over; any other lock is waited for when wait is set, else
 // the repair is refused with an error naming the holder. DUMP_OK when the
 // store is sound afterwards, else DUMP_FAILURE.
-dump_status dump_repair_store(const store_files &files, bool wait, bool recompute_totals, bool break_lock);
+dump_status dump_repair_store(const store_file_names &files, bool wait, bool recompute_totals, bool break_lock);
 
 #endif

@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/console_output.h"
-#include "app/message_text.h"
-#include "app/message_qt.h"
+#include "printer/console_output.h"
+#include "report/message_text.h"
+#include "printer/message_qt.h"
 #include "dump/chart_axes.h"
 #include "dump/dump_text.h"
 #include "dump/file_names.h"
@@ -579,7 +579,7 @@ dump_status dump_write_chart(const dump_chart &chart, const char *svg_name)
     return DUMP_OK;
 }
 
-dump_status dump_write_svg(const store_files &files, const vlm_record_selection &selection, const char *file_name,
+dump_status dump_write_svg(const store_file_names &files, const vlm_record_selection &selection, const char *file_name,
                            const dump_chart_request &request)
 {
     dump_chart chart;

@@ -77,7 +77,7 @@ dump_status dump_write_chart(const dump_chart &chart, const char *svg_name);
 // with request.file_keys, the values of those files, a line each. A position of request.values beyond the store's count
 // is reported before anything is written. Reports failures; DUMP_OK or
 // DUMP_FAILURE.
-dump_status dump_write_svg(const store_files &files, const vlm_record_selection &selection, const char *file_name,
+dump_status dump_write_svg(const store_file_names &files, const vlm_record_selection &selection, const char *file_name,
                            const dump_chart_request &request);
 
 #endif

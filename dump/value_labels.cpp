@@ -8,8 +8,8 @@
 #include <set>
 #include <unistd.h>
 
-#include "app/console_output.h"
-#include "app/message_qt.h"
+#include "printer/console_output.h"
+#include "printer/message_qt.h"
 #include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "store/store_io.h"
@@ -150,12 +150,12 @@ bool dump_split_labels(const char *text, dump_value_labels *out, QString *proble
     return true;
 }
 
-std::string dump_labels_file(const store_files &files)
+std::string dump_labels_file(const store_file_names &files)
 {
     return vlm_store_sibling_name(files.db_name, VLM_LABELS_ENDING);
 }
 
-dump_status dump_resolve_labels(const store_files &files, const char *given_text, dump_value_labels *out)
+dump_status dump_resolve_labels(const store_file_names &files, const char *given_text, dump_value_labels *out)
 {
     *out = dump_value_labels();
     QString problem;
@@ -180,7 +180,7 @@ dump_status dump_resolve_labels(const store_files &files, const char *given_text
     return DUMP_OK;
 }
 
-dump_status dump_store_labels(const store_files &files, const char *text)
+dump_status dump_store_labels(const store_file_names &files, const char *text)
 {
     dump_value_labels labels;
     QString problem;

@@ -27,21 +27,21 @@ struct dump_value_labels {
 bool dump_split_labels(const char *text, dump_value_labels *out, QString *problem);
 
 // The labels file of a store: its file names' stem with ".labels".
-std::string dump_labels_file(const store_files &files);
+std::string dump_labels_file(const store_file_names &files);
 
 // The labels of the store's values: given_text (--labels=; null when
 // absent) or else the store's labels file. Given labels that are wrong or
 // more than files.count are reported with DUMP_USAGE; a labels file that
 // cannot be read or holds wrong labels gets a warning on the standard error
 // stream and is left out (default names). A missing file means no labels.
-dump_status dump_resolve_labels(const store_files &files, const char *given_text, dump_value_labels *out);
+dump_status dump_resolve_labels(const store_file_names &files, const char *given_text, dump_value_labels *out);
 
 // --set-labels=text: checks the labels (DUMP_USAGE when wrong or more than
 // files.count), then under the store's lock writes the labels file whole
 // under a temporary name and renames it over the old one; an empty text
 // removes the file. Says what it did on the standard output stream; reports
 // failures (DUMP_FAILURE).
-dump_status dump_store_labels(const store_files &files, const char *text);
+dump_status dump_store_labels(const store_file_names &files, const char *text);
 
 // The name of value position i (from 0) and of its running total.
 std::string dump_value_name(const dump_value_labels *labels, int i);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "app/message_output.h"
+#include "report/printer_seam.h"
 
 int vlm_check_store_directories(const char *root, const char *metric, const char *user)
 {
@@ -15,7 +15,7 @@ int vlm_check_store_directories(const char *root, const char *metric, const char
     const size_t root_length = strlen(root), metric_length = strlen(metric), user_length = strlen(user);
     char *path = static_cast<char *>(malloc(root_length + metric_length + user_length + 3));
     if (path == nullptr) {
-        vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
+        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
         return 1;
     }
     char *p = path;
@@ -38,7 +38,7 @@ int vlm_check_store_directories(const char *root, const char *metric, const char
         *slash = '\0';
         struct stat st;
         if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-            vlm_report_error(vlm_msg(VLM_TR("Error",
+            vlm_report_message(vlm_msg(VLM_TR("Error",
                                             "The store of metric %1 and user %2 would be reached through the "
                                             "symbolic link %3: the directories of a store below OBRAN_VLM_ROOT "
                                             "may not be links",

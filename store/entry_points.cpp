@@ -1,7 +1,7 @@
 #include <cstdarg>
 #include <cstdlib>
 
-#include "app/message_output.h"
+#include "report/printer_seam.h"
 #include "store/vlm_store.h"
 
 namespace {
@@ -13,7 +13,7 @@ int32_t *collect_values(int count, va_list args)
     int32_t *values = static_cast<int32_t *>(calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(int32_t)));
     if (values == nullptr || count < 0) {
         free(values);
-        vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
+        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
         return nullptr;
     }
     for (int i = 0; i < count; ++i)

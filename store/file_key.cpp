@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/message_output.h"
+#include "report/printer_seam.h"
 #include "store/vlm_store.h"
 
 namespace {
@@ -19,7 +19,7 @@ int vlm_file_key(const char *file_name, uint32_t *key)
     unsigned char *copy =
         length <= file_key_max_length ? static_cast<unsigned char *>(calloc(padded, 1)) : nullptr;
     if (copy == nullptr) {
-        vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
+        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
         return 1;
     }
     memcpy(copy, file_name, length);

@@ -25,7 +25,7 @@
 #include <cstdio>
 
 #include "store/key_table.h"
-#include "app/key_text.h"
+#include "report/key_text.h"
 
 // Reads a key's text (app/key_text.h) from the first VLM_KEY_TEXT_LENGTH bytes
 // of text, into *key; what follows them is not looked at. false for any

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "app/message_output.h"
+#include "report/printer_seam.h"
 #include "store/key_table.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
@@ -16,13 +16,13 @@ namespace {
 
 void report_open_failure(const char *file_name, int error_number)
 {
-    vlm_report_error(vlm_msg(VLM_TR("Store Reader", "Unable to open %1: %2", "%1 is a file name; %2 a system message"),
+    vlm_report_message(vlm_msg(VLM_TR("Store Reader", "Unable to open %1: %2", "%1 is a file name; %2 a system message"),
                              {vlm_bytes_arg(file_name), vlm_open_failure_reason(error_number)}));
 }
 
 void report_read_failure(const char *file_name, int error_number)
 {
-    vlm_report_error(vlm_msg(VLM_TR("Store Reader", "Unable to read %1: %2", "%1 is a file name; %2 a system message"),
+    vlm_report_message(vlm_msg(VLM_TR("Store Reader", "Unable to read %1: %2", "%1 is a file name; %2 a system message"),
                              {vlm_bytes_arg(file_name), vlm_errno_arg(error_number)}));
 }
 

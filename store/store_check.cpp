@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <cstdlib>
 
-#include "app/message_output.h"
+#include "report/printer_seam.h"
 #include "store/index_entries.h"
 #include "store/key_table.h"
 #include "store/record_reader.h"
@@ -25,7 +25,7 @@ FILE *open_for_reading(const char *name, bool *missing, const vlm_message &messa
     FILE *stream = vlm_open_stream(name, "rb");
     *missing = stream == nullptr && errno == ENOENT;
     if (stream == nullptr && !*missing)
-        vlm_report_error(message);
+        vlm_report_message(message);
     return stream;
 }
 
@@ -199,9 +199,9 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
     vlm_replay_free(&pass.replay);
     vlm_key_table_free(&indexed);
     if (outcome == READ_FAILED)
-        vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to read DataBase file", "")));
+        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to read DataBase file", "")));
     else if (outcome == OUT_OF_MEMORY)
-        vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
+        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
     return outcome == CHECKING ? pass.violations : -1;
 }
 
@@ -252,7 +252,7 @@ int vlm_cut_partial_record(const char *db_name, int count, uint64_t *cut)
     *cut = 0;
     const int fd = vlm_open_regular(db_name, O_RDWR | O_NOFOLLOW);
     if (fd < 0) {
-        vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to open DataBase file", "")));
+        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to open DataBase file", "")));
         return 1;
     }
     struct stat st;
@@ -269,7 +269,7 @@ int vlm_cut_partial_record(const char *db_name, int count, uint64_t *cut)
     }
     close(fd);
     if (status != 0)
-        vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to update DataBase file", "")));
+        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to update DataBase file", "")));
     return status;
 }
 
@@ -330,7 +330,7 @@ int vlm_rebuild_index(const char *db_name, const char *index_name, int count, ui
     if (vlm_is_empty(failure)) {
         *entries = rebuilt.entries;
         if (!owner_kept)
-            vlm_report_error(
+            vlm_report_message(
                 vlm_msg(VLM_TR("Error", "The rebuilt index %1 could not keep the owner and group of the store",
                                "%1 is a file name"),
                         {vlm_bytes_arg(index_name)}));
@@ -338,6 +338,6 @@ int vlm_rebuild_index(const char *db_name, const char *index_name, int count, ui
     vlm_key_table_free(&rebuilt.entry);
     free(rebuilt.words);
     if (!vlm_is_empty(failure))
-        vlm_report_error(failure);
+        vlm_report_message(failure);
     return vlm_is_empty(failure) ? 0 : 1;
 }

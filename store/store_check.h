@@ -13,7 +13,7 @@
 #ifndef VLM_STORE_CHECK_H
 #define VLM_STORE_CHECK_H
 
-#include "app/message_text.h"
+#include "report/message_text.h"
 #include <cstdint>
 
 enum vlm_violation_kind {

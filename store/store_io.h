@@ -18,7 +18,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include "app/message_text.h"
+#include "report/message_text.h"
 #include "store/store_names.h"  // the temporaries' names
 
 // errno of an open refused because the file is neither a regular file nor a

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/message_output.h"
+#include "report/printer_seam.h"
 #include "store/stale_lock.h"
 #include "store/store_leftovers.h"
 #include "store/vlm_store.h"
@@ -97,7 +97,7 @@ int try_lock(const char *lock_name, vlm_lock_file *own, bool take_over, int64_t 
 
 void report_in_use(const char *lock_name)
 {
-    vlm_report_error(vlm_msg(VLM_TR("Error",
+    vlm_report_message(vlm_msg(VLM_TR("Error",
                                     "File is currently in use.\n  Please break\n      or wait until previous task has "
                                     "finished\n      or remove file: %1",
                                     "%1 is a file name"),
@@ -110,7 +110,7 @@ void tell_take_over(const char *lock_name, const vlm_lock_info &info)
 {
     if (info.state != vlm_lock_gone)
         return;
-    vlm_report_error(vlm_msg(
+    vlm_report_message(vlm_msg(
         VLM_TR("Error", "Lock file %1 was left by process %2, which has ended; the lock, %3 s old, was taken over",
                "%1 is a file name, %2 a process id, %3 a number of seconds"),
         {vlm_bytes_arg(lock_name), vlm_number_arg(info.record.pid), vlm_number_arg(info.age)}));
@@ -122,7 +122,7 @@ void tell_unjudgeable(const char *lock_name, const vlm_lock_info &info, bool *to
     if (*told || info.state != vlm_lock_unknown || info.reason != vlm_lock_unreadable)
         return;
     *told = true;
-    vlm_report_error(vlm_msg(VLM_TR("Error",
+    vlm_report_message(vlm_msg(VLM_TR("Error",
                                     "Lock file %1 cannot be opened by this user (%2), so whether its holder has "
                                     "ended cannot be judged here; this run waits until it is removed",
                                     "%1 is a file name, %2 a system message"),
@@ -156,7 +156,7 @@ int read_wait_limit(wait_limit *limit)
             seconds += (*p - '0') * scale;
     }
     if (!digits || *p != '\0' || seconds > 1e9) {
-        vlm_report_error(vlm_msg(VLM_TR("Error",
+        vlm_report_message(vlm_msg(VLM_TR("Error",
                                         "OBRAN_VLM_WAIT is not a number of seconds: %1",
                                         "OBRAN_VLM_WAIT is an environment variable name; %1 is its value"),
                                  {vlm_bytes_arg(text)}));
@@ -265,7 +265,7 @@ int wait_for_lock(const char *lock_name, vlm_lock_file *own, const wait_limit &l
     signal(SIGINT, saved);
 
     if (end == wait_break) {
-        vlm_report_error(vlm_msg(VLM_TR("Error",
+        vlm_report_message(vlm_msg(VLM_TR("Error",
                                         "User break.\n  File is still in use.\n  Please wait until previous task has "
                                         "finished\n      or remove file: %1",
                                         "%1 is a file name"),
@@ -273,7 +273,7 @@ int wait_for_lock(const char *lock_name, vlm_lock_file *own, const wait_limit &l
         return -1;
     }
     if (end == wait_timeout) {
-        vlm_report_error(vlm_msg(VLM_TR("Error",
+        vlm_report_message(vlm_msg(VLM_TR("Error",
                                         "Gave up waiting for lock file %1 after %2 s (OBRAN_VLM_WAIT): the measure "
                                         "was not stored",
                                         "%1 is a file name, %2 a number of seconds; OBRAN_VLM_WAIT is an "
@@ -281,7 +281,7 @@ int wait_for_lock(const char *lock_name, vlm_lock_file *own, const wait_limit &l
                                  {vlm_bytes_arg(lock_name), vlm_bytes_arg(limit.text)}));
         return -1;
     }
-    vlm_report_error(vlm_msg(VLM_TR("Error", "File is now available", "")));
+    vlm_report_message(vlm_msg(VLM_TR("Error", "File is now available", "")));
     return fd;
 }
 
@@ -298,9 +298,9 @@ namespace {
 // Reports that the lock file cannot be made, with the reason.
 int report_cannot_lock(const char *lock_name, const vlm_arg &reason)
 {
-    vlm_report_error(
+    vlm_report_message(
         vlm_msg(VLM_TR("Error", "Cannot open file :%1\n", "%1 is a file name"), {vlm_bytes_arg(lock_name)}));
-    vlm_report_error(vlm_msg(VLM_TR("Error", "Reason is : %1\n", "%1 is a system message"), {reason}));
+    vlm_report_message(vlm_msg(VLM_TR("Error", "Reason is : %1\n", "%1 is a system message"), {reason}));
     return -1;
 }
 
@@ -390,14 +390,14 @@ int vlm_unlock_store(int lock_fd, const char *lock_name)
     if (release_lock(lock_fd, lock_name, &ours, &removed) != 0) {
         const int unlock_errno = errno;
         if (!ours) {
-            vlm_report_error(vlm_msg(VLM_TR("Error",
+            vlm_report_message(vlm_msg(VLM_TR("Error",
                                             "Lock file %1 was removed or replaced by another process while this run "
                                             "held it: the store may have had two writers at once (check it with "
                                             "vlm_dump --check); a lock file must never be removed by hand",
                                             "%1 is a file name; vlm_dump --check is a command"),
                                      {vlm_bytes_arg(lock_name)}));
         } else {
-            vlm_report_error(vlm_msg(VLM_TR("Error", "Error unlocking transaction", "")));
+            vlm_report_message(vlm_msg(VLM_TR("Error", "Error unlocking transaction", "")));
             errno = unlock_errno;
             perror("");
         }

@@ -5,7 +5,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "app/message_output.h"
+#include "report/printer_seam.h"
 #include "store/vlm_store.h"
 #include "common/util/file_status.h"
 
@@ -23,19 +23,19 @@ void vlm_set_user(const char *name)
         return;
     user_override = strdup(name);
     if (user_override == nullptr)
-        vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
+        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
 }
 
 const char *vlm_store_root()
 {
     const char *root = getenv("OBRAN_VLM_ROOT");
     if (root == nullptr) {
-        vlm_report_error(
+        vlm_report_message(
             vlm_msg(VLM_TR("Error", "OBRAN_VLM_ROOT is not set!", "OBRAN_VLM_ROOT is an environment variable name")));
         return nullptr;
     }
     if (!path_exists(root)) {
-        vlm_report_error(
+        vlm_report_message(
             vlm_msg(VLM_TR("Error", "OBRAN_VLM_ROOT directory does not exist: %1", "%1 is a directory name"),
                     {vlm_bytes_arg(root)}));
         return nullptr;

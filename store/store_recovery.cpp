@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/message_output.h"
+#include "report/printer_seam.h"
 #include "store/store_check.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
@@ -93,7 +93,7 @@ vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, 
     if (*db == nullptr) {
         if (errno == ENOENT)
             return VLM_DB_EMPTY;
-        vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to open DataBase file", "")));
+        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to open DataBase file", "")));
         return VLM_DB_FAILED;
     }
 
@@ -111,7 +111,7 @@ vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, 
             message = vlm_msg(VLM_TR("Error", "Unable to update DataBase file", ""));
         } else {
             if (partial != 0)
-                vlm_report_error(vlm_msg(
+                vlm_report_message(vlm_msg(
                     VLM_TR("Error", "DataBase file ended in a partial record; the partial record was cut off", "")));
             if (read_tail(*db, size - partial, record_size, key, tail) != 0)
                 message = vlm_msg(VLM_TR("Error", "Unable to read DataBase file", ""));
@@ -121,7 +121,7 @@ vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, 
     }
 
     if (!vlm_is_empty(message))
-        vlm_report_error(message);
+        vlm_report_message(message);
     if (state != VLM_DB_READY) {
         fclose(*db);
         *db = nullptr;
@@ -244,7 +244,7 @@ int vlm_bring_index_forward(FILE *index, FILE *db, vlm_index_undo *undo, uint32_
 
     if (vlm_is_empty(message))
         return 0;
-    vlm_report_error(message);
+    vlm_report_message(message);
     return 1;
 }
 
@@ -253,7 +253,7 @@ int vlm_rebuild_after_damage(const char *db_name, const char *index_name, int co
     uint64_t entries = 0;
     if (vlm_rebuild_index(db_name, index_name, count, &entries) != 0)
         return 1;
-    vlm_report_error(vlm_msg(
+    vlm_report_message(vlm_msg(
         VLM_TR("Error", "Index file pointed to records it does not own; it was rebuilt from the DataBase file", "")));
     return 0;
 }
@@ -263,7 +263,7 @@ int vlm_rebuild_missing_index(const char *db_name, const char *index_name, int c
     uint64_t entries = 0;
     if (vlm_rebuild_index(db_name, index_name, count, &entries) != 0)
         return 1;
-    vlm_report_error(
+    vlm_report_message(
         vlm_msg(VLM_TR("Error", "Index file was missing; it was rebuilt from the DataBase file", "")));
     return 0;
 }

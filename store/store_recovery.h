@@ -7,7 +7,7 @@
 //     at a record that is not its key's latest, or a key of the last records
 //     without its entry) makes the index be rebuilt from the database (with a
 //     notice), as does a database found without its index.
-// Each function reports its failures through vlm_report_error before it
+// Each function reports its failures through vlm_report_message before it
 // returns a failure; a notice is reported the same way.
 #ifndef VLM_STORE_RECOVERY_H
 #define VLM_STORE_RECOVERY_H

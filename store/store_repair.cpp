@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/message_output.h"
+#include "report/printer_seam.h"
 #include "store/record_reader.h"
 #include "store/store_io.h"
 #include "store/store_format.h"
@@ -91,7 +91,7 @@ int repair_locked(const char *db, const char *index, int count, bool recompute_t
         // empty database makes the pair a sound empty store again.
         FILE *created = vlm_open_stream(db, "a+b");
         if (created == nullptr || fclose(created) != 0) {
-            vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to create DataBase file", "")));
+            vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to create DataBase file", "")));
             status = 1;
         } else {
             tell(*to, VLM_REPAIR_CREATED_DATABASE, 0);
@@ -199,7 +199,7 @@ int vlm_recompute_totals(const char *db_name, int count, uint64_t *changed)
     vlm_replay_free(&rewrite.replay);
     *changed = rewrite.changed;
     if (rewrite.failed_errno != 0) {
-        vlm_report_error(vlm_msg(VLM_TR("Store Repair", "Unable to rewrite the running totals of %1: %2",
+        vlm_report_message(vlm_msg(VLM_TR("Store Repair", "Unable to rewrite the running totals of %1: %2",
                                         "%1 is a file name; %2 a system message"),
                                  {vlm_local8bit_arg(db_name), vlm_errno_arg(rewrite.failed_errno)}));
         status = 1;

@@ -3,9 +3,9 @@
 #include <ctime>
 #include <new>
 
-#include "app/message_output.h"
+#include "report/printer_seam.h"
 #include "store/directory_links.h"
-#include "store/store_files.h"
+#include "store/store_writer.h"
 #include "store/names_catalogue.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
@@ -37,7 +37,7 @@ bool last_stored = false;
 
 int report(const vlm_message &message)
 {
-    vlm_report_error(message);
+    vlm_report_message(message);
     return 1;
 }
 
@@ -61,12 +61,12 @@ void record_name(void *context)
     const name_to_record *n = static_cast<const name_to_record *>(context);
     char *names_name = vlm_store_file_name(n->root, n->metric, n->user, n->count, VLM_NAMES_ENDING);
     if (names_name == nullptr) {
-        vlm_report_error(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
+        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
         return;
     }
     if (vlm_names_append(names_name, n->key, n->file_name) != 0) {
         const int error_number = errno;
-        vlm_report_error(vlm_msg(
+        vlm_report_message(vlm_msg(
             VLM_TR("Error", "File %1 was not added to the names catalogue %2 (%3); the measure is stored",
                    "%1 and %2 are file names, %3 the reason (a system message)"),
             {vlm_bytes_arg(n->file_name), vlm_bytes_arg(names_name),

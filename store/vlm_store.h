@@ -2,7 +2,7 @@
 //
 // Every function here returns 0 when the measure was stored and 1 after a
 // failure that it has already reported through the store error display
-// (vlm_report_error); callers pass the status on without a second message.
+// (vlm_report_message); callers pass the status on without a second message.
 // The store is single-threaded and not re-entrant.
 #ifndef VLM_STORE_H
 #define VLM_STORE_H

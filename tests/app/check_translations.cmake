@@ -7,7 +7,7 @@ foreach(lang en fr)
   configure_file(${SOURCE_DIR}/translations/vlmadd_${lang}.ts ${ts} COPYONLY)
   execute_process(
     COMMAND ${LUPDATE} -locations none -no-obsolete -extensions cpp,h -tr-function-alias QT_TRANSLATE_NOOP3+=VLM_TR
-            ${SOURCE_DIR}/app ${SOURCE_DIR}/store ${SOURCE_DIR}/common ${SOURCE_DIR}/dump -ts ${ts}
+            ${SOURCE_DIR}/common ${SOURCE_DIR}/report ${SOURCE_DIR}/store ${SOURCE_DIR}/printer ${SOURCE_DIR}/add ${SOURCE_DIR}/dump -ts ${ts}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "lupdate failed: ${err}")

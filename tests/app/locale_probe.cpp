@@ -10,8 +10,8 @@
 #include <QLocale>
 #include <cstdio>
 
-#include "app/translation_choice.h"
-#include "app/translation_setup.h"
+#include "add/translation_choice.h"
+#include "printer/translation_setup.h"
 
 int main(int argc, char **argv)
 {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_qt.h"
+#include "printer/message_qt.h"
 #include "tests/support/process.h"
 #include "tests/support/store_bytes.h"
 #include "tests/support/store_error.h"

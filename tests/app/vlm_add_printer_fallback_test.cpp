@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "app/printer_file_check.h"
+#include "add/printer_file_check.h"
 #include "tests/app/vlm_add_fixture.h"
 #include "tests/support/lock_records.h"
 

@@ -389,7 +389,7 @@ std::string captured()
 
 // ---- the readers ----
 
-void check_records(const decoded_store &s, const store_files &files, const vlm_record_selection &selection,
+void check_records(const decoded_store &s, const store_file_names &files, const vlm_record_selection &selection,
                    bool may_read)
 {
     const std::vector<const decoded_record *> kept = select_records(s, selection);
@@ -402,7 +402,7 @@ void check_records(const decoded_store &s, const store_files &files, const vlm_r
     }
 }
 
-void check_latest(const decoded_store &s, const store_files &files, const vlm_record_selection &selection,
+void check_latest(const decoded_store &s, const store_file_names &files, const vlm_record_selection &selection,
                   dump_format format, bool may_read)
 {
     auto selected = [&](uint32_t key) { return !selection.by_key || key == selection.key; };
@@ -494,7 +494,7 @@ std::string reference_cells(const reference_group &g, bool with_total)
     return text + "\n";
 }
 
-void check_summaries(const decoded_store &s, const store_files &files, const vlm_record_selection &selection,
+void check_summaries(const decoded_store &s, const store_file_names &files, const vlm_record_selection &selection,
                      bool may_read)
 {
     const std::vector<const decoded_record *> kept = select_records(s, selection);
@@ -553,7 +553,7 @@ void check_summaries(const decoded_store &s, const store_files &files, const vlm
         require(captured() == expected, "the per-file summary differs from the decode");
 }
 
-void check_svg(const decoded_store &s, const store_files &files, const vlm_record_selection &selection,
+void check_svg(const decoded_store &s, const store_file_names &files, const vlm_record_selection &selection,
                bool values, bool may_read)
 {
     unlink(svg_name.c_str());
@@ -600,7 +600,7 @@ void check_list(const decoded_store &s, dump_format format)
     }
 }
 
-void check_repair(const decoded_store &s, const store_files &files)
+void check_repair(const decoded_store &s, const store_file_names &files)
 {
     start_capture();
     const dump_status status = dump_repair_store(files, false, false, false);
@@ -704,7 +704,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     dump_options options;
     options.metric = "m";
     options.user = "u";
-    store_files files;
+    store_file_names files;
     const dump_status selected = dump_select_store(options, &files);
     require((selected == DUMP_OK) == (has_db || has_index), "the store was not found, or found where none is");
     if (selected != DUMP_OK)

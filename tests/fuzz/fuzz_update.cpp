@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "store/store_files.h"
+#include "store/store_writer.h"
 #include "store/store_format.h"
 
 namespace {

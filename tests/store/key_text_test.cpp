@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/key_text.h"
+#include "report/key_text.h"
 #include "store/names_catalogue.h"
 
 namespace {

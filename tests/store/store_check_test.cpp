@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_qt.h"
+#include "printer/message_qt.h"
 #include "tests/support/process.h"
 #include "tests/support/store_bytes.h"
 #include "store/store_check.h"

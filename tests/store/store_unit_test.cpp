@@ -12,7 +12,7 @@
 #include "tests/support/store_bytes.h"
 #include "tests/support/store_error.h"
 #include "store/index_scan.h"
-#include "store/store_files.h"
+#include "store/store_writer.h"
 #include "store/store_io.h"
 #include "store/vlm_store.h"
 

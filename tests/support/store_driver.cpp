@@ -12,10 +12,12 @@
 #include <string>
 
 #include "store/vlm_store.h"
+#include "printer/qt_printer.h"
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    vlm_set_printer(&vlm_qt_printer);
     if (argc < 4)
         return 2;
     const char *metric = argv[1];

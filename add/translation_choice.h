@@ -1,0 +1,74 @@
+// Whether vlm_add's translation would load, decided without Qt.
+//
+// Qt's translator loads "vlmadd_<name>" from the translation directory,
+// where name is QLocale::system().name(), searching vlmadd_<name>.qm,
+// vlmadd_<name>, then the same with the name cut at its last '_', and so on.
+// A successful add prints nothing, so vlm_add only needs to know, at start,
+// whether the missing-translation warning is due. It decides that here when
+// the answer is certain: the locale variables have a plain form whose Qt name
+// the build recorded (locale_facts), and the file the search reaches is one
+// of the translations the build made and saw load (or there is none). In
+// every other case it answers VLM_TRANSLATION_UNSURE, and vlm_add asks Qt.
+#ifndef VLM_ADD_TRANSLATION_CHOICE_H
+#define VLM_ADD_TRANSLATION_CHOICE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+enum vlm_translation_choice {
+    VLM_TRANSLATION_LOADS,    // Qt's search reaches a translation the build saw load
+    VLM_TRANSLATION_MISSING,  // Qt's search reaches no file: the warning is due
+    VLM_TRANSLATION_UNSURE,   // only Qt can tell
+};
+
+// The longest locale name the choice reports, with its NUL.
+enum { VLM_LOCALE_NAME_SIZE = 32 };
+
+// Decides for the translation directory dir (bytes) and the environment of
+// the process (LC_ALL, LC_MESSAGES, LC_NUMERIC, LANG, LANGUAGE). name
+// (VLM_LOCALE_NAME_SIZE bytes) receives the locale name Qt derives, for
+// LOADS and MISSING.
+vlm_translation_choice vlm_choose_translation(const char *dir, char *name);
+
+// For a run that cannot ask Qt (its printer library did not load) after
+// vlm_choose_translation answered VLM_TRANSLATION_UNSURE: whether the
+// missing-translation warning is due, and the locale name it names. Qt's
+// name may not be known, but its language is: the one of a first LANGUAGE
+// entry the build recorded that says more than the locale value or another
+// language; else the value's, with "C" when the value or the entry is a
+// name the build did not record (Qt may read those as the C locale). The
+// warning is due when dir holds no file that Qt's search for any of these
+// languages could reach ("vlmadd", "vlmadd.qm", "vlmadd_<language>" and
+// every name that continues it with '.' or '_'). name (VLM_LOCALE_NAME_SIZE
+// bytes) receives the name Qt most likely derives; it is filled either way.
+bool vlm_translation_missing_without_qt(const char *dir, char *name);
+
+// The hash of size bytes that the build records for each translation it
+// ships: 64-bit words in the host's order (the tail zero-padded) mixed by
+// multiplication, so that a translation of some 40 KiB is hashed in a few
+// microseconds at each start. The build and vlm_add run on the same host
+// order; a build for another one records hashes that never match, and the
+// choice is then left to Qt.
+inline uint64_t vlm_content_hash(const unsigned char *bytes, size_t size)
+{
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
+    const auto mix = [&hash](uint64_t word) {
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+    };
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        memcpy(&word, bytes + i, 8);
+        mix(word);
+    }
+    if (i < size) {
+        uint64_t word = 0;
+        memcpy(&word, bytes + i, size - i);
+        mix(word);
+    }
+    return hash;
+}
+
+#endif

@@ -1,0 +1,16 @@
+// The source-text printer: what a message says without Qt and without a
+// translation. It is the printer of programs that set none, and vlm_add's
+// when the Qt printer library cannot be loaded, so that no message is lost.
+#ifndef VLM_REPORT_SOURCE_TEXT_H
+#define VLM_REPORT_SOURCE_TEXT_H
+
+#include "report/printer_seam.h"
+
+// Prints the source text of message with its markers %1..%N filled: names
+// with their control characters escaped, numbers as spelled out, system
+// errors as strerror gives them, nested texts in their source text.
+// report_message adds the frame "Kestal - Velmora: " and a line break. Each
+// writes its text in one write; a failed allocation shortens the text.
+extern const vlm_printer vlm_source_text_printer;
+
+#endif
