@@ -177,11 +177,11 @@ def write(path, d):
         f"micro-benchmarks, {_load(d['load_end'])} at the end. The contention runs themselves keep up to "
         "16 processes runnable, which raises the figures taken after them.")
     changes = d["store_changes"]
-    add(f"- Code: commit {d['commit']} ({d['commit_subject']}); the last commit that changed app/, store/ or "
-        f"common/ is {d['store_commit']}. Release build (`-O3 -DNDEBUG`). "
-        + ("Uncommitted changes in app/, store/ or common/ when measured: "
+    add(f"- Code: commit {d['commit']} ({d['commit_subject']}); the last commit that changed common/, report/, store/, printer/ or "
+        f"add/ is {d['store_commit']}. Release build (`-O3 -DNDEBUG`). "
+        + ("Uncommitted changes in common/, report/, store/, printer/ or add/ when measured: "
            + ", ".join(f"`{line.strip()}`" for line in changes.splitlines()) + "."
-           if changes else "No uncommitted change in app/, store/ or common/."))
+           if changes else "No uncommitted change in common/, report/, store/, printer/ or add/."))
     add(f"- Tools: {machine['hyperfine']}; {machine['rrdtool'].split('  ')[0]}; "
         f"sqlite3 {machine['sqlite3'].split()[0]}; {machine['flock']}; Qt {machine['qt']}; "
         f"{machine['compiler']}.")
