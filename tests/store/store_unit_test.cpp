@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "tests/support/file_key_cases.h"
 #include "tests/support/process.h"
 #include "tests/support/store_bytes.h"
 #include "tests/support/store_error.h"
+#include "printer/qt_printer.h"
+#include "report/printer_seam.h"
 #include "store/index_scan.h"
 #include "store/store_writer.h"
 #include "store/store_io.h"
@@ -75,6 +78,45 @@ TEST(FileKey, KnownNamesGiveTheirKeys)
     ASSERT_EQ(vlm_file_key("a.c", &a), 0);
     ASSERT_EQ(vlm_file_key("./a.c", &b), 0);
     EXPECT_NE(a, b);
+}
+
+// What a recording printer was handed.
+std::vector<std::string> reported;
+void record_report(const vlm_message &message)
+{
+    std::string line = std::string(message.text.context) + "|" + message.text.source;
+    for (int i = 0; i < message.arg_count; ++i)
+        line += std::string("|") + (message.args[i].bytes != nullptr ? message.args[i].bytes : "?");
+    reported.push_back(line);
+}
+void record_print(const vlm_message &message)
+{
+    reported.push_back(std::string("print|") + message.text.source);
+}
+const vlm_printer recording_printer = {record_report, record_print};
+
+// The store prints through the printer the program set; a program that set
+// none (one built on the store library alone) gets the source texts, its
+// names' control characters escaped and a marker inside a name left alone.
+TEST_F(StoreUnit, MessagesGoToThePrinterTheProgramSets)
+{
+    const std::string name = root + "/no\033%2dir";
+    setenv("OBRAN_VLM_ROOT", name.c_str(), 1);
+    const int32_t values[1] = {5};
+
+    reported.clear();
+    vlm_set_printer(&recording_printer);
+    EXPECT_EQ(vlm_add_file_array("m", nullptr, 0, 1, values), 1);
+    vlm_set_printer(nullptr);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], "Error|OBRAN_VLM_ROOT directory does not exist: %1|" + name);
+
+    stderr_capture capture;
+    EXPECT_EQ(vlm_add_file_array("m", nullptr, 0, 1, values), 1);
+    const std::string printed = capture.finish();
+    vlm_set_printer(&vlm_qt_printer);
+    EXPECT_EQ(printed, store_error("OBRAN_VLM_ROOT directory does not exist: " + root + "/no\\x1b%2dir"));
+    EXPECT_EQ(reported.size(), 1u);
 }
 
 TEST_F(StoreUnit, CountLimitsAndVariadicEntryPoints)
