@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "dump/chart_limits.h"
+#include "dump/chart/chart_limits.h"
 #include "dump/period_buckets.h"
 #include "dump/summary_sort.h"
 #include "dump/time_text.h"
