@@ -1,8 +1,13 @@
 // The measure store: entry points through which callers add measures.
 //
-// Every function here returns 0 when the measure was stored and 1 after a
-// failure that it has already reported through the store error display
-// (vlm_report_error); callers pass the status on without a second message.
+// The functions that add a measure return 0 when the measure was stored and
+// its lock released, and 1 after a failure that they have already reported
+// through the store error display (vlm_report_error); callers pass the
+// status on without a second message. A status of 1 does not always mean
+// that the measure was lost: when only releasing the lock failed, the
+// measure is in the store, and vlm_last_measure_stored says so (vlm_add
+// builds its exit status from both). vlm_file_key returns 0 or 1 the same
+// way.
 // The store is single-threaded and not re-entrant.
 #ifndef VLM_STORE_H
 #define VLM_STORE_H
