@@ -118,10 +118,11 @@ void make_file_series(chart_panel *panel, const std::vector<uint32_t> &keys, con
 
 }  // namespace
 
-dump_status dump_write_svg(const store_files &files, const vlm_record_selection &selection, const char *file_name,
-                           const dump_chart_request &request)
+dump_status dump_compute_chart(const store_files &files, const vlm_record_selection &selection,
+                               const char *file_name, const dump_chart_request &request, dump_chart *out)
 {
-    dump_chart chart;
+    dump_chart &chart = *out;
+    chart = dump_chart();
     chart.width = request.width;
     chart.height = request.height;
     const QString period_text =
@@ -222,5 +223,14 @@ dump_status dump_write_svg(const store_files &files, const vlm_record_selection 
                 return DUMP_FAILURE;
         }
     }
+    return DUMP_OK;
+}
+
+dump_status dump_write_svg(const store_files &files, const vlm_record_selection &selection, const char *file_name,
+                           const dump_chart_request &request)
+{
+    dump_chart chart;
+    if (dump_compute_chart(files, selection, file_name, request, &chart) != DUMP_OK)
+        return DUMP_FAILURE;
     return dump_write_chart(chart, request.svg_name);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dump/chart/chart_limits.h"
+#include "dump/chart/svg_writer.h"
 #include "dump/dump_status.h"
 #include "dump/period_buckets.h"
 #include "dump/store_selection.h"
@@ -41,12 +42,20 @@ struct dump_chart_request {
     const vlm_names *names = nullptr;
 };
 
-// Writes the chart of the records that selection keeps as request asks. With
-// file_name (the --file name, or null) the series are the key's values, else
-// the running totals; with request.every, the values' means per period;
-// with request.file_keys, the values of those files, a line each. A position
-// of request.values beyond the store's count is reported before anything is
-// written. Reports failures; DUMP_OK or DUMP_FAILURE.
+// Computes into *chart what the chart of the records that selection keeps
+// shows, as request asks (its svg_name is not used). With file_name (the
+// --file name, or null) the series are the key's values, else the running
+// totals; with request.every, the values' means per period; with
+// request.file_keys, the values of those files, a line each. A position of
+// request.values beyond the store's count is reported before the records
+// are read. Reports failures; DUMP_OK or DUMP_FAILURE (*chart then
+// incomplete).
+dump_status dump_compute_chart(const store_files &files, const vlm_record_selection &selection,
+                               const char *file_name, const dump_chart_request &request, dump_chart *chart);
+
+// Computes the chart as dump_compute_chart and draws it to request.svg_name
+// (dump_write_chart); nothing is written when the computation fails.
+// Reports failures; DUMP_OK or DUMP_FAILURE.
 dump_status dump_write_svg(const store_files &files, const vlm_record_selection &selection, const char *file_name,
                            const dump_chart_request &request);
 
