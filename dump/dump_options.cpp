@@ -145,39 +145,50 @@ bool take_option(const dump_option_use &use, dump_options *out, dump_parse_state
     return true;
 }
 
+// Whether rule holds for the options given in mode (as a bit); false with
+// the refusal in *error.
+bool rule_holds(const dump_option_rule &rule, unsigned mode, const dump_parse_state &state, QString *error)
+{
+    const char *option = state.given[rule.option];
+    const char *other = rule.kind != DUMP_RULE_MODES ? state.given[rule.other] : nullptr;
+    switch (rule.kind) {
+    case DUMP_RULE_MODES:
+        if (option == nullptr || (rule.modes & mode) != 0)
+            return true;
+        // Without a mode option there is no other option to name.
+        if (state.mode_arg == nullptr && rule.text.source != nullptr)
+            *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment)
+                         .arg(dump_option_spelling(option));
+        else
+            *error = dump_cannot_combine(dump_option_spelling(option), dump_option_spelling(state.mode_arg));
+        return false;
+    case DUMP_RULE_NEEDS:
+        if (option == nullptr || other != nullptr)
+            return true;
+        *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment)
+                     .arg(dump_option_spelling(option));
+        return false;
+    case DUMP_RULE_PAIR:
+        if (option == nullptr || other == nullptr || (rule.modes & mode) == 0)
+            return true;
+        *error = dump_cannot_combine(dump_option_spelling(option), dump_option_spelling(other));
+        return false;
+    case DUMP_RULE_ONE_OF:
+        if (option != nullptr || other != nullptr || (rule.modes & mode) == 0)
+            return true;
+        *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment);
+        return false;
+    }
+    return true;
+}
+
 // The first rule the options break, described in *error; true when none.
 bool check_rules(const dump_options &out, const dump_parse_state &state, QString *error)
 {
     const unsigned mode = dump_mode_bit(out.mode);
-    for (size_t i = 0; i < dump_option_rule_count; ++i) {
-        const dump_option_rule &rule = dump_option_rules[i];
-        const char *option = state.given[rule.option];
-        if (option == nullptr)
-            continue;
-        switch (rule.kind) {
-        case DUMP_RULE_MODES:
-            if ((rule.modes & mode) != 0)
-                continue;
-            // Without a mode option there is no other option to name.
-            if (state.mode_arg == nullptr && rule.text.source != nullptr)
-                *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment)
-                             .arg(dump_option_spelling(option));
-            else
-                *error = dump_cannot_combine(dump_option_spelling(option), dump_option_spelling(state.mode_arg));
+    for (size_t i = 0; i < dump_option_rule_count; ++i)
+        if (!rule_holds(dump_option_rules[i], mode, state, error))
             return false;
-        case DUMP_RULE_NEEDS:
-            if (state.given[rule.other] != nullptr)
-                continue;
-            *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment)
-                         .arg(dump_option_spelling(option));
-            return false;
-        case DUMP_RULE_PAIR:
-            if (state.given[rule.other] == nullptr || (rule.modes & mode) == 0)
-                continue;
-            *error = dump_cannot_combine(dump_option_spelling(option), dump_option_spelling(state.given[rule.other]));
-            return false;
-        }
-    }
     return true;
 }
 
@@ -214,17 +225,7 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
     }
     if (out->has_until && state.until_date_only)
         out->until += 86400 - 1;
-    if (!check_rules(*out, state, error))
-        return false;
-
-    if (out->mode != DUMP_MODE_LIST && out->metric == nullptr && out->store_path == nullptr) {
-        *error = QCoreApplication::translate(
-            "Dump",
-            "Error: name a store with -metric=METRIC_ID or with the path of its .vlm or .idx file, or use --list\n",
-            "do not translate option names");
-        return false;
-    }
-    return true;
+    return check_rules(*out, state, error);
 }
 
 QString dump_usage_text()

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dump/chart_limits.h"
+#include "dump/chart/chart_limits.h"
 #include "dump/period_buckets.h"
 #include "dump/summary_sort.h"
 

@@ -12,8 +12,6 @@
 #include "dump/output_buffer.h"
 #include "store/index_entries.h"
 #include "store/record_reader.h"
-#include "store/store_check.h"
-#include "store/store_format.h"
 #include "store/store_io.h"
 #include "store/store_lock.h"
 #include "store/store_names.h"

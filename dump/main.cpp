@@ -15,7 +15,7 @@
 #include "dump/store_listing.h"
 #include "dump/store_selection.h"
 #include "dump/store_verification.h"
-#include "dump/svg_chart.h"
+#include "dump/chart/chart_passes.h"
 #include "dump/time_text.h"
 #include "dump/value_labels.h"
 #include "printer/qt_printer.h"

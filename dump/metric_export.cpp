@@ -9,7 +9,6 @@
 
 #include "printer/console_output.h"
 #include "printer/message_qt.h"
-#include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "dump/time_text.h"
 #include "store/store_format.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "dump/chart_limits.h"
+#include "dump/chart/chart_limits.h"
 #include "dump/period_buckets.h"
 #include "dump/summary_sort.h"
 #include "dump/time_text.h"
@@ -278,6 +278,10 @@ const dump_option_text goes_with_by_file =
                        "%1 is an option as written on the command line; do not translate --by=file");
 const dump_option_text goes_with_svg =
     QT_TRANSLATE_NOOP3("Dump", "Error: %1 goes with --svg\n", "%1 is an option as written on the command line");
+const dump_option_text name_a_store = QT_TRANSLATE_NOOP3(
+    "Dump",
+    "Error: name a store with -metric=METRIC_ID or with the path of its .vlm or .idx file, or use --list\n",
+    "do not translate option names");
 const dump_option_text no_text = {nullptr, nullptr};
 
 }  // namespace
@@ -392,5 +396,7 @@ const dump_option_rule dump_option_rules[] = {
      modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_SVG}), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_EVERY, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
     {DUMP_RULE_MODES, DUMP_OPT_BY, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
+    // Last of all, every run but --list needs a store.
+    {DUMP_RULE_ONE_OF, DUMP_OPT_METRIC, DUMP_OPT_PATH, STORE_MODES, name_a_store},
 };
 const size_t dump_option_rule_count = sizeof dump_option_rules / sizeof dump_option_rules[0];

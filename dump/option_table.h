@@ -72,6 +72,9 @@ enum dump_rule_kind {
     DUMP_RULE_NEEDS,
     // option and other both given, while the mode is one of modes: refused.
     DUMP_RULE_PAIR,
+    // neither option nor other given, while the mode is one of modes: the
+    // text, which names no option.
+    DUMP_RULE_ONE_OF,
 };
 
 // Modes as a set of bits, 1 << mode.
@@ -83,9 +86,11 @@ constexpr unsigned DUMP_ALL_MODES = ~0u;
 struct dump_option_rule {
     dump_rule_kind kind;
     dump_option_id option;
-    dump_option_id other;   // DUMP_RULE_NEEDS and DUMP_RULE_PAIR
-    unsigned modes;         // DUMP_RULE_MODES and DUMP_RULE_PAIR
-    dump_option_text text;  // DUMP_RULE_MODES and DUMP_RULE_NEEDS; source null when none, %1 the option
+    dump_option_id other;   // DUMP_RULE_NEEDS, DUMP_RULE_PAIR and DUMP_RULE_ONE_OF
+    unsigned modes;         // DUMP_RULE_MODES, DUMP_RULE_PAIR and DUMP_RULE_ONE_OF
+    // DUMP_RULE_MODES and DUMP_RULE_NEEDS: source null when none, %1 the
+    // option; DUMP_RULE_ONE_OF: no marker.
+    dump_option_text text;
 };
 
 // The tables, static and in their order.

@@ -15,7 +15,6 @@
 #include "dump/record_formats.h"
 #include "dump/settling.h"
 #include "store/index_entries.h"
-#include "store/store_check.h"
 #include "store/store_format.h"
 #include "store/key_table.h"
 #include "store/store_io.h"
@@ -235,8 +234,10 @@ dump_status dump_prepare_reading(const store_file_names &files)
     dump_settle settle;
     dump_settle_start(&settle);
     vlm_lock_info lock;
-    while (!path_exists(files.db_name.c_str()) && vlm_inspect_lock(files.lock_name.c_str(), &lock) == 0 &&
-           dump_lock_may_be_live(lock) && dump_settle_pause(&settle)) {
+    while (!path_exists(files.db_name.c_str())) {
+        vlm_inspect_lock(files.lock_name.c_str(), &lock);
+        if (!dump_lock_may_be_live(lock) || !dump_settle_pause(&settle))
+            break;
     }
     if (!path_exists(files.db_name.c_str())) {
         vlm_report_error(QCoreApplication::translate("Dump", "The DataBase file %1 is missing; run vlm_dump --check",

@@ -274,11 +274,6 @@ char *write_labelled_values(record_writer *writer, const int32_t *record, char *
 
 }  // namespace
 
-void dump_write_time(record_writer *writer, int32_t time)
-{
-    output_commit(writer->out, put_time(writer, time, output_reserve(writer->out, DUMP_LOCAL_TIME_LENGTH)));
-}
-
 void dump_write_record(record_writer *writer, const int32_t *record)
 {
     output_buffer *out = writer->out;

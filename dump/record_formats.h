@@ -69,11 +69,6 @@ void dump_write_record(record_writer *writer, const int32_t *record);
 // Ends the listing (closes the JSON array).
 void dump_end_records(record_writer *writer);
 
-// Writes the time stamp as "YYYY-MM-DDTHH:MM:SSZ", reusing the date of the
-// previous call when the day is the same, or in local time with its offset
-// when times are shown so (dump_show_local_times).
-void dump_write_time(record_writer *writer, int32_t time);
-
 // The table's key or file column for key: the name of key in names (may be
 // null), escaped onto one line, or the key, left-aligned in width columns
 // (no padding when pad is false).

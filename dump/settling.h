@@ -12,7 +12,6 @@
 
 #include <cstdint>
 
-#include "dump/store_selection.h"
 #include "store/stale_lock.h"
 
 // What a file looked like at one moment: missing, or its identity, size and

@@ -19,7 +19,6 @@
 #include "store/stale_lock.h"
 #include "store/store_names.h"
 #include "store/store_paths.h"
-#include "common/util/file_status.h"
 
 namespace {
 

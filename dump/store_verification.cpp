@@ -18,7 +18,6 @@
 #include "store/store_check.h"
 #include "store/store_format.h"
 #include "store/store_leftovers.h"
-#include "store/store_paths.h"
 #include "store/store_repair.h"
 
 namespace {

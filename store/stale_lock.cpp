@@ -192,10 +192,9 @@ int64_t vlm_lock_age(int64_t now, int64_t then)
     return __builtin_sub_overflow(now, then, &age) ? INT64_MAX : age;
 }
 
-int vlm_inspect_lock(const char *lock_name, vlm_lock_info *info)
+void vlm_inspect_lock(const char *lock_name, vlm_lock_info *info)
 {
     examine(lock_name, nullptr, -1, info);
-    return 0;
 }
 
 int vlm_take_over_lock(const char *lock_name, vlm_lock_file *own, int64_t break_age, vlm_lock_info *info)

@@ -60,8 +60,9 @@ struct vlm_lock_info {
 int64_t vlm_lock_age(int64_t now, int64_t then);
 
 // Looks at the lock file lock_name without changing it and without
-// printing anything. Always fills *info; returns 0.
-int vlm_inspect_lock(const char *lock_name, vlm_lock_info *info);
+// printing anything, and fills *info with what it found (a lock that cannot
+// be looked at is described there too: absent, or unknown with its reason).
+void vlm_inspect_lock(const char *lock_name, vlm_lock_info *info);
 
 // Replaces the lock at lock_name by own (built, not standing at the name)
 // when the lock found there may be taken: its holder is provably gone, or,

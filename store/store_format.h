@@ -5,7 +5,10 @@
 //   ".idx"  index:    entries of 2 words (file key, record offset)
 //   ".vlm"  database: records of 2 + 2*N words
 //                     (time stamp, file key, N pairs of (value, running total))
-//   ".lck"  lock:     empty; its existence means a transaction holds the store
+//   ".lck"  lock:     its existence means a transaction holds the store; it
+//                     holds its holder's record (lock_format.h: pid, time,
+//                     boot id, host, program) and its holder's flock from the
+//                     instant it appears (lock_file.h)
 // Words are 32-bit little-endian; there is no header, padding or checksum.
 // Index entries stand in the order in which keys first entered the store and
 // point at the key's latest record. Records are only ever appended.

@@ -120,16 +120,6 @@ size_t vlm_read_words(int32_t *words, size_t count, FILE *stream)
     return done;
 }
 
-int vlm_read_record_key(FILE *stream, uint64_t offset, uint32_t *key)
-{
-    int32_t word = 0;
-    if (fseek(stream, static_cast<long>(offset + VLM_WORD_SIZE), SEEK_SET) != 0 ||
-        vlm_read_words(&word, 1, stream) != 1)
-        return 1;
-    *key = static_cast<uint32_t>(word);
-    return 0;
-}
-
 int vlm_cut_file(int fd, uint64_t size)
 {
     struct stat st;

@@ -19,7 +19,6 @@
 #include <sys/types.h>
 
 #include "report/message_text.h"
-#include "store/store_names.h"  // the temporaries' names
 
 // errno of an open refused because the file is neither a regular file nor a
 // directory (a FIFO, a socket, a device); a directory gives EISDIR.
@@ -97,9 +96,5 @@ int vlm_end_replacement(vlm_replacement *r, const char *target, bool commit);
 // moved.
 size_t vlm_write_words(const int32_t *words, size_t count, FILE *stream);
 size_t vlm_read_words(int32_t *words, size_t count, FILE *stream);
-
-// Reads the file key of the record that starts at byte offset of a database
-// stream into key. 0 success, 1 when it cannot be positioned or read.
-int vlm_read_record_key(FILE *stream, uint64_t offset, uint32_t *key);
 
 #endif

@@ -1,8 +1,13 @@
 // The measure store: entry points through which callers add measures.
 //
-// Every function here returns 0 when the measure was stored and 1 after a
-// failure that it has already reported through the store error display
-// (vlm_report_message); callers pass the status on without a second message.
+// The functions that add a measure return 0 when the measure was stored and
+// its lock released, and 1 after a failure that they have already reported
+// through the store error display (vlm_report_message); callers pass the
+// status on without a second message. A status of 1 does not always mean
+// that the measure was lost: when only releasing the lock failed, the
+// measure is in the store, and vlm_last_measure_stored says so (vlm_add
+// builds its exit status from both). vlm_file_key returns 0 or 1 the same
+// way.
 // The store is single-threaded and not re-entrant.
 #ifndef VLM_STORE_H
 #define VLM_STORE_H
@@ -17,9 +22,11 @@ int vlm_add_file_array(const char *metric, const char *file_name, int32_t time, 
 
 // As vlm_add_file_array with an explicit file key; the count sub-values follow
 // as int arguments.
+// Kept for programs built on the library; the tools do not call it.
 int vlm_add_values(const char *metric, uint32_t key, int32_t time, int count, ...);
 
 // As vlm_add_file_array; the count sub-values follow as int arguments.
+// Kept for programs built on the library; the tools do not call it.
 int vlm_add_file_values(const char *metric, const char *file_name, int32_t time, int count, ...);
 
 // The 32-bit file key of file_name (not null), stored through key; its lowest
@@ -30,6 +37,7 @@ int vlm_file_key(const char *file_name, uint32_t *key);
 // The add-measure transaction: checks the root, fixes time and user, takes the
 // store's lock file (waiting while another run holds it, until SIGINT), creates
 // or updates the store and releases the lock.
+// Kept for programs built on the library; the tools do not call it.
 int vlm_store_measure(const char *metric, uint32_t key, int32_t time, int count, const int32_t *values);
 
 // vlm_store_measure for a key computed from file_name (null: no name). When

@@ -1,5 +1,8 @@
 // Environment lookup, message-language choice and current time for the
 // programs built on the support library.
+//
+// Kept for programs built on the library; the tools call none of these
+// functions.
 #ifndef KESTAL_MESSAGES_ENV_H
 #define KESTAL_MESSAGES_ENV_H
 

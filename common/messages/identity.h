@@ -15,6 +15,7 @@
 // calls the identity listener, through which the message reporting composes
 // the crash report for the new names (msg_prepare_crash_report). Installs
 // nothing (msg_init does that on top of this call).
+// Kept for programs built on the library; the tools do not call it.
 void msg_set_identity(const QString &product, const QString &executable, void *context);
 
 // Sets the one function called after every identity change (null: none),
@@ -29,6 +30,7 @@ QString msg_product_name();
 QString msg_executable_name();
 
 // The context value last stored; nothing in the library reads it.
+// Kept for programs built on the library; the tools do not call it.
 void *msg_identity_context();
 
 #endif

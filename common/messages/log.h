@@ -4,6 +4,9 @@
 // Process-wide, single-threaded. Each line is handed to the system as it is
 // written (the stream is flushed per entry), so a crash or a kill right
 // after log_write does not lose it.
+//
+// Kept for programs built on the library; the tools call none of these
+// functions.
 #ifndef KESTAL_MESSAGES_LOG_H
 #define KESTAL_MESSAGES_LOG_H
 

@@ -18,15 +18,19 @@ void *mem_alloc(size_t size);
 // Resizes block (null: as mem_alloc). Keeps the contents up to the smaller
 // size; new bytes are not zeroed. If an installed handler returns, the
 // result is null and block is unchanged and still the caller's.
+// Kept for programs built on the library; the tools do not call it.
 void *mem_realloc(void *block, size_t size);
 // Releases a block; null is accepted.
 void mem_free(void *block);
 // Installs the out-of-memory handler (null removes it).
+// Kept for programs built on the library; the tools do not call it.
 void mem_set_handler(mem_handler handler);
 
 // Fresh NUL-terminated copies in the other encoding (caller frees them).
 // A null text counts as the empty text.
+// Kept for programs built on the library; the tools do not call it.
 char *text_utf8_to_local(const char *utf8);
+// Kept for programs built on the library; the tools do not call it.
 char *text_local_to_utf8(const char *local);
 
 #endif

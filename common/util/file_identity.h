@@ -6,6 +6,9 @@
 // A one-entry cache keeps the identity of the last path asked for: asking
 // again for the same path text returns it without looking at the file system,
 // even after the working directory changed. Single-threaded.
+//
+// Kept for programs built on the library; the tools call none of these
+// functions.
 #ifndef KESTAL_UTIL_FILE_IDENTITY_H
 #define KESTAL_UTIL_FILE_IDENTITY_H
 

@@ -1,6 +1,9 @@
 // File-name and file-system steps with the library's error reports: the
 // current system error text, appending an extension, and removing or renaming
 // a file where any failure ends the process with the system's reason.
+//
+// Kept for programs built on the library; the tools call none of these
+// functions.
 #ifndef KESTAL_UTIL_FILE_OPS_H
 #define KESTAL_UTIL_FILE_OPS_H
 

@@ -11,6 +11,7 @@
 // 1 when stat succeeds on path (any kind of file), else 0.
 int path_exists(const char *path);
 // Modification time in seconds since the epoch, low 32 bits; 0 on failure.
+// Kept for programs built on the library; the tools do not call it.
 int32_t path_mtime(const char *path);
 
 #endif

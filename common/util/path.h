@@ -4,6 +4,9 @@
 // Results are either positions inside the argument (valid as long as the
 // argument is), fresh texts from mem_alloc owned by the caller (mem_free), or
 // the process-wide buffer of path_cwd. Single-threaded.
+//
+// Kept for programs built on the library; the tools call none of these
+// functions.
 #ifndef KESTAL_UTIL_PATH_H
 #define KESTAL_UTIL_PATH_H
 

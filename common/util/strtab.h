@@ -7,6 +7,9 @@
 // stops at the first longer entry and compares only entries of equal length.
 // Entries never move while they exist. Wherever a table may be null, null
 // means the process-wide table. Single-threaded; nothing here prints.
+//
+// Kept for programs built on the library; the tools call none of these
+// functions.
 #ifndef KESTAL_UTIL_STRTAB_H
 #define KESTAL_UTIL_STRTAB_H
 

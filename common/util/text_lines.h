@@ -6,6 +6,9 @@
 // line, then line_read again. The token readers cut the line in place (the
 // byte that ends a token becomes a NUL), so tokens point into the line and
 // stay valid only until the next line_read. Single-threaded.
+//
+// Kept for programs built on the library; the tools call none of these
+// functions.
 #ifndef KESTAL_UTIL_TEXT_LINES_H
 #define KESTAL_UTIL_TEXT_LINES_H
 

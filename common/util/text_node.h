@@ -2,6 +2,9 @@
 //
 // The list's owner links the nodes and releases each node's text and then the
 // node itself with mem_free.
+//
+// Kept for programs built on the library; the tools call none of these
+// functions.
 #ifndef KESTAL_UTIL_TEXT_NODE_H
 #define KESTAL_UTIL_TEXT_NODE_H
 

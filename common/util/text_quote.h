@@ -5,6 +5,9 @@
 // Fresh blocks come from mem_alloc and belong to the caller (mem_free).
 // The hexadecimal output buffer and the fold-width switch are process-wide.
 // Single-threaded.
+//
+// Kept for programs built on the library; the tools call none of these
+// functions.
 #ifndef KESTAL_UTIL_TEXT_QUOTE_H
 #define KESTAL_UTIL_TEXT_QUOTE_H
 

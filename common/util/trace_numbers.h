@@ -5,6 +5,9 @@
 // file being read (used in messages only). A malformed number is never
 // skipped: a null text, a bad character or an overflow reports a fatal
 // message naming the file and ends the process (status 7).
+//
+// Kept for programs built on the library; the tools call none of these
+// functions.
 #ifndef KESTAL_UTIL_TRACE_NUMBERS_H
 #define KESTAL_UTIL_TRACE_NUMBERS_H
 

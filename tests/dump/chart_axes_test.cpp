@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dump/chart_axes.h"
+#include "dump/chart/chart_axes.h"
 
 namespace {
 

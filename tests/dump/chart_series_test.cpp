@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "dump/chart_series.h"
-#include "dump/svg_chart.h"
+#include "dump/chart/chart_series.h"
+#include "dump/chart/svg_writer.h"
 
 namespace {
 

@@ -122,6 +122,49 @@ TEST(OptionTable, ReportsTheFirstRuleBroken)
     }
 }
 
+// Every run but --list names its store, by a metric or by a path: the
+// rule that says so, read from the table, holds on these lines.
+TEST(OptionTable, EveryRunButListNamesAStore)
+{
+    const char *const name_a_store =
+        "Error: name a store with -metric=METRIC_ID or with the path of its .vlm or .idx file, or use --list\n";
+    const dump_option_rule *store_rule = nullptr;
+    for (size_t i = 0; i < dump_option_rule_count; ++i)
+        if (dump_option_rules[i].kind == DUMP_RULE_ONE_OF)
+            store_rule = &dump_option_rules[i];
+    ASSERT_NE(store_rule, nullptr);
+    EXPECT_EQ(store_rule->option, DUMP_OPT_METRIC);
+    EXPECT_EQ(store_rule->other, DUMP_OPT_PATH);
+    EXPECT_STREQ(store_rule->text.source, name_a_store);
+    EXPECT_EQ(store_rule->modes & dump_mode_bit(DUMP_MODE_LIST), 0u);
+
+    struct line_case {
+        std::vector<const char *> args;
+        const char *error;
+    };
+    const line_case cases[] = {
+        {{}, name_a_store},
+        {{"--check"}, name_a_store},
+        {{"--svg=c.svg", "--title=t"}, name_a_store},
+        {{"--import=a.csv"}, name_a_store},
+        {{"--repair", "--wait"}, name_a_store},
+        {{"-user=u", "-count=2"}, name_a_store},
+        {{"--list"}, ""},
+        {{"--list", "--json", "--local"}, ""},
+        {{"-metric=m"}, ""},
+        {{"x.idx", "--check"}, ""},
+        {{"--", "-odd.vlm"}, ""},
+        {{"--import=a.csv", "-metric=m"}, ""},
+    };
+    for (const line_case &c : cases) {
+        dump_options out;
+        std::string line;
+        for (const char *arg : c.args)
+            line += std::string(arg) + " ";
+        EXPECT_EQ(parse_error(c.args, &out), c.error) << line;
+    }
+}
+
 // What the rows set, read back from the options.
 TEST(OptionTable, RowsSetTheirFields)
 {

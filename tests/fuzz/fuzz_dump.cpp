@@ -61,7 +61,7 @@
 #include "dump/store_listing.h"
 #include "dump/store_selection.h"
 #include "dump/store_verification.h"
-#include "dump/svg_chart.h"
+#include "dump/chart/chart_passes.h"
 #include "store/record_reader.h"
 
 namespace {

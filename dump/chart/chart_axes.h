@@ -1,6 +1,6 @@
 // Axis arithmetic of vlm_dump's charts: round steps, the value axis's range,
 // the time axis's step, its ticks and their labels. Pure functions, no
-// drawing; the SVG writer (svg_chart.cpp) places what they return.
+// drawing; the SVG writer (svg_writer.cpp) places what they return.
 #ifndef VLM_DUMP_CHART_AXES_H
 #define VLM_DUMP_CHART_AXES_H
 

@@ -1,4 +1,4 @@
-#include "dump/chart_series.h"
+#include "dump/chart/chart_series.h"
 
 #include "dump/dump_text.h"
 

@@ -3,7 +3,7 @@
 // A series keeps, per pixel column of the plot, the lowest and highest value
 // that fell in it (in their order), and over all its values their count,
 // lowest, highest, last and 64-bit sum, from which its legend is written.
-// The SVG writer (svg_chart.h) draws panels of such series; any reader that
+// The SVG writer (svg_writer.h) draws panels of such series; any reader that
 // can give each record a column and a value can fill them.
 #ifndef VLM_DUMP_CHART_SERIES_H
 #define VLM_DUMP_CHART_SERIES_H

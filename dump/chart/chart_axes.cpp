@@ -1,4 +1,4 @@
-#include "dump/chart_axes.h"
+#include "dump/chart/chart_axes.h"
 
 #include <algorithm>
 
