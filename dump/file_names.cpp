@@ -52,26 +52,10 @@ dump_status read_list(const char *list_name, vlm_names *names)
     return status == VLM_NAMES_READ_OK ? DUMP_OK : DUMP_FAILURE;
 }
 
-// Calls visit with the key of each whole entry of the index file (a
-// symbolic link is not followed). 0, or 1 with errno set when the index
-// cannot be opened or read.
-int for_each_index_key(const char *index_name, void (*visit)(void *context, uint32_t key), void *context)
-{
-    return vlm_for_each_index_entry_of(index_name, O_NOFOLLOW, [visit, context](const vlm_index_entry &entry) {
-        visit(context, entry.key);
-    });
-}
-
 struct key_search {
     uint32_t key;
     bool found;
 };
-
-void note_index_key(void *context, uint32_t key)
-{
-    key_search *search = static_cast<key_search *>(context);
-    search->found = search->found || key == search->key;
-}
 
 void note_record(void *context, const int32_t *)
 {
@@ -154,8 +138,13 @@ dump_status dump_check_file_known(const store_files &files, const char *file_nam
     key_search search{key, false};
     // The index names every key of a sound store; a key missing from it is
     // looked for in the records too, since an interrupted run can leave a
-    // record whose entry the next add writes.
-    if (for_each_index_key(files.index_name.c_str(), note_index_key, &search) != 0 || search.found)
+    // record whose entry the next add writes. An index that cannot be read
+    // (a symbolic link is not followed) cannot tell.
+    if (vlm_for_each_index_entry_of(files.index_name.c_str(), O_NOFOLLOW, [&search](const vlm_index_entry &entry) {
+            search.found = entry.key == search.key;
+            return !search.found;
+        }) != 0 ||
+        search.found)
         return DUMP_OK;
     vlm_record_selection selection;
     selection.by_key = true;
