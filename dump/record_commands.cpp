@@ -18,7 +18,6 @@
 #include "store/key_table.h"
 #include "store/store_io.h"
 #include "store/vlm_store.h"
-#include "common/util/file_status.h"
 
 namespace {
 
@@ -228,13 +227,7 @@ dump_status dump_prepare_reading(const store_files &files)
 {
     // An add that creates a store writes its index before its database:
     // while the lock may be live, wait a little for the database.
-    vlm_settle settle;
-    vlm_settle_start(&settle);
-    vlm_lock_info lock;
-    while (!path_exists(files.db_name.c_str()) && vlm_inspect_lock(files.lock_name.c_str(), &lock) == 0 &&
-           vlm_lock_may_be_live(lock) && vlm_settle_pause(&settle)) {
-    }
-    if (!path_exists(files.db_name.c_str())) {
+    if (!vlm_settle_until_exists(files.db_name.c_str(), files.lock_name.c_str())) {
         vlm_report_error(QCoreApplication::translate("Dump", "The DataBase file %1 is missing; run vlm_dump --check",
                                                      "%1 is a file name; do not translate vlm_dump --check")
                              .arg(dump_local_text(files.db_name)));

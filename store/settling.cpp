@@ -3,6 +3,8 @@
 #include <ctime>
 #include <sys/stat.h>
 
+#include "common/util/file_status.h"
+
 namespace {
 
 // Long enough for any add to finish its locked steps on a busy machine;
@@ -61,4 +63,15 @@ bool vlm_settle_pause(vlm_settle *settle)
     const struct timespec pause = {0, (1L << shift) * 1000000L};
     nanosleep(&pause, nullptr);
     return true;
+}
+
+bool vlm_settle_until_exists(const char *file_name, const char *lock_name)
+{
+    vlm_settle settle;
+    vlm_settle_start(&settle);
+    vlm_lock_info lock;
+    while (!path_exists(file_name) && vlm_inspect_lock(lock_name, &lock) == 0 && vlm_lock_may_be_live(lock) &&
+           vlm_settle_pause(&settle)) {
+    }
+    return path_exists(file_name);
 }

@@ -42,4 +42,9 @@ struct vlm_settle {
 void vlm_settle_start(vlm_settle *settle);
 bool vlm_settle_pause(vlm_settle *settle);
 
+// Whether file_name exists, looked at again within one bound while it is
+// missing and the store's lock (lock_name) may belong to a writer at work:
+// an add that creates a store writes its index before its database.
+bool vlm_settle_until_exists(const char *file_name, const char *lock_name);
+
 #endif
