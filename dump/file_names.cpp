@@ -11,9 +11,9 @@
 #include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "store/index_entries.h"
+#include "store/names_repair.h"
 #include "store/record_reader.h"
 #include "store/store_io.h"
-#include "store/store_lock.h"
 #include "store/store_names.h"
 
 namespace {
@@ -50,32 +50,10 @@ dump_status read_list(const char *list_name, vlm_names *names)
     return status == VLM_NAMES_READ_OK ? DUMP_OK : DUMP_FAILURE;
 }
 
-// Calls visit with the key of each whole entry of the index file. 0, or 1
-// with errno set when the index cannot be opened or read.
-int for_each_index_key(const char *index_name, void (*visit)(void *context, uint32_t key), void *context)
-{
-    const int fd = vlm_open_regular(index_name, O_RDONLY | O_NOFOLLOW);
-    if (fd < 0)
-        return 1;
-    const int status = vlm_for_each_index_entry(fd, [visit, context](const vlm_index_entry &entry) {
-        visit(context, entry.key);
-    });
-    const int saved = errno;
-    close(fd);
-    errno = saved;
-    return status;
-}
-
 struct key_search {
     uint32_t key;
     bool found;
 };
-
-void note_index_key(void *context, uint32_t key)
-{
-    key_search *search = static_cast<key_search *>(context);
-    search->found = search->found || key == search->key;
-}
 
 void note_record(void *context, const int32_t *)
 {
@@ -109,38 +87,6 @@ bool same_path_end(const char *known, const char *given)
 {
     const char *a = path_tail(known), *b = path_tail(given);
     return *a != '\0' && *b != '\0' && (strcmp(a, b) == 0 || ends_with_path(a, b) || ends_with_path(b, a));
-}
-
-struct names_repair {
-    const vlm_names *catalogue;
-    const vlm_names *listed;
-    vlm_names added;  // keys given a line by this repair
-    const char *names_file;
-    long lines = 0;
-    bool failed = false;
-    int error_number = 0;
-};
-
-void repair_key(void *context, uint32_t key)
-{
-    names_repair *r = static_cast<names_repair *>(context);
-    const char *name = vlm_names_find(r->listed, key);
-    if (r->failed || key == 0 || name == nullptr || vlm_names_find(r->catalogue, key) != nullptr)
-        return;
-    bool added = false;
-    if (vlm_names_add(&r->added, key, "", 0, &added) != 0) {
-        r->failed = true;
-        r->error_number = ENOMEM;
-        return;
-    }
-    if (!added)  // an index entry of a key seen before
-        return;
-    if (vlm_names_append(r->names_file, key, name) != 0) {
-        r->failed = true;
-        r->error_number = errno;
-        return;
-    }
-    ++r->lines;
 }
 
 }  // namespace
@@ -190,8 +136,13 @@ dump_status dump_check_file_known(const store_file_names &files, const char *fil
     key_search search{key, false};
     // The index names every key of a sound store; a key missing from it is
     // looked for in the records too, since an interrupted run can leave a
-    // record whose entry the next add writes.
-    if (for_each_index_key(files.index_name.c_str(), note_index_key, &search) != 0 || search.found)
+    // record whose entry the next add writes. An index that cannot be read
+    // (a symbolic link is not followed) cannot tell.
+    if (vlm_for_each_index_entry_of(files.index_name.c_str(), O_NOFOLLOW, [&search](const vlm_index_entry &entry) {
+            search.found = entry.key == search.key;
+            return !search.found;
+        }) != 0 ||
+        search.found)
         return DUMP_OK;
     vlm_record_selection selection;
     selection.by_key = true;
@@ -222,57 +173,27 @@ dump_status dump_check_file_known(const store_file_names &files, const char *fil
 dump_status dump_repair_names(const store_file_names &files, const char *list_name)
 {
     const std::string catalogue_name = dump_names_file(files);
-    vlm_names catalogue, listed;
-    // The list first (standard input may take its time), then the
-    // catalogue is read and added to under the store's lock, as vlm_add
-    // adds to it.
+    vlm_names listed;
+    // The list first (standard input may take its time), then the store
+    // reads the catalogue and adds to it under its lock, as vlm_add adds to
+    // it.
     dump_status status = read_list(list_name, &listed);
     if (status != DUMP_OK) {
         vlm_names_free(&listed);
         return status;
     }
-    const int lock_fd = vlm_lock_store(files.lock_name.c_str());
-    if (lock_fd < 0) {
-        vlm_names_free(&listed);
-        return DUMP_FAILURE;
-    }
-    const vlm_names_read_status read = vlm_names_read_catalogue(&catalogue, catalogue_name.c_str());
-    if (read != VLM_NAMES_READ_OK) {
-        if (read == VLM_NAMES_READ_NO_MEMORY)
-            report_no_memory();
-        else
-            vlm_report_error(QCoreApplication::translate("Dump", "Unable to open %1: %2",
-                                                         "%1 is a file name; %2 a system message")
-                                 .arg(dump_local_text(catalogue_name), vlm_arg_text(vlm_open_failure_reason(errno))));
+    long lines = 0;
+    if (vlm_repair_names(catalogue_name.c_str(), files.index_name.c_str(), files.lock_name.c_str(), &listed,
+                         &lines) != 0)
         status = DUMP_FAILURE;
-    }
-
-    names_repair repair{&catalogue, &listed, vlm_names(), catalogue_name.c_str()};
-    if (status == DUMP_OK) {
-        if (for_each_index_key(files.index_name.c_str(), repair_key, &repair) != 0) {
-            vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
-                                                         "%1 is a file name; %2 a system message")
-                                 .arg(dump_local_text(files.index_name), vlm_arg_text(vlm_open_failure_reason(errno))));
-            status = DUMP_FAILURE;
-        } else if (repair.failed) {
-            vlm_report_error(QCoreApplication::translate("Dump", "Unable to write %1: %2",
-                                                         "%1 is a file name; %2 a system message")
-                                 .arg(dump_local_text(catalogue_name), vlm_arg_text(vlm_open_failure_reason(repair.error_number))));
-            status = DUMP_FAILURE;
-        }
-    }
-    if (vlm_unlock_store(lock_fd, files.lock_name.c_str()) != 0)
-        status = DUMP_FAILURE;
-    if (status == DUMP_OK || repair.lines > 0) {
+    if (status == DUMP_OK || lines > 0) {
         output_buffer *const standard_output = output_open_standard();
         output_local(standard_output,
                      QCoreApplication::translate("Dump", "Names catalogue %1: lines added: %2\n",
                                                  "%1 is a file name, %2 a number")
-                         .arg(dump_local_text(catalogue_name), QString::number(repair.lines)));
+                         .arg(dump_local_text(catalogue_name), QString::number(lines)));
         status = output_finish(standard_output, status);
     }
-    vlm_names_free(&repair.added);
     vlm_names_free(&listed);
-    vlm_names_free(&catalogue);
     return status;
 }

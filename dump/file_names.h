@@ -36,10 +36,10 @@ QString dump_name_text(const char *name);
 dump_status dump_check_file_known(const store_file_names &files, const char *file_name, uint32_t key,
                                   const vlm_names &names);
 
-// --repair --names=list_name: appends to the store's catalogue a line for
-// every key of the store's index that the list names and the catalogue does
-// not, under the store's lock (taken after the list is read); lines already
-// there are kept. Says on the standard output stream how many lines were
+// --repair --names=list_name: reads the list, then has the store append to
+// its catalogue a line for every key of its index that the list names and
+// the catalogue does not (store/names_repair.h); lines already there are
+// kept. Says on the standard output stream how many lines were
 // added; reports failures (DUMP_FAILURE).
 dump_status dump_repair_names(const store_file_names &files, const char *list_name);
 

@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -13,13 +11,12 @@
 #include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "dump/record_formats.h"
-#include "dump/settling.h"
+#include "store/settling.h"
 #include "store/index_entries.h"
 #include "store/store_format.h"
 #include "store/key_table.h"
 #include "store/store_io.h"
 #include "store/vlm_store.h"
-#include "common/util/file_status.h"
 
 namespace {
 
@@ -46,7 +43,7 @@ struct latest_look {
     std::vector<uint32_t> out_of_step;    // keys whose entry is missing, repeated or not at their latest record
     bool entry_missing_for_last = false;  // out_of_step holds the last record's key for lack of an entry
     uint64_t entry_of_last = 0;           // else where its entry points
-    dump_file_stamp db_before, db_after, index_before, index_after;
+    vlm_file_stamp db_before, db_after, index_before, index_after;
     vlm_lock_info lock_before, lock_after;
 
     ~latest_look()
@@ -88,28 +85,26 @@ void note_record(void *context, uint64_t offset, const int32_t *record)
 // being written or torn, is left out). False after a reported failure.
 bool read_index(const store_file_names &files, latest_look *look)
 {
-    const int index_fd = vlm_open_regular(files.index_name.c_str(), O_RDONLY);
-    if (index_fd < 0) {
-        const int open_errno = errno;
-        vlm_report_error(open_errno == ENOENT
+    bool opened = false;
+    if (vlm_for_each_index_entry_of(files.index_name.c_str(), 0,
+                                    [look](const vlm_index_entry &entry) { look->index.push_back(entry); },
+                                    &opened) == 0)
+        return true;
+    const int error_number = errno;
+    if (!opened)
+        vlm_report_error(error_number == ENOENT
                              ? QCoreApplication::translate("Dump", "The index file %1 is missing; run vlm_dump --repair",
                                                            "%1 is a file name; do not translate vlm_dump --repair")
                                    .arg(dump_local_text(files.index_name))
                              : QCoreApplication::translate("Dump", "Unable to open %1: %2",
                                                            "%1 is a file name; %2 a system message")
                                    .arg(dump_local_text(files.index_name),
-                                        vlm_arg_text(vlm_open_failure_reason(open_errno))));
-        return false;
-    }
-    bool ok = true;
-    if (vlm_for_each_index_entry(index_fd, [look](const vlm_index_entry &entry) { look->index.push_back(entry); }) != 0) {
+                                        vlm_arg_text(vlm_open_failure_reason(error_number))));
+    else
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
                                                      "%1 is a file name; %2 a system message")
-                             .arg(dump_local_text(files.index_name), QString::fromLocal8Bit(strerror(errno))));
-        ok = false;
-    }
-    close(index_fd);
-    return ok;
+                             .arg(dump_local_text(files.index_name), QString::fromLocal8Bit(strerror(error_number))));
+    return false;
 }
 
 // Compares the index with the records' latest record of each key selected.
@@ -156,8 +151,8 @@ bool compare_index(const vlm_record_selection &selection, latest_look *look)
 bool take_latest_look(const store_file_names &files, const vlm_record_selection &selection, latest_look *look)
 {
     vlm_inspect_lock(files.lock_name.c_str(), &look->lock_before);
-    look->db_before = dump_stamp_file(files.db_name.c_str());
-    look->index_before = dump_stamp_file(files.index_name.c_str());
+    look->db_before = vlm_stamp_file(files.db_name.c_str());
+    look->index_before = vlm_stamp_file(files.index_name.c_str());
     // The index first: a writer appends its record before its entry, so an
     // entry read here has its record in the database read after.
     if (!read_index(files, look))
@@ -178,8 +173,8 @@ bool take_latest_look(const store_file_names &files, const vlm_record_selection 
     }
     if (!compare_index(selection, look))
         return false;
-    look->db_after = dump_stamp_file(files.db_name.c_str());
-    look->index_after = dump_stamp_file(files.index_name.c_str());
+    look->db_after = vlm_stamp_file(files.db_name.c_str());
+    look->index_after = vlm_stamp_file(files.index_name.c_str());
     vlm_inspect_lock(files.lock_name.c_str(), &look->lock_after);
     return true;
 }
@@ -191,7 +186,7 @@ bool in_step(const latest_look &look)
 
 bool files_still(const latest_look &look)
 {
-    return dump_same_stamp(look.db_before, look.db_after) && dump_same_stamp(look.index_before, look.index_after);
+    return vlm_same_stamp(look.db_before, look.db_after) && vlm_same_stamp(look.index_before, look.index_after);
 }
 
 // Whether the look found a live writer's record in flight and nothing else,
@@ -231,15 +226,7 @@ dump_status dump_prepare_reading(const store_file_names &files)
 {
     // An add that creates a store writes its index before its database:
     // while the lock may be live, wait a little for the database.
-    dump_settle settle;
-    dump_settle_start(&settle);
-    vlm_lock_info lock;
-    while (!path_exists(files.db_name.c_str())) {
-        vlm_inspect_lock(files.lock_name.c_str(), &lock);
-        if (!dump_lock_may_be_live(lock) || !dump_settle_pause(&settle))
-            break;
-    }
-    if (!path_exists(files.db_name.c_str())) {
+    if (!vlm_settle_until_exists(files.db_name.c_str(), files.lock_name.c_str())) {
         vlm_report_error(QCoreApplication::translate("Dump", "The DataBase file %1 is missing; run vlm_dump --check",
                                                      "%1 is a file name; do not translate vlm_dump --check")
                              .arg(dump_local_text(files.db_name)));
@@ -289,8 +276,8 @@ dump_status dump_show_latest(const store_file_names &files, const vlm_record_sel
     // as an add checks it, and looked at again while a writer may be moving
     // the files, until they stand still or the bound is reached.
     std::unique_ptr<latest_look> look, previous;
-    dump_settle settle;
-    dump_settle_start(&settle);
+    vlm_settle settle;
+    vlm_settle_start(&settle);
     bool in_flight = false;
     for (bool first = true;; first = false) {
         look.reset(new latest_look);
@@ -299,17 +286,17 @@ dump_status dump_show_latest(const store_file_names &files, const vlm_record_sel
         if (in_step(*look))
             break;
         in_flight = latest_in_flight(*look);
-        const bool writer = dump_lock_may_be_live(look->lock_before) || dump_lock_may_be_live(look->lock_after);
+        const bool writer = vlm_lock_may_be_live(look->lock_before) || vlm_lock_may_be_live(look->lock_after);
         const bool moved = !files_still(*look) ||
-                           (previous && (!dump_same_stamp(look->db_after, previous->db_after) ||
-                                         !dump_same_stamp(look->index_after, previous->index_after)));
+                           (previous && (!vlm_same_stamp(look->db_after, previous->db_after) ||
+                                         !vlm_same_stamp(look->index_after, previous->index_after)));
         // An entry ahead of its record (an add creating a store writes the
         // entry first) is waited for while a writer may be at work; any
         // other difference that stays while nothing moves is the store's.
         if (in_flight || (!writer && files_still(*look)) ||
             (!first && !moved && look->pointing_nowhere.empty()))
             break;
-        if (!dump_settle_pause(&settle))
+        if (!vlm_settle_pause(&settle))
             break;
         previous = std::move(look);
     }

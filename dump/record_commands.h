@@ -30,7 +30,7 @@ dump_status dump_show_records(const store_file_names &files, const vlm_record_se
 // has one) as the database's records give it: in index order, then the keys
 // the index does not hold in the order of their first record. The index is
 // checked against the records; while a live writer may be at work they are
-// looked at again (dump/settling.h), and the last record of a live writer
+// looked at again (store/settling.h), and the last record of a live writer
 // not yet indexed is in flight, not a fault. An index still out of step
 // (an entry missing, repeated or not at its key's latest record) is
 // reported, and so is each entry that points at no record of its key: the

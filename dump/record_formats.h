@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "report/key_text.h"
 #include "dump/dump_options.h"
 #include "dump/output_buffer.h"
 #include "dump/time_text.h"
@@ -41,7 +42,7 @@
 
 enum {
     DUMP_NUMBER_WIDTH = 11,  // "-2147483648"
-    DUMP_KEY_WIDTH = 10,     // "0x56505294"
+    DUMP_KEY_WIDTH = VLM_KEY_TEXT_LENGTH,  // "0x56505294" (app/key_text.h)
 };
 
 struct record_writer {

@@ -8,26 +8,23 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
-#include <vector>
 
 #include "printer/console_output.h"
 #include "report/printer_seam.h"
 #include "printer/message_qt.h"
 #include "dump/dump_text.h"
 #include "dump/file_names.h"
-#include "dump/import_files.h"
 #include "dump/output_buffer.h"
 #include "dump/store_selection.h"
 #include "dump/value_labels.h"
 #include "store/directory_links.h"
+#include "store/import_files.h"
 #include "store/store_io.h"
-#include "store/store_leftovers.h"
 #include "store/store_lock.h"
 #include "store/store_names.h"
 #include "store/store_paths.h"
+#include "store/totals_replay.h"
 #include "store/vlm_store.h"
 
 namespace {
@@ -84,34 +81,17 @@ void report_refusal(const char *name, const QString &problem)
                          .arg(file_text(name), problem));
 }
 
-bool exists(const std::string &name)
-{
-    struct stat status;
-    return lstat(name.c_str(), &status) == 0;
-}
 
 }  // namespace
 
 size_t dump_first_wrong_total(const dump_csv_records &records, uint64_t *differing)
 {
-    const size_t n = static_cast<size_t>(records.count);
-    const size_t count = records.times.size();
-    std::unordered_map<uint32_t, size_t> latest;  // key -> its latest record
-    std::vector<uint32_t> sums(n, 0);
-    size_t first = count;
-    *differing = 0;
-    for (size_t r = 0; r < count; ++r) {
-        const auto found = latest.find(records.keys[r]);
-        bool wrong = false;
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t previous =
-                found != latest.end() ? static_cast<uint32_t>(records.values[found->second * n + i]) : 0;
-            sums[i] += static_cast<uint32_t>(records.values[r * n + i]) - previous;
-            wrong = wrong || static_cast<int32_t>(sums[i]) != records.totals[r * n + i];
-        }
-        latest[records.keys[r]] = r;
-        if (wrong && (*differing)++ == 0)
-            first = r;
+    size_t first = records.times.size();
+    if (vlm_find_wrong_totals(records.count, records.times.size(), records.keys.data(), records.values.data(),
+                              records.totals.data(), &first, differing) != 0) {
+        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
+        *differing = 0;
+        return records.times.size();
     }
     return first;
 }
@@ -156,97 +136,7 @@ void put_back_stop_handlers(const stop_handlers &saved)
         sigaction(stop_signals[i], &saved.before[i], nullptr);
 }
 
-// The first of the store's files (index, database, catalogue, labels) that
-// exists, or null.
-const std::string *existing_part(const std::vector<const std::string *> &parts)
-{
-    for (const std::string *part : parts)
-        if (exists(*part))
-            return part;
-    return nullptr;
-}
-
-// Writes bytes whole to fd. 0, or the system's error.
-int write_all(int fd, const std::string &bytes)
-{
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        written += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-// One file of the new store, written under a temporary name beside its
-// target and renamed to it once every file is complete.
-struct new_file {
-    const std::string *target = nullptr;
-    vlm_replacement temporary;
-    bool published = false;
-};
-
-// A new store's files, written beside the store's names and published by
-// renaming them in this order: labels and catalogue first, then database,
-// and the index last, since an index is what tells an add that the store
-// exists. Everything is done under the store's lock.
-struct new_store {
-    new_file labels, names, db, index;
-
-    new_file *in_order[4] = {&labels, &names, &db, &index};
-};
-
-// Takes back what was made: temporaries are removed, and files already
-// renamed to the store's names (this run's own, made under its lock where
-// nothing stood) are removed too.
-void abandon(new_store *store)
-{
-    for (new_file *file : store->in_order) {
-        if (file->temporary.temporary != nullptr)
-            vlm_end_replacement(&file->temporary, file->target->c_str(), false);
-        if (file->published)
-            unlink(file->target->c_str());
-        file->published = false;
-    }
-}
-
-// Makes the temporary of file. 0, or the system's error.
-int begin(new_file *file, const std::string *target)
-{
-    file->target = target;
-    return vlm_begin_replacement(target->c_str(), nullptr, &file->temporary) == 0 ? 0 : errno;
-}
-
-// Fills a temporary with bytes and syncs it. 0, or the system's error.
-int fill(new_file *file, const std::string &bytes)
-{
-    const int error_number = write_all(file->temporary.fd, bytes);
-    if (error_number != 0)
-        return error_number;
-    return fsync(file->temporary.fd) == 0 ? 0 : errno;
-}
-
-// Renames every temporary to its target, in the order of new_store. 0, or
-// the system's error with *failed naming the file that could not be
-// published (the ones before it stay published, for abandon to remove).
-int publish(new_store *store, const std::string **failed)
-{
-    for (new_file *file : store->in_order) {
-        if (file->temporary.temporary == nullptr)
-            continue;
-        if (vlm_end_replacement(&file->temporary, file->target->c_str(), true) != 0) {
-            *failed = file->target;
-            return errno != 0 ? errno : EIO;
-        }
-        file->published = true;
-    }
-    return 0;
-}
-
-void report_write_failure(const std::string &file, int error_number)
+void report_write_failure(const char *file, int error_number)
 {
     vlm_report_error(QCoreApplication::translate("Dump", "Unable to write %1: %2",
                                                  "%1 is a file name; %2 a system message")
@@ -310,12 +200,13 @@ dump_status dump_import_store(const dump_options &options)
         return DUMP_FAILURE;
     store_entry entry;
     entry.name = vlm_store_name_prefix(options.metric, user) + std::to_string(records.count);
-    entry.base = std::string(root) + "/" + entry.name;
+    entry.base = vlm_store_base_name(root, options.metric, user, records.count);
     entry.count = records.count;
     const store_file_names files = dump_store_files(entry);
     const std::string names_name = dump_names_file(files), labels_name = dump_labels_file(files);
-    const std::vector<const std::string *> parts = {&files.index_name, &files.db_name, &names_name, &labels_name};
-    const auto refuse_existing = [&](const std::string &part) {
+    const vlm_new_store_names parts = {files.index_name.c_str(), files.db_name.c_str(), names_name.c_str(),
+                                       labels_name.c_str()};
+    const auto refuse_existing = [&](const char *part) {
         report_refusal(name, QCoreApplication::translate("Dump", "the store %1 exists already (%2)",
                                                          "%1 is a store name, %2 a file name")
                                  .arg(dump_local_text(entry.name), dump_local_text(part)));
@@ -323,8 +214,8 @@ dump_status dump_import_store(const dump_options &options)
     };
     // Looked at before the lock, so that a store that exists is named as
     // such even while an add holds its lock; looked at again under it.
-    if (const std::string *part = existing_part(parts))
-        return refuse_existing(*part);
+    if (const char *part = vlm_first_existing_store_file(parts))
+        return refuse_existing(part);
 
     uint64_t differing = 0;
     const size_t wrong = dump_first_wrong_total(records, &differing);
@@ -360,73 +251,38 @@ dump_status dump_import_store(const dump_options &options)
         put_back_stop_handlers(handlers);
         return unlocked;
     };
-    if (const std::string *part = existing_part(parts)) {
+    if (const char *part = vlm_first_existing_store_file(parts)) {
         unlock();
-        return refuse_existing(*part);
-    }
-    // The temporaries of an import (or a rebuild) that was killed before it
-    // published are removed now: their runs have ended.
-    if (char *directory = vlm_directory_of(files.db_name.c_str())) {
-        if (vlm_remove_leftovers(directory) != 0) {
-            // An unreadable directory fails the import's own writes, which report it.
-        }
-        free(directory);
-    }
-
-    new_store store;
-    dump_import_files made;
-    const std::string *failed_file = &files.db_name;
-    int error_number = begin(&store.db, &files.db_name);
-    dump_import_write written = DUMP_IMPORT_FAILED;
-    if (error_number == 0) {
-        written = stop_asked() ? DUMP_IMPORT_STOPPED
-                               : dump_write_import_files(records, store.db.temporary.fd, stop_asked, &made);
-        error_number = made.error_number;
-        if (written == DUMP_IMPORT_WRITTEN && fsync(store.db.temporary.fd) != 0) {
-            error_number = errno;
-            written = DUMP_IMPORT_FAILED;
-        }
+        return refuse_existing(part);
     }
     std::string labels;
     if (dump_has_labels(&records.labels))
         for (const std::string &label : records.labels.labels)
             labels += label + '\n';
-    // The index, catalogue and labels: each file that the store has.
-    const std::pair<new_file *, const std::string *> rest[] = {
-        {&store.index, &made.index}, {&store.names, &made.names}, {&store.labels, &labels}};
-    const std::string *rest_names[] = {&files.index_name, &names_name, &labels_name};
-    for (size_t i = 0; i < 3 && written == DUMP_IMPORT_WRITTEN; ++i) {
-        if (rest[i].second->empty())
-            continue;
-        error_number = begin(rest[i].first, rest_names[i]);
-        if (error_number == 0)
-            error_number = fill(rest[i].first, *rest[i].second);
-        if (error_number != 0) {
-            failed_file = rest_names[i];
-            written = DUMP_IMPORT_FAILED;
-        }
-    }
-    if (written == DUMP_IMPORT_WRITTEN && stop_asked())
-        written = DUMP_IMPORT_STOPPED;
-    if (written == DUMP_IMPORT_WRITTEN) {
-        error_number = publish(&store, &failed_file);
-        if (error_number != 0)
-            written = DUMP_IMPORT_FAILED;
-    }
-
-    if (written != DUMP_IMPORT_WRITTEN) {
-        abandon(&store);
+    vlm_import_records imported;
+    imported.count = records.count;
+    imported.record_count = records.times.size();
+    imported.times = records.times.data();
+    imported.keys = records.keys.data();
+    imported.values = records.values.data();
+    imported.totals = records.totals.data();
+    imported.names = &records.names;
+    vlm_new_store_outcome made;
+    vlm_write_new_store(parts, imported, labels, stop_asked, &made);
+    if (made.written != VLM_IMPORT_WRITTEN) {
         unlock();
-        if (written == DUMP_IMPORT_FAILED) {
-            if (error_number == 0 && failed_file == &files.db_name)
+        if (made.written == VLM_IMPORT_FAILED) {
+            if (made.error_number == 0 && made.failed_file == parts.db)
                 vlm_report_message(vlm_msg(
                     VLM_TR("Error", "DataBase file is full: a record cannot start beyond 4 GiB", "")));
             else
-                report_write_failure(*failed_file, error_number);
+                report_write_failure(made.failed_file, made.error_number);
         }
         // The line of the record that failed, or of the last one written
         // before the stop.
-        const size_t at = written == DUMP_IMPORT_FAILED ? made.written : (made.written > 0 ? made.written - 1 : 0);
+        const size_t at = made.written == VLM_IMPORT_FAILED
+                              ? made.records_written
+                              : (made.records_written > 0 ? made.records_written - 1 : 0);
         report_stop(name, records.lines[at < records.lines.size() ? at : records.lines.size() - 1], entry.name);
         return DUMP_FAILURE;
     }

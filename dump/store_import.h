@@ -3,7 +3,7 @@
 //
 // The whole file is read and checked before anything is written. Then,
 // under the store's lock, the store's files are written under temporary
-// names beside it (import_files.h: the same bytes as the store's writer
+// names beside it (store/import_files.h: the same bytes as the store's writer
 // would write for the records added in turn, with the running totals
 // replayed) and renamed to the store's names only once all are complete,
 // the index last. The labels of the CSV header are stored with the store
@@ -34,7 +34,8 @@ dump_status dump_import_store(const dump_options &options);
 
 // The first record (its index into records, or records.times.size() when
 // none) whose totals differ from the running totals replayed from the
-// values, and how many records differ, into *differing.
+// values (store/totals_replay.h), and how many records differ, into
+// *differing. Memory running out is reported and gives none (*differing 0).
 size_t dump_first_wrong_total(const dump_csv_records &records, uint64_t *differing);
 
 #endif

@@ -124,7 +124,7 @@ bool dump_scan_stores(const std::string &dir, const std::string &prefix, std::ve
         if (count < 0)
             continue;
         store_entry &s = found[name];
-        s.base = (dir == "/" ? std::string() : dir) + "/" + name;
+        s.base = vlm_store_base_in(dir, name);
         s.name = name;
         s.count = count;
         (is_db ? s.has_db : s.has_index) = true;
@@ -178,7 +178,7 @@ dump_status dump_select_store(const dump_options &options, store_file_names *out
 
     // The stores of this metric and user, whatever their count. The metric
     // and the user may hold slashes and dots, as in vlm_add's names.
-    const std::string stem = std::string(root) + "/" + vlm_store_name_prefix(options.metric, user);
+    const std::string stem = vlm_store_base_prefix(root, options.metric, user);
     std::string dir, prefix;
     split_path(stem, &dir, &prefix);
     std::vector<store_entry> found;

@@ -13,7 +13,7 @@
 #include "dump/dump_text.h"
 #include "dump/lock_text.h"
 #include "dump/output_buffer.h"
-#include "dump/settling.h"
+#include "store/settling.h"
 #include "store/record_reader.h"
 #include "store/store_check.h"
 #include "store/store_format.h"
@@ -40,7 +40,7 @@ struct check_look {
     long result = 0;  // vlm_check_store's: violations, or -1 after a reported failure
     std::vector<vlm_violation> violations;
     bool db_missing = false;
-    dump_file_stamp db_before, db_after, index_before, index_after;
+    vlm_file_stamp db_before, db_after, index_before, index_after;
     vlm_lock_info lock_before, lock_after;
 };
 
@@ -48,12 +48,12 @@ void take_look(const store_file_names &files, check_look *look)
 {
     *look = check_look();
     vlm_inspect_lock(files.lock_name.c_str(), &look->lock_before);
-    look->db_before = dump_stamp_file(files.db_name.c_str());
-    look->index_before = dump_stamp_file(files.index_name.c_str());
+    look->db_before = vlm_stamp_file(files.db_name.c_str());
+    look->index_before = vlm_stamp_file(files.index_name.c_str());
     look->result = vlm_check_store(files.db_name.c_str(), files.index_name.c_str(), files.count, keep_violation,
                                    &look->violations);
-    look->db_after = dump_stamp_file(files.db_name.c_str());
-    look->index_after = dump_stamp_file(files.index_name.c_str());
+    look->db_after = vlm_stamp_file(files.db_name.c_str());
+    look->index_after = vlm_stamp_file(files.index_name.c_str());
     look->db_missing = !path_exists(files.db_name.c_str());
     vlm_inspect_lock(files.lock_name.c_str(), &look->lock_after);
 }
@@ -62,12 +62,12 @@ void take_look(const store_file_names &files, check_look *look)
 // as they were at one moment, whatever the index did.
 bool db_still(const check_look &look)
 {
-    return dump_same_stamp(look.db_before, look.db_after);
+    return vlm_same_stamp(look.db_before, look.db_after);
 }
 
 bool same_files(const check_look &a, const check_look &b)
 {
-    return dump_same_stamp(a.db_after, b.db_after) && dump_same_stamp(a.index_after, b.index_after) &&
+    return vlm_same_stamp(a.db_after, b.db_after) && vlm_same_stamp(a.index_after, b.index_after) &&
            a.lock_after.state == b.lock_after.state && a.violations.size() == b.violations.size();
 }
 
@@ -207,21 +207,21 @@ dump_status dump_check_store(const store_file_names &files)
     // Look again while a writer may be moving the files, until they stand
     // still or the bound is reached; report the last look.
     check_look look, previous;
-    dump_settle settle;
-    dump_settle_start(&settle);
+    vlm_settle settle;
+    vlm_settle_start(&settle);
     uint64_t in_flight_offset = 0;
     bool in_flight = false;
     for (bool first = true;; first = false) {
         take_look(files, &look);
         if (look.result < 0 || (look.violations.empty() && !look.db_missing))
             break;
-        const bool moving = !db_still(look) || !dump_same_stamp(look.index_before, look.index_after) ||
-                            !dump_same_stamp(look.db_after, previous.db_after);
-        const bool writer = dump_lock_may_be_live(look.lock_before) || dump_lock_may_be_live(look.lock_after);
+        const bool moving = !db_still(look) || !vlm_same_stamp(look.index_before, look.index_after) ||
+                            !vlm_same_stamp(look.db_after, previous.db_after);
+        const bool writer = vlm_lock_may_be_live(look.lock_before) || vlm_lock_may_be_live(look.lock_after);
         in_flight = record_in_flight(files, look, &in_flight_offset);
         if (in_flight || (!writer && db_still(look)) || (!first && !moving && same_files(look, previous)))
             break;
-        if (!dump_settle_pause(&settle))
+        if (!vlm_settle_pause(&settle))
             break;
         previous = look;
     }

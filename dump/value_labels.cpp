@@ -4,22 +4,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <set>
-#include <unistd.h>
 
 #include "printer/console_output.h"
 #include "printer/message_qt.h"
 #include "dump/dump_text.h"
 #include "dump/output_buffer.h"
 #include "store/store_io.h"
-#include "store/store_lock.h"
 #include "store/store_names.h"
+#include "store/value_labels_file.h"
 
 namespace {
 
-// A labels file larger than this is not one that --set-labels wrote.
-const size_t largest_labels_file = 1 << 16;
 // Labels are column names: this keeps a table line's pieces small.
 const size_t longest_label = 200;
 
@@ -89,41 +85,18 @@ void report_bad_labels(const char *option, const QString &problem)
 // be read; 2 when what it holds is not labels (*problem says why).
 int read_labels_file(const char *name, int count, dump_value_labels *out, QString *problem)
 {
-    const int fd = vlm_open_regular(name, O_RDONLY | O_NOFOLLOW);
-    if (fd < 0)
+    dump_value_labels labels;
+    switch (vlm_read_labels_file(name, &labels.labels)) {
+    case VLM_LABELS_READ_OK:
+        break;
+    case VLM_LABELS_READ_FAILED:
         return 1;
-    std::string text;
-    char block[4096];
-    for (;;) {
-        const ssize_t n = read(fd, block, sizeof block);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int saved = errno;
-            close(fd);
-            errno = saved;
-            return 1;
-        }
-        if (n == 0)
-            break;
-        text.append(block, static_cast<size_t>(n));
-        if (text.size() > largest_labels_file)
-            break;
-    }
-    close(fd);
-    if (text.size() > largest_labels_file) {
+    case VLM_LABELS_READ_TOO_LARGE:
         *problem = QCoreApplication::translate("Dump", "the file is too large");
         return 2;
-    }
-    if (!text.empty() && text.back() != '\n') {
+    case VLM_LABELS_READ_UNENDED:
         *problem = QCoreApplication::translate("Dump", "the last line is not whole");
         return 2;
-    }
-    dump_value_labels labels;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = text.find('\n', at);
-        labels.labels.push_back(text.substr(at, end - at));
-        at = end + 1;
     }
     if (!check_labels(labels, count, problem))
         return 2;
@@ -194,42 +167,10 @@ dump_status dump_store_labels(const store_file_names &files, const char *text)
     for (const std::string &label : labels.labels)
         content += label + '\n';
 
-    const int lock_fd = vlm_lock_store(files.lock_name.c_str());
-    if (lock_fd < 0)
+    bool unlocked = false;
+    if (vlm_write_labels_file(name.c_str(), files.db_name.c_str(), files.lock_name.c_str(), content.data(),
+                              content.size(), &unlocked) != 0)
         return DUMP_FAILURE;
-    bool done = false;
-    int error_number = 0;
-    if (content.empty()) {
-        done = unlink(name.c_str()) == 0 || errno == ENOENT;
-        error_number = errno;
-    } else {
-        vlm_replacement replacement;
-        if (vlm_begin_replacement(name.c_str(), files.db_name.c_str(), &replacement) == 0) {
-            size_t written = 0;
-            while (written < content.size()) {
-                const ssize_t n = write(replacement.fd, content.data() + written, content.size() - written);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                written += static_cast<size_t>(n);
-            }
-            const bool whole = written == content.size();
-            error_number = errno;
-            done = vlm_end_replacement(&replacement, name.c_str(), whole) == 0;
-            if (!done && whole)
-                error_number = errno;
-        } else {
-            error_number = errno;
-        }
-    }
-    const bool unlocked = vlm_unlock_store(lock_fd, files.lock_name.c_str()) == 0;
-    if (!done) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write %1: %2",
-                                                     "%1 is a file name; %2 a system message")
-                             .arg(dump_local_text(name), vlm_arg_text(vlm_open_failure_reason(error_number))));
-        return DUMP_FAILURE;
-    }
     output_buffer *const standard_output = output_open_standard();
     if (content.empty()) {
         output_local(standard_output, QCoreApplication::translate("Dump", "Labels file %1 removed\n",

@@ -37,9 +37,8 @@ std::string dump_labels_file(const store_file_names &files);
 dump_status dump_resolve_labels(const store_file_names &files, const char *given_text, dump_value_labels *out);
 
 // --set-labels=text: checks the labels (DUMP_USAGE when wrong or more than
-// files.count), then under the store's lock writes the labels file whole
-// under a temporary name and renames it over the old one; an empty text
-// removes the file. Says what it did on the standard output stream; reports
+// files.count), then has the store write them (store/value_labels_file.h);
+// an empty text removes the file. Says what it did on the standard output stream; reports
 // failures (DUMP_FAILURE).
 dump_status dump_store_labels(const store_file_names &files, const char *text);
 

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "store/store_format.h"
+#include "store/store_io.h"
 
 int vlm_for_each_index_entry(int fd, bool (*visit)(void *context, const vlm_index_entry &entry), void *context)
 {
@@ -31,4 +33,20 @@ int vlm_for_each_index_entry(int fd, bool (*visit)(void *context, const vlm_inde
         held -= e;
         position += e;
     }
+}
+
+int vlm_for_each_index_entry_of(const char *index_name, int open_flags,
+                                bool (*visit)(void *context, const vlm_index_entry &entry), void *context,
+                                bool *opened)
+{
+    const int fd = vlm_open_regular(index_name, O_RDONLY | open_flags);
+    if (opened != nullptr)
+        *opened = fd >= 0;
+    if (fd < 0)
+        return 1;
+    const int status = vlm_for_each_index_entry(fd, visit, context);
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return status;
 }

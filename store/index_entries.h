@@ -45,4 +45,32 @@ int vlm_for_each_index_entry(int fd, Visit &&visit)
         const_cast<void *>(static_cast<const void *>(&visit)));
 }
 
+// Opens the index file index_name read-only (vlm_open_regular: a FIFO or
+// device is refused; open_flags adds flags such as O_NOFOLLOW), walks it as
+// vlm_for_each_index_entry does and closes it. 0 when the end was reached or
+// visit stopped the walk; 1 with errno set when the open or a read failed,
+// *opened (when not null) telling which (false: the open).
+int vlm_for_each_index_entry_of(const char *index_name, int open_flags,
+                                bool (*visit)(void *context, const vlm_index_entry &entry), void *context,
+                                bool *opened = nullptr);
+
+// The same with any callable, as above.
+template <class Visit>
+int vlm_for_each_index_entry_of(const char *index_name, int open_flags, Visit &&visit, bool *opened = nullptr)
+{
+    using visit_type = std::remove_reference_t<Visit>;
+    return vlm_for_each_index_entry_of(
+        index_name, open_flags,
+        [](void *context, const vlm_index_entry &entry) -> bool {
+            visit_type &f = *static_cast<visit_type *>(context);
+            if constexpr (std::is_void_v<decltype(f(entry))>) {
+                f(entry);
+                return true;
+            } else {
+                return f(entry);
+            }
+        },
+        const_cast<void *>(static_cast<const void *>(&visit)), opened);
+}
+
 #endif

@@ -222,3 +222,18 @@ int vlm_end_replacement(vlm_replacement *r, const char *target, bool commit)
         errno = error_number;
     return status;
 }
+
+int vlm_write_whole(int fd, const void *bytes, size_t length)
+{
+    const char *p = static_cast<const char *>(bytes);
+    size_t written = 0;
+    while (written < length) {
+        const ssize_t n = write(fd, p + written, length - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        written += static_cast<size_t>(n);
+    }
+    return 0;
+}

@@ -91,6 +91,11 @@ int vlm_begin_replacement(const char *target, const char *model, vlm_replacement
 // removed instead (errno set after a failure).
 int vlm_end_replacement(vlm_replacement *r, const char *target, bool commit);
 
+// Writes the length bytes at bytes whole to fd, going on after a short
+// write or EINTR. 0, or the system's error number (EIO for a write that
+// wrote nothing); the bytes before the failure may have been written.
+int vlm_write_whole(int fd, const void *bytes, size_t length);
+
 // Move count words between memory and stream, each as 4 little-endian bytes
 // (fread/fwrite with an item size of 4). Return the number of whole words
 // moved.

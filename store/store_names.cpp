@@ -33,6 +33,21 @@ char *vlm_store_file_name(const char *root, const char *metric, const char *user
     return name;
 }
 
+std::string vlm_store_base_name(const char *root, const char *metric, const char *user, int count)
+{
+    return vlm_store_base_prefix(root, metric, user) + std::to_string(count);
+}
+
+std::string vlm_store_base_prefix(const char *root, const char *metric, const char *user)
+{
+    return std::string(root) + "/" + vlm_store_name_prefix(metric, user);
+}
+
+std::string vlm_store_base_in(const std::string &directory, const std::string &name)
+{
+    return (directory == "/" ? std::string() : directory) + "/" + name;
+}
+
 std::string vlm_store_name_with_ending(const std::string &base, const char *ending)
 {
     return base + ending;

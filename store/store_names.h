@@ -33,6 +33,18 @@ enum vlm_store_file_kind {
 char *vlm_store_file_name(const char *root, const char *metric, const char *user, int count,
                           const char *ending);
 
+// "<root>/<metric>.<user>.<count>": the base name of a store's files (their
+// names without the ending), as vlm_store_file_name begins them.
+std::string vlm_store_base_name(const char *root, const char *metric, const char *user, int count);
+
+// "<root>/<metric>.<user>.": how the base names of every store of metric and
+// user under root begin (the count follows).
+std::string vlm_store_base_prefix(const char *root, const char *metric, const char *user);
+
+// "<directory>/<name>": the base name of the store name ("<metric>.<user>.<count>")
+// found in directory; "/<name>" when directory is "/".
+std::string vlm_store_base_in(const std::string &directory, const std::string &name);
+
 // "<base><ending>": the name of a store's file from its base name
 // ("<root>/<metric>.<user>.<count>", as vlm_store_base_of gives it).
 std::string vlm_store_name_with_ending(const std::string &base, const char *ending);

@@ -1,6 +1,7 @@
 #include "store/totals_replay.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "store/store_format.h"
 
@@ -69,4 +70,28 @@ void vlm_replay_free(vlm_totals_replay *replay)
     free(replay->latest);
     free(replay->sums);
     *replay = vlm_totals_replay();
+}
+
+int vlm_find_wrong_totals(int count, size_t record_count, const uint32_t *keys, const int32_t *values,
+                          const int32_t *totals, size_t *first, uint64_t *differing)
+{
+    const size_t n = static_cast<size_t>(count);
+    *first = record_count;
+    *differing = 0;
+    vlm_totals_replay replay;
+    int status = vlm_replay_start(&replay, count);
+    std::vector<int32_t> record(vlm_record_words(count), 0);
+    for (size_t r = 0; status == 0 && r < record_count; ++r) {
+        record[1] = static_cast<int32_t>(keys[r]);
+        for (size_t i = 0; i < n; ++i) {
+            record[vlm_value_word(i)] = values[r * n + i];
+            record[vlm_total_word(i)] = totals[r * n + i];
+        }
+        vlm_replay_step step;
+        status = vlm_replay_record(&replay, record.data(), &step);
+        if (status == 0 && step.mismatch >= 0 && (*differing)++ == 0)
+            *first = r;
+    }
+    vlm_replay_free(&replay);
+    return status;
 }

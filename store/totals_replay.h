@@ -46,6 +46,14 @@ int vlm_replay_record(vlm_totals_replay *replay, const int32_t *record, vlm_repl
 // The rank of key in *rank; false when no record of the replay carries it.
 bool vlm_replay_find(const vlm_totals_replay &replay, uint32_t key, uint32_t *rank);
 
+// Replays record_count records of count sub-values given field by field
+// (keys: one per record; values and totals: count per record) and finds the
+// records whose totals differ from the replay's: the first one in *first
+// (record_count when none), their number in *differing. 0, or 1 when out of
+// memory (nothing reported; *first and *differing then say nothing).
+int vlm_find_wrong_totals(int count, size_t record_count, const uint32_t *keys, const int32_t *values,
+                          const int32_t *totals, size_t *first, uint64_t *differing);
+
 // Releases the replay's memory.
 void vlm_replay_free(vlm_totals_replay *replay);
 

@@ -1,7 +1,8 @@
 // The walk over an index file's entries: every whole entry once, in file
 // order with its position, a partial entry at the end left out, the walk
 // stopped by its visitor, the descriptor's position left alone, and a read
-// failure told.
+// failure told; the walk of an index named by its path, telling a failed
+// open from a failed read.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -110,6 +111,55 @@ TEST_F(IndexEntries, ReadFailureIsToldWithErrno)
     errno = 0;
     EXPECT_EQ(vlm_for_each_index_entry(-1, [&](const vlm_index_entry &) { ++visits; }), 1);
     EXPECT_EQ(errno, EBADF);
+}
+
+// An index named by its path: walked like an open one; an open that fails
+// (missing, a link refused with O_NOFOLLOW, a directory) is told apart.
+TEST_F(IndexEntries, NamedIndexIsOpenedWalkedAndItsOpenFailureTold)
+{
+    close(index_of(3, 5));
+    const std::string name = dir + "/m.u.2.idx", link = dir + "/link.idx";
+    ASSERT_EQ(symlink(name.c_str(), link.c_str()), 0);
+
+    struct open_case {
+        std::string path;
+        int flags;
+        int status;
+        bool opened;
+        int error_number;  // after a failure
+        size_t visits;
+    };
+    const open_case cases[] = {
+        {name, 0, 0, true, 0, 3},
+        {name, O_NOFOLLOW, 0, true, 0, 3},
+        {link, 0, 0, true, 0, 3},
+        {link, O_NOFOLLOW, 1, false, ELOOP, 0},
+        {dir + "/missing.idx", 0, 1, false, ENOENT, 0},
+        {dir, 0, 1, false, EISDIR, 0},
+    };
+    for (const open_case &c : cases) {
+        std::vector<vlm_index_entry> seen;
+        bool opened = !c.opened;
+        errno = 0;
+        EXPECT_EQ(vlm_for_each_index_entry_of(c.path.c_str(), c.flags,
+                                              [&](const vlm_index_entry &e) { seen.push_back(e); }, &opened),
+                  c.status)
+            << c.path;
+        EXPECT_EQ(opened, c.opened) << c.path;
+        if (c.status != 0) {
+            EXPECT_EQ(errno, c.error_number) << c.path;
+        }
+        ASSERT_EQ(seen.size(), c.visits) << c.path;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].key, i * 7 + 1);
+            EXPECT_EQ(seen[i].offset, i * 24);
+        }
+    }
+
+    // A visitor that stops the walk, with no flag asked for.
+    size_t visits = 0;
+    EXPECT_EQ(vlm_for_each_index_entry_of(name.c_str(), 0, [&](const vlm_index_entry &) { return ++visits < 2; }), 0);
+    EXPECT_EQ(visits, 2u);
 }
 
 }  // namespace

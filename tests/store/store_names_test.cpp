@@ -100,6 +100,33 @@ TEST(StoreNames, SiblingNamesOfEveryPart)
     EXPECT_EQ(vlm_store_file_kind_of("m.u.1.labels"), VLM_NOT_A_STORE_FILE);
 }
 
+// The base names of stores: under a root as an add builds its file names
+// (the root kept as given, "/" too), and for a name found in a directory
+// (the root directory without a doubled slash).
+TEST(StoreNames, BaseNamesUnderARootAndInADirectory)
+{
+    for (const char *root : {"/r/oot", "/", "r o/ot/", "."}) {
+        for (const char *ending : {VLM_INDEX_ENDING, VLM_DB_ENDING, VLM_NAMES_ENDING, VLM_LABELS_ENDING}) {
+            char *built = vlm_store_file_name(root, "cc/time", "ann", 7, ending);
+            ASSERT_NE(built, nullptr);
+            EXPECT_EQ(vlm_store_name_with_ending(vlm_store_base_name(root, "cc/time", "ann", 7), ending), built)
+                << root << " " << ending;
+            free(built);
+        }
+        const std::string base = vlm_store_base_name(root, "cc/time", "ann", 7);
+        const std::string prefix = vlm_store_base_prefix(root, "cc/time", "ann");
+        EXPECT_EQ(base, prefix + "7") << root;
+        EXPECT_EQ(prefix, std::string(root) + "/" + vlm_store_name_prefix("cc/time", "ann")) << root;
+    }
+    struct in_case {
+        const char *directory;
+        const char *base;
+    };
+    const in_case cases[] = {{"/", "/m.u.1"}, {".", "./m.u.1"}, {"/r o", "/r o/m.u.1"}, {"a/b", "a/b/m.u.1"}};
+    for (const in_case &c : cases)
+        EXPECT_EQ(vlm_store_base_in(c.directory, "m.u.1"), c.base) << c.directory;
+}
+
 // A temporary's name: the directory part given (or none) and ".vlm-" with
 // six X for the caller to fill.
 TEST(StoreNames, TemporaryNameTemplates)

@@ -1,7 +1,9 @@
-#include "dump/settling.h"
+#include "store/settling.h"
 
 #include <ctime>
 #include <sys/stat.h>
+
+#include "common/util/file_status.h"
 
 namespace {
 
@@ -19,9 +21,9 @@ int64_t now_ms()
 
 }  // namespace
 
-dump_file_stamp dump_stamp_file(const char *file_name)
+vlm_file_stamp vlm_stamp_file(const char *file_name)
 {
-    dump_file_stamp stamp;
+    vlm_file_stamp stamp;
     struct stat st;
     if (lstat(file_name, &st) != 0)
         return stamp;
@@ -34,24 +36,24 @@ dump_file_stamp dump_stamp_file(const char *file_name)
     return stamp;
 }
 
-bool dump_same_stamp(const dump_file_stamp &a, const dump_file_stamp &b)
+bool vlm_same_stamp(const vlm_file_stamp &a, const vlm_file_stamp &b)
 {
     return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size &&
            a.modified_s == b.modified_s && a.modified_ns == b.modified_ns;
 }
 
-bool dump_lock_may_be_live(const vlm_lock_info &lock)
+bool vlm_lock_may_be_live(const vlm_lock_info &lock)
 {
     return lock.state == vlm_lock_alive || lock.state == vlm_lock_unknown;
 }
 
-void dump_settle_start(dump_settle *settle)
+void vlm_settle_start(vlm_settle *settle)
 {
     settle->deadline_ms = now_ms() + settle_bound_ms;
     settle->pauses = 0;
 }
 
-bool dump_settle_pause(dump_settle *settle)
+bool vlm_settle_pause(vlm_settle *settle)
 {
     if (now_ms() >= settle->deadline_ms)
         return false;
@@ -61,4 +63,17 @@ bool dump_settle_pause(dump_settle *settle)
     const struct timespec pause = {0, (1L << shift) * 1000000L};
     nanosleep(&pause, nullptr);
     return true;
+}
+
+bool vlm_settle_until_exists(const char *file_name, const char *lock_name)
+{
+    vlm_settle settle;
+    vlm_settle_start(&settle);
+    vlm_lock_info lock;
+    while (!path_exists(file_name)) {
+        vlm_inspect_lock(lock_name, &lock);
+        if (!vlm_lock_may_be_live(lock) || !vlm_settle_pause(&settle))
+            break;
+    }
+    return path_exists(file_name);
 }

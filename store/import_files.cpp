@@ -1,0 +1,277 @@
+#include "store/import_files.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "store/names_catalogue.h"
+#include "store/store_format.h"
+#include "store/store_io.h"
+#include "store/store_leftovers.h"
+#include "store/totals_replay.h"
+
+namespace {
+
+// Records written between two calls of stop().
+const size_t records_between_stop_checks = 4096;
+
+void put_word(std::string *bytes, uint32_t word)
+{
+    unsigned char le[VLM_WORD_SIZE];
+    vlm_put_le32(le, word);
+    bytes->append(reinterpret_cast<const char *>(le), sizeof le);
+}
+
+// Whole records that reached the file of db_fd: the failure's own record is
+// the first one missing.
+size_t records_on_disk(int db_fd, size_t record_size, size_t handed)
+{
+    struct stat st;
+    if (fstat(db_fd, &st) != 0 || st.st_size < 0)
+        return 0;
+    const size_t whole = static_cast<size_t>(st.st_size) / record_size;
+    return whole < handed ? whole : handed;
+}
+
+}  // namespace
+
+vlm_import_write vlm_write_import_files(const vlm_import_records &records, int db_fd, bool (*stop)(),
+                                        vlm_import_files *out)
+{
+    const int count = records.count;
+    const size_t n = static_cast<size_t>(count);
+    const size_t words = vlm_record_words(count);
+    const size_t record_size = vlm_record_size(count);
+    *out = vlm_import_files();
+
+    vlm_totals_replay replay;
+    std::vector<int32_t> record(words, 0);
+    std::vector<uint32_t> offsets;  // by rank: the key's latest record
+    vlm_stream_buffer buffer;
+    FILE *db = vlm_stream_on(db_fd, "ab", &buffer);
+    vlm_import_write result = VLM_IMPORT_WRITTEN;
+    if (db == nullptr || vlm_replay_start(&replay, count) != 0) {
+        out->error_number = db == nullptr ? errno : ENOMEM;
+        result = VLM_IMPORT_FAILED;
+    }
+    uint64_t offset = 0;
+    for (size_t r = 0; result == VLM_IMPORT_WRITTEN && r < records.record_count; ++r) {
+        if (r % records_between_stop_checks == 0 && stop()) {
+            result = VLM_IMPORT_STOPPED;
+            break;
+        }
+        // Index entries hold 32-bit offsets: the store's writer refuses a
+        // record that would start beyond them, and so does the import.
+        if (offset > UINT32_MAX) {
+            out->error_number = 0;
+            result = VLM_IMPORT_FAILED;
+            break;
+        }
+        record[0] = records.times[r];
+        record[1] = static_cast<int32_t>(records.keys[r]);
+        for (size_t i = 0; i < n; ++i) {
+            record[vlm_value_word(i)] = records.values[r * n + i];
+            record[vlm_total_word(i)] = records.totals[r * n + i];
+        }
+        vlm_replay_step step;
+        if (vlm_replay_record(&replay, record.data(), &step) != 0) {
+            out->error_number = ENOMEM;
+            result = VLM_IMPORT_FAILED;
+            break;
+        }
+        // The record holds the replayed totals, whatever the file said.
+        for (size_t i = 0; i < n; ++i)
+            record[vlm_total_word(i)] = static_cast<int32_t>(replay.sums[i]);
+        if (vlm_write_words(record.data(), words, db) != words) {
+            out->error_number = errno;
+            result = VLM_IMPORT_FAILED;
+            break;
+        }
+        out->written = r + 1;
+        if (step.new_key) {
+            offsets.push_back(static_cast<uint32_t>(offset));
+            const char *name = nullptr;
+            if (records.names != nullptr) {
+                const auto named = records.names->find(records.keys[r]);
+                if (named != records.names->end())
+                    name = named->second.c_str();
+            }
+            if (name != nullptr) {
+                size_t length = 0;
+                char *line = vlm_names_line(records.keys[r], name, &length);
+                if (line == nullptr) {
+                    out->error_number = ENOMEM;
+                    result = VLM_IMPORT_FAILED;
+                    break;
+                }
+                out->names.append(line, length);
+                free(line);
+            }
+        } else {
+            offsets[step.rank] = static_cast<uint32_t>(offset);
+        }
+        offset += record_size;
+    }
+    if (db != nullptr) {
+        errno = 0;
+        if (fclose(db) != 0 && result == VLM_IMPORT_WRITTEN) {
+            out->error_number = errno;
+            result = VLM_IMPORT_FAILED;
+        }
+    }
+    if (result == VLM_IMPORT_FAILED)
+        out->written = records_on_disk(db_fd, record_size, out->written);
+    if (result == VLM_IMPORT_WRITTEN) {
+        out->index.reserve(replay.key_count * VLM_INDEX_ENTRY_SIZE);
+        for (size_t k = 0; k < replay.key_count; ++k) {
+            put_word(&out->index, replay.keys[k]);
+            put_word(&out->index, offsets[k]);
+        }
+    }
+    vlm_replay_free(&replay);
+    return result;
+}
+
+namespace {
+
+bool exists(const char *name)
+{
+    struct stat status;
+    return lstat(name, &status) == 0;
+}
+
+// One file of the new store, written under a temporary name beside its
+// target and renamed to it once every file is complete.
+struct new_file {
+    const char *target = nullptr;
+    vlm_replacement temporary;
+    bool published = false;
+};
+
+// A new store's files, in the order they are published.
+struct new_store {
+    new_file labels, names, db, index;
+
+    new_file *in_order[4] = {&labels, &names, &db, &index};
+};
+
+// Takes back what was made: temporaries are removed, and files already
+// renamed to the store's names (this run's own, made under its lock where
+// nothing stood) are removed too.
+void abandon(new_store *store)
+{
+    for (new_file *file : store->in_order) {
+        if (file->temporary.temporary != nullptr)
+            vlm_end_replacement(&file->temporary, file->target, false);
+        if (file->published)
+            unlink(file->target);
+        file->published = false;
+    }
+}
+
+// Makes the temporary of file. 0, or the system's error.
+int begin(new_file *file, const char *target)
+{
+    file->target = target;
+    return vlm_begin_replacement(target, nullptr, &file->temporary) == 0 ? 0 : errno;
+}
+
+// Fills a temporary with bytes and syncs it. 0, or the system's error.
+int fill(new_file *file, const std::string &bytes)
+{
+    const int error_number = vlm_write_whole(file->temporary.fd, bytes.data(), bytes.size());
+    if (error_number != 0)
+        return error_number;
+    return fsync(file->temporary.fd) == 0 ? 0 : errno;
+}
+
+// Renames every temporary to its target, in the order of new_store. 0, or
+// the system's error with *failed naming the file that could not be
+// published (the ones before it stay published, for abandon to remove).
+int publish(new_store *store, const char **failed)
+{
+    for (new_file *file : store->in_order) {
+        if (file->temporary.temporary == nullptr)
+            continue;
+        if (vlm_end_replacement(&file->temporary, file->target, true) != 0) {
+            *failed = file->target;
+            return errno != 0 ? errno : EIO;
+        }
+        file->published = true;
+    }
+    return 0;
+}
+
+}  // namespace
+
+const char *vlm_first_existing_store_file(const vlm_new_store_names &names)
+{
+    for (const char *name : {names.index, names.db, names.names, names.labels})
+        if (exists(name))
+            return name;
+    return nullptr;
+}
+
+void vlm_write_new_store(const vlm_new_store_names &names, const vlm_import_records &records,
+                         const std::string &labels, bool (*stop)(), vlm_new_store_outcome *out)
+{
+    *out = vlm_new_store_outcome();
+    // The temporaries of an import (or a rebuild) that was killed before it
+    // published are removed now: their runs have ended.
+    if (char *directory = vlm_directory_of(names.db)) {
+        if (vlm_remove_leftovers(directory) != 0) {
+            // An unreadable directory fails the import's own writes, which report it.
+        }
+        free(directory);
+    }
+
+    new_store store;
+    vlm_import_files made;
+    const char *failed_file = names.db;
+    int error_number = begin(&store.db, names.db);
+    vlm_import_write written = VLM_IMPORT_FAILED;
+    if (error_number == 0) {
+        written = stop() ? VLM_IMPORT_STOPPED : vlm_write_import_files(records, store.db.temporary.fd, stop, &made);
+        error_number = made.error_number;
+        if (written == VLM_IMPORT_WRITTEN && fsync(store.db.temporary.fd) != 0) {
+            error_number = errno;
+            written = VLM_IMPORT_FAILED;
+        }
+    }
+    // The index, catalogue and labels: each file that the store has.
+    const struct {
+        new_file *file;
+        const std::string *bytes;
+        const char *name;
+    } rest[] = {{&store.index, &made.index, names.index},
+                {&store.names, &made.names, names.names},
+                {&store.labels, &labels, names.labels}};
+    for (size_t i = 0; i < 3 && written == VLM_IMPORT_WRITTEN; ++i) {
+        if (rest[i].bytes->empty())
+            continue;
+        error_number = begin(rest[i].file, rest[i].name);
+        if (error_number == 0)
+            error_number = fill(rest[i].file, *rest[i].bytes);
+        if (error_number != 0) {
+            failed_file = rest[i].name;
+            written = VLM_IMPORT_FAILED;
+        }
+    }
+    if (written == VLM_IMPORT_WRITTEN && stop())
+        written = VLM_IMPORT_STOPPED;
+    if (written == VLM_IMPORT_WRITTEN) {
+        error_number = publish(&store, &failed_file);
+        if (error_number != 0)
+            written = VLM_IMPORT_FAILED;
+    }
+    if (written != VLM_IMPORT_WRITTEN)
+        abandon(&store);
+    out->written = written;
+    out->records_written = made.written;
+    out->failed_file = failed_file;
+    out->error_number = error_number;
+}
