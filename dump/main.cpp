@@ -6,7 +6,7 @@
 #include "printer/translation_setup.h"
 #include "dump/dump_options.h"
 #include "dump/dump_status.h"
-#include "dump/file_names.h"
+#include "dump/key_names.h"
 #include "dump/installation_dir.h"
 #include "dump/metric_export.h"
 #include "dump/record_commands.h"

@@ -14,7 +14,7 @@
 #include "report/printer_seam.h"
 #include "printer/message_qt.h"
 #include "dump/dump_text.h"
-#include "dump/file_names.h"
+#include "dump/key_names.h"
 #include "dump/output_buffer.h"
 #include "dump/store_selection.h"
 #include "dump/value_labels.h"

@@ -11,7 +11,7 @@
 #include "dump/chart/chart_series.h"
 #include "dump/chart/svg_writer.h"
 #include "dump/dump_text.h"
-#include "dump/file_names.h"
+#include "dump/key_names.h"
 #include "dump/record_summary.h"
 #include "dump/time_text.h"
 #include "store/store_format.h"

@@ -1,4 +1,4 @@
-#include "dump/file_names.h"
+#include "dump/key_names.h"
 
 #include <QCoreApplication>
 #include <cerrno>

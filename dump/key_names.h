@@ -1,8 +1,8 @@
 // The file names vlm_dump shows for keys: the store's names catalogue
 // (store/names_catalogue.h), and names listed with --names=FILE, each keyed
 // as vlm_add keys a file name, for stores whose writers kept no catalogue.
-#ifndef VLM_DUMP_FILE_NAMES_H
-#define VLM_DUMP_FILE_NAMES_H
+#ifndef VLM_DUMP_KEY_NAMES_H
+#define VLM_DUMP_KEY_NAMES_H
 
 #include <QString>
 #include <cstdint>
