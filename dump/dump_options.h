@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "dump/chart/chart_limits.h"
+#include "dump/dump_format.h"
 #include "dump/period_buckets.h"
 #include "dump/summary_sort.h"
 
@@ -37,12 +38,6 @@ enum dump_mode {
     DUMP_MODE_VERSION,  // --version
     DUMP_MODE_SET_LABELS,  // --set-labels=LABELS: store the value labels
     DUMP_MODE_IMPORT,   // --import=FILE: a new store from a CSV file of vlm_dump's own
-};
-
-enum dump_format {
-    DUMP_FORMAT_TABLE,  // aligned columns (default)
-    DUMP_FORMAT_CSV,    // --csv
-    DUMP_FORMAT_JSON,   // --json
 };
 
 // The records for a time-series engine instead of a format above.

@@ -1,4 +1,5 @@
 #include "dump/metric_export.h"
+#include "dump/dump_options.h"
 
 #include <QByteArrayView>
 #include <QCoreApplication>

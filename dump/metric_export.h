@@ -31,7 +31,7 @@
 
 #include <string>
 
-#include "dump/dump_options.h"
+struct dump_options;
 #include "dump/dump_status.h"
 #include "dump/store_selection.h"
 #include "dump/value_labels.h"

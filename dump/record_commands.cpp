@@ -1,4 +1,5 @@
 #include "dump/record_commands.h"
+#include "dump/dump_options.h"
 
 #include <QCoreApplication>
 #include <cerrno>

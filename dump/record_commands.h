@@ -4,7 +4,9 @@
 #ifndef VLM_DUMP_RECORD_COMMANDS_H
 #define VLM_DUMP_RECORD_COMMANDS_H
 
-#include "dump/dump_options.h"
+#include "dump/dump_format.h"
+
+struct dump_options;
 #include "dump/dump_status.h"
 #include "dump/store_selection.h"
 #include "dump/value_labels.h"

@@ -1,4 +1,5 @@
 #include "dump/record_formats.h"
+#include "dump/dump_options.h"
 
 #include <algorithm>
 #include <charconv>

@@ -34,7 +34,9 @@
 #include <vector>
 
 #include "report/key_text.h"
-#include "dump/dump_options.h"
+#include "dump/dump_format.h"
+
+struct dump_options;
 #include "dump/output_buffer.h"
 #include "dump/time_text.h"
 #include "dump/value_labels.h"
@@ -42,7 +44,7 @@
 
 enum {
     DUMP_NUMBER_WIDTH = 11,  // "-2147483648"
-    DUMP_KEY_WIDTH = VLM_KEY_TEXT_LENGTH,  // "0x56505294" (app/key_text.h)
+    DUMP_KEY_WIDTH = VLM_KEY_TEXT_LENGTH,  // "0x56505294" (report/key_text.h)
 };
 
 struct record_writer {

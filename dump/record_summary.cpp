@@ -1,4 +1,5 @@
 #include "dump/record_summary.h"
+#include "dump/dump_options.h"
 
 #include <QCoreApplication>
 #include <algorithm>

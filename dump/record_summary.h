@@ -27,7 +27,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "dump/dump_options.h"
+#include "dump/dump_format.h"
+
+struct dump_options;
 #include "dump/dump_status.h"
 #include "dump/period_buckets.h"
 #include "dump/store_selection.h"

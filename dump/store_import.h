@@ -14,7 +14,7 @@
 #define VLM_DUMP_STORE_IMPORT_H
 
 #include "dump/csv_records.h"
-#include "dump/dump_options.h"
+struct dump_options;
 #include "dump/dump_status.h"
 
 // Imports options.import_name ("-": the standard input) into the store of

@@ -1,4 +1,5 @@
 #include "dump/store_listing.h"
+#include "dump/dump_options.h"
 
 #include <QCoreApplication>
 #include <cerrno>

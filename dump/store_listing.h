@@ -2,7 +2,7 @@
 #ifndef VLM_DUMP_STORE_LISTING_H
 #define VLM_DUMP_STORE_LISTING_H
 
-#include "dump/dump_options.h"
+#include "dump/dump_format.h"
 #include "dump/dump_status.h"
 
 // Writes, in format, the metric, user, count, whole records, index entries,

@@ -1,4 +1,5 @@
 #include "dump/store_selection.h"
+#include "dump/dump_options.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dump/dump_options.h"
+struct dump_options;
 #include "dump/dump_status.h"
 
 // The files of one store.

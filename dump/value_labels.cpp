@@ -1,4 +1,5 @@
 #include "dump/value_labels.h"
+#include "dump/dump_options.h"
 
 #include <QCoreApplication>
 #include <cerrno>
