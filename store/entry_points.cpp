@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "report/printer_seam.h"
+#include "store/add_outcome.h"
 #include "store/vlm_store.h"
 
 namespace {
@@ -26,6 +27,7 @@ int32_t *collect_values(int count, va_list args)
 int add_collected(const char *metric, bool by_name, const char *file_name, uint32_t key, int32_t time, int count,
                   va_list args)
 {
+    vlm_note_measure_stored(false);
     int32_t *values = collect_values(count, args);
     if (values == nullptr)
         return 1;
@@ -40,6 +42,7 @@ int add_collected(const char *metric, bool by_name, const char *file_name, uint3
 int vlm_add_file_array(const char *metric, const char *file_name, int32_t time, int count,
                        const int32_t *values)
 {
+    vlm_note_measure_stored(false);
     uint32_t key = 0;
     if (file_name != nullptr && vlm_file_key(file_name, &key) != 0)
         return 1;

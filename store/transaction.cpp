@@ -4,6 +4,7 @@
 #include <new>
 
 #include "report/printer_seam.h"
+#include "store/add_outcome.h"
 #include "store/directory_links.h"
 #include "store/store_writer.h"
 #include "store/names_catalogue.h"
@@ -13,6 +14,7 @@
 #include "store/store_names.h"
 #include "store/store_paths.h"
 #include "store/vlm_store.h"
+#include "store/add_outcome.h"
 
 namespace {
 
@@ -87,6 +89,11 @@ int vlm_store_measure(const char *metric, uint32_t key, int32_t time, int count,
 bool vlm_last_measure_stored()
 {
     return last_stored;
+}
+
+void vlm_note_measure_stored(bool stored)
+{
+    last_stored = stored;
 }
 
 int vlm_store_named_measure(const char *metric, uint32_t key, const char *file_name, int32_t time, int count,

@@ -138,6 +138,24 @@ TEST_F(StoreUnit, CountLimitsAndVariadicEntryPoints)
     EXPECT_EQ(read_file_bytes(file("v.unit.3.idx")), le_words({0x10, 0, 0x56505294, 32}));
 }
 
+// An add that fails before its transaction (no key for a name that long, a
+// negative count) never answers with the previous add's stored measure.
+TEST_F(StoreUnit, LastMeasureStoredIsThisAddsOwn)
+{
+    const int32_t values[1] = {5};
+    const std::string too_long(40000, 'a');
+    stderr_capture capture;
+    ASSERT_EQ(vlm_add_file_array("m", "a.c", 1, 1, values), 0);
+    EXPECT_TRUE(vlm_last_measure_stored());
+    EXPECT_EQ(vlm_add_file_array("m", too_long.c_str(), 2, 1, values), 1);
+    EXPECT_FALSE(vlm_last_measure_stored());
+    ASSERT_EQ(vlm_add_values("m", 0, 3, 1, 7), 0);
+    EXPECT_TRUE(vlm_last_measure_stored());
+    EXPECT_EQ(vlm_add_values("m", 0, 4, -1), 1);
+    EXPECT_FALSE(vlm_last_measure_stored());
+    EXPECT_EQ(capture.finish(), store_error("Unable to allocate memory") + store_error("Unable to allocate memory"));
+}
+
 TEST_F(StoreUnit, UserOverrideTakesPrecedenceUntilCleared)
 {
     vlm_set_user("bob");
