@@ -25,6 +25,20 @@ struct vlm_index_entry {
 // it were visited). fd stays open and owned by the caller.
 int vlm_for_each_index_entry(int fd, bool (*visit)(void *context, const vlm_index_entry &entry), void *context);
 
+// Calls the callable behind context for entry: one that returns nothing
+// walks on, one that returns a bool says whether to.
+template <class Visit>
+bool vlm_call_entry_visit(void *context, const vlm_index_entry &entry)
+{
+    Visit &f = *static_cast<Visit *>(context);
+    if constexpr (std::is_void_v<decltype(f(entry))>) {
+        f(entry);
+        return true;
+    } else {
+        return f(entry);
+    }
+}
+
 // The same with any callable taking a const vlm_index_entry & and returning
 // bool (false: stop) or nothing (never stops).
 template <class Visit>
@@ -33,15 +47,7 @@ int vlm_for_each_index_entry(int fd, Visit &&visit)
     using visit_type = std::remove_reference_t<Visit>;
     return vlm_for_each_index_entry(
         fd,
-        [](void *context, const vlm_index_entry &entry) -> bool {
-            visit_type &f = *static_cast<visit_type *>(context);
-            if constexpr (std::is_void_v<decltype(f(entry))>) {
-                f(entry);
-                return true;
-            } else {
-                return f(entry);
-            }
-        },
+        vlm_call_entry_visit<visit_type>,
         const_cast<void *>(static_cast<const void *>(&visit)));
 }
 
@@ -61,15 +67,7 @@ int vlm_for_each_index_entry_of(const char *index_name, int open_flags, Visit &&
     using visit_type = std::remove_reference_t<Visit>;
     return vlm_for_each_index_entry_of(
         index_name, open_flags,
-        [](void *context, const vlm_index_entry &entry) -> bool {
-            visit_type &f = *static_cast<visit_type *>(context);
-            if constexpr (std::is_void_v<decltype(f(entry))>) {
-                f(entry);
-                return true;
-            } else {
-                return f(entry);
-            }
-        },
+        vlm_call_entry_visit<visit_type>,
         const_cast<void *>(static_cast<const void *>(&visit)), opened);
 }
 
