@@ -2,7 +2,8 @@
 // directory: the file key, the update of a store whose index holds 1 to
 // 1,000,000 keys (the index scan is the part that grows with the keys) beside
 // the bare read of such an index and a scan with one read per entry, the
-// running totals, the append of a record and the whole transaction.
+// running totals, the append of a record and the whole transaction; the
+// lookup of a key in the key table beside an index of 100 to 1,000,000 keys.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "store/key_table_file.h"
 #include "store/store_writer.h"
 #include "store/store_format.h"
 #include "store/vlm_store.h"
@@ -220,6 +222,59 @@ void BM_AppendRecord(benchmark::State &state)
     benchmark::DoNotOptimize(offset);
 }
 BENCHMARK(BM_AppendRecord)->Unit(benchmark::kMicrosecond);
+
+// Distinct keys for the key table: an odd multiplier keeps them apart.
+uint32_t table_key(uint64_t i)
+{
+    return static_cast<uint32_t>(i * 0x9E3779B1u);
+}
+
+// A lookup in the key table of an index of range(0) keys, the table built
+// before the timing starts: one read of the header and one of a group of
+// slots per lookup, whatever the keys. The keys looked up are spread over
+// the whole index.
+void BM_KeyTableLookup(benchmark::State &state)
+{
+    const uint64_t keys = static_cast<uint64_t>(state.range(0));
+    const std::string base = work_dir + "/keys" + std::to_string(keys) + "." + user + ".1";
+    const std::string index_name = base + ".idx", keys_name = base + ".keys", db_name = base + ".vlm";
+    const int index_fd = open(index_name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int db_fd = open(db_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    bool ok = index_fd >= 0 && db_fd >= 0;
+    std::string bytes(VLM_INDEX_SCAN_BLOCK, '\0');
+    for (uint64_t i = 0; ok && i < keys; i += VLM_INDEX_SCAN_BLOCK / VLM_INDEX_ENTRY_SIZE) {
+        size_t length = 0;
+        for (uint64_t j = i; j < keys && length < bytes.size(); ++j, length += VLM_INDEX_ENTRY_SIZE) {
+            vlm_put_le32(reinterpret_cast<unsigned char *>(&bytes[length]), table_key(j));
+            vlm_put_le32(reinterpret_cast<unsigned char *>(&bytes[length + 4]), static_cast<uint32_t>(16 * j));
+        }
+        ok = write(index_fd, bytes.data(), length) == static_cast<ssize_t>(length);
+    }
+    vlm_keys_table table;
+    if (!ok || vlm_keys_rebuild(keys_name.c_str(), index_fd, nullptr, db_name.c_str(), &table) != 0) {
+        state.SkipWithError("cannot write the index or its key table");
+    } else {
+        uint64_t i = 0;
+        for (auto _ : state) {
+            i = (i + 7919) % keys;  // a prime step: every key in turn, far apart
+            vlm_keys_match match;
+            if (vlm_keys_lookup(&table, table_key(i), 0, &match) != 0 || !match.found || match.entry != i) {
+                state.SkipWithError("lookup failed");
+                break;
+            }
+            benchmark::DoNotOptimize(match);
+        }
+    }
+    vlm_keys_close(&table);
+    if (index_fd >= 0)
+        close(index_fd);
+    if (db_fd >= 0)
+        close(db_fd);
+    unlink(index_name.c_str());
+    unlink(keys_name.c_str());
+    unlink(db_name.c_str());
+}
+BENCHMARK(BM_KeyTableLookup)->Arg(100)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // Removes the temporary directory and every store in it.
 void remove_work_dir()

@@ -17,6 +17,9 @@ inline constexpr char VLM_NAMES_ENDING[] = ".names";
 // The optional value labels that vlm_dump --set-labels writes; not a part
 // that makes a store either.
 inline constexpr char VLM_LABELS_ENDING[] = ".labels";
+// The optional key table (key_table_format.h), a cache of the index that can
+// always be rebuilt; not a part that makes a store either.
+inline constexpr char VLM_KEYS_ENDING[] = ".keys";
 // How the names of a run's temporaries begin (six characters of mkostemp's
 // follow); the store listing does not show them.
 inline constexpr char VLM_REPLACEMENT_PREFIX[] = ".vlm-";

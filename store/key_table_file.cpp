@@ -1,0 +1,632 @@
+#include "store/key_table_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "store/index_entries.h"
+#include "store/key_table.h"
+#include "store/names_catalogue.h"
+#include "store/store_io.h"
+
+namespace {
+
+// Slots read or written at once by the passes over a whole table.
+const size_t BLOCK_SLOTS = 4096;
+
+// Reads length bytes at position; a file that ends before is damaged. 0 or
+// an error number.
+int read_exact(int fd, void *bytes, size_t length, uint64_t position)
+{
+    unsigned char *p = static_cast<unsigned char *>(bytes);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = pread(fd, p + done, length - done, static_cast<off_t>(position + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EBADMSG;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// Writes length bytes at position whole. 0 or an error number.
+int write_exact(int fd, const void *bytes, size_t length, uint64_t position)
+{
+    const unsigned char *p = static_cast<const unsigned char *>(bytes);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = pwrite(fd, p + done, length - done, static_cast<off_t>(position + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int fail(int error_number)
+{
+    errno = error_number;
+    return 1;
+}
+
+// The length of the index's whole entries.
+uint64_t whole_entries_length(const struct stat &index)
+{
+    const uint64_t size = index.st_size < 0 ? 0 : static_cast<uint64_t>(index.st_size);
+    return size - size % VLM_INDEX_ENTRY_SIZE;
+}
+
+// Reads and decodes the header of the open table into table->header; a
+// header whose slot count changed since the open is damage. 0 or an error
+// number.
+int reread_header(vlm_keys_table *table)
+{
+    unsigned char bytes[VLM_KEYS_HEADER_SIZE];
+    if (const int error_number = read_exact(table->fd, bytes, sizeof bytes, 0))
+        return error_number;
+    vlm_keys_header header;
+    if (!vlm_decode_keys_header(bytes, &header) || header.slot_count != table->header.slot_count)
+        return EBADMSG;
+    table->header = header;
+    return 0;
+}
+
+int write_header(vlm_keys_table *table)
+{
+    unsigned char bytes[VLM_KEYS_HEADER_SIZE];
+    vlm_encode_keys_header(table->header, bytes);
+    return write_exact(table->fd, bytes, sizeof bytes, 0);
+}
+
+// What the probe of one key found.
+struct probe_result {
+    uint32_t empty = 0;          // the empty slot that ended the probe
+    size_t names = 0;            // slots of the key
+    uint32_t entry = 0;          // their entry number + 1
+    bool has_fingerprint = false;  // one of them holds the fingerprint looked for
+    bool has_unknown = false;    // one of them holds an unknown name
+    uint32_t unknown_slot = 0;   // the first such
+    uint64_t listed[VLM_KEYS_LISTED_NAMES] = {};
+};
+
+// Takes slot (at number) into result when it is one of key's. false when
+// the key's slots disagree on its entry (damage).
+bool take_slot(probe_result *result, const vlm_keys_slot &slot, uint32_t number, uint32_t key,
+               uint64_t fingerprint)
+{
+    if (slot.key != key)
+        return true;
+    if (result->names > 0 && slot.entry != result->entry)
+        return false;
+    result->entry = slot.entry;
+    if (result->names < VLM_KEYS_LISTED_NAMES)
+        result->listed[result->names] = slot.fingerprint;
+    ++result->names;
+    if (fingerprint != 0 && slot.fingerprint == fingerprint)
+        result->has_fingerprint = true;
+    if (slot.fingerprint == 0 && !result->has_unknown) {
+        result->has_unknown = true;
+        result->unknown_slot = number;
+    }
+    return true;
+}
+
+// Walks key's slots in the file from its home slot to the first empty slot,
+// VLM_KEYS_PROBE_SLOTS at a time. 0 or an error number (EBADMSG for a slot
+// whose check fails, slots that disagree, or a table without an empty slot).
+int probe_file(const vlm_keys_table *table, uint32_t key, uint64_t fingerprint, probe_result *result)
+{
+    *result = probe_result();
+    const uint32_t count = table->header.slot_count;
+    uint32_t number = vlm_keys_home_slot(key, count);
+    unsigned char bytes[VLM_KEYS_PROBE_SLOTS * VLM_KEYS_SLOT_SIZE];
+    for (uint64_t seen = 0; seen < count;) {
+        // A group stops at the end of the table; the next starts at slot 0.
+        const uint32_t group = static_cast<uint32_t>(
+            count - number < VLM_KEYS_PROBE_SLOTS ? count - number : uint32_t(VLM_KEYS_PROBE_SLOTS));
+        if (const int error_number =
+                read_exact(table->fd, bytes, group * VLM_KEYS_SLOT_SIZE, vlm_keys_slot_position(number)))
+            return error_number;
+        for (uint32_t i = 0; i < group; ++i, ++seen) {
+            vlm_keys_slot slot;
+            if (!vlm_decode_keys_slot(bytes + i * VLM_KEYS_SLOT_SIZE, number + i, &slot))
+                return EBADMSG;
+            if (slot.entry == 0) {
+                result->empty = number + i;
+                return 0;
+            }
+            if (!take_slot(result, slot, number + i, key, fingerprint))
+                return EBADMSG;
+        }
+        number = (number + group) & (count - 1);
+    }
+    return EBADMSG;
+}
+
+// A table held in memory while it is written afresh: slots decoded, the
+// same probing as in the file.
+struct memory_table {
+    vlm_keys_slot *slots = nullptr;
+    uint32_t count = 0;
+    uint64_t used = 0;
+};
+
+void free_memory_table(memory_table *t)
+{
+    free(t->slots);
+    *t = memory_table();
+}
+
+// An empty table of count slots. 0 or ENOMEM.
+int make_memory_table(memory_table *t, uint64_t count)
+{
+    *t = memory_table();
+    t->slots = static_cast<vlm_keys_slot *>(calloc(count, sizeof(vlm_keys_slot)));
+    if (t->slots == nullptr)
+        return ENOMEM;
+    t->count = static_cast<uint32_t>(count);
+    return 0;
+}
+
+// Places slot at its probe's first empty slot; the table has room.
+void place(memory_table *t, const vlm_keys_slot &slot)
+{
+    uint32_t i = vlm_keys_home_slot(slot.key, t->count);
+    while (t->slots[i].entry != 0)
+        i = (i + 1) & (t->count - 1);
+    t->slots[i] = slot;
+    ++t->used;
+}
+
+// Doubles the slots of t. 0, or ENOMEM or EFBIG with t as it was.
+int grow_memory_table(memory_table *t)
+{
+    if (t->count >= VLM_KEYS_MAX_SLOTS)
+        return EFBIG;
+    memory_table bigger;
+    if (make_memory_table(&bigger, uint64_t(t->count) * 2) != 0)
+        return ENOMEM;
+    for (uint32_t i = 0; i < t->count; ++i)
+        if (t->slots[i].entry != 0)
+            place(&bigger, t->slots[i]);
+    free_memory_table(t);
+    *t = bigger;
+    return 0;
+}
+
+// Inserts as vlm_keys_insert does (entry is the entry number + 1), growing
+// the table when it would pass half load. 0, or EINVAL (key at another
+// entry), ENOMEM or EFBIG.
+int memory_insert(memory_table *t, uint32_t key, uint32_t entry, uint64_t fingerprint)
+{
+    probe_result found;
+    uint32_t i = vlm_keys_home_slot(key, t->count);
+    for (; t->slots[i].entry != 0; i = (i + 1) & (t->count - 1))
+        if (!take_slot(&found, t->slots[i], i, key, fingerprint))
+            return EINVAL;
+    if (found.names > 0 && found.entry != entry)
+        return EINVAL;
+    if (found.names > 0 && (fingerprint == 0 || found.has_fingerprint))
+        return 0;
+    if (found.has_unknown) {
+        t->slots[found.unknown_slot].fingerprint = fingerprint;
+        return 0;
+    }
+    if (!vlm_keys_load_fits(t->used + 1, t->count))
+        if (const int error_number = grow_memory_table(t))
+            return error_number;
+    vlm_keys_slot slot;
+    slot.key = key;
+    slot.entry = entry;
+    slot.fingerprint = fingerprint;
+    place(t, slot);
+    return 0;
+}
+
+// Writes header and the slots of t to a temporary beside keys_name with
+// model's owner, group and mode, and renames it over keys_name. 0 or an
+// error number (keys_name left as it was).
+int write_table(const char *keys_name, const char *model, vlm_keys_header header, const memory_table &t)
+{
+    header.slot_count = t.count;
+    header.used = t.used;
+    vlm_replacement replacement;
+    if (vlm_begin_replacement(keys_name, model, &replacement) != 0)
+        return errno;
+    unsigned char *block = static_cast<unsigned char *>(malloc(BLOCK_SLOTS * VLM_KEYS_SLOT_SIZE));
+    int error_number = block == nullptr ? ENOMEM : 0;
+    if (error_number == 0) {
+        unsigned char bytes[VLM_KEYS_HEADER_SIZE];
+        vlm_encode_keys_header(header, bytes);
+        error_number = vlm_write_whole(replacement.fd, bytes, sizeof bytes);
+    }
+    for (uint64_t start = 0; error_number == 0 && start < t.count; start += BLOCK_SLOTS) {
+        const uint64_t n = t.count - start < BLOCK_SLOTS ? t.count - start : BLOCK_SLOTS;
+        for (uint64_t i = 0; i < n; ++i)
+            vlm_encode_keys_slot(t.slots[start + i], start + i, block + i * VLM_KEYS_SLOT_SIZE);
+        error_number = vlm_write_whole(replacement.fd, block, n * VLM_KEYS_SLOT_SIZE);
+    }
+    free(block);
+    if (vlm_end_replacement(&replacement, keys_name, error_number == 0) != 0 && error_number == 0)
+        error_number = errno != 0 ? errno : EIO;
+    return error_number;
+}
+
+// Reads every slot of the open table into t (of the table's slot count). 0
+// or an error number (EBADMSG for a slot whose check fails).
+int read_all_slots(const vlm_keys_table *table, memory_table *t)
+{
+    if (const int error_number = make_memory_table(t, table->header.slot_count))
+        return error_number;
+    unsigned char *block = static_cast<unsigned char *>(malloc(BLOCK_SLOTS * VLM_KEYS_SLOT_SIZE));
+    int error_number = block == nullptr ? ENOMEM : 0;
+    for (uint64_t start = 0; error_number == 0 && start < t->count; start += BLOCK_SLOTS) {
+        const uint64_t n = t->count - start < BLOCK_SLOTS ? t->count - start : BLOCK_SLOTS;
+        error_number = read_exact(table->fd, block, n * VLM_KEYS_SLOT_SIZE, vlm_keys_slot_position(start));
+        for (uint64_t i = 0; error_number == 0 && i < n; ++i) {
+            if (!vlm_decode_keys_slot(block + i * VLM_KEYS_SLOT_SIZE, start + i, &t->slots[start + i]))
+                error_number = EBADMSG;
+            else if (t->slots[start + i].entry != 0)
+                ++t->used;
+        }
+    }
+    free(block);
+    if (error_number != 0)
+        free_memory_table(t);
+    return error_number;
+}
+
+// Opens keys_name for reading and writing as a store file that nobody else
+// links. A descriptor, or -1 with errno set.
+int open_table_file(const char *keys_name, struct stat *st)
+{
+    const int fd = vlm_open_regular(keys_name, O_RDWR | O_NOFOLLOW, 0666, st);
+    if (fd >= 0 && st->st_nlink != 1) {
+        close(fd);
+        errno = EMLINK;
+        return -1;
+    }
+    return fd;
+}
+
+// Writes the table afresh with twice its slots and slot added, renames it
+// over table->name and opens the new file into table. 0 or an error number.
+int grow_file(vlm_keys_table *table, const vlm_keys_slot &slot)
+{
+    memory_table t;
+    if (const int error_number = read_all_slots(table, &t))
+        return error_number;
+    int error_number = t.used == table->header.used ? grow_memory_table(&t) : EBADMSG;
+    if (error_number == 0)
+        place(&t, slot);
+    if (error_number == 0)
+        error_number = write_table(table->name, table->name, table->header, t);
+    vlm_keys_header header = table->header;
+    header.slot_count = t.count;
+    header.used = t.used;
+    free_memory_table(&t);
+    if (error_number != 0)
+        return error_number;
+    struct stat st;
+    const int fd = open_table_file(table->name, &st);
+    if (fd < 0)
+        return errno;
+    close(table->fd);
+    table->fd = fd;
+    table->header = header;
+    return 0;
+}
+
+// vlm_keys_insert on a table whose header has been read: the slot, then
+// the header. While catching up, a key already there at an earlier entry
+// keeps it (the first entry of a key wins) and the header is left to the
+// caller. 0 or an error number, table->header as before after a failure.
+int insert_slot(vlm_keys_table *table, uint32_t key, uint32_t entry, uint64_t fingerprint, bool catching_up)
+{
+    const uint64_t described = table->header.index_length / VLM_INDEX_ENTRY_SIZE;
+    if (entry > described || entry == UINT32_MAX)
+        return EINVAL;
+    probe_result found;
+    if (const int error_number = probe_file(table, key, fingerprint, &found))
+        return error_number;
+    bool new_name = true;
+    if (found.names > 0) {
+        if (found.entry != entry + 1 && !(catching_up && found.entry < entry + 1))
+            return EINVAL;
+        new_name = found.entry == entry + 1 && fingerprint != 0 && !found.has_fingerprint;
+    }
+    const vlm_keys_header before = table->header;
+    if (entry == described)
+        table->header.index_length += VLM_INDEX_ENTRY_SIZE;
+    int error_number = 0;
+    if (new_name) {
+        vlm_keys_slot slot;
+        slot.key = key;
+        slot.entry = entry + 1;
+        slot.fingerprint = fingerprint;
+        // A known name takes the place of the key's unknown one.
+        const bool adds = !found.has_unknown;
+        const uint32_t number = adds ? found.empty : found.unknown_slot;
+        if (adds && !vlm_keys_load_fits(table->header.used + 1, table->header.slot_count)) {
+            // The new file is whole, its header included.
+            error_number = grow_file(table, slot);
+            if (error_number != 0)
+                table->header = before;
+            return error_number;
+        }
+        unsigned char bytes[VLM_KEYS_SLOT_SIZE];
+        vlm_encode_keys_slot(slot, number, bytes);
+        error_number = write_exact(table->fd, bytes, sizeof bytes, vlm_keys_slot_position(number));
+        if (adds)
+            ++table->header.used;
+    }
+    const bool header_changed = table->header.used != before.used || table->header.index_length != before.index_length;
+    if (error_number == 0 && header_changed && !catching_up)
+        error_number = write_header(table);
+    if (error_number != 0)
+        table->header = before;
+    return error_number;
+}
+
+// What a rebuild gathers: the first entry of every key of the index, then
+// the table being written.
+struct rebuild_state {
+    vlm_key_table first_entry;  // key -> entry number
+    uint64_t entries = 0;
+    memory_table table;
+    int error_number = 0;
+    char *name = nullptr;  // a catalogue line's name, unescaped
+    size_t name_capacity = 0;
+};
+
+bool take_catalogue_line(void *context, const char *text, size_t length)
+{
+    rebuild_state *s = static_cast<rebuild_state *>(context);
+    void *grown = s->name;
+    if (vlm_reserve(&grown, &s->name_capacity, length + 1, 1) != 0) {
+        s->error_number = ENOMEM;
+        return false;
+    }
+    s->name = static_cast<char *>(grown);
+    uint32_t key = 0;
+    if (!vlm_names_parse_line(text, length, &key, s->name))
+        return true;  // not a line of a name: skipped, as every reader does
+    const uint32_t *entry = vlm_key_table_find(&s->first_entry, key);
+    if (entry == nullptr)
+        return true;  // a name whose key has no entry
+    s->error_number = memory_insert(&s->table, key, *entry + 1, vlm_name_fingerprint(s->name, strlen(s->name)));
+    return s->error_number == 0;
+}
+
+}  // namespace
+
+int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table)
+{
+    *table = vlm_keys_table();
+    struct stat st;
+    const int fd = open_table_file(keys_name, &st);
+    if (fd < 0)
+        return 1;
+    unsigned char bytes[VLM_KEYS_HEADER_SIZE];
+    int error_number = read_exact(fd, bytes, sizeof bytes, 0);
+    vlm_keys_header header;
+    struct stat index;
+    if (error_number == 0 && (!vlm_decode_keys_header(bytes, &header) || st.st_size < 0 ||
+                              static_cast<uint64_t>(st.st_size) != vlm_keys_file_size(header.slot_count)))
+        error_number = EBADMSG;
+    if (error_number == 0 && fstat(index_fd, &index) != 0)
+        error_number = errno;
+    if (error_number == 0 &&
+        (header.index_device != static_cast<uint64_t>(index.st_dev) ||
+         header.index_inode != static_cast<uint64_t>(index.st_ino) ||
+         header.index_length > whole_entries_length(index)))
+        error_number = ESTALE;
+    if (error_number != 0) {
+        close(fd);
+        return fail(error_number);
+    }
+    table->fd = fd;
+    table->name = keys_name;
+    table->header = header;
+    return 0;
+}
+
+void vlm_keys_close(vlm_keys_table *table)
+{
+    if (table->fd >= 0)
+        close(table->fd);
+    *table = vlm_keys_table();
+}
+
+int vlm_keys_lookup(vlm_keys_table *table, uint32_t key, uint64_t fingerprint, vlm_keys_match *match)
+{
+    *match = vlm_keys_match();
+    if (const int error_number = reread_header(table))
+        return fail(error_number);
+    probe_result found;
+    if (const int error_number = probe_file(table, key, fingerprint, &found))
+        return fail(error_number);
+    match->found = found.names > 0;
+    match->entry = found.names > 0 ? found.entry - 1 : 0;
+    match->names = found.names;
+    memcpy(match->fingerprints, found.listed, sizeof match->fingerprints);
+    match->has_name = found.has_fingerprint;
+    return 0;
+}
+
+int vlm_keys_insert(vlm_keys_table *table, uint32_t key, uint32_t entry, uint64_t fingerprint)
+{
+    if (const int error_number = reread_header(table))
+        return fail(error_number);
+    if (const int error_number = insert_slot(table, key, entry, fingerprint, false))
+        return fail(error_number);
+    return 0;
+}
+
+int vlm_keys_catch_up(vlm_keys_table *table, int index_fd)
+{
+    if (const int error_number = reread_header(table))
+        return fail(error_number);
+    struct stat index;
+    if (fstat(index_fd, &index) != 0)
+        return 1;
+    const uint64_t end = whole_entries_length(index);
+    if (end <= table->header.index_length)
+        return 0;
+    unsigned char *block = static_cast<unsigned char *>(malloc(VLM_INDEX_SCAN_BLOCK));
+    int error_number = block == nullptr ? ENOMEM : 0;
+    // Each entry extends the described length by one as it is inserted;
+    // the header is written once, at the end.
+    while (error_number == 0 && table->header.index_length < end) {
+        const uint64_t start = table->header.index_length;
+        const size_t n = static_cast<size_t>(end - start < VLM_INDEX_SCAN_BLOCK ? end - start : VLM_INDEX_SCAN_BLOCK);
+        error_number = read_exact(index_fd, block, n, start);
+        for (size_t at = 0; error_number == 0 && at < n; at += VLM_INDEX_ENTRY_SIZE) {
+            const uint32_t entry = static_cast<uint32_t>((start + at) / VLM_INDEX_ENTRY_SIZE);
+            error_number = insert_slot(table, vlm_get_le32(block + at), entry, 0, true);
+        }
+    }
+    free(block);
+    if (error_number == 0)
+        error_number = write_header(table);
+    return error_number == 0 ? 0 : fail(error_number);
+}
+
+int vlm_keys_rebuild(const char *keys_name, int index_fd, const char *catalogue_name, const char *model_name,
+                     vlm_keys_table *table)
+{
+    if (table != nullptr)
+        vlm_keys_close(table);
+    rebuild_state s;
+    struct stat index;
+    if (fstat(index_fd, &index) != 0)
+        return 1;
+    // Every key at its first entry, as the add's scan finds it.
+    bool out_of_memory = false;
+    if (vlm_for_each_index_entry(index_fd, [&](const vlm_index_entry &e) {
+            uint32_t *slot = nullptr;
+            bool added = false;
+            if (vlm_key_table_insert(&s.first_entry, e.key, static_cast<uint32_t>(s.entries), &slot, &added) != 0) {
+                out_of_memory = true;
+                return false;
+            }
+            ++s.entries;
+            return true;
+        }) != 0)
+        s.error_number = errno;
+    else if (out_of_memory)
+        s.error_number = ENOMEM;
+    if (s.error_number == 0)
+        s.error_number = make_memory_table(&s.table, VLM_KEYS_MIN_SLOTS);
+
+    // A slot per distinct name of each key, from the catalogue.
+    if (s.error_number == 0 && catalogue_name != nullptr) {
+        const int fd = vlm_open_regular(catalogue_name, O_RDONLY | O_NOFOLLOW);
+        if (fd < 0 && errno != ENOENT)
+            s.error_number = errno;
+        if (fd >= 0) {
+            const vlm_names_read_status status = vlm_names_for_each_line(fd, false, take_catalogue_line, &s);
+            if (status == VLM_NAMES_READ_FAILED && s.error_number == 0)
+                s.error_number = errno;
+            else if (status == VLM_NAMES_READ_NO_MEMORY && s.error_number == 0)
+                s.error_number = ENOMEM;
+            close(fd);
+        }
+    }
+    // A slot with an unknown name for each key the catalogue does not name.
+    for (size_t i = 0; s.error_number == 0 && i < s.first_entry.capacity; ++i)
+        if (s.first_entry.used[i])
+            s.error_number = memory_insert(&s.table, s.first_entry.keys[i], s.first_entry.values[i] + 1, 0);
+
+    if (s.error_number == 0) {
+        vlm_keys_header header;
+        header.index_device = static_cast<uint64_t>(index.st_dev);
+        header.index_inode = static_cast<uint64_t>(index.st_ino);
+        header.index_length = s.entries * VLM_INDEX_ENTRY_SIZE;
+        s.error_number = write_table(keys_name, model_name, header, s.table);
+    }
+    free_memory_table(&s.table);
+    vlm_key_table_free(&s.first_entry);
+    free(s.name);
+    if (s.error_number == 0 && table != nullptr && vlm_keys_open(keys_name, index_fd, table) != 0)
+        s.error_number = errno;
+    return s.error_number == 0 ? 0 : fail(s.error_number);
+}
+
+int vlm_keys_check(vlm_keys_table *table, int index_fd)
+{
+    if (const int error_number = reread_header(table))
+        return fail(error_number);
+    memory_table t;
+    if (const int error_number = read_all_slots(table, &t))
+        return fail(error_number);
+    const uint64_t entries = table->header.index_length / VLM_INDEX_ENTRY_SIZE;
+    int error_number = t.used == table->header.used ? 0 : EBADMSG;
+
+    // The keys of the described entries, in entry order.
+    uint32_t *keys = static_cast<uint32_t *>(malloc((entries == 0 ? 1 : entries) * sizeof(uint32_t)));
+    if (error_number == 0 && keys == nullptr)
+        error_number = ENOMEM;
+    unsigned char *block = static_cast<unsigned char *>(malloc(VLM_INDEX_SCAN_BLOCK));
+    if (error_number == 0 && block == nullptr)
+        error_number = ENOMEM;
+    for (uint64_t start = 0; error_number == 0 && start < entries * VLM_INDEX_ENTRY_SIZE;
+         start += VLM_INDEX_SCAN_BLOCK) {
+        const uint64_t left = entries * VLM_INDEX_ENTRY_SIZE - start;
+        const size_t n = static_cast<size_t>(left < VLM_INDEX_SCAN_BLOCK ? left : VLM_INDEX_SCAN_BLOCK);
+        error_number = read_exact(index_fd, block, n, start);
+        for (size_t at = 0; error_number == 0 && at < n; at += VLM_INDEX_ENTRY_SIZE)
+            keys[(start + at) / VLM_INDEX_ENTRY_SIZE] = vlm_get_le32(block + at);
+    }
+    free(block);
+
+    // Every slot: its entry holds its key, and its probe reaches it.
+    const uint32_t mask = t.count - 1;
+    for (uint32_t i = 0; error_number == 0 && i < t.count; ++i) {
+        const vlm_keys_slot &slot = t.slots[i];
+        if (slot.entry == 0)
+            continue;
+        if (slot.entry > entries || keys[slot.entry - 1] != slot.key) {
+            error_number = EBADMSG;
+            break;
+        }
+        for (uint32_t j = vlm_keys_home_slot(slot.key, t.count); j != i; j = (j + 1) & mask)
+            if (t.slots[j].entry == 0) {
+                error_number = EBADMSG;
+                break;
+            }
+    }
+    // Every key of the index at its first entry: a probe of the key finds
+    // slots, all at that entry.
+    vlm_key_table first;
+    for (uint64_t n = 0; error_number == 0 && n < entries; ++n) {
+        uint32_t *slot = nullptr;
+        bool added = false;
+        if (vlm_key_table_insert(&first, keys[n], static_cast<uint32_t>(n), &slot, &added) != 0) {
+            error_number = ENOMEM;
+            break;
+        }
+        if (!added)
+            continue;
+        probe_result found;
+        uint32_t j = vlm_keys_home_slot(keys[n], t.count);
+        for (; t.slots[j].entry != 0; j = (j + 1) & mask)
+            if (!take_slot(&found, t.slots[j], j, keys[n], 0))
+                error_number = EBADMSG;
+        if (found.names == 0 || found.entry != n + 1)
+            error_number = EBADMSG;
+    }
+    vlm_key_table_free(&first);
+    free(keys);
+    free_memory_table(&t);
+    return error_number == 0 ? 0 : fail(error_number);
+}

@@ -1,0 +1,98 @@
+// The key table file beside a store's index (layout in key_table_format.h):
+// opening and validating it, looking a key up, bringing it up to an index
+// that grew without it, inserting a key's entry and names, writing it afresh
+// from the index and the names catalogue, and checking it against the index.
+//
+// Every call here runs only while the caller holds the store's lock
+// (store_lock.h): nothing here locks, and a table written by two runs at
+// once would be damaged. Descriptors and names are the caller's. Nothing
+// here reports: each call returns 0 or 1 with errno set, and the caller
+// chooses the message. A table that fails any check gives EBADMSG, one that
+// describes another index (or more of it than there is) ESTALE: the caller
+// then rebuilds it (vlm_keys_rebuild), never trusts it.
+#ifndef VLM_STORE_KEY_TABLE_FILE_H
+#define VLM_STORE_KEY_TABLE_FILE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "store/key_table_format.h"
+
+// An open key table. vlm_keys_table() holds nothing.
+struct vlm_keys_table {
+    int fd = -1;                 // the table file, open for reading and writing; owned
+    const char *name = nullptr;  // its name, borrowed: must outlive the table (growth renames over it)
+    vlm_keys_header header;      // as last read or written
+};
+
+// Fingerprints listed by a lookup; a key holds more names only after many
+// names collided on its 32-bit key.
+enum : size_t { VLM_KEYS_LISTED_NAMES = 8 };
+
+// What a lookup found for a key.
+struct vlm_keys_match {
+    bool found = false;   // the key has an entry in the index
+    uint32_t entry = 0;   // its entry number (byte position / 8), when found
+    size_t names = 0;     // its slots: one per name, an unknown name (0) counted too
+    uint64_t fingerprints[VLM_KEYS_LISTED_NAMES] = {};  // the first min(names, 8) of them, in probe order
+    bool has_name = false;  // the fingerprint asked for is one of all its slots (never for 0)
+};
+
+// Opens the table file keys_name (no symbolic link, a regular file with one
+// link) and validates it for the index open as index_fd: magic, version,
+// header check, slot count, file size, the index's device and inode, and a
+// described length no longer than the index. 0 with *table open (the index
+// may still hold entries past the described length: vlm_keys_catch_up); 1
+// with errno (ENOENT missing, EBADMSG damaged, ESTALE another index, EMLINK
+// linked, or open's or read's) and *table closed. keys_name is kept in
+// *table, not copied.
+int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table);
+
+// Closes the table's descriptor and leaves it holding nothing.
+void vlm_keys_close(vlm_keys_table *table);
+
+// Looks key up: one read of the header and one read of VLM_KEYS_PROBE_SLOTS
+// slots per group probed. fingerprint (0: none) is looked for among all the
+// key's slots. 0 with *match filled (found false for a key not in the
+// table); 1 with errno (EBADMSG for a slot or header whose check fails).
+int vlm_keys_lookup(vlm_keys_table *table, uint32_t key, uint64_t fingerprint, vlm_keys_match *match);
+
+// Records that key has its entry at entry number entry, under the name of
+// fingerprint (0: not known). Nothing is written for a key+fingerprint
+// already there, or a 0 fingerprint of a key already there; a known
+// fingerprint takes the place of the key's unknown one. entry is one the
+// table describes, or the one right after (the entry just appended to the
+// index: the described length then grows by one entry). Slots are written
+// first, the header last; a table that would pass half load is written
+// afresh with twice the slots and renamed over table->name. 0, or 1 with
+// errno (EINVAL for an entry past the next one or a key the table holds at
+// another entry: nothing written; EBADMSG, EFBIG, ENOMEM, or a write's).
+int vlm_keys_insert(vlm_keys_table *table, uint32_t key, uint32_t entry, uint64_t fingerprint);
+
+// Brings the table up to the whole entries of the index open as index_fd
+// that it does not describe yet (appended by a writer that does not keep
+// the table): each key new to the table gets a slot with an unknown name,
+// and the described length becomes the index's. 0, or 1 with errno as
+// vlm_keys_insert, or a read's.
+int vlm_keys_catch_up(vlm_keys_table *table, int index_fd);
+
+// Writes the table of the index open as index_fd afresh: every key of its
+// whole entries at its first entry, with one slot for each distinct name of
+// the key in the names catalogue catalogue_name (null or missing: none) and
+// a slot with an unknown name for a key without a catalogue line. Written to
+// a temporary beside keys_name with the owner, group and mode of model_name
+// (the database; a killed rebuild's temporary is a leftover that
+// vlm_remove_leftovers removes), then renamed over keys_name. With table
+// not null the new table is opened into it (closed first). 0, or 1 with
+// errno (ENOMEM, EFBIG, a read's or a write's) and keys_name as it was.
+int vlm_keys_rebuild(const char *keys_name, int index_fd, const char *catalogue_name, const char *model_name,
+                     vlm_keys_table *table);
+
+// Checks the whole table against the described part of the index open as
+// index_fd: every slot's check, the used count, every key at the first
+// entry of its key in the index and reachable from its home slot, every
+// slot's entry holding the slot's key. 0 when all agree; 1 with errno
+// (EBADMSG for any disagreement, ENOMEM, or a read's).
+int vlm_keys_check(vlm_keys_table *table, int index_fd);
+
+#endif
