@@ -260,6 +260,33 @@ protected:
         return n;
     }
 
+    // Writes slot, with a check that holds, as slot number n.
+    void put_slot(uint32_t n, const vlm_keys_slot &slot)
+    {
+        std::string bytes = read_file_bytes(keys_name);
+        ASSERT_LE(vlm_keys_slot_position(n + 1), bytes.size());
+        vlm_encode_keys_slot(slot, n, reinterpret_cast<unsigned char *>(&bytes[vlm_keys_slot_position(n)]));
+        write_file_bytes(keys_name, bytes);
+    }
+
+    // Writes header, with a check that holds.
+    void put_header(const vlm_keys_header &h)
+    {
+        std::string bytes = read_file_bytes(keys_name);
+        ASSERT_GE(bytes.size(), size_t(VLM_KEYS_HEADER_SIZE));
+        vlm_encode_keys_header(h, reinterpret_cast<unsigned char *>(&bytes[0]));
+        write_file_bytes(keys_name, bytes);
+    }
+
+    // The first empty slot at or after slot n, wrapping.
+    uint32_t empty_from(uint32_t n)
+    {
+        const std::vector<vlm_keys_slot> slots = file_slots();
+        while (slots.at(n).entry != 0)
+            n = (n + 1) % static_cast<uint32_t>(slots.size());
+        return n;
+    }
+
     // XORs the byte at position of the table with mask (not 0).
     void poke(uint64_t position, unsigned char mask)
     {
@@ -553,6 +580,34 @@ TEST_F(KeyTableFile, DamageIsFoundAndARebuildAnswersAsBefore)
                          for (size_t i = 0; i < VLM_KEYS_SLOT_SIZE; ++i)
                              std::swap(bytes[a + i], bytes[b + i]);
                          write_file_bytes(keys_name, bytes);
+                     },
+                     at_check, EBADMSG});
+    // A slot's bytes copied whole to the empty slot that ends its probe:
+    // its check names the other slot.
+    cases.push_back({"slot copied further on",
+                     [&] {
+                         std::string bytes = read_file_bytes(keys_name);
+                         const uint32_t to = empty_from(used_slot);
+                         bytes.replace(vlm_keys_slot_position(to), VLM_KEYS_SLOT_SIZE,
+                                       bytes.substr(vlm_keys_slot_position(used_slot), VLM_KEYS_SLOT_SIZE));
+                         write_file_bytes(keys_name, bytes);
+                     },
+                     at_lookup, EBADMSG});
+    // A second name of a key written, with checks that hold and the used
+    // count raised, where no probe of the key reaches it.
+    cases.push_back({"name out of reach",
+                     [&] {
+                         const uint32_t count = h.slot_count;
+                         const uint32_t beyond =
+                             empty_from((empty_from(vlm_keys_home_slot(keys[5], count)) + 1) % count);
+                         vlm_keys_slot slot;
+                         slot.key = keys[5];
+                         slot.entry = 6;
+                         slot.fingerprint = fingerprint("lost.c");
+                         put_slot(beyond, slot);
+                         vlm_keys_header more = h;
+                         ++more.used;
+                         put_header(more);
                      },
                      at_check, EBADMSG});
     cases.push_back({"index replaced by a rename",
