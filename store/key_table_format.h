@@ -50,8 +50,8 @@ enum : size_t {
     VLM_KEYS_MAGIC_SIZE = 8,
     VLM_KEYS_VERSION = 1,
     VLM_KEYS_MIN_SLOTS = 16,
-    // The largest slot count: a power of two that keeps the entry numbers
-    // of a 4 GiB index apart and the file below 100 GiB.
+    // The largest slot count (a 48 GiB file): room at half load for every
+    // entry of a 4 GiB index (2^29) and more names besides.
     VLM_KEYS_MAX_SLOTS = size_t(1) << 31,
 
     VLM_KEYS_MAGIC_AT = 0,

@@ -643,6 +643,11 @@ TEST_F(KeyTableFile, DamageIsFoundAndARebuildAnswersAsBefore)
             if (c.found == at_lookup) {
                 EXPECT_EQ(vlm_keys_lookup(&table, keys[5], 0, &match), 1);
                 EXPECT_EQ(errno, c.error_number);
+                // An insert whose probe meets the damage writes nothing.
+                const std::string damaged = read_file_bytes(keys_name);
+                EXPECT_EQ(vlm_keys_insert(&table, keys[5], 5, fingerprint("more.c")), 1);
+                EXPECT_EQ(errno, c.error_number);
+                EXPECT_EQ(read_file_bytes(keys_name), damaged);
             }
             EXPECT_EQ(vlm_keys_check(&table, index_fd), 1);
             EXPECT_EQ(errno, c.error_number);
