@@ -1,6 +1,7 @@
 #include "store/key_table_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -377,6 +378,31 @@ int insert_slot(vlm_keys_table *table, uint32_t key, uint32_t entry, uint64_t fi
     return error_number;
 }
 
+// The length of the catalogue open as fd up to the end of its last whole
+// line (0 when it has none), read backwards from its end a block at a time.
+// 0 or an error number.
+int whole_lines_length(int fd, uint64_t *length)
+{
+    *length = 0;
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return errno;
+    unsigned char block[512];
+    for (uint64_t end = st.st_size < 0 ? 0 : static_cast<uint64_t>(st.st_size); end > 0;) {
+        const size_t n = end < sizeof block ? static_cast<size_t>(end) : sizeof block;
+        if (const int error_number = read_exact(fd, block, n, end - n))
+            return error_number;
+        for (size_t i = n; i > 0; --i) {
+            if (block[i - 1] == '\n') {
+                *length = end - n + i;
+                return 0;
+            }
+        }
+        end -= n;
+    }
+    return 0;
+}
+
 // What a rebuild gathers: the first entry of every key of the index, then
 // the table being written.
 struct rebuild_state {
@@ -386,6 +412,7 @@ struct rebuild_state {
     int error_number = 0;
     char *name = nullptr;  // a catalogue line's name, unescaped
     size_t name_capacity = 0;
+    uint64_t names_length = 0;  // the catalogue's bytes up to the end of its last whole line
 };
 
 bool take_catalogue_line(void *context, const char *text, size_t length)
@@ -501,6 +528,60 @@ int vlm_keys_catch_up(vlm_keys_table *table, int index_fd)
     return error_number == 0 ? 0 : fail(error_number);
 }
 
+int vlm_keys_catch_up_names(vlm_keys_table *table, const char *catalogue_name)
+{
+    if (const int error_number = reread_header(table))
+        return fail(error_number);
+    const uint64_t start = table->header.names_length;
+    const int fd = vlm_open_regular(catalogue_name, O_RDONLY | O_NOFOLLOW);
+    if (fd < 0)
+        return errno == ENOENT && start == 0 ? 0 : fail(errno == ENOENT ? ESTALE : errno);
+    uint64_t end = 0;
+    int error_number = whole_lines_length(fd, &end);
+    // The table's lines must still be there, ending where it says they end.
+    unsigned char last = '\n';
+    if (error_number == 0 && end < start)
+        error_number = ESTALE;
+    if (error_number == 0 && start > 0 && end > start) {
+        error_number = read_exact(fd, &last, 1, start - 1);
+        if (error_number == 0 && last != '\n')
+            error_number = ESTALE;
+    }
+    char *lines = nullptr;
+    char *name = nullptr;
+    if (error_number == 0 && end > start) {
+        const uint64_t length = end - start;
+        lines = length < SIZE_MAX ? static_cast<char *>(malloc(static_cast<size_t>(length))) : nullptr;
+        name = lines != nullptr ? static_cast<char *>(malloc(static_cast<size_t>(length) + 1)) : nullptr;
+        error_number = name == nullptr ? ENOMEM : read_exact(fd, lines, static_cast<size_t>(length), start);
+        // Each line of a key the table holds gives that key a name; lines
+        // that are not a name's, and keys without an entry yet (a name
+        // written before its record), are passed over, as a rebuild does.
+        for (size_t at = 0; error_number == 0 && at < length;) {
+            const char *line = lines + at;
+            const size_t line_length =
+                static_cast<size_t>(static_cast<const char *>(memchr(line, '\n', length - at)) - line);
+            uint32_t key = 0;
+            probe_result found;
+            if (vlm_names_parse_line(line, line_length, &key, name)) {
+                error_number = probe_file(table, key, 0, &found);
+                if (error_number == 0 && found.names > 0)
+                    error_number =
+                        insert_slot(table, key, found.entry - 1, vlm_name_fingerprint(name, strlen(name)), true);
+            }
+            at += line_length + 1;
+        }
+    }
+    free(lines);
+    free(name);
+    close(fd);
+    if (error_number == 0 && end > start) {
+        table->header.names_length = end;
+        error_number = write_header(table);
+    }
+    return error_number == 0 ? 0 : fail(error_number);
+}
+
 int vlm_keys_rebuild(const char *keys_name, int index_fd, const char *catalogue_name, const char *model_name,
                      vlm_keys_table *table)
 {
@@ -539,6 +620,8 @@ int vlm_keys_rebuild(const char *keys_name, int index_fd, const char *catalogue_
                 s.error_number = errno;
             else if (status == VLM_NAMES_READ_NO_MEMORY && s.error_number == 0)
                 s.error_number = ENOMEM;
+            if (s.error_number == 0)
+                s.error_number = whole_lines_length(fd, &s.names_length);
             close(fd);
         }
     }
@@ -552,6 +635,7 @@ int vlm_keys_rebuild(const char *keys_name, int index_fd, const char *catalogue_
         header.index_device = static_cast<uint64_t>(index.st_dev);
         header.index_inode = static_cast<uint64_t>(index.st_ino);
         header.index_length = s.entries * VLM_INDEX_ENTRY_SIZE;
+        header.names_length = s.names_length;
         s.error_number = write_table(keys_name, model_name, header, s.table);
     }
     free_memory_table(&s.table);

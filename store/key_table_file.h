@@ -76,10 +76,22 @@ int vlm_keys_insert(vlm_keys_table *table, uint32_t key, uint32_t entry, uint64_
 // vlm_keys_insert, or a read's.
 int vlm_keys_catch_up(vlm_keys_table *table, int index_fd);
 
+// Brings the table up to the names catalogue catalogue_name: every whole
+// line past the names length the table records, of a key the table holds,
+// gives that key the line's name (a table put back from an older copy, or
+// lines appended by a program that does not keep the table); the names
+// length becomes the catalogue's, up to its last whole line. 0 (also for a
+// missing catalogue the table took nothing from), or 1 with errno: ESTALE
+// for a catalogue shorter than the table's names length, missing, or no
+// longer ending a line there (the caller rebuilds), ENOMEM, or as
+// vlm_keys_insert.
+int vlm_keys_catch_up_names(vlm_keys_table *table, const char *catalogue_name);
+
 // Writes the table of the index open as index_fd afresh: every key of its
 // whole entries at its first entry, with one slot for each distinct name of
 // the key in the names catalogue catalogue_name (null or missing: none) and
-// a slot with an unknown name for a key without a catalogue line. Written to
+// a slot with an unknown name for a key without a catalogue line; the names
+// length is the catalogue's up to its last whole line. Written to
 // a temporary beside keys_name with the owner, group and mode of model_name
 // (the database; a killed rebuild's temporary is a leftover that
 // vlm_remove_leftovers removes), then renamed over keys_name. With table

@@ -16,7 +16,10 @@
 //   32  index inode    64-bit   st_ino of that index (a rename over the
 //                               index gives another inode)
 //   40  index length   64-bit   bytes of whole index entries described
-//   48  reserved       8 bytes  zero
+//   48  names length   64-bit   bytes of the names catalogue whose lines
+//                               the table holds (up to the end of a whole
+//                               line): a catalogue that grew past it has
+//                               names the table has yet to take in
 //   56  header check   64-bit   vlm_keys_check_hash of the 56 bytes before
 //
 // Slots, 24 bytes each, from byte 64 on (the file is exactly
@@ -61,8 +64,8 @@ enum : size_t {
     VLM_KEYS_DEVICE_AT = VLM_KEYS_USED_AT + 8,
     VLM_KEYS_INODE_AT = VLM_KEYS_DEVICE_AT + 8,
     VLM_KEYS_INDEX_LENGTH_AT = VLM_KEYS_INODE_AT + 8,
-    VLM_KEYS_RESERVED_AT = VLM_KEYS_INDEX_LENGTH_AT + 8,
-    VLM_KEYS_HEADER_CHECK_AT = VLM_KEYS_RESERVED_AT + 8,
+    VLM_KEYS_NAMES_LENGTH_AT = VLM_KEYS_INDEX_LENGTH_AT + 8,
+    VLM_KEYS_HEADER_CHECK_AT = VLM_KEYS_NAMES_LENGTH_AT + 8,
     VLM_KEYS_HEADER_SIZE = VLM_KEYS_HEADER_CHECK_AT + 8,
 
     VLM_KEYS_SLOT_KEY_AT = 0,
@@ -90,6 +93,7 @@ struct vlm_keys_header {
     uint64_t index_device = 0;
     uint64_t index_inode = 0;
     uint64_t index_length = 0;
+    uint64_t names_length = 0;
 };
 
 // A decoded slot; entry is the entry number plus one (0: empty).
@@ -141,7 +145,7 @@ inline void vlm_encode_keys_header(const vlm_keys_header &header, unsigned char 
     vlm_put_le64(dst + VLM_KEYS_DEVICE_AT, header.index_device);
     vlm_put_le64(dst + VLM_KEYS_INODE_AT, header.index_inode);
     vlm_put_le64(dst + VLM_KEYS_INDEX_LENGTH_AT, header.index_length);
-    vlm_put_le64(dst + VLM_KEYS_RESERVED_AT, 0);
+    vlm_put_le64(dst + VLM_KEYS_NAMES_LENGTH_AT, header.names_length);
     vlm_put_le64(dst + VLM_KEYS_HEADER_CHECK_AT, vlm_keys_check_hash(dst, VLM_KEYS_HEADER_CHECK_AT));
 }
 
@@ -154,7 +158,6 @@ inline bool vlm_decode_keys_header(const unsigned char *src, vlm_keys_header *he
 {
     if (memcmp(src + VLM_KEYS_MAGIC_AT, vlm_keys_magic, VLM_KEYS_MAGIC_SIZE) != 0 ||
         vlm_get_le32(src + VLM_KEYS_VERSION_AT) != VLM_KEYS_VERSION ||
-        vlm_get_le64(src + VLM_KEYS_RESERVED_AT) != 0 ||
         vlm_get_le64(src + VLM_KEYS_HEADER_CHECK_AT) != vlm_keys_check_hash(src, VLM_KEYS_HEADER_CHECK_AT))
         return false;
     vlm_keys_header h;
@@ -163,6 +166,7 @@ inline bool vlm_decode_keys_header(const unsigned char *src, vlm_keys_header *he
     h.index_device = vlm_get_le64(src + VLM_KEYS_DEVICE_AT);
     h.index_inode = vlm_get_le64(src + VLM_KEYS_INODE_AT);
     h.index_length = vlm_get_le64(src + VLM_KEYS_INDEX_LENGTH_AT);
+    h.names_length = vlm_get_le64(src + VLM_KEYS_NAMES_LENGTH_AT);
     if (h.slot_count < VLM_KEYS_MIN_SLOTS || h.slot_count > VLM_KEYS_MAX_SLOTS ||
         (h.slot_count & (h.slot_count - 1)) != 0 || !vlm_keys_load_fits(h.used, h.slot_count) ||
         h.index_length % VLM_INDEX_ENTRY_SIZE != 0)

@@ -665,9 +665,9 @@ TEST_F(KeyTableFile, DamageIsFoundAndARebuildAnswersAsBefore)
 }
 
 // An older copy of the table put back after more adds describes a part of
-// the same index: it is caught up like a table a writer left behind (names
-// added since are unknown to it), and a rebuild answers with them again.
-TEST_F(KeyTableFile, StaleCopyIsCaughtUpAndRebuilt)
+// the same index and of the same catalogue: caught up with both, it answers
+// as the table it replaced did, names added since included.
+TEST_F(KeyTableFile, StaleCopyIsCaughtUpWithTheIndexAndTheCatalogue)
 {
     const std::vector<uint32_t> keys = make_keys(20);
     append_entries(std::vector<uint32_t>(keys.begin(), keys.begin() + 10));
@@ -681,19 +681,71 @@ TEST_F(KeyTableFile, StaleCopyIsCaughtUpAndRebuilt)
         ASSERT_EQ(vlm_keys_insert(&table, keys[i], static_cast<uint32_t>(i), fingerprint("f" + std::to_string(i))),
                   0);
     }
+    // A second name of a key the old copy knew.
+    append_catalogue(keys[3], "g3");
+    ASSERT_EQ(vlm_keys_insert(&table, keys[3], 3, fingerprint("g3")), 0);
     const auto current = answers(keys);
     write_file_bytes(keys_name, old_copy);
 
     ASSERT_EQ(reopen(), 0);
     EXPECT_EQ(header_on_disk().index_length, 80u);
     ASSERT_EQ(vlm_keys_catch_up(&table, index_fd), 0);
-    for (size_t i = 0; i < 20; ++i)
-        EXPECT_EQ(lookup(keys[i]),
-                  (answer{static_cast<long>(i), {i < 10 ? fingerprint("f" + std::to_string(i)) : 0}}))
-            << i;
+    for (size_t i = 10; i < 20; ++i)
+        EXPECT_EQ(lookup(keys[i]), (answer{static_cast<long>(i), {0}})) << i;
+    ASSERT_EQ(vlm_keys_catch_up_names(&table, names_name.c_str()), 0) << strerror(errno);
+    EXPECT_EQ(answers(keys), current);
+    EXPECT_EQ(header_on_disk().names_length, read_file_bytes(names_name).size());
     EXPECT_EQ(vlm_keys_check(&table, index_fd), 0);
     rebuild();
     EXPECT_EQ(answers(keys), current);
+}
+
+// The table takes in the catalogue's whole lines only, and refuses a
+// catalogue that no longer holds the lines it took in.
+TEST_F(KeyTableFile, CatalogueCatchUpTakesWholeLinesAndNoticesAnotherCatalogue)
+{
+    append_entries({2, 4});
+    append_catalogue(2, "two");
+    rebuild();
+    const uint64_t first = read_file_bytes(names_name).size();
+    EXPECT_EQ(header_on_disk().names_length, first);
+
+    // A line cut short is not taken in; once ended by the next append, the
+    // glued piece names nothing and the new line counts.
+    write_file_bytes(names_name, read_file_bytes(names_name) + "0x00000004\tfo");
+    ASSERT_EQ(vlm_keys_catch_up_names(&table, names_name.c_str()), 0);
+    EXPECT_EQ(header_on_disk().names_length, first);
+    EXPECT_EQ(lookup(4), (answer{1, {0}}));
+    append_catalogue(4, "four");
+    ASSERT_EQ(vlm_keys_catch_up_names(&table, names_name.c_str()), 0);
+    EXPECT_EQ(lookup(4), (answer{1, {fingerprint("four")}}));
+    EXPECT_EQ(header_on_disk().names_length, read_file_bytes(names_name).size());
+    // A line of a key without an entry yet is passed over.
+    append_catalogue(6, "six");
+    ASSERT_EQ(vlm_keys_catch_up_names(&table, names_name.c_str()), 0);
+    EXPECT_EQ(lookup(6), answer{});
+
+    const std::string whole = read_file_bytes(names_name);
+    struct catalogue_case {
+        const char *what;
+        std::string bytes;  // empty with remove: no catalogue
+        bool remove;
+    };
+    const catalogue_case cases[] = {
+        {"shorter", whole.substr(0, first), false},
+        {"missing", "", true},
+        {"another with its lines elsewhere", "0x00000002\tto\n" + whole.substr(first - 3), false},
+    };
+    for (const catalogue_case &c : cases) {
+        if (c.remove)
+            ASSERT_EQ(unlink(names_name.c_str()), 0);
+        else
+            write_file_bytes(names_name, c.bytes + "0x00000002\tdeux\n");
+        errno = 0;
+        EXPECT_EQ(vlm_keys_catch_up_names(&table, names_name.c_str()), 1) << c.what;
+        EXPECT_EQ(errno, ESTALE) << c.what;
+        write_file_bytes(names_name, whole);
+    }
 }
 
 // A rebuild takes the database's mode, and a missing catalogue is one
