@@ -248,6 +248,8 @@ QString dump_usage_text()
         "                     lock holder (alive, gone or unknown)\n"
         "  --latest           the latest record of each file key, from the index\n"
         "  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it\n"
+        "  --key-of=NAME      the file key of NAME; with a store: the other names of its\n"
+        "                     catalogue that share that key\n"
         "  --names=FILE       name the keys of the file names listed in FILE, one a line\n"
         "                     (- for the standard input), for keys that the store's\n"
         "                     catalogue <store>.names leaves unnamed; with --repair: add\n"

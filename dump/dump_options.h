@@ -6,6 +6,7 @@
 //   vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] --import=FILE.csv
 //   vlm_dump PATH.vlm|PATH.idx [what] [format] [filters] [--local]
 //   vlm_dump --list [format] [--local]
+//   vlm_dump [-metric=METRIC_ID ... | PATH.vlm|PATH.idx] --key-of=NAME
 //   vlm_dump --help | --version
 //
 // Every option may be written with one dash or two. An option with a value
@@ -38,6 +39,7 @@ enum dump_mode {
     DUMP_MODE_VERSION,  // --version
     DUMP_MODE_SET_LABELS,  // --set-labels=LABELS: store the value labels
     DUMP_MODE_IMPORT,   // --import=FILE: a new store from a CSV file of vlm_dump's own
+    DUMP_MODE_KEY_OF,   // --key-of=NAME: the key of a file name (and, with a store, who shares it)
 };
 
 // The records for a time-series engine instead of a format above.
@@ -81,6 +83,7 @@ struct dump_options {
     uint64_t top = 0;                  // --top=N, with --by=file
     dump_sort_key sort = DUMP_SORT_MAX;  // --sort=, with --by=file
     const char *import_name = nullptr;   // --import=FILE ("-": the standard input)
+    const char *key_of = nullptr;        // --key-of=NAME
 };
 
 // Reads argv[1..argc-1]. Returns true with *out filled, or false with a

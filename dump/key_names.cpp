@@ -1,6 +1,7 @@
 #include "dump/key_names.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,12 +16,16 @@
 #include "store/record_reader.h"
 #include "store/store_io.h"
 #include "store/store_names.h"
+#include "store/vlm_store.h"
 
 namespace {
 
 // At most this many names are suggested for a --file name that matches no
 // key.
 const int suggestions_shown = 10;
+
+// Between the names of a shared key shown on one line.
+const char names_separator[] = " | ";
 
 void report_no_memory()
 {
@@ -114,6 +119,37 @@ dump_status dump_load_names(const store_file_names &files, const char *list_name
     return list_name != nullptr ? read_list(list_name, names) : DUMP_OK;
 }
 
+const char *dump_shown_name(const vlm_names *names, uint32_t key, std::string *joined)
+{
+    const char *first = names != nullptr ? vlm_names_find(names, key) : nullptr;
+    const char *next = first != nullptr ? vlm_names_next(names, first) : nullptr;
+    if (next == nullptr)
+        return first;
+    *joined = first;
+    for (; next != nullptr; next = vlm_names_next(names, next)) {
+        *joined += names_separator;
+        *joined += next;
+    }
+    return joined->c_str();
+}
+
+QString dump_shared_key_mark()
+{
+    return QCoreApplication::translate("Dump", "(shared key)",
+                                       "after the names of a file key that several file names share, in the "
+                                       "per-file summary and the chart's legend");
+}
+
+std::vector<const char *> dump_other_names(const vlm_names *names, uint32_t key, const char *given_name)
+{
+    std::vector<const char *> others;
+    for (const char *name = names != nullptr ? vlm_names_find(names, key) : nullptr; name != nullptr;
+         name = vlm_names_next(names, name))
+        if (strcmp(name, given_name) != 0)
+            others.push_back(name);
+    return others;
+}
+
 QString dump_name_text(const char *name)
 {
     QByteArray bytes;
@@ -133,6 +169,19 @@ QString dump_name_text(const char *name)
 dump_status dump_check_file_known(const store_file_names &files, const char *file_name, uint32_t key,
                                   const vlm_names &names)
 {
+    const std::vector<const char *> others = dump_other_names(&names, key, file_name);
+    if (!others.empty()) {
+        QStringList shown;
+        for (const char *other : others)
+            shown.append(dump_name_text(other));
+        print_to_stream(QCoreApplication::translate("Dump",
+                                                    "Note: file %1 shares its key %2 with %3: their records cannot "
+                                                    "be told apart\n",
+                                                    "%1 is a file name, %2 a file key, %3 file names joined by |")
+                            .arg(dump_name_text(file_name), vlm_key_text(key),
+                                 shown.join(QString::fromLatin1(names_separator))),
+                        stderr);
+    }
     key_search search{key, false};
     // The index names every key of a sound store; a key missing from it is
     // looked for in the records too, since an interrupted run can leave a
@@ -195,5 +244,56 @@ dump_status dump_repair_names(const store_file_names &files, const char *list_na
         status = output_finish(standard_output, status);
     }
     vlm_names_free(&listed);
+    return status;
+}
+
+namespace {
+
+// The names of key joined as a table shows them: each escaped onto one line.
+QString joined_name_text(const vlm_names &names, uint32_t key)
+{
+    QStringList shown;
+    for (const char *name = vlm_names_find(&names, key); name != nullptr; name = vlm_names_next(&names, name))
+        shown.append(dump_name_text(name));
+    return shown.join(QString::fromLatin1(names_separator));
+}
+
+}  // namespace
+
+dump_status dump_warn_shared_keys(output_buffer *out, const store_file_names &files)
+{
+    vlm_names names;
+    const vlm_names_read_status status = vlm_names_read_catalogue(&names, dump_names_file(files).c_str());
+    if (status == VLM_NAMES_READ_NO_MEMORY) {
+        report_no_memory();
+        vlm_names_free(&names);
+        return DUMP_FAILURE;
+    }
+    for (size_t i = 0; i < names.shared_count; ++i)
+        output_local(out, QCoreApplication::translate("Dump", "Warning: file key %1 is shared by %2\n",
+                                                      "%1 is a file key, %2 file names joined by |")
+                              .arg(vlm_key_text(names.shared[i]), joined_name_text(names, names.shared[i])));
+    vlm_names_free(&names);
+    return DUMP_OK;
+}
+
+dump_status dump_show_key_of(const store_file_names *files, const char *file_name)
+{
+    uint32_t key = 0;
+    if (vlm_file_key(file_name, &key) != 0)
+        return DUMP_FAILURE;
+    vlm_names names;
+    dump_status status = files != nullptr ? dump_load_names(*files, nullptr, &names) : DUMP_OK;
+    if (status == DUMP_OK) {
+        output_buffer *const standard_output = output_open_standard();
+        output_commit(standard_output, vlm_put_key_text(key, output_reserve(standard_output, VLM_KEY_TEXT_LENGTH)));
+        output_char(standard_output, '\n');
+        for (const char *other : dump_other_names(&names, key, file_name))
+            output_local(standard_output,
+                         QCoreApplication::translate("Dump", "shared with %1\n", "%1 is a file name")
+                             .arg(dump_name_text(other)));
+        status = output_finish(standard_output, DUMP_OK);
+    }
+    vlm_names_free(&names);
     return status;
 }

@@ -7,8 +7,10 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dump/dump_status.h"
+#include "dump/output_buffer.h"
 #include "dump/store_selection.h"
 #include "store/names_catalogue.h"
 
@@ -23,12 +25,28 @@ std::string dump_names_file(const store_file_names &files);
 // DUMP_FAILURE. The caller frees names.
 dump_status dump_load_names(const store_file_names &files, const char *list_name, vlm_names *names);
 
+// The name shown for key on one line: its name, or every name of a shared
+// key (store/names_catalogue.h) in catalogue order joined with " | "
+// ("a.c | b.c"); null when names (may be null) has none. The text is the
+// table's or *joined's, valid until either changes.
+const char *dump_shown_name(const vlm_names *names, uint32_t key, std::string *joined);
+
+// The mark after a shared key's names in the per-file summary's table and
+// in the chart's legend (translated): "(shared key)".
+QString dump_shared_key_mark();
+
+// The names of names (may be null) that key shares with given_name: every
+// name of key but given_name, in catalogue order.
+std::vector<const char *> dump_other_names(const vlm_names *names, uint32_t key, const char *given_name);
+
 // name as a table or a message shows it: on one line, with backslash, line
 // feed and tab written as in the catalogue and every other control character
 // as "\xNN" (vlm_control_escape).
 QString dump_name_text(const char *name);
 
-// For --file=file_name (key: its key): DUMP_OK when the store holds a record
+// For --file=file_name (key: its key): first, when the catalogue gives key
+// names other than file_name, a note on the standard error stream naming
+// them (their records are one). DUMP_OK when the store holds a record
 // of key, or when that cannot be told (no index). Otherwise reports "No
 // records of file ..." and, on following lines, the names of the catalogue
 // that end with the same path (src/a.c for ./src/a.c or a.c), and returns
@@ -42,5 +60,17 @@ dump_status dump_check_file_known(const store_file_names &files, const char *fil
 // kept. Says on the standard output stream how many lines were
 // added; reports failures (DUMP_FAILURE).
 dump_status dump_repair_names(const store_file_names &files, const char *list_name);
+
+// --check: writes to out a warning line for every shared key of the store's
+// catalogue, in catalogue order, naming the key and its names. A catalogue
+// that cannot be read is passed over in silence (the check is of the store);
+// memory running out is reported and gives DUMP_FAILURE, else DUMP_OK.
+dump_status dump_warn_shared_keys(output_buffer *out, const store_file_names &files);
+
+// --key-of=file_name: its key's text on the standard output stream and,
+// with a store (files may be null: none selected), a line for each other
+// name that the store's catalogue gives that key. DUMP_OK, or DUMP_FAILURE
+// for a name that cannot be keyed or an output that fails (reported).
+dump_status dump_show_key_of(const store_file_names *files, const char *file_name);
 
 #endif

@@ -78,6 +78,8 @@ dump_status run(const dump_options &options)
         return dump_list_stores(options.format);
     if (options.mode == DUMP_MODE_IMPORT)
         return dump_import_store(options);
+    if (options.mode == DUMP_MODE_KEY_OF && options.metric == nullptr && options.store_path == nullptr)
+        return dump_show_key_of(nullptr, options.key_of);
 
     store_file_names files;
     dump_status status = dump_select_store(options, &files);
@@ -85,6 +87,8 @@ dump_status run(const dump_options &options)
         return status;
     if (options.mode == DUMP_MODE_CHECK)
         return dump_check_store(files);
+    if (options.mode == DUMP_MODE_KEY_OF)
+        return dump_show_key_of(&files, options.key_of);
     if ((options.mode == DUMP_MODE_REPAIR || options.mode == DUMP_MODE_SET_LABELS) &&
         dump_check_store_directories(options) != DUMP_OK)
         return DUMP_FAILURE;

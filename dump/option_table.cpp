@@ -338,6 +338,7 @@ const dump_option_kind dump_option_table[] = {
     {"openmetrics", DUMP_OPT_OPENMETRICS, nullptr, DUMP_MODE_RECORDS, nullptr, nullptr, read_format},
     {"influx", DUMP_OPT_INFLUX, nullptr, DUMP_MODE_RECORDS, nullptr, nullptr, read_format},
     {"import", DUMP_OPT_IMPORT, "FILE", DUMP_MODE_IMPORT, &dump_options::import_name, nullptr, nullptr},
+    {"key-of", DUMP_OPT_KEY_OF, "NAME", DUMP_MODE_KEY_OF, &dump_options::key_of, nullptr, nullptr},
 };
 const size_t dump_option_count = sizeof dump_option_table / sizeof dump_option_table[0];
 
@@ -396,7 +397,8 @@ const dump_option_rule dump_option_rules[] = {
      modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_SVG}), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_EVERY, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
     {DUMP_RULE_MODES, DUMP_OPT_BY, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
-    // Last of all, every run but --list needs a store.
-    {DUMP_RULE_ONE_OF, DUMP_OPT_METRIC, DUMP_OPT_PATH, STORE_MODES, name_a_store},
+    // Last of all, every run but --list needs a store; --key-of takes one
+    // when given.
+    {DUMP_RULE_ONE_OF, DUMP_OPT_METRIC, DUMP_OPT_PATH, STORE_MODES & ~dump_mode_bit(DUMP_MODE_KEY_OF), name_a_store},
 };
 const size_t dump_option_rule_count = sizeof dump_option_rules / sizeof dump_option_rules[0];

@@ -1,5 +1,6 @@
 #include "dump/record_formats.h"
 #include "dump/dump_options.h"
+#include "dump/key_names.h"
 
 #include <algorithm>
 #include <charconv>
@@ -40,13 +41,17 @@ int dump_table_width(const char *name)
     return width;
 }
 
-int dump_file_column_width(const vlm_names *names)
+int dump_file_column_width(const vlm_names *names, const QByteArray &shared_mark)
 {
     if (names == nullptr || names->used == 0)
         return 0;
     int width = DUMP_KEY_WIDTH;
     for (size_t at = 0; at < names->used; at += strlen(names->text + at) + 1)
         width = std::max(width, dump_table_width(names->text + at));
+    const int mark_width = shared_mark.isEmpty() ? 0 : 1 + dump_table_width(shared_mark.constData());
+    std::string joined;
+    for (size_t i = 0; i < names->shared_count; ++i)
+        width = std::max(width, dump_table_width(dump_shown_name(names, names->shared[i], &joined)) + mark_width);
     return width;
 }
 
@@ -190,17 +195,20 @@ char *put_text(const char (&text)[size], char *p)
     return p + size - 1;
 }
 
-// The name of key in the writer's names, or null.
-const char *name_of(const record_writer *writer, uint32_t key)
+// The name of key in the writer's names (a shared key's names joined), or
+// null.
+const char *name_of(record_writer *writer, uint32_t key)
 {
-    return writer->names != nullptr ? vlm_names_find(writer->names, key) : nullptr;
+    return dump_shown_name(writer->names, key, &writer->joined);
 }
 
 }  // namespace
 
-void dump_write_file_column(output_buffer *out, const vlm_names *names, uint32_t key, int file_width, bool pad)
+void dump_write_file_column(output_buffer *out, const vlm_names *names, uint32_t key, int file_width, bool pad,
+                            const QByteArray &shared_mark)
 {
-    const char *name = names != nullptr ? vlm_names_find(names, key) : nullptr;
+    std::string joined;
+    const char *name = dump_shown_name(names, key, &joined);
     int width = 0;
     if (name == nullptr) {
         output_commit(out, vlm_put_key_text(key, output_reserve(out, DUMP_KEY_WIDTH)));
@@ -222,9 +230,28 @@ void dump_write_file_column(output_buffer *out, const vlm_names *names, uint32_t
                     ++width;
             }
         }
+        if (!shared_mark.isEmpty() && name == joined.c_str()) {
+            output_char(out, ' ');
+            output_bytes(out, shared_mark.constData(), static_cast<size_t>(shared_mark.size()));
+            width += 1 + dump_table_width(shared_mark.constData());
+        }
     }
     for (; pad && width < file_width; ++width)
         output_char(out, ' ');
+}
+
+void dump_write_json_names(output_buffer *out, const vlm_names *names, uint32_t key)
+{
+    const char *first = names != nullptr ? vlm_names_find(names, key) : nullptr;
+    if (first == nullptr || vlm_names_next(names, first) == nullptr)
+        return;
+    output_text(out, ",\"names\":[");
+    for (const char *name = first; name != nullptr; name = vlm_names_next(names, name)) {
+        if (name != first)
+            output_char(out, ',');
+        dump_write_json_string(out, vlm_local_text(name));
+    }
+    output_char(out, ']');
 }
 
 void dump_write_key(output_buffer *out, uint32_t key)
@@ -332,9 +359,10 @@ void dump_write_record(record_writer *writer, const int32_t *record)
         p = writer->written == 0 ? put_text("\n{\"time\":\"", p) : put_text(",\n{\"time\":\"", p);
         p = put_time(writer, vlm_record_time(record), p);
         p = vlm_put_key_text(key, put_text("\",\"key\":\"", p));
-        if (const char *name = name_of(writer, key)) {
+        if (const char *name = writer->names != nullptr ? vlm_names_find(writer->names, key) : nullptr) {
             output_commit(out, put_text("\",\"name\":", p));
             dump_write_json_string(out, vlm_local_text(name));
+            dump_write_json_names(out, writer->names, key);
             p = put_text(",\"values\":[", output_reserve(out, piece_room));
         } else {
             p = put_text("\",\"name\":null,\"values\":[", p);

@@ -13,11 +13,15 @@
 // Columns have fixed widths, so that a table can be streamed without first
 // reading every record. Column names are the same in every language.
 //
-// File names come from a names table (file_names.h). CSV and JSON keep the
+// File names come from a names table (key_names.h). CSV and JSON keep the
 // key and give the name beside it (empty, or null, when unknown). A table
 // given names shows a "file" column instead of "key": the name (escaped onto
 // one line) where known, else the key, left-aligned in the width of the
-// longest name; without names it is the table above.
+// longest name; without names it is the table above. A shared key (two
+// names or more) shows its names joined with " | " in the table and the CSV;
+// JSON gives its first name as "name" and all of them, in catalogue order,
+// in a "names" array after it:
+//          {"time":...,"key":"0x...","name":"a.c","names":["a.c","b.c"],"values":...}
 //
 // Value labels (value_labels.h) rename the value columns: the label, and the
 // label followed by "_total" for its running total, in the table's and the
@@ -55,6 +59,7 @@ struct record_writer {
     int64_t cached_day;  // day of the cached date text
     char cached_time[DUMP_ISO_TIME_LENGTH];
     const vlm_names *names;  // not owned; null: no names
+    std::string joined;      // the names of a shared key, joined (dump_shown_name)
     int file_width;          // the table's file column: 0 when it shows keys
     const dump_value_labels *labels;  // not owned; null when no position has a label
     std::vector<int> widths;          // table: each value and total column's width (labels only)
@@ -73,12 +78,18 @@ void dump_write_record(record_writer *writer, const int32_t *record);
 void dump_end_records(record_writer *writer);
 
 // The table's key or file column for key: the name of key in names (may be
-// null), escaped onto one line, or the key, left-aligned in width columns
-// (no padding when pad is false).
-void dump_write_file_column(output_buffer *out, const vlm_names *names, uint32_t key, int width, bool pad);
-// The width of the table's file column for names: that of the longest name,
-// at least that of a key; 0 when there are no names (the column shows keys).
-int dump_file_column_width(const vlm_names *names);
+// null; a shared key's names joined, followed by a space and shared_mark
+// when that is not empty), escaped onto one line, or the key, left-aligned
+// in width columns (no padding when pad is false).
+void dump_write_file_column(output_buffer *out, const vlm_names *names, uint32_t key, int width, bool pad,
+                            const QByteArray &shared_mark = QByteArray());
+// The width of the table's file column for names: that of the longest name
+// shown (with shared_mark as above), at least that of a key; 0 when there
+// are no names (the column shows keys).
+int dump_file_column_width(const vlm_names *names, const QByteArray &shared_mark = QByteArray());
+// After the JSON "name" of key: ',"names":[...]', every name of key in
+// names (may be null) in catalogue order, when key is shared; else nothing.
+void dump_write_json_names(output_buffer *out, const vlm_names *names, uint32_t key);
 // A key as "0x" and 8 lowercase hexadecimal digits.
 void dump_write_key(output_buffer *out, uint32_t key);
 // A CSV field of raw bytes (a name), quoted as dump_write_csv_field quotes.

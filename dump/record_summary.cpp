@@ -13,6 +13,7 @@
 
 #include "printer/console_output.h"
 #include "dump/dump_text.h"
+#include "dump/key_names.h"
 #include "dump/output_buffer.h"
 #include "dump/record_formats.h"
 #include "dump/time_text.h"
@@ -136,6 +137,7 @@ struct summary_writer {
     std::vector<stat_kind> kinds;   // the columns of each value, in order
     std::vector<int> widths;        // table: the columns' widths, value by value
     uint64_t written = 0;
+    QByteArray shared_mark;         // table of keys: after a shared key's names
 };
 
 std::string column_name(const summary_writer &w, int i, stat_kind kind)
@@ -157,7 +159,9 @@ void begin_summary(summary_writer *w)
         w->kinds.push_back(STAT_SUM);
     if (w->periods)
         w->kinds.push_back(STAT_TOTAL);
-    w->file_width = !w->periods && w->format == DUMP_FORMAT_TABLE ? dump_file_column_width(w->names) : 0;
+    if (!w->periods && w->format == DUMP_FORMAT_TABLE)
+        w->shared_mark = vlm_local_bytes(dump_shared_key_mark());
+    w->file_width = !w->periods && w->format == DUMP_FORMAT_TABLE ? dump_file_column_width(w->names, w->shared_mark) : 0;
     output_buffer *out = w->out;
     switch (w->format) {
     case DUMP_FORMAT_TABLE:
@@ -235,7 +239,8 @@ void write_group(summary_writer *w, const summary_table &table, size_t group)
     const uint64_t records = table.records[group];
     const value_stats *stats = table.stats.data() + group * static_cast<size_t>(table.count);
     const uint32_t key = static_cast<uint32_t>(id);
-    const char *name = !w->periods && w->names != nullptr ? vlm_names_find(w->names, key) : nullptr;
+    std::string joined;
+    const char *name = !w->periods ? dump_shown_name(w->names, key, &joined) : nullptr;
     char text[32];
     size_t length = static_cast<size_t>(snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(records)));
     switch (w->format) {
@@ -243,7 +248,8 @@ void write_group(summary_writer *w, const summary_table &table, size_t group)
         if (w->periods)
             write_period_time(out, id);
         else
-            dump_write_file_column(out, w->names, key, w->file_width > 0 ? w->file_width : DUMP_KEY_WIDTH, true);
+            dump_write_file_column(out, w->names, key, w->file_width > 0 ? w->file_width : DUMP_KEY_WIDTH, true,
+                                   w->shared_mark);
         output_text(out, column_gap);
         write_right(out, text, length, count_width);
         size_t column = 0;
@@ -286,10 +292,11 @@ void write_group(summary_writer *w, const summary_table &table, size_t group)
             output_text(out, "\"key\":\"");
             dump_write_key(out, key);
             output_text(out, "\",\"name\":");
-            if (name != nullptr)
-                dump_write_json_string(out, vlm_local_text(name));
+            if (const char *first = w->names != nullptr ? vlm_names_find(w->names, key) : nullptr)
+                dump_write_json_string(out, vlm_local_text(first));
             else
                 output_text(out, "null");
+            dump_write_json_names(out, w->names, key);
         }
         output_text(out, ",\"count\":");
         output_bytes(out, text, length);
@@ -354,7 +361,8 @@ struct heavier_first {
     std::string shown(size_t group) const
     {
         const uint32_t key = static_cast<uint32_t>(table->ids[group]);
-        if (const char *name = names != nullptr ? vlm_names_find(names, key) : nullptr)
+        std::string joined;
+        if (const char *name = dump_shown_name(names, key, &joined))
             return name;
         char text[VLM_KEY_TEXT_LENGTH];
         return std::string(text, vlm_put_key_text(key, text));
@@ -401,7 +409,7 @@ dump_status dump_show_periods(const store_file_names &files, const vlm_record_se
     if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, visit_period, &pass) != 0)
         return DUMP_FAILURE;
     output_buffer *const standard_output = output_open_standard();
-    summary_writer writer{standard_output, format, files.count, true, labels, nullptr, 0, {}, {}, 0};
+    summary_writer writer{standard_output, format, files.count, true, labels, nullptr, 0, {}, {}, 0, {}};
     begin_summary(&writer);
     for (const auto &group : pass.groups)
         write_group(&writer, pass.table, group.second);
@@ -463,7 +471,7 @@ dump_status dump_show_file_summary(const store_file_names &files, const vlm_reco
     const std::vector<size_t> order = heaviest_groups(pass.table, known, sort, top);
 
     output_buffer *const standard_output = output_open_standard();
-    summary_writer writer{standard_output, format, files.count, false, labels, known, 0, {}, {}, 0};
+    summary_writer writer{standard_output, format, files.count, false, labels, known, 0, {}, {}, 0, {}};
     begin_summary(&writer);
     for (size_t group : order)
         write_group(&writer, pass.table, group);

@@ -11,6 +11,7 @@
 #include "printer/message_qt.h"
 #include "common/util/file_status.h"
 #include "dump/dump_text.h"
+#include "dump/key_names.h"
 #include "dump/lock_text.h"
 #include "dump/output_buffer.h"
 #include "store/settling.h"
@@ -273,6 +274,10 @@ dump_status dump_check_store(const store_file_names &files)
                                                  "%1 is a file name; %2 describes the lock's holder")
                          .arg(dump_local_text(files.lock_name), dump_describe_lock(lock)));
     }
+    // Names that share a key: their records cannot be told apart, which the
+    // store cannot help; a warning, not a fault.
+    if (dump_warn_shared_keys(standard_output, files) != DUMP_OK)
+        return output_finish(standard_output, DUMP_FAILURE);
     if (violations == 0)
         output_local(standard_output,
                      QCoreApplication::translate("Dump", "Store %1: sound\n", "%1 is a store name")

@@ -203,15 +203,86 @@ int vlm_names_add(vlm_names *names, uint32_t key, const char *name, size_t lengt
     return 0;
 }
 
+int vlm_names_add_another(vlm_names *names, uint32_t key, const char *name, size_t length, bool *added)
+{
+    if (added != nullptr)
+        *added = false;
+    const uint32_t *first = vlm_key_table_find(&names->keys, key);
+    if (first == nullptr)
+        return vlm_names_add(names, key, name, length, added);
+    const uint32_t first_offset = *first;
+    // The key's last name, after making sure that name is none of its names.
+    uint32_t last = first_offset;
+    bool second = true;  // name would be the key's second name
+    for (;;) {
+        const char *known = names->text + last;
+        if (strlen(known) == length && memcmp(known, name, length) == 0)
+            return 0;
+        const uint32_t *next = vlm_key_table_find(&names->further, last);
+        if (next == nullptr)
+            break;
+        last = *next;
+        second = false;
+    }
+    // Every allocation first, so that a failure changes nothing.
+    if (names->used + length + 1 > UINT32_MAX)
+        return 1;
+    void *text = names->text;
+    if (vlm_reserve(&text, &names->capacity, names->used + length + 1, 1) != 0)
+        return 1;
+    names->text = static_cast<char *>(text);
+    if (second) {
+        void *shared = names->shared;
+        if (vlm_reserve(&shared, &names->shared_capacity, names->shared_count + 1, sizeof(uint32_t)) != 0)
+            return 1;
+        names->shared = static_cast<uint32_t *>(shared);
+    }
+    const uint32_t offset = static_cast<uint32_t>(names->used);
+    uint32_t *slot = nullptr;
+    bool inserted = false;
+    if (vlm_key_table_insert(&names->further, last, offset, &slot, &inserted) != 0)
+        return 1;
+    memcpy(names->text + names->used, name, length);
+    names->text[names->used + length] = '\0';
+    names->used += length + 1;
+    if (second) {
+        // The shared keys stay in the order of their first names.
+        size_t at = names->shared_count;
+        while (at > 0 && *vlm_key_table_find(&names->keys, names->shared[at - 1]) > first_offset) {
+            names->shared[at] = names->shared[at - 1];
+            --at;
+        }
+        names->shared[at] = key;
+        ++names->shared_count;
+    }
+    if (added != nullptr)
+        *added = true;
+    return 0;
+}
+
 const char *vlm_names_find(const vlm_names *names, uint32_t key)
 {
     const uint32_t *offset = vlm_key_table_find(&names->keys, key);
     return offset != nullptr ? names->text + *offset : nullptr;
 }
 
+const char *vlm_names_next(const vlm_names *names, const char *name)
+{
+    const uint32_t *next = vlm_key_table_find(&names->further, static_cast<uint32_t>(name - names->text));
+    return next != nullptr ? names->text + *next : nullptr;
+}
+
+bool vlm_names_is_shared(const vlm_names *names, uint32_t key)
+{
+    const uint32_t *first = vlm_key_table_find(&names->keys, key);
+    return first != nullptr && vlm_key_table_find(&names->further, *first) != nullptr;
+}
+
 void vlm_names_free(vlm_names *names)
 {
     vlm_key_table_free(&names->keys);
+    vlm_key_table_free(&names->further);
+    free(names->shared);
     free(names->text);
     *names = vlm_names();
 }
@@ -277,8 +348,19 @@ bool add_catalogue_line(void *context, const char *text, size_t length)
     bool ok = true;
     // Key 0 stands for no file name and is never named; a line without a
     // name is one cut short.
-    if (vlm_names_parse_line(text, length, &key, name) && key != 0 && name[0] != '\0')
-        ok = vlm_names_add(names, key, name, strlen(name)) == 0;
+    if (vlm_names_parse_line(text, length, &key, name) && key != 0 && name[0] != '\0') {
+        const size_t name_length = strlen(name);
+        if (vlm_names_find(names, key) == nullptr) {
+            ok = vlm_names_add(names, key, name, name_length) == 0;
+        } else if (name_length < keyable_length_limit) {
+            // A later line of a key adds another name of it only when that
+            // name is keyed to it, as the lines vlm_add writes are.
+            uint32_t own_key = 0;
+            ok = vlm_file_key(name, &own_key) == 0;
+            if (ok && own_key == key)
+                ok = vlm_names_add_another(names, key, name, name_length) == 0;
+        }
+    }
     free(name);
     return ok;
 }

@@ -13,8 +13,11 @@
 // far as readers can tell: a line cut short (a full disk) is ended by the
 // next append with a tab (which no whole line holds) and a line feed, so
 // that it stays on a line of its own and names no key. Names are keyed as passed ("a.c" and
-// "./a.c" are two keys), and two names may share a key: the first line of a
-// key is the one that counts. The catalogue is a convenience that can be
+// "./a.c" are two keys), and two names may share a key (a "shared" key): the
+// first line of a key names it, and a later line of the same key whose name
+// is keyed to it (as vlm_add writes one for another name that reaches a known
+// key) adds that name after the first; a later line whose name has another
+// key (an edited catalogue) is passed over. The catalogue is a convenience that can be
 // rebuilt (vlm_dump --repair --names=FILE): nothing here reports, and a
 // catalogue that cannot be written never fails an add (the add warns).
 #ifndef VLM_STORE_NAMES_CATALOGUE_H
@@ -58,11 +61,16 @@ int vlm_names_append(const char *names_file, uint32_t key, const char *name);
 // the bytes of name are then not to be used.
 bool vlm_names_parse_line(const char *line, size_t length, uint32_t *key, char *name);
 
-// A table from keys to names in memory. Zero-initialised it is empty. Every
-// allocation is checked; memory grows with the names held, not the store.
+// A table from keys to names in memory: every distinct name of a key, in the
+// order they were added. Zero-initialised it is empty. Every allocation is
+// checked; memory grows with the names held, not the store.
 struct vlm_names {
-    vlm_key_table keys;      // key -> offset of its name in text
-    char *text = nullptr;    // NUL-terminated names, one after the other
+    vlm_key_table keys;      // key -> offset of its first name in text
+    vlm_key_table further;   // offset of a name -> offset of the next name of its key
+    uint32_t *shared = nullptr;  // keys of two names or more, in the order of their first names
+    size_t shared_count = 0;
+    size_t shared_capacity = 0;
+    char *text = nullptr;    // NUL-terminated names, one after the other (all of them)
     size_t used = 0;
     size_t capacity = 0;
 };
@@ -72,8 +80,21 @@ struct vlm_names {
 // added. 0 success, 1 when out of memory (nothing changed).
 int vlm_names_add(vlm_names *names, uint32_t key, const char *name, size_t length, bool *added = nullptr);
 
-// The name of key, or null; valid until the next vlm_names_add.
+// Adds name (length bytes, no NUL byte) for key after the names it has,
+// unless key has this very name already; a key's second name makes it
+// shared. *added (may be null) says whether it was added. 0 success, 1 when
+// out of memory (nothing changed).
+int vlm_names_add_another(vlm_names *names, uint32_t key, const char *name, size_t length, bool *added = nullptr);
+
+// The first name of key, or null; valid until the next addition.
 const char *vlm_names_find(const vlm_names *names, uint32_t key);
+
+// The name of the same key after name (the first name of a key or one this
+// function returned), or null after its last; valid until the next addition.
+const char *vlm_names_next(const vlm_names *names, const char *name);
+
+// Whether key has two names or more.
+bool vlm_names_is_shared(const vlm_names *names, uint32_t key);
 
 // Releases the table and leaves it empty.
 void vlm_names_free(vlm_names *names);
@@ -87,7 +108,8 @@ enum vlm_names_read_status {
 
 // Adds every line of the catalogue file names_file that vlm_names_parse_line
 // accepts (other lines are skipped, and so is a last line without its line
-// feed: a write cut short). A missing file is an empty catalogue.
+// feed: a write cut short): the first line of a key names it, a later line
+// adds its name when that name is keyed to the key and is not there yet. A missing file is an empty catalogue.
 // The file is opened as the store's files are (no link, regular files only).
 vlm_names_read_status vlm_names_read_catalogue(vlm_names *names, const char *names_file);
 

@@ -103,16 +103,20 @@ chart_panel value_panel(size_t i, bool values, const QStringList *names)
 }
 
 // Turns a value's panel into one series per file of keys, in their order,
-// each named by its file (names, may be null, else its key) and the value.
+// each named by its file (names, may be null, else its key) and the value;
+// a shared key's names are joined and marked after the value.
 void make_file_series(chart_panel *panel, const std::vector<uint32_t> &keys, const vlm_names *names)
 {
     const QString value_name = panel->series[0].name;
     panel->series.assign(keys.size(), chart_series());
+    std::string joined;
     for (size_t s = 0; s < keys.size(); ++s) {
-        const char *name = names != nullptr ? vlm_names_find(names, keys[s]) : nullptr;
+        const char *name = dump_shown_name(names, keys[s], &joined);
         panel->series[s].name =
             QCoreApplication::translate("Dump", "%1 (%2)", "legend of a file's line; %1 is a file name, %2 a value's name")
                 .arg(name != nullptr ? dump_name_text(name) : vlm_key_text(keys[s]), value_name);
+        if (name != nullptr && name == joined.c_str())
+            panel->series[s].name += QLatin1Char(' ') + dump_shared_key_mark();
     }
 }
 

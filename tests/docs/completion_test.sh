@@ -110,6 +110,8 @@ expect 'vlm_dump --by =' 2 'file'
 expect 'vlm_dump --every = 1' 3 '1h 1d 1w 1mo'
 expect 'vlm_dump --svg = st' 3 'store.vlm stuff.txt'
 expect 'vlm_dump --file = src/' 3 'src/a.c'
+expect 'vlm_dump --k' 1 '--key-of=' '--list --file='
+expect 'vlm_dump --key-of = src/' 3 'src/a.c' 'sample.c'
 expect 'vlm_dump st' 1 'store.vlm store.idx' 'stuff.txt'
 expect 'vlm_dump -- s' 2 'store.vlm store.idx src' 'stuff.txt sample.c'
 
