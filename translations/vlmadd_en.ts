@@ -791,6 +791,66 @@
         <translation>a store of no values: a point needs a field</translation>
     </message>
     <message>
+        <source>held by process %1 on host %2 of this machine's kernel (a container), which is running (%3 s old)</source>
+        <comment>follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
+        <translation>held by process %1 on host %2 of this machine's kernel (a container), which is running (%3 s old)</translation>
+    </message>
+    <message>
+        <source>left by process %1 on host %2 of this machine's kernel (a container), which has ended (%3 s old)</source>
+        <comment>follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
+        <translation>left by process %1 on host %2 of this machine's kernel (a container), which has ended (%3 s old)</translation>
+    </message>
+    <message>
+        <source>held by process %1 on host %2, without a boot id on one side, so whether it runs cannot be checked (%3 s old)</source>
+        <comment>follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
+        <translation>held by process %1 on host %2, without a boot id on one side, so whether it runs cannot be checked (%3 s old)</translation>
+    </message>
+    <message>
+        <source>not readable by this user (%1), so its holder cannot be checked (%2 s old)</source>
+        <comment>follows 'lock file NAME'; %1 is a system message, %2 a number of seconds</comment>
+        <translation>not readable by this user (%1), so its holder cannot be checked (%2 s old)</translation>
+    </message>
+    <message>
+        <source>The index file %1 is out of step with the DataBase file (keys: %2): the latest records shown were read from the DataBase file; run vlm_dump --check</source>
+        <comment>%1 is a file name, %2 a number; do not translate vlm_dump --check</comment>
+        <translation>The index file %1 is out of step with the DataBase file (keys: %2): the latest records shown were read from the DataBase file; run vlm_dump --check</translation>
+    </message>
+    <message>
+        <source>Breaking lock file %1 (owner %2): it is %3
+</source>
+        <comment>%1 is a file name, %2 a user name; %3 describes the lock's holder</comment>
+        <translation>Breaking lock file %1 (owner %2): it is %3
+</translation>
+    </message>
+    <message>
+        <source>Not broken: lock file %1 is %2; a lock is broken only when no process holds it and it is at least %3 s old</source>
+        <comment>%1 is a file name; %2 describes the lock's holder; %3 is a number of seconds</comment>
+        <translation>Not broken: lock file %1 is %2; a lock is broken only when no process holds it and it is at least %3 s old</translation>
+    </message>
+    <message>
+        <source>Lock file %1 is %2: every add waits for it; vlm_dump --repair --break-lock removes it
+</source>
+        <comment>%1 is a file name; %2 describes the lock's holder; do not translate vlm_dump --repair --break-lock</comment>
+        <translation>Lock file %1 is %2: every add waits for it; vlm_dump --repair --break-lock removes it
+</translation>
+    </message>
+    <message>
+        <source>Removed the temporary file %1, left by a run that has ended
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>Removed the temporary file %1, left by a run that has ended
+</translation>
+    </message>
+    <message>
+        <source>a field holds a NUL byte</source>
+        <translation>a field holds a NUL byte</translation>
+    </message>
+    <message>
+        <source>the store %1 is being written by another run (%2)</source>
+        <comment>%1 is a store name, %2 the lock file's name</comment>
+        <translation>the store %1 is being written by another run (%2)</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -807,6 +867,8 @@ next argument (-metric=m or -metric m).
                      lock holder (alive, gone or unknown)
   --latest           the latest record of each file key, from the index
   --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --key-of=NAME      the file key of NAME; with a store: the other names of its
+                     catalogue that share that key
   --names=FILE       name the keys of the file names listed in FILE, one a line
                      (- for the standard input), for keys that the store's
                      catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
@@ -902,6 +964,8 @@ next argument (-metric=m or -metric m).
                      lock holder (alive, gone or unknown)
   --latest           the latest record of each file key, from the index
   --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --key-of=NAME      the file key of NAME; with a store: the other names of its
+                     catalogue that share that key
   --names=FILE       name the keys of the file names listed in FILE, one a line
                      (- for the standard input), for keys that the store's
                      catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
@@ -982,64 +1046,30 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
 </translation>
     </message>
     <message>
-        <source>held by process %1 on host %2 of this machine's kernel (a container), which is running (%3 s old)</source>
-        <comment>follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
-        <translation>held by process %1 on host %2 of this machine's kernel (a container), which is running (%3 s old)</translation>
+        <source>(shared key)</source>
+        <comment>after the names of a file key that several file names share, in the per-file summary and the chart's legend</comment>
+        <translation>(shared key)</translation>
     </message>
     <message>
-        <source>left by process %1 on host %2 of this machine's kernel (a container), which has ended (%3 s old)</source>
-        <comment>follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
-        <translation>left by process %1 on host %2 of this machine's kernel (a container), which has ended (%3 s old)</translation>
-    </message>
-    <message>
-        <source>held by process %1 on host %2, without a boot id on one side, so whether it runs cannot be checked (%3 s old)</source>
-        <comment>follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
-        <translation>held by process %1 on host %2, without a boot id on one side, so whether it runs cannot be checked (%3 s old)</translation>
-    </message>
-    <message>
-        <source>not readable by this user (%1), so its holder cannot be checked (%2 s old)</source>
-        <comment>follows 'lock file NAME'; %1 is a system message, %2 a number of seconds</comment>
-        <translation>not readable by this user (%1), so its holder cannot be checked (%2 s old)</translation>
-    </message>
-    <message>
-        <source>The index file %1 is out of step with the DataBase file (keys: %2): the latest records shown were read from the DataBase file; run vlm_dump --check</source>
-        <comment>%1 is a file name, %2 a number; do not translate vlm_dump --check</comment>
-        <translation>The index file %1 is out of step with the DataBase file (keys: %2): the latest records shown were read from the DataBase file; run vlm_dump --check</translation>
-    </message>
-    <message>
-        <source>Breaking lock file %1 (owner %2): it is %3
+        <source>Note: file %1 shares its key %2 with %3: their records cannot be told apart
 </source>
-        <comment>%1 is a file name, %2 a user name; %3 describes the lock's holder</comment>
-        <translation>Breaking lock file %1 (owner %2): it is %3
+        <comment>%1 is a file name, %2 a file key, %3 file names joined by |</comment>
+        <translation>Note: file %1 shares its key %2 with %3: their records cannot be told apart
 </translation>
     </message>
     <message>
-        <source>Not broken: lock file %1 is %2; a lock is broken only when no process holds it and it is at least %3 s old</source>
-        <comment>%1 is a file name; %2 describes the lock's holder; %3 is a number of seconds</comment>
-        <translation>Not broken: lock file %1 is %2; a lock is broken only when no process holds it and it is at least %3 s old</translation>
-    </message>
-    <message>
-        <source>Lock file %1 is %2: every add waits for it; vlm_dump --repair --break-lock removes it
+        <source>Warning: file key %1 is shared by %2
 </source>
-        <comment>%1 is a file name; %2 describes the lock's holder; do not translate vlm_dump --repair --break-lock</comment>
-        <translation>Lock file %1 is %2: every add waits for it; vlm_dump --repair --break-lock removes it
+        <comment>%1 is a file key, %2 file names joined by |</comment>
+        <translation>Warning: file key %1 is shared by %2
 </translation>
     </message>
     <message>
-        <source>Removed the temporary file %1, left by a run that has ended
+        <source>shared with %1
 </source>
         <comment>%1 is a file name</comment>
-        <translation>Removed the temporary file %1, left by a run that has ended
+        <translation>shared with %1
 </translation>
-    </message>
-    <message>
-        <source>a field holds a NUL byte</source>
-        <translation>a field holds a NUL byte</translation>
-    </message>
-    <message>
-        <source>the store %1 is being written by another run (%2)</source>
-        <comment>%1 is a store name, %2 the lock file's name</comment>
-        <translation>the store %1 is being written by another run (%2)</translation>
     </message>
 </context>
 <context>

@@ -791,6 +791,66 @@
         <translation>un stockage sans valeurs : un point a besoin d&apos;un champ</translation>
     </message>
     <message>
+        <source>held by process %1 on host %2 of this machine&apos;s kernel (a container), which is running (%3 s old)</source>
+        <comment>follows &apos;lock file NAME&apos;; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
+        <translation>tenu par le processus %1 sur l&apos;hôte %2 du noyau de cette machine (un conteneur), qui est en cours (âgé de %3 s)</translation>
+    </message>
+    <message>
+        <source>left by process %1 on host %2 of this machine&apos;s kernel (a container), which has ended (%3 s old)</source>
+        <comment>follows &apos;lock file NAME&apos;; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
+        <translation>laissé par le processus %1 sur l&apos;hôte %2 du noyau de cette machine (un conteneur), qui s&apos;est terminé (âgé de %3 s)</translation>
+    </message>
+    <message>
+        <source>held by process %1 on host %2, without a boot id on one side, so whether it runs cannot be checked (%3 s old)</source>
+        <comment>follows &apos;lock file NAME&apos;; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
+        <translation>tenu par le processus %1 sur l&apos;hôte %2, sans identifiant de démarrage d&apos;un côté, donc on ne peut pas vérifier s&apos;il est en cours (âgé de %3 s)</translation>
+    </message>
+    <message>
+        <source>not readable by this user (%1), so its holder cannot be checked (%2 s old)</source>
+        <comment>follows &apos;lock file NAME&apos;; %1 is a system message, %2 a number of seconds</comment>
+        <translation>illisible pour cet utilisateur (%1), donc son détenteur ne peut donc pas être vérifié (âgé de %2 s)</translation>
+    </message>
+    <message>
+        <source>The index file %1 is out of step with the DataBase file (keys: %2): the latest records shown were read from the DataBase file; run vlm_dump --check</source>
+        <comment>%1 is a file name, %2 a number; do not translate vlm_dump --check</comment>
+        <translation>Le fichier d&apos;index %1 est en décalage avec le fichier DataBase (clés : %2) : les derniers enregistrements affichés ont été lus dans le fichier DataBase ; lancez vlm_dump --check</translation>
+    </message>
+    <message>
+        <source>Breaking lock file %1 (owner %2): it is %3
+</source>
+        <comment>%1 is a file name, %2 a user name; %3 describes the lock&apos;s holder</comment>
+        <translation>Suppression forcée du fichier de verrou %1 (propriétaire %2) : il est %3
+</translation>
+    </message>
+    <message>
+        <source>Not broken: lock file %1 is %2; a lock is broken only when no process holds it and it is at least %3 s old</source>
+        <comment>%1 is a file name; %2 describes the lock&apos;s holder; %3 is a number of seconds</comment>
+        <translation>Non forcé : le fichier de verrou %1 est %2 ; un verrou n&apos;est forcé que si aucun processus ne le tient et qu&apos;il a au moins %3 s</translation>
+    </message>
+    <message>
+        <source>Lock file %1 is %2: every add waits for it; vlm_dump --repair --break-lock removes it
+</source>
+        <comment>%1 is a file name; %2 describes the lock&apos;s holder; do not translate vlm_dump --repair --break-lock</comment>
+        <translation>Le fichier de verrou %1 est %2 : chaque ajout l&apos;attend ; vlm_dump --repair --break-lock le supprime
+</translation>
+    </message>
+    <message>
+        <source>Removed the temporary file %1, left by a run that has ended
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>Fichier temporaire %1 supprimé, laissé par une exécution terminée
+</translation>
+    </message>
+    <message>
+        <source>a field holds a NUL byte</source>
+        <translation>un champ contient un octet NUL</translation>
+    </message>
+    <message>
+        <source>the store %1 is being written by another run (%2)</source>
+        <comment>%1 is a store name, %2 the lock file&apos;s name</comment>
+        <translation>le stockage %1 est en cours d&apos;écriture par une autre exécution (%2)</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -807,6 +867,8 @@ next argument (-metric=m or -metric m).
                      lock holder (alive, gone or unknown)
   --latest           the latest record of each file key, from the index
   --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --key-of=NAME      the file key of NAME; with a store: the other names of its
+                     catalogue that share that key
   --names=FILE       name the keys of the file names listed in FILE, one a line
                      (- for the standard input), for keys that the store&apos;s
                      catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
@@ -905,6 +967,8 @@ argument suivant (-metric=m ou -metric m).
   --latest           le dernier enregistrement de chaque clé de fichier, d&apos;après l&apos;index
   --file=NAME        seulement les enregistrements du fichier NAME, avec la clé que
                      vlm_add lui donne
+  --key-of=NAME      la clé de fichier de NAME ; avec un stockage : les autres noms
+                     de son catalogue qui partagent cette clé
   --names=FILE       nomme les clés des noms de fichiers listés dans FILE, un par ligne
                      (- pour l&apos;entrée standard), pour les clés que le catalogue
                      &lt;store&gt;.names du stockage laisse sans nom ; avec --repair : les
@@ -991,64 +1055,30 @@ incorrecte.
 </translation>
     </message>
     <message>
-        <source>held by process %1 on host %2 of this machine&apos;s kernel (a container), which is running (%3 s old)</source>
-        <comment>follows &apos;lock file NAME&apos;; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
-        <translation>tenu par le processus %1 sur l&apos;hôte %2 du noyau de cette machine (un conteneur), qui est en cours (âgé de %3 s)</translation>
+        <source>(shared key)</source>
+        <comment>after the names of a file key that several file names share, in the per-file summary and the chart&apos;s legend</comment>
+        <translation>(clé partagée)</translation>
     </message>
     <message>
-        <source>left by process %1 on host %2 of this machine&apos;s kernel (a container), which has ended (%3 s old)</source>
-        <comment>follows &apos;lock file NAME&apos;; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
-        <translation>laissé par le processus %1 sur l&apos;hôte %2 du noyau de cette machine (un conteneur), qui s&apos;est terminé (âgé de %3 s)</translation>
-    </message>
-    <message>
-        <source>held by process %1 on host %2, without a boot id on one side, so whether it runs cannot be checked (%3 s old)</source>
-        <comment>follows &apos;lock file NAME&apos;; %1 is a process id, %2 a host name, %3 a number of seconds</comment>
-        <translation>tenu par le processus %1 sur l&apos;hôte %2, sans identifiant de démarrage d&apos;un côté, donc on ne peut pas vérifier s&apos;il est en cours (âgé de %3 s)</translation>
-    </message>
-    <message>
-        <source>not readable by this user (%1), so its holder cannot be checked (%2 s old)</source>
-        <comment>follows &apos;lock file NAME&apos;; %1 is a system message, %2 a number of seconds</comment>
-        <translation>illisible pour cet utilisateur (%1), donc son détenteur ne peut donc pas être vérifié (âgé de %2 s)</translation>
-    </message>
-    <message>
-        <source>The index file %1 is out of step with the DataBase file (keys: %2): the latest records shown were read from the DataBase file; run vlm_dump --check</source>
-        <comment>%1 is a file name, %2 a number; do not translate vlm_dump --check</comment>
-        <translation>Le fichier d&apos;index %1 est en décalage avec le fichier DataBase (clés : %2) : les derniers enregistrements affichés ont été lus dans le fichier DataBase ; lancez vlm_dump --check</translation>
-    </message>
-    <message>
-        <source>Breaking lock file %1 (owner %2): it is %3
+        <source>Note: file %1 shares its key %2 with %3: their records cannot be told apart
 </source>
-        <comment>%1 is a file name, %2 a user name; %3 describes the lock&apos;s holder</comment>
-        <translation>Suppression forcée du fichier de verrou %1 (propriétaire %2) : il est %3
+        <comment>%1 is a file name, %2 a file key, %3 file names joined by |</comment>
+        <translation>Remarque : le fichier %1 partage sa clé %2 avec %3 : leurs enregistrements ne peuvent pas être distingués
 </translation>
     </message>
     <message>
-        <source>Not broken: lock file %1 is %2; a lock is broken only when no process holds it and it is at least %3 s old</source>
-        <comment>%1 is a file name; %2 describes the lock&apos;s holder; %3 is a number of seconds</comment>
-        <translation>Non forcé : le fichier de verrou %1 est %2 ; un verrou n&apos;est forcé que si aucun processus ne le tient et qu&apos;il a au moins %3 s</translation>
-    </message>
-    <message>
-        <source>Lock file %1 is %2: every add waits for it; vlm_dump --repair --break-lock removes it
+        <source>Warning: file key %1 is shared by %2
 </source>
-        <comment>%1 is a file name; %2 describes the lock&apos;s holder; do not translate vlm_dump --repair --break-lock</comment>
-        <translation>Le fichier de verrou %1 est %2 : chaque ajout l&apos;attend ; vlm_dump --repair --break-lock le supprime
+        <comment>%1 is a file key, %2 file names joined by |</comment>
+        <translation>Avertissement : la clé de fichier %1 est partagée par %2
 </translation>
     </message>
     <message>
-        <source>Removed the temporary file %1, left by a run that has ended
+        <source>shared with %1
 </source>
         <comment>%1 is a file name</comment>
-        <translation>Fichier temporaire %1 supprimé, laissé par une exécution terminée
+        <translation>partagée avec %1
 </translation>
-    </message>
-    <message>
-        <source>a field holds a NUL byte</source>
-        <translation>un champ contient un octet NUL</translation>
-    </message>
-    <message>
-        <source>the store %1 is being written by another run (%2)</source>
-        <comment>%1 is a store name, %2 the lock file&apos;s name</comment>
-        <translation>le stockage %1 est en cours d&apos;écriture par une autre exécution (%2)</translation>
     </message>
 </context>
 <context>
