@@ -179,18 +179,31 @@ bool vlm_names_parse_line(const char *line, size_t length, uint32_t *key, char *
     return true;
 }
 
-int vlm_names_add(vlm_names *names, uint32_t key, const char *name, size_t length, bool *added)
+namespace {
+
+// Room in names' text for one more name of length bytes and its NUL. 0, or
+// 1 when the text would pass 4 GiB or memory runs out (nothing changed).
+int reserve_text(vlm_names *names, size_t length)
 {
-    if (added != nullptr)
-        *added = false;
-    if (vlm_names_find(names, key) != nullptr)
-        return 0;
     if (names->used + length + 1 > UINT32_MAX)
         return 1;
     void *text = names->text;
     if (vlm_reserve(&text, &names->capacity, names->used + length + 1, 1) != 0)
         return 1;
     names->text = static_cast<char *>(text);
+    return 0;
+}
+
+}  // namespace
+
+int vlm_names_add(vlm_names *names, uint32_t key, const char *name, size_t length, bool *added)
+{
+    if (added != nullptr)
+        *added = false;
+    if (vlm_names_find(names, key) != nullptr)
+        return 0;
+    if (reserve_text(names, length) != 0)
+        return 1;
     uint32_t *slot = nullptr;
     bool inserted = false;
     if (vlm_key_table_insert(&names->keys, key, static_cast<uint32_t>(names->used), &slot, &inserted) != 0)
@@ -225,12 +238,8 @@ int vlm_names_add_another(vlm_names *names, uint32_t key, const char *name, size
         second = false;
     }
     // Every allocation first, so that a failure changes nothing.
-    if (names->used + length + 1 > UINT32_MAX)
+    if (reserve_text(names, length) != 0)
         return 1;
-    void *text = names->text;
-    if (vlm_reserve(&text, &names->capacity, names->used + length + 1, 1) != 0)
-        return 1;
-    names->text = static_cast<char *>(text);
     if (second) {
         void *shared = names->shared;
         if (vlm_reserve(&shared, &names->shared_capacity, names->shared_count + 1, sizeof(uint32_t)) != 0)
