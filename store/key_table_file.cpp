@@ -536,6 +536,12 @@ int vlm_keys_catch_up_names(vlm_keys_table *table, const char *catalogue_name)
     const int fd = vlm_open_regular(catalogue_name, O_RDONLY | O_NOFOLLOW);
     if (fd < 0)
         return errno == ENOENT && start == 0 ? 0 : fail(errno == ENOENT ? ESTALE : errno);
+    // The usual case: nothing appended since the table took the lines in.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) == start) {
+        close(fd);
+        return 0;
+    }
     uint64_t end = 0;
     int error_number = whole_lines_length(fd, &end);
     // The table's lines must still be there, ending where it says they end.
