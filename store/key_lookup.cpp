@@ -108,13 +108,14 @@ bool vlm_key_has_other_names(const vlm_key_lookup &lookup, uint64_t fingerprint,
     return true;
 }
 
-void vlm_note_key_entry(vlm_key_lookup *lookup, uint32_t key, long entry, uint64_t fingerprint)
+void vlm_note_key_entry(vlm_key_lookup *lookup, int index_fd, uint32_t key, long entry, uint64_t fingerprint)
 {
     if (!lookup->usable || entry < 0)
         return;
     const int saved_errno = errno;
-    if (vlm_keys_insert(&lookup->table, key, static_cast<uint32_t>(entry / VLM_INDEX_ENTRY_SIZE), fingerprint) == 0)
-        vlm_keys_catch_up_names(&lookup->table, lookup->names_name.c_str());
+    if (vlm_keys_insert(&lookup->table, key, static_cast<uint32_t>(entry / VLM_INDEX_ENTRY_SIZE), fingerprint) == 0 &&
+        vlm_keys_catch_up_names(&lookup->table, lookup->names_name.c_str()) == 0)
+        vlm_keys_stamp_index(&lookup->table, index_fd);
     errno = saved_errno;
 }
 

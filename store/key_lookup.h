@@ -43,11 +43,12 @@ int vlm_lookup_keys(vlm_key_lookup *lookup, const char *index_name, const char *
 // that no name of the key is known (a table rebuilt without a catalogue).
 bool vlm_key_has_other_names(const vlm_key_lookup &lookup, uint64_t fingerprint, bool *all_unknown);
 
-// After the add wrote key's entry at byte position entry of the index:
-// records it (and fingerprint, 0 for none) in the table and takes in the
-// catalogue lines the add appended. A table that cannot be updated is left
-// for the next add to catch up; nothing is reported.
-void vlm_note_key_entry(vlm_key_lookup *lookup, uint32_t key, long entry, uint64_t fingerprint);
+// After the add's last write to the index open as index_fd, which wrote
+// key's entry at byte position entry: records it (and fingerprint, 0 for
+// none) in the table, takes in the catalogue lines the add appended, and
+// stamps the index (vlm_keys_stamp_index). A table that cannot be updated
+// is left for the next add to catch up; nothing is reported.
+void vlm_note_key_entry(vlm_key_lookup *lookup, int index_fd, uint32_t key, long entry, uint64_t fingerprint);
 
 // Closes the table. lookup holds nothing afterwards.
 void vlm_close_key_lookup(vlm_key_lookup *lookup);

@@ -370,7 +370,7 @@ int update_steps(update_state *s, const update_measure &m, vlm_message *message)
         *message = vlm_msg(VLM_TR("Error", "Unable to close Index file", ""));
         return 1;
     }
-    vlm_note_key_entry(&s->keys, m.key, scan.entry, m.new_key != nullptr ? m.new_key->fingerprint : 0);
+    vlm_note_key_entry(&s->keys, s->undo.fd, m.key, scan.entry, m.new_key != nullptr ? m.new_key->fingerprint : 0);
     return 0;
 }
 
