@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +65,31 @@ uint64_t whole_entries_length(const struct stat &index)
 {
     const uint64_t size = index.st_size < 0 ? 0 : static_cast<uint64_t>(index.st_size);
     return size - size % VLM_INDEX_ENTRY_SIZE;
+}
+
+// The modification time of st in nanoseconds since the epoch, as the index
+// stamp holds it.
+uint64_t modification_stamp(const struct stat &st)
+{
+    return static_cast<uint64_t>(static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+}
+
+// The keys digest of the first length bytes of the index open as fd (whole
+// entries). 0 or an error number.
+int digest_of_entries(int fd, uint64_t length, uint64_t *digest)
+{
+    *digest = 0;
+    unsigned char *block = static_cast<unsigned char *>(malloc(VLM_INDEX_SCAN_BLOCK));
+    int error_number = block == nullptr ? ENOMEM : 0;
+    for (uint64_t start = 0; error_number == 0 && start < length; start += VLM_INDEX_SCAN_BLOCK) {
+        const size_t n =
+            static_cast<size_t>(length - start < VLM_INDEX_SCAN_BLOCK ? length - start : VLM_INDEX_SCAN_BLOCK);
+        error_number = read_exact(fd, block, n, start);
+        for (size_t at = 0; error_number == 0 && at < n; at += VLM_INDEX_ENTRY_SIZE)
+            *digest = vlm_keys_digest_step(*digest, vlm_get_le32(block + at));
+    }
+    free(block);
+    return error_number;
 }
 
 // Reads and decodes the header of the open table into table->header; a
@@ -346,8 +372,10 @@ int insert_slot(vlm_keys_table *table, uint32_t key, uint32_t entry, uint64_t fi
         new_name = found.entry == entry + 1 && fingerprint != 0 && !found.has_fingerprint;
     }
     const vlm_keys_header before = table->header;
-    if (entry == described)
+    if (entry == described) {
         table->header.index_length += VLM_INDEX_ENTRY_SIZE;
+        table->header.keys_digest = vlm_keys_digest_step(table->header.keys_digest, key);
+    }
     int error_number = 0;
     if (new_name) {
         vlm_keys_slot slot;
@@ -408,6 +436,7 @@ int whole_lines_length(int fd, uint64_t *length)
 struct rebuild_state {
     vlm_key_table first_entry;  // key -> entry number
     uint64_t entries = 0;
+    uint64_t digest = 0;  // of the keys of those entries
     memory_table table;
     int error_number = 0;
     char *name = nullptr;  // a catalogue line's name, unescaped
@@ -457,6 +486,15 @@ int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table)
          header.index_inode != static_cast<uint64_t>(index.st_ino) ||
          header.index_length > whole_entries_length(index)))
         error_number = ESTALE;
+    // Without the stamp that proves the index untouched since, the described
+    // entries must still hold the keys they held.
+    if (error_number == 0 && (header.index_stamp == 0 || header.index_stamp != modification_stamp(index) ||
+                              header.index_length != whole_entries_length(index))) {
+        uint64_t digest = 0;
+        error_number = digest_of_entries(index_fd, header.index_length, &digest);
+        if (error_number == 0 && digest != header.keys_digest)
+            error_number = ESTALE;
+    }
     if (error_number != 0) {
         close(fd);
         return fail(error_number);
@@ -499,6 +537,36 @@ int vlm_keys_insert(vlm_keys_table *table, uint32_t key, uint32_t entry, uint64_
     return 0;
 }
 
+int vlm_keys_stamp_index(vlm_keys_table *table, int index_fd)
+{
+    if (const int error_number = reread_header(table))
+        return fail(error_number);
+    struct stat index;
+    if (fstat(index_fd, &index) != 0)
+        return 1;
+    if (table->header.index_length != whole_entries_length(index))
+        return fail(ESTALE);
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    uint64_t stamp = 0;
+    // The time read back is the stamp only when the file system kept it
+    // to the nanosecond.
+    if (clock_gettime(CLOCK_REALTIME, &times[1]) == 0 && futimens(index_fd, times) == 0 &&
+        fstat(index_fd, &index) == 0 && index.st_mtim.tv_sec == times[1].tv_sec &&
+        index.st_mtim.tv_nsec == times[1].tv_nsec)
+        stamp = modification_stamp(index);
+    if (stamp == table->header.index_stamp)
+        return 0;
+    const vlm_keys_header before = table->header;
+    table->header.index_stamp = stamp;
+    if (const int error_number = write_header(table)) {
+        table->header = before;
+        return fail(error_number);
+    }
+    return 0;
+}
+
 int vlm_keys_catch_up(vlm_keys_table *table, int index_fd)
 {
     if (const int error_number = reread_header(table))
@@ -536,6 +604,12 @@ int vlm_keys_catch_up_names(vlm_keys_table *table, const char *catalogue_name)
     const int fd = vlm_open_regular(catalogue_name, O_RDONLY | O_NOFOLLOW);
     if (fd < 0)
         return errno == ENOENT && start == 0 ? 0 : fail(errno == ENOENT ? ESTALE : errno);
+    // The usual case: nothing appended since the table took the lines in.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) == start) {
+        close(fd);
+        return 0;
+    }
     uint64_t end = 0;
     int error_number = whole_lines_length(fd, &end);
     // The table's lines must still be there, ending where it says they end.
@@ -601,6 +675,7 @@ int vlm_keys_rebuild(const char *keys_name, int index_fd, const char *catalogue_
                 return false;
             }
             ++s.entries;
+            s.digest = vlm_keys_digest_step(s.digest, e.key);
             return true;
         }) != 0)
         s.error_number = errno;
@@ -636,6 +711,7 @@ int vlm_keys_rebuild(const char *keys_name, int index_fd, const char *catalogue_
         header.index_inode = static_cast<uint64_t>(index.st_ino);
         header.index_length = s.entries * VLM_INDEX_ENTRY_SIZE;
         header.names_length = s.names_length;
+        header.keys_digest = s.digest;
         s.error_number = write_table(keys_name, model_name, header, s.table);
     }
     free_memory_table(&s.table);
@@ -672,6 +748,11 @@ int vlm_keys_check(vlm_keys_table *table, int index_fd)
             keys[(start + at) / VLM_INDEX_ENTRY_SIZE] = vlm_get_le32(block + at);
     }
     free(block);
+    uint64_t digest = 0;
+    for (uint64_t n = 0; error_number == 0 && n < entries; ++n)
+        digest = vlm_keys_digest_step(digest, keys[n]);
+    if (error_number == 0 && digest != table->header.keys_digest)
+        error_number = EBADMSG;
 
     // Every slot: its entry holds its key, and its probe reaches it.
     const uint32_t mask = t.count - 1;

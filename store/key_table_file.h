@@ -40,10 +40,13 @@ struct vlm_keys_match {
 
 // Opens the table file keys_name (no symbolic link, a regular file with one
 // link) and validates it for the index open as index_fd: magic, version,
-// header check, slot count, file size, the index's device and inode, and a
-// described length no longer than the index. 0 with *table open (the index
+// header check, slot count, file size, the index's device and inode, a
+// described length no longer than the index, and, unless the index stamp
+// shows the index untouched since the table was written, the digest of the
+// described entries' keys (a read of them). 0 with *table open (the index
 // may still hold entries past the described length: vlm_keys_catch_up); 1
-// with errno (ENOENT missing, EBADMSG damaged, ESTALE another index, EMLINK
+// with errno (ENOENT missing, EBADMSG damaged, ESTALE another index or other
+// keys, EMLINK
 // linked, or open's or read's) and *table closed. keys_name is kept in
 // *table, not copied.
 int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table);
@@ -68,6 +71,14 @@ int vlm_keys_lookup(vlm_keys_table *table, uint32_t key, uint64_t fingerprint, v
 // errno (EINVAL for an entry past the next one or a key the table holds at
 // another entry: nothing written; EBADMSG, EFBIG, ENOMEM, or a write's).
 int vlm_keys_insert(vlm_keys_table *table, uint32_t key, uint32_t entry, uint64_t fingerprint);
+
+// After the caller's last write to the index open as index_fd, which the
+// table describes whole: sets the index's modification time to now and
+// records it as the index stamp (key_table_format.h), so that the next
+// open trusts the table without reading the index. A file system that does
+// not keep the nanoseconds gets no stamp (0). 0, or 1 with errno (ESTALE
+// for an index the table does not describe whole, EBADMSG, or a write's).
+int vlm_keys_stamp_index(vlm_keys_table *table, int index_fd);
 
 // Brings the table up to the whole entries of the index open as index_fd
 // that it does not describe yet (appended by a writer that does not keep
@@ -101,7 +112,7 @@ int vlm_keys_rebuild(const char *keys_name, int index_fd, const char *catalogue_
                      vlm_keys_table *table);
 
 // Checks the whole table against the described part of the index open as
-// index_fd: every slot's check, the used count, every key at the first
+// index_fd: every slot's check, the used count, the keys digest, every key at the first
 // entry of its key in the index and reachable from its home slot, every
 // slot's entry holding the slot's key. 0 when all agree; 1 with errno
 // (EBADMSG for any disagreement, ENOMEM, or a read's).

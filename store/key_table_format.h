@@ -7,7 +7,7 @@
 //
 // Layout, integers little-endian, no structure ever written as such:
 //
-// Header, 64 bytes:
+// Header, 80 bytes:
 //   0   magic          8 bytes  "VLMKEYS1"
 //   8   version        32-bit   1
 //   12  slot count     32-bit   a power of two, at least 16
@@ -20,10 +20,15 @@
 //                               the table holds (up to the end of a whole
 //                               line): a catalogue that grew past it has
 //                               names the table has yet to take in
-//   56  header check   64-bit   vlm_keys_check_hash of the 56 bytes before
+//   56  index stamp    64-bit   the modification time (nanoseconds since the
+//                               epoch) the last writer of the table gave the
+//                               index, or 0 for none (see below)
+//   64  keys digest    64-bit   vlm_keys_digest_step over the keys of the
+//                               described entries, in entry order
+//   72  header check   64-bit   vlm_keys_check_hash of the 72 bytes before
 //
-// Slots, 24 bytes each, from byte 64 on (the file is exactly
-// 64 + 24 * slot count bytes):
+// Slots, 24 bytes each, from byte 80 on (the file is exactly
+// 80 + 24 * slot count bytes):
 //   0   key            32-bit   file key
 //   4   entry + 1      32-bit   the key's index entry number plus one;
 //                               0 for an empty slot (key and fingerprint 0)
@@ -38,6 +43,27 @@
 // key stored under several names has one slot per name, each with the same
 // entry number. At most half of the slots are used: an insertion that would
 // pass that writes the table afresh with twice the slots.
+//
+// Trusting the table. A table that says a key is absent makes the add append
+// a second entry for it if it is wrong, so "the index is the one described"
+// must hold beyond doubt. The device, inode and length are not enough: an
+// index removed and made again by hand often gets the freed inode number
+// back, and may be as long. So:
+// 1. Each writer of the table, once its index writes are done, sets the
+//    index's modification time to the fine-grained clock's now (futimens)
+//    and records it, as read back, as the index stamp. Any later write to
+//    the index by anyone sets the time again, from the kernel's coarse clock,
+//    which all but never gives that same nanosecond; copying the file keeps
+//    the copy's own time. A file system that does not keep the nanoseconds
+//    gives back another time: the stamp is then 0.
+// 2. A table whose stamp is the index's modification time, and whose
+//    described length is the index's whole length, is trusted as it stands.
+// 3. Otherwise (a writer that does not keep the table, a run killed between
+//    its index write and its table write, an index put back or made anew)
+//    the described entries are read again and their keys' digest must be
+//    the recorded one: then only entries were appended, and the table
+//    catches up with them; else it is rebuilt. This costs a read of the
+//    index, as the scan did, and only after such a write.
 #ifndef VLM_STORE_KEY_TABLE_FORMAT_H
 #define VLM_STORE_KEY_TABLE_FORMAT_H
 
@@ -65,7 +91,9 @@ enum : size_t {
     VLM_KEYS_INODE_AT = VLM_KEYS_DEVICE_AT + 8,
     VLM_KEYS_INDEX_LENGTH_AT = VLM_KEYS_INODE_AT + 8,
     VLM_KEYS_NAMES_LENGTH_AT = VLM_KEYS_INDEX_LENGTH_AT + 8,
-    VLM_KEYS_HEADER_CHECK_AT = VLM_KEYS_NAMES_LENGTH_AT + 8,
+    VLM_KEYS_STAMP_AT = VLM_KEYS_NAMES_LENGTH_AT + 8,
+    VLM_KEYS_DIGEST_AT = VLM_KEYS_STAMP_AT + 8,
+    VLM_KEYS_HEADER_CHECK_AT = VLM_KEYS_DIGEST_AT + 8,
     VLM_KEYS_HEADER_SIZE = VLM_KEYS_HEADER_CHECK_AT + 8,
 
     VLM_KEYS_SLOT_KEY_AT = 0,
@@ -77,9 +105,9 @@ enum : size_t {
     // Slots read at once while probing.
     VLM_KEYS_PROBE_SLOTS = 8,
 };
-static_assert(VLM_KEYS_HEADER_SIZE == 64, "the header is 64 bytes");
+static_assert(VLM_KEYS_HEADER_SIZE == 80, "the header is 80 bytes");
 static_assert(VLM_KEYS_SLOT_SIZE == 24, "a slot is 24 bytes");
-static_assert(VLM_KEYS_HEADER_CHECK_AT == 56, "the header check covers the 56 bytes before it");
+static_assert(VLM_KEYS_HEADER_CHECK_AT == 72, "the header check covers the 72 bytes before it");
 static_assert(VLM_KEYS_USED_AT % 8 == 0 && VLM_KEYS_SLOT_CHECK_AT % 8 == 0, "64-bit fields are aligned");
 static_assert((VLM_KEYS_MIN_SLOTS & (VLM_KEYS_MIN_SLOTS - 1)) == 0, "slot counts are powers of two");
 
@@ -94,6 +122,8 @@ struct vlm_keys_header {
     uint64_t index_inode = 0;
     uint64_t index_length = 0;
     uint64_t names_length = 0;
+    uint64_t index_stamp = 0;
+    uint64_t keys_digest = 0;
 };
 
 // A decoded slot; entry is the entry number plus one (0: empty).
@@ -135,6 +165,20 @@ inline uint32_t vlm_keys_home_slot(uint32_t key, uint32_t slot_count)
     return static_cast<uint32_t>(h) & (slot_count - 1);
 }
 
+// The keys digest of entries up to and including one of key, given the
+// digest of the entries before it (0 for none): depends on every key and
+// on their order.
+inline uint64_t vlm_keys_digest_step(uint64_t digest, uint32_t key)
+{
+    uint64_t h = (digest ^ key) + 0x9e3779b97f4a7c15ull;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
 // Codes header into the VLM_KEYS_HEADER_SIZE bytes at dst, check included.
 inline void vlm_encode_keys_header(const vlm_keys_header &header, unsigned char *dst)
 {
@@ -146,6 +190,8 @@ inline void vlm_encode_keys_header(const vlm_keys_header &header, unsigned char 
     vlm_put_le64(dst + VLM_KEYS_INODE_AT, header.index_inode);
     vlm_put_le64(dst + VLM_KEYS_INDEX_LENGTH_AT, header.index_length);
     vlm_put_le64(dst + VLM_KEYS_NAMES_LENGTH_AT, header.names_length);
+    vlm_put_le64(dst + VLM_KEYS_STAMP_AT, header.index_stamp);
+    vlm_put_le64(dst + VLM_KEYS_DIGEST_AT, header.keys_digest);
     vlm_put_le64(dst + VLM_KEYS_HEADER_CHECK_AT, vlm_keys_check_hash(dst, VLM_KEYS_HEADER_CHECK_AT));
 }
 
@@ -167,6 +213,8 @@ inline bool vlm_decode_keys_header(const unsigned char *src, vlm_keys_header *he
     h.index_inode = vlm_get_le64(src + VLM_KEYS_INODE_AT);
     h.index_length = vlm_get_le64(src + VLM_KEYS_INDEX_LENGTH_AT);
     h.names_length = vlm_get_le64(src + VLM_KEYS_NAMES_LENGTH_AT);
+    h.index_stamp = vlm_get_le64(src + VLM_KEYS_STAMP_AT);
+    h.keys_digest = vlm_get_le64(src + VLM_KEYS_DIGEST_AT);
     if (h.slot_count < VLM_KEYS_MIN_SLOTS || h.slot_count > VLM_KEYS_MAX_SLOTS ||
         (h.slot_count & (h.slot_count - 1)) != 0 || !vlm_keys_load_fits(h.used, h.slot_count) ||
         h.index_length % VLM_INDEX_ENTRY_SIZE != 0)

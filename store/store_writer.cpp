@@ -8,6 +8,7 @@
 
 #include "report/printer_seam.h"
 #include "store/index_scan.h"
+#include "store/key_lookup.h"
 #include "store/index_undo.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
@@ -45,6 +46,8 @@ int start_store(const char *db_name, const char *index_name, int32_t time, uint3
     vlm_message message = vlm_no_message();
     bool remove_made = false;
     FILE *db = nullptr;
+    // A table of an index that is gone could pass for the new one's.
+    vlm_remove_key_table(index_name);
     FILE *index = vlm_open_stream(index_name, "a+b");
     if (index == nullptr) {
         message = vlm_msg(VLM_TR("Error", "Unable to create VLM file", ""));
@@ -213,6 +216,7 @@ struct update_state {
     bool key_added = false;        // the index had no entry for the key before this run
     bool index_given = false;      // index was opened by the caller, its status in given_index_st
     struct stat given_index_st;
+    vlm_key_lookup keys;           // the key table, while the update uses it
 };
 
 // The measure an update adds.
@@ -289,8 +293,9 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
 
         s->db_last = tail.last;
         *scan = vlm_index_scan();
-        if (vlm_scan_index_keys(s->index, index_st.st_size, m.key, tail.last_key, vlm_tail_previous_key(tail),
-                                scan) != 0) {
+        if (vlm_lookup_keys(&s->keys, m.index_name, m.db_name, s->index, index_st.st_size, m.key,
+                            m.new_key != nullptr ? m.new_key->fingerprint : 0, tail.last_key,
+                            vlm_tail_previous_key(tail), scan) != 0) {
             *message = vlm_msg(VLM_TR("Error", "Unable to read index file", ""));
             return 1;
         }
@@ -329,8 +334,15 @@ int update_steps(update_state *s, const update_measure &m, vlm_message *message)
     const int prepared = prepare_update(s, m, &scan, &started, message);
     if (prepared != 0 || started)
         return prepared;
+    bool names_unknown = false;
     if (s->key_added)
         run_new_key_step(m.new_key);
+    else if (m.new_key != nullptr && vlm_key_has_other_names(s->keys, m.new_key->fingerprint, &names_unknown)) {
+        if (names_unknown)
+            run_new_key_step(m.new_key);
+        else if (m.new_key->new_name != nullptr)
+            m.new_key->new_name(m.new_key->context);
+    }
 
     // The totals and the append work on streams of the descriptor opened
     // for the inspection: the database is opened once.
@@ -358,6 +370,7 @@ int update_steps(update_state *s, const update_measure &m, vlm_message *message)
         *message = vlm_msg(VLM_TR("Error", "Unable to close Index file", ""));
         return 1;
     }
+    vlm_note_key_entry(&s->keys, s->undo.fd, m.key, scan.entry, m.new_key != nullptr ? m.new_key->fingerprint : 0);
     return 0;
 }
 
@@ -379,6 +392,7 @@ int finish_update(update_state *s, int status, const vlm_message &message)
     }
     close_descriptor(&s->db_fd);
     vlm_undo_close(&s->undo);
+    vlm_close_key_lookup(&s->keys);
     return status;
 }
 

@@ -23,18 +23,22 @@
 //    opened once; a partial last record (an earlier run killed inside its
 //    append) is cut off; the last whole records' keys are read. Invariant:
 //    from here on the database holds whole records only.
-// 3. Scan (index_scan.cpp: vlm_scan_index_keys). The index is searched, in
-//    mapped windows and in groups of entries, for the measure's key and the
-//    keys of the last two records. A trailing partial entry takes no part.
+// 3. Look up (key_lookup.cpp: vlm_lookup_keys). The key table finds the
+//    entries of the measure's key and of the keys of the last two records,
+//    each read back from the index; a table missing, damaged or behind is
+//    rebuilt or caught up first, and without one the index is scanned
+//    (index_scan.cpp: vlm_scan_index_keys). A trailing partial entry takes
+//    no part. A name new to a known key is noted here for step 5.
 // 4. Bring forward (store_recovery.cpp: vlm_bring_index_forward). An index
 //    one record behind the database (a run killed between its record and
 //    its entry) gets that entry; an index that points at records of other
 //    keys or past the end is rebuilt from the database (vlm_rebuild_after_
 //    damage), under a flocked temporary renamed over it. Invariant: every
 //    entry points at its key's latest record.
-// 5. New key (vlm_new_key_step, transaction.cpp). A key without an entry
-//    gets its names catalogue line before its record: a crash then leaves a
-//    name without records, never records without a name.
+// 5. New key or name (vlm_new_key_step, transaction.cpp). A key without an
+//    entry, or a name new to a known key (with a warning), gets its names
+//    catalogue line before its record: a crash then leaves a name without
+//    records, never records without a name.
 // 6. Totals (totals_from). Each running total is the last record's total,
 //    less the key's previous value (when the key is known), plus the new
 //    value, wrapping at 32 bits. Invariant: a record's totals are the sum of
@@ -43,7 +47,10 @@
 //    its offset must fit in 32 bits. A failed write cuts the file back.
 // 8. Entry (index_undo.cpp: vlm_write_entry, vlm_cut_to_whole_entries). The
 //    key's entry is rewritten in place, or added where the last whole entry
-//    ends; the bytes it replaces are kept for the undo.
+//    ends; the bytes it replaces are kept for the undo. Once the index is
+//    closed, the key table records the entry and the name
+//    (vlm_note_key_entry); a run killed before that leaves a table that the
+//    next run catches up.
 // 9. Finish (finish_update). Everything opened is closed before the lock
 //    is released; after a failure once the files were changed, the record
 //    is cut off and the index bytes put back, so the store is as before.
@@ -63,9 +70,18 @@
 // the key (transaction.cpp), so that a crash after it leaves a name without
 // records rather than records without a name. run cannot fail the add; it
 // reports what it has to say itself.
+//
+// fingerprint is that of the measure's file name (name_fingerprint.h; 0 for
+// none). When the key table shows the key already stored under other
+// names, none of them this one, new_name is run instead, at the same point:
+// a further file name reached the key (its catalogue line, and a warning
+// that the two are merged). A key whose names the table does not know (a
+// store written without a catalogue) gets run.
 struct vlm_new_key_step {
     void (*run)(void *context) = nullptr;
     void *context = nullptr;
+    uint64_t fingerprint = 0;
+    void (*new_name)(void *context) = nullptr;
 };
 
 // 1 when the index file can be opened for reading and writing, else 0.

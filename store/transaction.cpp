@@ -1,12 +1,15 @@
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
+#include <string>
 
 #include "report/printer_seam.h"
 #include "store/add_outcome.h"
 #include "store/directory_links.h"
 #include "store/store_writer.h"
+#include "store/name_fingerprint.h"
 #include "store/names_catalogue.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
@@ -77,6 +80,39 @@ void record_name(void *context)
                  : vlm_open_failure_reason(error_number)}));
     }
     free(names_name);
+}
+
+// A further file name reached a key the store holds under other names: the
+// store cannot tell them apart, so the add says so, naming them, and
+// catalogues the new name, so that it is said once per name. The names come
+// from the catalogue, read only here.
+void record_further_name(void *context)
+{
+    const name_to_record *n = static_cast<const name_to_record *>(context);
+    char *names_name = vlm_store_file_name(n->root, n->metric, n->user, n->count, VLM_NAMES_ENDING);
+    vlm_names names = {};
+    std::string others;
+    if (names_name != nullptr && vlm_names_read_catalogue(&names, names_name) == VLM_NAMES_READ_OK) {
+        for (const char *name = vlm_names_find(&names, n->key); name != nullptr; name = vlm_names_next(&names, name)) {
+            if (strcmp(name, n->file_name) == 0)
+                continue;
+            if (!others.empty())
+                others += " | ";
+            others += name;
+        }
+    }
+    vlm_names_free(&names);
+    free(names_name);
+    char key_text[VLM_KEY_TEXT_LENGTH + 1];
+    *vlm_put_key_text(n->key, key_text) = '\0';
+    vlm_report_message(vlm_msg(
+        VLM_TR("Error",
+               "Warning: file %1 has the same file key %2 as %3 in this store: their measures are merged, "
+               "and the running totals count only the latest value of either",
+               "%1 is a file name, %2 a file key, %3 file names joined by |"),
+        {vlm_bytes_arg(n->file_name), vlm_bytes_arg(key_text),
+         others.empty() ? vlm_text_arg(VLM_TR("Error", "another file", "")) : vlm_bytes_arg(others.c_str())}));
+    record_name(context);
 }
 
 }  // namespace
@@ -159,8 +195,13 @@ int vlm_store_named_measure(const char *metric, uint32_t key, const char *file_n
     try {
         // Key 0 stands for no file name and is never named.
         name_to_record name = {root, metric, user, count, key, file_name};
-        const vlm_new_key_step new_key = {record_name, &name};
+        vlm_new_key_step new_key;
+        new_key.run = record_name;
+        new_key.context = &name;
+        new_key.new_name = record_further_name;
         const bool named = key != 0 && file_name != nullptr;
+        if (named)
+            new_key.fingerprint = vlm_name_fingerprint(file_name, strlen(file_name));
         status = vlm_add_to_store(data.db_name, data.index_name, time, key, count, data.pairs,
                                   named ? &new_key : nullptr);
     } catch (const std::bad_alloc &) {

@@ -1323,6 +1323,15 @@ Error: Invalid parameter count!
         <source>the file has other hard links</source>
         <translation>the file has other hard links</translation>
     </message>
+    <message>
+        <source>Warning: file %1 has the same file key %2 as %3 in this store: their measures are merged, and the running totals count only the latest value of either</source>
+        <comment>%1 is a file name, %2 a file key, %3 file names joined by |</comment>
+        <translation>Warning: file %1 has the same file key %2 as %3 in this store: their measures are merged, and the running totals count only the latest value of either</translation>
+    </message>
+    <message>
+        <source>another file</source>
+        <translation>another file</translation>
+    </message>
 </context>
 <context>
     <name>Error Display</name>

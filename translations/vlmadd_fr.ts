@@ -1332,6 +1332,15 @@ Erreur : nombre de paramètres invalide !
         <source>the file has other hard links</source>
         <translation>le fichier a d&apos;autres liens physiques</translation>
     </message>
+    <message>
+        <source>Warning: file %1 has the same file key %2 as %3 in this store: their measures are merged, and the running totals count only the latest value of either</source>
+        <comment>%1 is a file name, %2 a file key, %3 file names joined by |</comment>
+        <translation>Avertissement : le fichier %1 a la même clé de fichier %2 que %3 dans ce stockage : leurs mesures sont confondues, et les totaux cumulés ne comptent que la dernière valeur de l&apos;un ou de l&apos;autre</translation>
+    </message>
+    <message>
+        <source>another file</source>
+        <translation>un autre fichier</translation>
+    </message>
 </context>
 <context>
     <name>Error Display</name>

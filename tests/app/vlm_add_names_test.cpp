@@ -141,3 +141,70 @@ TEST_F(CatalogueOrder, CatalogueWriteCutShortIsReportedAndNeverGluesLines)
 }
 
 }  // namespace
+
+namespace {
+
+// Two real paths that share a file key.
+const std::string nb = "locale/nb/LC_MESSAGES/shadow.mo", nn = "locale/nn/LC_MESSAGES/shadow.mo";
+
+std::string merged_warning()
+{
+    char key[16];
+    snprintf(key, sizeof key, "0x%08x", key_of(nb));
+    return store_error("Warning: file " + nn + " has the same file key " + key + " as " + nb +
+                       " in this store: their measures are merged, and the running totals count only the latest "
+                       "value of either");
+}
+
+// A second name reaching a key is told of once, and catalogued; the key
+// table beside the store remembers it whatever becomes of the table: taken
+// away, cut short, filled with other bytes, or left behind by adds that did
+// not keep it (an index extended by hand).
+TEST_F(CatalogueOrder, ASharedKeyIsToldOfOnceWhateverBecomesOfTheKeyTable)
+{
+    ASSERT_EQ(key_of(nb), key_of(nn));
+    const std::string keys = store_file("m", 1, ".keys");
+    struct damage_case {
+        const char *what;
+        void (*apply)(const std::string &keys_file, const std::string &index_file);
+    };
+    const damage_case cases[] = {
+        {"kept", [](const std::string &, const std::string &) {}},
+        {"deleted", [](const std::string &k, const std::string &) { unlink(k.c_str()); }},
+        {"truncated", [](const std::string &k, const std::string &) { write_file_bytes(k, read_file_bytes(k).substr(0, 70)); }},
+        {"random bytes",
+         [](const std::string &k, const std::string &) {
+             std::string b = read_file_bytes(k);
+             for (size_t i = 0; i < b.size(); i += 7)
+                 b[i] = static_cast<char>(b[i] ^ 0x5a);
+             write_file_bytes(k, b);
+         }},
+        // Put back as it was before an add of another key, as if that add
+        // had been made by a program that keeps no table.
+        {"stale copy", nullptr},
+    };
+    for (const damage_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        remove_tree(root);
+        ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+        EXPECT_EQ(run({"-metric=m", "-file=" + nb, "10"}).err, "");
+        EXPECT_EQ(run({"-metric=m", "-file=" + nb, "11"}).err, "");
+        EXPECT_EQ(run({"-metric=m", "-file=" + nn, "20"}).err, merged_warning());
+        if (c.apply != nullptr) {
+            c.apply(keys, store_file("m", 1, ".idx"));
+        } else {
+            const std::string copy = read_file_bytes(keys);
+            EXPECT_EQ(run({"-metric=m", "-file=other.c", "5"}).err, "");
+            write_file_bytes(keys, copy);
+        }
+        EXPECT_EQ(run({"-metric=m", "-file=" + nn, "21"}).err, "");
+        EXPECT_EQ(run({"-metric=m", "-file=" + nb, "12"}).err, "");
+        EXPECT_EQ(read_file_bytes(names()), line(nb) + line(nn) + (c.apply == nullptr ? line("other.c") : ""));
+        EXPECT_TRUE(violations("m", 1).empty());
+        // One key: the running total holds its latest value only.
+        const std::string bytes = read_file_bytes(db());
+        EXPECT_EQ(word_at(bytes, bytes.size() / 4 - 1), c.apply == nullptr ? 17 : 12);
+    }
+}
+
+}  // namespace

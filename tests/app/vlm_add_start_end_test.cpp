@@ -59,10 +59,10 @@ TEST_F(StartAndEnd, ClosedStandardDescriptorsNeverReceiveTheToolsOutput)
         EXPECT_EQ(read_file_bytes(idx), c.index);
         EXPECT_EQ(read_file_bytes(db).size(), c.database_size);
         EXPECT_EQ(violations("m", 1).empty(), c.sound);
-        // The names catalogue of the two keys, and nothing else, beside
-        // the store.
-        EXPECT_EQ(directory_entries(root),
-                  (std::set<std::string>{"m.tester.1.idx", "m.tester.1.names", "m.tester.1.vlm"}));
+        // The names catalogue of the two keys and the key table, and
+        // nothing else, beside the store.
+        EXPECT_EQ(directory_entries(root), (std::set<std::string>{"m.tester.1.idx", "m.tester.1.keys",
+                                                                  "m.tester.1.names", "m.tester.1.vlm"}));
         char catalogue[64];
         snprintf(catalogue, sizeof catalogue, "0x%08x\ta\n0x%08x\tb\n", static_cast<unsigned>(a),
                  static_cast<unsigned>(b));

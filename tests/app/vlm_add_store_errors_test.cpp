@@ -153,6 +153,7 @@ TEST_F(StoreErrors, InjectedIoFailures)
         bool existing_store;
         const char *fault;
         std::string err;
+        bool no_key_table = false;  // the key table cannot be made: the add scans the index
     };
     const std::string unlocking = store_error("Error unlocking transaction") + "Input/output error\n";
     const fault_case cases[] = {
@@ -165,7 +166,10 @@ TEST_F(StoreErrors, InjectedIoFailures)
         // opened, which the creation refuses to write over.
         {true, "open@.idx:1:EIO", store_error("Unable to create VLM file")},
         {true, "fread:1:EIO", store_error("Unable to read DataBase file")},
-        {true, "fread:2:EIO", store_error("Unable to read index file")},
+        {true, "fread:2:EIO", store_error("Unable to read index file"), true},
+        // The key table is a cache: one that cannot be opened never fails
+        // an add (it is rebuilt, or the add scans the index).
+        {true, "open@.keys:1:EIO", ""},
         {true, "fseek:4:EIO", store_error("Reposition in DataBase file fail")},
         {true, "fclose:2:EIO", store_error("Unable to close DataBase")},
         {true, "ftell:1:EIO", store_error("Reposition in DataBase file fail")},
@@ -182,9 +186,18 @@ TEST_F(StoreErrors, InjectedIoFailures)
         if (c.existing_store) {
             ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
         }
+        if (c.no_key_table) {
+            ASSERT_EQ(mkdir((root + "/m.tester.1.keys").c_str(), 0700), 0);
+        }
         env["VLM_FAULT"] = c.fault;
+        const std::string log = root + ".fault-log";
+        env["VLM_FAULT_LOG"] = log;
         const process_result r = run({"-metric=m", "-file=a", "1"}, VLM_ADD_FAULTY_PATH);
         env.erase("VLM_FAULT");
+        env.erase("VLM_FAULT_LOG");
+        // The run met its fault.
+        EXPECT_NE(read_file_bytes(log), "") << c.fault;
+        unlink(log.c_str());
         EXPECT_EQ(r.exit_status, 0) << c.fault;
         EXPECT_EQ(r.err, c.err) << c.fault;
         EXPECT_EQ(r.out, "") << c.fault;

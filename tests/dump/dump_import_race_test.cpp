@@ -244,8 +244,8 @@ TEST_F(ImportRace, AddsThatWaitForAnImportLandInItsStoreOrInTheirOwn)
                       std::string::npos)
                 << "add" << a;
         EXPECT_EQ(dump({"-metric=m", "--check"}).exit_status, 0);
-        EXPECT_EQ(directory_entries(root),
-                  (std::set<std::string>{"m.tester.1.idx", "m.tester.1.names", "m.tester.1.vlm"}));
+        EXPECT_EQ(directory_entries(root), (std::set<std::string>{"m.tester.1.idx", "m.tester.1.keys",
+                                                                  "m.tester.1.names", "m.tester.1.vlm"}));
     }
 }
 

@@ -41,14 +41,19 @@ protected:
         VlmDumpTest::TearDown();
     }
 
-    // The files of a directory, each with its bytes.
+    // The store files in dir, with their bytes, but for key tables.
     static std::vector<std::pair<std::string, std::string>> files_of(const std::string &dir)
     {
         std::set<std::string> names;
         if (DIR *d = opendir(dir.c_str())) {
-            while (const dirent *e = readdir(d))
-                if (e->d_name[0] != '.')
-                    names.insert(e->d_name);
+            while (const dirent *e = readdir(d)) {
+                const std::string name = e->d_name;
+                // The key table is a cache that records its index's inode:
+                // two stores never hold the same bytes there.
+                const bool key_table = name.size() > 5 && name.compare(name.size() - 5, 5, ".keys") == 0;
+                if (name[0] != '.' && !key_table)
+                    names.insert(name);
+            }
             closedir(d);
         }
         std::vector<std::pair<std::string, std::string>> files;

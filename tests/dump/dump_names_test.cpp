@@ -54,10 +54,11 @@ std::string line(const std::string &name, const std::string &escaped_name)
 const std::string long_tail = "/" + std::string(131, 'x');
 const std::string first_twin = "1111" + long_tail, second_twin = "2222" + long_tail;
 
-// vlm_add writes a line only when a key enters the index (the store's
-// creation included), never for key 0 and never again for a known key;
-// names are escaped, and the names shown in every format come from it.
-TEST_F(Names, CatalogueHasOneLinePerNewKeyAndNamesEveryFormat)
+// vlm_add writes a line when a key enters the index (the store's creation
+// included) and when a further name reaches a known key (with a warning,
+// once), never for key 0 and never again for a name it has; names are
+// escaped, and the names shown in every format come from it.
+TEST_F(Names, CatalogueHasOneLinePerNameAndNamesEveryFormat)
 {
     ASSERT_EQ(key_of(first_twin), key_of(second_twin));
     const std::string odd = "tab\there\\back\nline";
@@ -71,35 +72,43 @@ TEST_F(Names, CatalogueHasOneLinePerNewKeyAndNamesEveryFormat)
         args.insert(args.begin(), "-metric=m");
         const process_result r = add(args);
         ASSERT_EQ(r.exit_status, 0);
-        ASSERT_EQ(r.err, "");
+        // The second twin is told of once: its key is the first twin's.
+        ASSERT_EQ(r.err, a[0] == "-file=" + second_twin
+                             ? store_error("Warning: file " + second_twin + " has the same file key " +
+                                           key_text(key_of(first_twin)) + " as " + first_twin +
+                                           " in this store: their measures are merged, and the running totals "
+                                           "count only the latest value of either")
+                             : "");
     }
+    EXPECT_EQ(add({"-metric=m", "-file=" + second_twin, "9"}).err, "");
     EXPECT_EQ(read_file_bytes(store_file("m", 1, ".names")),
               line("src/a.c", "src/a.c") + line(odd, "tab\\there\\\\back\\nline") + line("./src/a.c", "./src/a.c") +
-                  line(first_twin, first_twin));
+                  line(first_twin, first_twin) + line(second_twin, second_twin));
     EXPECT_EQ(violations("m", 1), std::vector<std::string>());
 
-    // The latest record of each key: the twins share one, named after the
-    // first name recorded.
+    // The latest record of each key: the twins share one, named after both.
     process_result r = dump({"-metric=m", "--latest"});
     ASSERT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
     const std::string db = read_file_bytes(store_file("m", 1, ".vlm"));
     auto time_of = [&](int record) { return iso(word_at(db, 4 * record)); };
     // The file column is as wide as the longest name.
-    auto column = [&](const std::string &text) { return text + std::string(first_twin.size() - text.size(), ' '); };
+    const std::string twins = first_twin + " | " + second_twin;
+    auto column = [&](const std::string &text) { return text + std::string(twins.size() - text.size(), ' '); };
     EXPECT_EQ(r.out, "time                  " + column("file") + "       value1       total1\n" +
                          time_of(2) + "  " + column("src/a.c") + "            3            5\n" +
                          time_of(7) + "  " + column("tab\\there\\\\back\\nline") + "            8           27\n" +
                          time_of(3) + "  " + column("0x00000000") + "            4            9\n" +
                          time_of(4) + "  " + column("./src/a.c") + "            5           14\n" +
-                         time_of(6) + "  " + first_twin + "            7           21\n");
+                         time_of(8) + "  " + twins + "            9           29\n");
 
     r = dump({"-metric=m", "--csv", "--file=" + odd});
     EXPECT_EQ(r.out, "time,key,name,value1,total1\n" + time_of(1) + "," + key_text(key_of(odd)) + ",\"" + odd +
                          "\",2,3\n" + time_of(7) + "," + key_text(key_of(odd)) + ",\"" + odd + "\",8,27\n");
     r = dump({"-metric=m", "--json", "--file=" + second_twin, "--last=1"});
-    EXPECT_EQ(r.out, "[\n{\"time\":\"" + time_of(6) + "\",\"key\":\"" + key_text(key_of(first_twin)) +
-                         "\",\"name\":\"" + first_twin + "\",\"values\":[7],\"totals\":[21]}\n]\n");
+    EXPECT_EQ(r.out, "[\n{\"time\":\"" + time_of(8) + "\",\"key\":\"" + key_text(key_of(first_twin)) +
+                         "\",\"name\":\"" + first_twin + "\",\"names\":[\"" + first_twin + "\",\"" + second_twin +
+                         "\"],\"values\":[9],\"totals\":[29]}\n]\n");
     r = dump({"-metric=m", "--json", "--file=" + odd, "--last=1"});
     EXPECT_EQ(r.out, "[\n{\"time\":\"" + time_of(7) + "\",\"key\":\"" + key_text(key_of(odd)) +
                          "\",\"name\":\"tab\\u0009here\\\\back\\u000aline\",\"values\":[8],\"totals\":[27]}\n]\n");

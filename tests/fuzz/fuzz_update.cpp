@@ -3,8 +3,10 @@
 // report or leaves whole records and entries, with the new record last and
 // the key's entry pointing at it.
 //
-// Input: count (1 byte, 0..3), key (4), value (4), index length (2), then
-// the index bytes and the database bytes.
+// Input: count (1 byte: 0..3 in its low bits; bit 2 writes the index over
+// its old bytes instead of anew), key (4), value (4), index length (2), then
+// the index bytes and the database bytes. The key table is left from the
+// input before, as a table is when an index is put back by hand.
 #include <QCoreApplication>
 #include <cstdint>
 #include <cstdio>
@@ -27,9 +29,12 @@ uint32_t get32(const uint8_t *p)
     return vlm_get_le32(p);
 }
 
-void write_file(const std::string &name, const uint8_t *data, size_t size, bool create)
+// Writes the file anew (removed first, so it may get a freed inode number
+// back) or, in_place, over its old bytes (the same inode).
+void write_file(const std::string &name, const uint8_t *data, size_t size, bool create, bool in_place = false)
 {
-    unlink(name.c_str());
+    if (!in_place || !create)
+        unlink(name.c_str());
     if (!create)
         return;
     FILE *f = fopen(name.c_str(), "wb");
@@ -80,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         index_size = 0;
     if (index_size > rest_size)
         index_size = rest_size;
-    write_file(index_name, rest, index_size, has_index);
+    write_file(index_name, rest, index_size, has_index, (data[0] & 4) != 0);
     write_file(db_name, rest + index_size, rest_size - index_size, rest_size > index_size);
 
     int32_t pairs[6];

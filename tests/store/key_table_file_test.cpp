@@ -556,8 +556,9 @@ TEST_F(KeyTableFile, DamageIsFoundAndARebuildAnswersAsBefore)
     };
     std::vector<damage_case> cases;
     cases.push_back({"deleted", [&] { ASSERT_EQ(unlink(keys_name.c_str()), 0); }, at_open, ENOENT});
-    for (const uint64_t cut : {uint64_t(0), uint64_t(7), uint64_t(63), uint64_t(64), uint64_t(64 + 24 * 3 + 5),
-                               size - 24, size - 1})
+    for (const uint64_t cut : {uint64_t(0), uint64_t(7), uint64_t(VLM_KEYS_HEADER_SIZE - 1),
+                               uint64_t(VLM_KEYS_HEADER_SIZE), uint64_t(VLM_KEYS_HEADER_SIZE + 24 * 3 + 5), size - 24,
+                               size - 1})
         cases.push_back({"cut at " + std::to_string(cut),
                          [&, cut] { ASSERT_EQ(truncate(keys_name.c_str(), static_cast<off_t>(cut)), 0); },
                          at_open, EBADMSG});
@@ -698,6 +699,78 @@ TEST_F(KeyTableFile, StaleCopyIsCaughtUpWithTheIndexAndTheCatalogue)
     EXPECT_EQ(vlm_keys_check(&table, index_fd), 0);
     rebuild();
     EXPECT_EQ(answers(keys), current);
+}
+
+// The table is trusted without reading the index only while the index
+// keeps the modification time the table's last writer gave it; otherwise
+// the described entries must still hold the same keys in the same order.
+TEST_F(KeyTableFile, TrustsTheIndexOnlyWhileItKeepsItsStamp)
+{
+    const std::vector<uint32_t> keys = make_keys(30);
+    append_entries(keys);
+    rebuild(false);
+    ASSERT_EQ(vlm_keys_stamp_index(&table, index_fd), 0) << strerror(errno);
+    const vlm_keys_header stamped = header_on_disk();
+    ASSERT_NE(stamped.index_stamp, 0u) << "the file system keeps nanoseconds";
+    const std::map<uint32_t, answer> expected = answers(keys);
+    const std::string index_bytes = read_file_bytes(index_name);
+    std::string swapped = index_bytes;
+    std::swap_ranges(swapped.begin(), swapped.begin() + 8, swapped.begin() + 8 * 7);
+    struct timespec stamp_time[2] = {{0, UTIME_OMIT},
+                                     {static_cast<time_t>(stamped.index_stamp / 1000000000),
+                                      static_cast<long>(stamped.index_stamp % 1000000000)}};
+
+    struct trust_case {
+        std::string what;
+        std::function<void()> change;
+        int error_number;  // of the open
+    };
+    const std::vector<trust_case> cases = {
+        {"untouched", [] {}, 0},
+        {"rewritten in place with two keys swapped",
+         [&] { ASSERT_EQ(pwrite(index_fd, swapped.data(), swapped.size(), 0), ssize_t(swapped.size())); }, ESTALE},
+        // Proves the stamp alone is trusted: the same change with the
+        // stamp put back is not looked for.
+        {"rewritten with the stamp put back",
+         [&] {
+             ASSERT_EQ(pwrite(index_fd, swapped.data(), swapped.size(), 0), ssize_t(swapped.size()));
+             ASSERT_EQ(futimens(index_fd, stamp_time), 0);
+         },
+         0},
+        {"made anew by hand, as long",
+         [&] {
+             ASSERT_EQ(unlink(index_name.c_str()), 0);
+             write_file_bytes(index_name, swapped);
+             open_index();
+         },
+         ESTALE},
+        {"an offset moved by a writer that does not keep the table",
+         [&] { ASSERT_EQ(pwrite(index_fd, entry_bytes(keys[4], 4000).data(), 8, 8 * 4), 8); }, 0},
+        {"entries appended by such a writer", [&] { append_entries({0x7000000u, keys[2]}); }, 0},
+    };
+    for (const trust_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file_bytes(index_name, index_bytes);  // in place: the same inode
+        open_index();
+        rebuild(false);
+        ASSERT_EQ(vlm_keys_stamp_index(&table, index_fd), 0);
+        stamp_time[1].tv_sec = static_cast<time_t>(header_on_disk().index_stamp / 1000000000);
+        stamp_time[1].tv_nsec = static_cast<long>(header_on_disk().index_stamp % 1000000000);
+        c.change();
+        const int opened = reopen();
+        EXPECT_EQ(opened, c.error_number) << strerror(opened);
+        if (c.error_number != 0 || c.what.find("put back") != std::string::npos)
+            continue;
+        ASSERT_EQ(vlm_keys_catch_up(&table, index_fd), 0);
+        EXPECT_EQ(vlm_keys_check(&table, index_fd), 0);
+        std::map<uint32_t, answer> now = expected;
+        if (read_file_bytes(index_name).size() > index_bytes.size())
+            now[0x7000000u] = answer{static_cast<long>(keys.size()), {0}};
+        std::vector<uint32_t> asked = keys;
+        asked.push_back(0x7000000u);
+        now.emplace(0x7000000u, answer{});
+        EXPECT_EQ(answers(asked), now);
+    }
 }
 
 // The table takes in the catalogue's whole lines only, and refuses a
