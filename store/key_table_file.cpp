@@ -332,7 +332,8 @@ int grow_file(vlm_keys_table *table, const vlm_keys_slot &slot)
     memory_table t;
     if (const int error_number = read_all_slots(table, &t))
         return error_number;
-    int error_number = t.used == table->header.used ? grow_memory_table(&t) : EBADMSG;
+    // The new file counts its slots exactly.
+    int error_number = t.used <= table->header.used ? grow_memory_table(&t) : EBADMSG;
     if (error_number == 0)
         place(&t, slot);
     if (error_number == 0)
@@ -392,9 +393,21 @@ int insert_slot(vlm_keys_table *table, uint32_t key, uint32_t entry, uint64_t fi
                 table->header = before;
             return error_number;
         }
+        // A slot is counted before it is written, in a header that still
+        // describes only entries whose slots are written: a run killed in
+        // between leaves the count one too high (the table grows a little
+        // early), never too low and never a described entry without a slot.
+        if (adds) {
+            vlm_keys_header counted = before;
+            ++counted.used;
+            unsigned char header_bytes[VLM_KEYS_HEADER_SIZE];
+            vlm_encode_keys_header(counted, header_bytes);
+            error_number = write_exact(table->fd, header_bytes, sizeof header_bytes, 0);
+        }
         unsigned char bytes[VLM_KEYS_SLOT_SIZE];
         vlm_encode_keys_slot(slot, number, bytes);
-        error_number = write_exact(table->fd, bytes, sizeof bytes, vlm_keys_slot_position(number));
+        if (error_number == 0)
+            error_number = write_exact(table->fd, bytes, sizeof bytes, vlm_keys_slot_position(number));
         if (adds)
             ++table->header.used;
     }
@@ -730,7 +743,9 @@ int vlm_keys_check(vlm_keys_table *table, int index_fd)
     if (const int error_number = read_all_slots(table, &t))
         return fail(error_number);
     const uint64_t entries = table->header.index_length / VLM_INDEX_ENTRY_SIZE;
-    int error_number = t.used == table->header.used ? 0 : EBADMSG;
+    // The count may stand above the slots in use (a run killed between
+    // counting a slot and writing it), never below.
+    int error_number = t.used <= table->header.used ? 0 : EBADMSG;
 
     // The keys of the described entries, in entry order.
     uint32_t *keys = static_cast<uint32_t *>(malloc((entries == 0 ? 1 : entries) * sizeof(uint32_t)));

@@ -11,7 +11,11 @@
 //   0   magic          8 bytes  "VLMKEYS1"
 //   8   version        32-bit   1
 //   12  slot count     32-bit   a power of two, at least 16
-//   16  used slots     64-bit   slots that hold a key
+//   16  used slots     64-bit   slots that hold a key, or more: a slot is
+//                               counted before it is written, so a run
+//                               killed in between leaves one too many
+//                               (exact again once the table is written
+//                               afresh)
 //   24  index device   64-bit   st_dev of the index the table describes
 //   32  index inode    64-bit   st_ino of that index (a rename over the
 //                               index gives another inode)
