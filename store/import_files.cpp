@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "store/key_lookup.h"
 #include "store/names_catalogue.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
@@ -264,6 +265,10 @@ void vlm_write_new_store(const vlm_new_store_names &names, const vlm_import_reco
     if (written == VLM_IMPORT_WRITTEN && stop())
         written = VLM_IMPORT_STOPPED;
     if (written == VLM_IMPORT_WRITTEN) {
+        // A key table left by a store that stood here before could pass for
+        // this one's (its index may get the old one's inode number). The
+        // first add builds the new store's table.
+        vlm_remove_key_table(names.index);
         error_number = publish(&store, &failed_file);
         if (error_number != 0)
             written = VLM_IMPORT_FAILED;

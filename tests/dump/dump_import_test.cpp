@@ -183,6 +183,24 @@ TEST_F(Import, UserAndCountNameTheNewStore)
     EXPECT_EQ(read_file_bytes(other_root + "/m.someone.1.names"), std::string(key_abc) + "\tabc\n");
 }
 
+// A key table left where no store stands (the store's files removed by
+// hand) is not taken for the imported store's: the import removes it, and
+// the first add builds the new one's.
+TEST_F(Import, AKeyTableLeftWhereNoStoreStandsIsRemoved)
+{
+    ASSERT_EQ(add({"-metric=m", "-file=abc", "1"}).exit_status, 0);
+    ASSERT_EQ(add({"-metric=m", "-file=abd", "2"}).exit_status, 0);
+    const std::string left = other_root + "/m.someone.1.keys";
+    write_file_bytes(left, read_file_bytes(root + "/m.tester.1.keys"));
+    const std::string csv = "time,key,name,value1,total1\n2026-12-12T13:34:19Z,0x56505294,abc,5,5\n";
+    const process_result r = import(csv, {"-metric=m", "-user=someone", "-count=1"});
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    struct stat st;
+    EXPECT_NE(lstat(left.c_str(), &st), 0) << "the key table left there is gone";
+    const process_result check = dump_other({"-metric=m", "-user=someone", "--check"});
+    EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
+}
+
 TEST_F(Import, RefusesAndWritesNothing)
 {
     const std::string header = "time,key,name,value1,total1\n";
