@@ -48,9 +48,10 @@
 // 8. Entry (index_undo.cpp: vlm_write_entry, vlm_cut_to_whole_entries). The
 //    key's entry is rewritten in place, or added where the last whole entry
 //    ends; the bytes it replaces are kept for the undo. Once the index is
-//    closed, the key table records the entry and the name
-//    (vlm_note_key_entry); a run killed before that leaves a table that the
-//    next run catches up.
+//    closed, the key table records the entry and the name, and the index
+//    gets the table's stamp (vlm_note_key_entry); a run killed before that
+//    leaves an index without the stamp, whose keys the next run checks
+//    against the table before it catches up (key_table_format.h).
 // 9. Finish (finish_update). Everything opened is closed before the lock
 //    is released; after a failure once the files were changed, the record
 //    is cut off and the index bytes put back, so the store is as before.
