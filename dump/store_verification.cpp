@@ -14,12 +14,14 @@
 #include "dump/key_names.h"
 #include "dump/lock_text.h"
 #include "dump/output_buffer.h"
+#include "store/key_table_judge.h"
 #include "store/settling.h"
 #include "store/record_reader.h"
 #include "store/store_check.h"
 #include "store/store_format.h"
 #include "store/store_leftovers.h"
 #include "store/store_repair.h"
+#include "store/store_names.h"
 
 namespace {
 
@@ -158,6 +160,12 @@ void print_repair(void *context, const vlm_repair_event *event)
                                                       "%1 is a file name, %2 a number")
                               .arg(dump_local_text(files.index_name), QString::number(event->amount)));
         break;
+    case VLM_REPAIR_REMOVED_KEY_TABLE: {
+        const std::string keys_name = vlm_store_sibling_name(files.index_name, VLM_KEYS_ENDING);
+        output_local(out, vlm_message_text(vlm_describe_removed_key_table(keys_name.c_str())));
+        output_char(out, '\n');
+        break;
+    }
     case VLM_REPAIR_NOTHING_TO_DO:
         output_local(out, QCoreApplication::translate("Dump", "Nothing to repair in store %1\n", "%1 is a store name")
                               .arg(dump_local_text(files.label)));
@@ -278,6 +286,14 @@ dump_status dump_check_store(const store_file_names &files)
     // store cannot help; a warning, not a fault.
     if (dump_warn_shared_keys(standard_output, files) != DUMP_OK)
         return output_finish(standard_output, DUMP_FAILURE);
+    // The key table is a cache that the next add rebuilds: one that does not
+    // agree with the index is worth a warning, not a fault. It is judged as
+    // the store is, looked at again while an add may be updating it.
+    if (vlm_judge_key_table_settled(files.index_name.c_str(), files.lock_name.c_str()) == VLM_KEYS_DISAGREES) {
+        const std::string keys_name = vlm_store_sibling_name(files.index_name, VLM_KEYS_ENDING);
+        output_local(standard_output, vlm_message_text(vlm_describe_disagreeing_key_table(keys_name.c_str())));
+        output_char(standard_output, '\n');
+    }
     if (violations == 0)
         output_local(standard_output,
                      QCoreApplication::translate("Dump", "Store %1: sound\n", "%1 is a store name")

@@ -10,7 +10,8 @@
 // Takes no lock. A lock file left by a run that has ended counts as a
 // violation; one that may be live gives a warning line only. DUMP_OK when the store is sound, DUMP_FAILURE when it is not
 // or cannot be read (reported). A missing database file beside an index is a
-// violation of its own.
+// violation of its own. A key table that does not agree with the index
+// (key_table_judge.h) gives a warning line only: the next add rebuilds it.
 dump_status dump_check_store(const store_file_names &files);
 
 // Repairs the store (vlm_repair_store of store/store_repair.h: under its

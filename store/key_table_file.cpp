@@ -743,20 +743,34 @@ int vlm_keys_check(vlm_keys_table *table, int index_fd)
     if (const int error_number = read_all_slots(table, &t))
         return fail(error_number);
     const uint64_t entries = table->header.index_length / VLM_INDEX_ENTRY_SIZE;
+    // An insert writes a new key's slot before the header that describes
+    // its entry, and a catch-up writes its header last: a run killed in
+    // between leaves slots of entries past the described ones, which the
+    // next open accepts and its catch-up takes as they are. Such a table is
+    // behind the index, not in disagreement with it, so those entries are
+    // read too: a slot past the described ones must name an entry of the
+    // index that holds its key first.
+    struct stat index;
+    if (fstat(index_fd, &index) != 0) {
+        free_memory_table(&t);
+        return 1;
+    }
+    const uint64_t whole = whole_entries_length(index) / VLM_INDEX_ENTRY_SIZE;
+    const uint64_t readable = whole > entries ? whole : entries;
     // The count may stand above the slots in use (a run killed between
     // counting a slot and writing it), never below.
     int error_number = t.used <= table->header.used ? 0 : EBADMSG;
 
     // The keys of the described entries, in entry order.
-    uint32_t *keys = static_cast<uint32_t *>(malloc((entries == 0 ? 1 : entries) * sizeof(uint32_t)));
+    uint32_t *keys = static_cast<uint32_t *>(malloc((readable == 0 ? 1 : readable) * sizeof(uint32_t)));
     if (error_number == 0 && keys == nullptr)
         error_number = ENOMEM;
     unsigned char *block = static_cast<unsigned char *>(malloc(VLM_INDEX_SCAN_BLOCK));
     if (error_number == 0 && block == nullptr)
         error_number = ENOMEM;
-    for (uint64_t start = 0; error_number == 0 && start < entries * VLM_INDEX_ENTRY_SIZE;
+    for (uint64_t start = 0; error_number == 0 && start < readable * VLM_INDEX_ENTRY_SIZE;
          start += VLM_INDEX_SCAN_BLOCK) {
-        const uint64_t left = entries * VLM_INDEX_ENTRY_SIZE - start;
+        const uint64_t left = readable * VLM_INDEX_ENTRY_SIZE - start;
         const size_t n = static_cast<size_t>(left < VLM_INDEX_SCAN_BLOCK ? left : VLM_INDEX_SCAN_BLOCK);
         error_number = read_exact(index_fd, block, n, start);
         for (size_t at = 0; error_number == 0 && at < n; at += VLM_INDEX_ENTRY_SIZE)
@@ -769,13 +783,25 @@ int vlm_keys_check(vlm_keys_table *table, int index_fd)
     if (error_number == 0 && digest != table->header.keys_digest)
         error_number = EBADMSG;
 
-    // Every slot: its entry holds its key, and its probe reaches it.
+    // The first entry of every key of the index, past the described
+    // entries too.
+    vlm_key_table first;
+    for (uint64_t n = 0; error_number == 0 && n < readable; ++n) {
+        uint32_t *slot = nullptr;
+        bool added = false;
+        if (vlm_key_table_insert(&first, keys[n], static_cast<uint32_t>(n), &slot, &added) != 0)
+            error_number = ENOMEM;
+    }
+
+    // Every slot: its entry holds its key, and its probe reaches it; one
+    // past the described entries names the key's first entry.
     const uint32_t mask = t.count - 1;
     for (uint32_t i = 0; error_number == 0 && i < t.count; ++i) {
         const vlm_keys_slot &slot = t.slots[i];
         if (slot.entry == 0)
             continue;
-        if (slot.entry > entries || keys[slot.entry - 1] != slot.key) {
+        if (slot.entry > readable || keys[slot.entry - 1] != slot.key ||
+            (slot.entry > entries && *vlm_key_table_find(&first, slot.key) != slot.entry - 1)) {
             error_number = EBADMSG;
             break;
         }
@@ -785,17 +811,10 @@ int vlm_keys_check(vlm_keys_table *table, int index_fd)
                 break;
             }
     }
-    // Every key of the index at its first entry: a probe of the key finds
-    // slots, all at that entry.
-    vlm_key_table first;
+    // Every key of the described entries at its first entry: a probe of the
+    // key finds slots, all at that entry.
     for (uint64_t n = 0; error_number == 0 && n < entries; ++n) {
-        uint32_t *slot = nullptr;
-        bool added = false;
-        if (vlm_key_table_insert(&first, keys[n], static_cast<uint32_t>(n), &slot, &added) != 0) {
-            error_number = ENOMEM;
-            break;
-        }
-        if (!added)
+        if (*vlm_key_table_find(&first, keys[n]) != n)
             continue;
         probe_result found;
         uint32_t j = vlm_keys_home_slot(keys[n], t.count);

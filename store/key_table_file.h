@@ -114,8 +114,10 @@ int vlm_keys_rebuild(const char *keys_name, int index_fd, const char *catalogue_
 // Checks the whole table against the described part of the index open as
 // index_fd: every slot's check, the used count, the keys digest, every key at the first
 // entry of its key in the index and reachable from its home slot, every
-// slot's entry holding the slot's key. 0 when all agree; 1 with errno
-// (EBADMSG for any disagreement, ENOMEM, or a read's).
+// slot's entry holding the slot's key. A slot of an entry past the described
+// ones (a run killed between an insert's slot and its header, or inside a
+// catch-up) agrees when that entry holds its key first. 0 when all agree; 1
+// with errno (EBADMSG for any disagreement, ENOMEM, or a read's).
 int vlm_keys_check(vlm_keys_table *table, int index_fd);
 
 #endif

@@ -9,6 +9,7 @@
 
 #include "report/printer_seam.h"
 #include "store/record_reader.h"
+#include "store/key_table_judge.h"
 #include "store/store_io.h"
 #include "store/store_format.h"
 #include "store/store_lock.h"
@@ -126,6 +127,16 @@ int repair_locked(const char *db, const char *index, int count, bool recompute_t
             tell(*to, VLM_REPAIR_REBUILT_INDEX, entries);
             changed = true;
         }
+    }
+
+    // Last, once the index is as it stays: a key table that does not agree
+    // with it (one of an index just rebuilt among them) goes, and the next
+    // add rebuilds it. A table that cannot be removed is no fault of the
+    // store: the add rebuilds that one too.
+    bool removed = false;
+    if (status == 0 && vlm_remove_disagreeing_key_table(index, &removed) == 0 && removed) {
+        tell(*to, VLM_REPAIR_REMOVED_KEY_TABLE, 0);
+        changed = true;
     }
 
     if (status == 0 && !changed)

@@ -4,7 +4,8 @@
 // whose holder is provably gone), a repair creates a missing database file
 // empty, cuts a partial record off the end of the database, and rebuilds the
 // index from the database when the index does not match it. It never removes
-// a whole record. A running total is a recorded fact: only when asked does a
+// a whole record; a key table (key_table_judge.h) that does not agree with
+// the index, rebuilt or not, is removed for the next add to rebuild. A running total is a recorded fact: only when asked does a
 // repair rewrite, in place, the totals that differ from a replay of the
 // values (totals_replay.h); otherwise the records stay as they are and the
 // totals that do not add up remain, told as violations.
@@ -21,6 +22,7 @@ enum vlm_repair_event_kind {
     VLM_REPAIR_CUT_RECORD,        // amount: bytes of a partial record cut off the database
     VLM_REPAIR_RECOMPUTED_TOTALS, // amount: records whose totals were rewritten (more than 0)
     VLM_REPAIR_REBUILT_INDEX,     // amount: entries of the rebuilt index
+    VLM_REPAIR_REMOVED_KEY_TABLE, // the key table did not agree with the index and was removed
     VLM_REPAIR_NOTHING_TO_DO,     // the store needed no change
     VLM_REPAIR_STILL_WRONG,       // violation: one that remains after the repairs
     VLM_REPAIR_LOCK_HELD,         // lock: the lock is held by a live or unprovable holder;

@@ -841,3 +841,61 @@ TEST_F(KeyTableFile, RebuildTakesTheModelsModeAndWorksWithoutCatalogue)
 }
 
 }  // namespace
+
+namespace {
+
+// A run killed after an insert wrote a new key's slot, before the header
+// that describes the key's entry (the used count already raised): the slot
+// names an entry past the described ones. Such a table is behind the index
+// and agrees with it when that entry holds the slot's key first; a slot
+// past the described entries that names another key's entry, an entry the
+// index does not have, or a key the index holds earlier, does not agree.
+TEST_F(KeyTableFile, SlotPastTheDescribedEntriesAgreesOnlyWhenItsEntryHoldsItsKeyFirst)
+{
+    const std::vector<uint32_t> keys = make_keys(8);
+    struct past_case {
+        const char *what;
+        uint32_t appended;  // the key of the entry appended past the described ones (number 6)
+        uint32_t slot_key;  // the key of the slot written for it
+        uint32_t slot_entry;  // its entry number + 1
+        int expected;       // vlm_keys_check's errno, 0 when it agrees
+    };
+    const past_case cases[] = {
+        {"a new key's slot before its header", keys[6], keys[6], 7, 0},
+        {"a slot of an entry the index lacks", keys[6], keys[7], 8, EBADMSG},
+        {"a slot naming another key's entry", keys[6], keys[7], 7, EBADMSG},
+        {"a slot of a key the index holds earlier", keys[2], keys[2], 7, EBADMSG},
+    };
+    for (const past_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ftruncate(index_fd, 0), 0);
+        append_entries(std::vector<uint32_t>(keys.begin(), keys.begin() + 6));
+        rebuild();
+        append_entries({c.appended});
+        // What the insert writes before the run is killed: the header with
+        // one more slot counted, then the slot.
+        vlm_keys_header counted = header_on_disk();
+        ++counted.used;
+        put_header(counted);
+        vlm_keys_slot slot;
+        slot.key = c.slot_key;
+        slot.entry = c.slot_entry;
+        slot.fingerprint = fingerprint("new.c");
+        put_slot(empty_from(vlm_keys_home_slot(c.slot_key, counted.slot_count)), slot);
+
+        ASSERT_EQ(reopen(), 0);
+        errno = 0;
+        EXPECT_EQ(vlm_keys_check(&table, index_fd), c.expected == 0 ? 0 : 1);
+        EXPECT_EQ(c.expected == 0 ? 0 : errno, c.expected);
+        if (c.expected != 0)
+            continue;
+        // The next add's catch-up takes the slot as it is, and the table
+        // describes the whole index.
+        ASSERT_EQ(vlm_keys_catch_up(&table, index_fd), 0) << strerror(errno);
+        EXPECT_EQ(header_on_disk().index_length, 8u * 7);
+        EXPECT_EQ(lookup(keys[6]), (answer{6, {fingerprint("new.c")}}));
+        EXPECT_EQ(vlm_keys_check(&table, index_fd), 0) << strerror(errno);
+    }
+}
+
+}  // namespace

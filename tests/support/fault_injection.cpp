@@ -7,9 +7,10 @@
 // the process.
 // VLM_FAULT="<call>@<text>:<k>[+]:<action>" acts on the k-th call of <call>
 // whose path contains <text>: the path named by fopen, open, remove and
-// unlink, either path of linkat and renameat2, and for a call on a
-// descriptor or stream (fdopen, close, dup, flock, ftruncate, pwrite, fread,
-// fwrite, fseek, ftell, fflush, fclose) the path that a wrapped fopen or open
+// unlink, either path of linkat, rename and renameat2, and for a call on a
+// descriptor or stream (fdopen, close, dup, flock, ftruncate, pread, pwrite,
+// futimens, fread, fwrite, fseek, ftell, fflush, fclose) the path that a
+// wrapped fopen or open
 // opened it from (a descriptor made by dup or used by fdopen keeps it; an
 // unnamed file takes the name that linkat gives it through /proc/self/fd).
 // A descriptor this injector did not see opened has no path and is
@@ -58,6 +59,9 @@ int __real_ftruncate(int, off_t);
 int __real_dup(int);
 int __real_flock(int, int);
 ssize_t __real_pwrite(int, const void *, size_t, off_t);
+ssize_t __real_pread(int, void *, size_t, off_t);
+int __real_futimens(int, const struct timespec *);
+int __real_rename(const char *, const char *);
 int __real_linkat(int, const char *, int, const char *, int);
 int __real_renameat2(int, const char *, int, const char *, unsigned);
 int __real_unlink(const char *);
@@ -396,6 +400,24 @@ ssize_t __wrap_pwrite(int fd, const void *data, size_t size, off_t offset)
 {
     bool kill = false;
     return must_fail("pwrite", &kill, path_of(fd)) ? -1 : after_call(kill, __real_pwrite(fd, data, size, offset));
+}
+
+ssize_t __wrap_pread(int fd, void *data, size_t size, off_t offset)
+{
+    bool kill = false;
+    return must_fail("pread", &kill, path_of(fd)) ? -1 : after_call(kill, __real_pread(fd, data, size, offset));
+}
+
+int __wrap_futimens(int fd, const struct timespec *times)
+{
+    bool kill = false;
+    return must_fail("futimens", &kill, path_of(fd)) ? -1 : after_call(kill, __real_futimens(fd, times));
+}
+
+int __wrap_rename(const char *from, const char *to)
+{
+    bool kill = false;
+    return must_fail("rename", &kill, from, to) ? -1 : after_call(kill, __real_rename(from, to));
 }
 
 int __wrap_linkat(int from_dir, const char *from, int to_dir, const char *to, int flags)
