@@ -1424,6 +1424,16 @@ Description:
         <source>Record at offset %1 (key %2): running total %3 is %4 where a replay gives %5</source>
         <translation>Record at offset %1 (key %2): running total %3 is %4 where a replay gives %5</translation>
     </message>
+    <message>
+        <source>Warning: the key table %1 does not agree with the index; the next vlm_add rebuilds it</source>
+        <comment>%1 is a file name; do not translate vlm_add</comment>
+        <translation>Warning: the key table %1 does not agree with the index; the next vlm_add rebuilds it</translation>
+    </message>
+    <message>
+        <source>Removed the key table %1: it did not agree with the index; the next vlm_add rebuilds it</source>
+        <comment>%1 is a file name; do not translate vlm_add</comment>
+        <translation>Removed the key table %1: it did not agree with the index; the next vlm_add rebuilds it</translation>
+    </message>
 </context>
 <context>
     <name>Store Reader</name>

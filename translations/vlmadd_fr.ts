@@ -1433,6 +1433,16 @@ Description :
         <source>Record at offset %1 (key %2): running total %3 is %4 where a replay gives %5</source>
         <translation>Enregistrement à la position %1 (clé %2) : le total cumulé %3 vaut %4 alors que la relecture donne %5</translation>
     </message>
+    <message>
+        <source>Warning: the key table %1 does not agree with the index; the next vlm_add rebuilds it</source>
+        <comment>%1 is a file name; do not translate vlm_add</comment>
+        <translation>Avertissement : la table des clés %1 ne concorde pas avec l&apos;index ; le prochain vlm_add la reconstruit</translation>
+    </message>
+    <message>
+        <source>Removed the key table %1: it did not agree with the index; the next vlm_add rebuilds it</source>
+        <comment>%1 is a file name; do not translate vlm_add</comment>
+        <translation>Table des clés %1 supprimée : elle ne concordait pas avec l&apos;index ; le prochain vlm_add la reconstruit</translation>
+    </message>
 </context>
 <context>
     <name>Store Reader</name>
