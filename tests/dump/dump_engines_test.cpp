@@ -714,7 +714,7 @@ TEST_F(Exports, PrecisionGoesWithInfluxAndTakesInfluxDBsUnits)
         const process_result r = dump(c.first);
         EXPECT_EQ(r.exit_status, 2) << c.second;
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.second);
+        EXPECT_EQ(r.err, c.second + "Run vlm_dump --help for the options.\n");
     }
 }
 
