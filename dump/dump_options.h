@@ -2,6 +2,7 @@
 //
 //   vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [what] [format] [filters] [--local]
 //   vlm_dump -metric=METRIC_ID --every=PERIOD | --by=file [--top=N] [--sort=KEY] [format] [filters]
+//   vlm_dump -metric=METRIC_ID --openmetrics | --influx [--precision=UNIT] [filters]
 //   vlm_dump -metric=METRIC_ID --set-labels=A,B,...
 //   vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] --import=FILE.csv
 //   vlm_dump PATH.vlm|PATH.idx [what] [format] [filters] [--local]
@@ -25,6 +26,7 @@
 
 #include "dump/chart/chart_limits.h"
 #include "dump/dump_format.h"
+#include "dump/influx_points.h"
 #include "dump/period_buckets.h"
 #include "dump/summary_sort.h"
 
@@ -46,7 +48,7 @@ enum dump_mode {
 enum dump_export {
     DUMP_EXPORT_NONE,
     DUMP_EXPORT_OPENMETRICS,  // --openmetrics: OpenMetrics text
-    DUMP_EXPORT_INFLUX,       // --influx: InfluxDB line protocol, second precision
+    DUMP_EXPORT_INFLUX,       // --influx: InfluxDB line protocol, at influx_precision
 };
 
 struct dump_options {
@@ -84,6 +86,7 @@ struct dump_options {
     dump_sort_key sort = DUMP_SORT_MAX;  // --sort=, with --by=file
     const char *import_name = nullptr;   // --import=FILE ("-": the standard input)
     const char *key_of = nullptr;        // --key-of=NAME
+    dump_influx_precision influx_precision = DUMP_INFLUX_SECONDS;  // --precision=UNIT, with --influx
 };
 
 // Reads argv[1..argc-1]. Returns true with *out filled, or false with a

@@ -3,13 +3,17 @@
 
 #include <QByteArrayView>
 #include <QCoreApplication>
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
 #include "printer/console_output.h"
 #include "printer/message_qt.h"
+#include "dump/export_stamps.h"
+#include "dump/influx_points.h"
 #include "dump/output_buffer.h"
 #include "dump/time_text.h"
 #include "store/store_format.h"
@@ -49,27 +53,28 @@ std::string key_text(uint32_t key)
     return vlm_key_text(key).toStdString();
 }
 
-// What every line of an export shares, and what it learns per key.
+// What every line of an export shares, what it learns per key, and the
+// records it holds until they are stamped.
 struct export_writer {
-    output_buffer *out;
     dump_export format;
     int count;
     const vlm_names *names;
     std::string head;                 // OpenMetrics: 'metric{user="u",file="'; InfluxDB: 'metric,file='
-    std::string user_tag;             // InfluxDB: ",user=u "
-    std::vector<std::string> values;  // OpenMetrics: '",value="1"} '; InfluxDB: "value1=" (after a comma but the first)
-    std::unordered_map<uint32_t, std::string> files;  // key -> its file label or tag value, escaped
-    std::unordered_map<uint32_t, int32_t> last_time;  // OpenMetrics: key -> time of its last sample
-    uint64_t left_out = 0;
-    int32_t first_left_out = 0;
+    std::string user_tag;             // InfluxDB: ",user=u"
+    std::vector<std::string> values;  // OpenMetrics: '",value="1"} '; InfluxDB: "value1="
+    std::unordered_map<uint32_t, uint32_t> key_series;   // key -> its series
+    std::unordered_map<std::string, uint32_t> file_series;  // escaped file label or tag -> its series
+    std::vector<std::string> series_file;  // series -> its escaped file label or tag
+    std::vector<dump_stamp_record> records;  // the selected records in store order
+    std::vector<int32_t> record_values;      // their values, count a record
 };
 
-// The escaped file label or tag of key: its name when the format can carry
-// it, else the key.
-const std::string &file_text(export_writer *writer, uint32_t key)
+// The series of key: one per escaped file label or tag (its name when the
+// format can carry it, else the key), so that keys shown alike share it.
+uint32_t series_of(export_writer *writer, uint32_t key)
 {
-    auto found = writer->files.find(key);
-    if (found != writer->files.end())
+    const auto found = writer->key_series.find(key);
+    if (found != writer->key_series.end())
         return found->second;
     const char *name = writer->names != nullptr ? vlm_names_find(writer->names, key) : nullptr;
     std::string text;
@@ -78,7 +83,11 @@ const std::string &file_text(export_writer *writer, uint32_t key)
                                                                    : dump_influx_tag_value(name, &text));
     if (!named)
         text = key_text(key);
-    return writer->files.emplace(key, text).first->second;
+    const auto added = writer->file_series.emplace(text, static_cast<uint32_t>(writer->series_file.size()));
+    if (added.second)
+        writer->series_file.push_back(text);
+    writer->key_series.emplace(key, added.first->second);
+    return added.first->second;
 }
 
 void append_int(std::string *line, int64_t value)
@@ -87,46 +96,31 @@ void append_int(std::string *line, int64_t value)
     line->append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
-void write_one(void *context, const int32_t *record)
+void keep_one(void *context, const int32_t *record)
 {
     export_writer *writer = static_cast<export_writer *>(context);
-    const uint32_t key = vlm_record_key(record);
-    const int32_t time = vlm_record_time(record);
-    const std::string &file = file_text(writer, key);
-    std::string line;
-    if (writer->format == DUMP_EXPORT_OPENMETRICS) {
-        const auto last = writer->last_time.find(key);
-        if (last != writer->last_time.end() && time <= last->second) {
-            if (writer->left_out++ == 0)
-                writer->first_left_out = time;
-            return;
-        }
-        writer->last_time[key] = time;
-        for (int i = 0; i < writer->count; ++i) {
-            line += writer->head;
-            line += file;
-            line += writer->values[static_cast<size_t>(i)];
-            append_int(&line, vlm_record_value(record, static_cast<size_t>(i)));
-            line += ' ';
-            append_int(&line, time);
-            line += '\n';
-        }
-    } else {
-        line += writer->head;
-        line += file;
-        line += writer->user_tag;
-        for (int i = 0; i < writer->count; ++i) {
-            if (i > 0)
-                line += ',';
-            line += writer->values[static_cast<size_t>(i)];
-            append_int(&line, vlm_record_value(record, static_cast<size_t>(i)));
-            line += 'i';
-        }
-        line += ' ';
-        append_int(&line, time);
-        line += '\n';
+    writer->records.push_back({vlm_record_time(record), series_of(writer, vlm_record_key(record))});
+    for (int i = 0; i < writer->count; ++i)
+        writer->record_values.push_back(vlm_record_value(record, static_cast<size_t>(i)));
+}
+
+// Records counted for a warning, and the time of the first in the order
+// written.
+struct counted_records {
+    uint64_t count = 0;
+    int64_t first = 0;
+    void add(int64_t time)
+    {
+        if (count++ == 0)
+            first = time;
     }
-    output_bytes(writer->out, line.data(), line.size());
+};
+
+std::string iso_time(int64_t seconds)
+{
+    char time[DUMP_ISO_TIME_LENGTH];
+    dump_format_iso_time(static_cast<int32_t>(seconds), time);
+    return std::string(time, DUMP_ISO_TIME_LENGTH);
 }
 
 QString refusal(const char *format_option, const QString &what)
@@ -235,7 +229,7 @@ dump_status dump_export_records(const dump_options &options, const store_file_na
                             .arg(vlm_shown_text(user.c_str()))));
             return DUMP_FAILURE;
         }
-        writer.user_tag = ",user=" + text + " ";
+        writer.user_tag = ",user=" + text;
     }
     if (!openmetrics && files.count == 0) {
         vlm_report_error(refusal(option, QCoreApplication::translate("Dump",
@@ -261,24 +255,114 @@ dump_status dump_export_records(const dump_options &options, const store_file_na
         }
     }
 
-    writer.out = output_open_standard();
+    // The records are held until each has its time stamp, which counts the
+    // earlier records of its series and second. --last may cut a second in
+    // two: its last K records are found first, then every record that the
+    // key and time tests keep from the earliest second among them on is
+    // read, and the last K are taken once stamped, as a whole export stamps
+    // them.
+    vlm_record_selection from_first = selection;
+    if (selection.has_last) {
+        int64_t earliest = INT64_MAX;
+        const vlm_record_visitor find_earliest = [](void *context, const int32_t *record) {
+            int64_t *time = static_cast<int64_t *>(context);
+            *time = std::min<int64_t>(*time, vlm_record_time(record));
+        };
+        if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, find_earliest, &earliest) != 0)
+            return DUMP_FAILURE;
+        from_first.has_last = false;
+        if (!from_first.has_since || from_first.since < earliest) {
+            from_first.has_since = true;
+            from_first.since = earliest;
+        }
+    }
+    if (vlm_for_each_record(files.db_name.c_str(), files.count, from_first, keep_one, &writer) != 0)
+        return DUMP_FAILURE;
+    dump_export_stamps stamps;
+    dump_stamp_records(writer.records, &stamps);
+    const size_t total = writer.records.size();
+    const size_t first = selection.has_last && selection.last < total ? total - static_cast<size_t>(selection.last) : 0;
+    // OpenMetrics: store order, or by time when a series goes back in time
+    // (promtool drops a sample at or before the last one of its series).
+    std::vector<size_t> order;
+    if (openmetrics && !stamps.forward) {
+        for (const size_t i : stamps.time_order)
+            if (i >= first)
+                order.push_back(i);
+    } else {
+        for (size_t i = first; i < total; ++i)
+            order.push_back(i);
+    }
+
+    const dump_influx_precision precision = options.influx_precision;
+    const bool whole_seconds = !openmetrics && precision == DUMP_INFLUX_SECONDS;
+    std::vector<dump_influx_series> points;  // InfluxDB: per series
+    if (!openmetrics) {
+        for (const std::string &file : writer.series_file)
+            points.push_back({writer.head + file + writer.user_tag, writer.values});
+    }
+    counted_records left_out, merged;
+    output_buffer *out = output_open_standard();
     if (openmetrics) {
         const std::string type = "# TYPE " + family + " gauge\n";
-        output_bytes(writer.out, type.data(), type.size());
+        output_bytes(out, type.data(), type.size());
     }
-    const int read_status = vlm_for_each_record(files.db_name.c_str(), files.count, selection, write_one, &writer);
+    std::string line;
+    for (const size_t i : order) {
+        const dump_stamp_record &record = writer.records[i];
+        const int32_t *values = writer.record_values.data() + i * static_cast<size_t>(writer.count);
+        const uint32_t millisecond = stamps.millisecond[i];
+        // With second precision every record is written as before, its
+        // second shared; else a record with no millisecond left is not.
+        if (whole_seconds && millisecond > 0)
+            merged.add(record.second);
+        if (!whole_seconds && millisecond >= DUMP_STAMPS_PER_SECOND) {
+            left_out.add(record.second);
+            continue;
+        }
+        line.clear();
+        if (openmetrics) {
+            for (int v = 0; v < writer.count; ++v) {
+                line += writer.head;
+                line += writer.series_file[record.series];
+                line += writer.values[static_cast<size_t>(v)];
+                append_int(&line, values[v]);
+                line += ' ';
+                dump_append_openmetrics_time(&line, record.second, millisecond);
+                line += '\n';
+            }
+        } else {
+            dump_append_influx_point(&line, points[record.series], values, record.second,
+                                     whole_seconds ? 0 : millisecond, precision);
+        }
+        output_bytes(out, line.data(), line.size());
+    }
     if (openmetrics)
-        output_text(writer.out, "# EOF\n");
-    const dump_status status = output_finish(writer.out, read_status == 0 ? DUMP_OK : DUMP_FAILURE);
-    if (writer.left_out > 0) {
-        char time[DUMP_ISO_TIME_LENGTH];
-        dump_format_iso_time(writer.first_left_out, time);
-        print_to_stream(QCoreApplication::translate("Dump",
-                                                    "Warning: records left out of the OpenMetrics text: %1 (the first "
-                                                    "at %2), each at or before an earlier record of its file: a "
-                                                    "series must go forward in time\n",
-                                                    "%1 is a number, %2 a time stamp")
-                            .arg(QString::number(writer.left_out), QString::fromLatin1(time, DUMP_ISO_TIME_LENGTH)),
+        output_text(out, "# EOF\n");
+    const dump_status status = output_finish(out, DUMP_OK);
+    if (left_out.count > 0) {
+        const std::string time = iso_time(left_out.first);
+        print_to_stream(vlm_message_text(vlm_msg(
+                            VLM_TR("Dump",
+                                   "Warning: records left out of the %1 text: %2 (the first at %3), each beyond "
+                                   "the %4th record of its file in one second, which has no millisecond left "
+                                   "for it\n",
+                                   "%1 is OpenMetrics or InfluxDB; %2 a number; %3 a time stamp; %4 is 1000"),
+                            {vlm_bytes_arg(openmetrics ? "OpenMetrics" : "InfluxDB"), vlm_number_arg(static_cast<int64_t>(left_out.count)),
+                             vlm_bytes_arg(time.c_str()), vlm_number_arg(DUMP_STAMPS_PER_SECOND)})),
+                        stderr);
+    }
+    if (merged.count > 0) {
+        const std::string time = iso_time(merged.first);
+        print_to_stream(vlm_message_text(vlm_msg(
+                            VLM_TR("Dump",
+                                   "Warning: records in the same second as an earlier record of their file: %1 "
+                                   "(the first at %2); with second precision InfluxDB keeps only the last point "
+                                   "of a file and second: give --precision=ms, and precision=ms to the write, "
+                                   "to keep them all\n",
+                                   "%1 is a number, %2 a time stamp; do not translate --precision=ms and "
+                                   "precision=ms"),
+                            {vlm_number_arg(static_cast<int64_t>(merged.count)), vlm_bytes_arg(time.c_str())})),
                         stderr);
     }
     return status;

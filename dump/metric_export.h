@@ -1,6 +1,7 @@
 // The records of a store for time-series engines: OpenMetrics text
 // (--openmetrics), which promtool backfills into Prometheus, and InfluxDB
-// line protocol with second precision (--influx).
+// line protocol (--influx), at second precision unless --precision says
+// otherwise (influx_points.h).
 //
 //   OpenMetrics: a sample per record and value, one gauge family:
 //     # TYPE build_time gauge
@@ -23,9 +24,16 @@
 //     empty) is shown by its key; such a metric, user or label, a measurement
 //     beginning with '#' (a comment), a field named "time" and a store of no
 //     values (a point needs a field) are refused.
-// Each OpenMetrics series must go forward in time: a record at or before the
-// time of an earlier record of the same file is left out (a warning counts
-// them). InfluxDB keeps the last point of a series and second.
+// Time stamps (export_stamps.h): a file's records of one second are a
+// millisecond apart, in store order ("1781200000.001" in OpenMetrics; in
+// InfluxDB from millisecond precision on). Second precision writes them at
+// their second, where InfluxDB keeps only the last, and warns with their
+// count. A file's records beyond the 1000th of one second have no
+// millisecond left: they are left out, with a warning that counts them.
+// Each OpenMetrics series must go forward in time (promtool drops a sample
+// at or before the last of its series): when one goes back, the records
+// are written by (time, store order). InfluxDB takes any order: its lines
+// keep store order.
 #ifndef VLM_DUMP_METRIC_EXPORT_H
 #define VLM_DUMP_METRIC_EXPORT_H
 
@@ -53,11 +61,12 @@ bool dump_influx_measurement(const std::string &metric, std::string *out);
 bool dump_influx_tag_value(const std::string &text, std::string *out);
 bool dump_influx_field_key(const std::string &text, std::string *out);
 
-// Writes the selected records, oldest first, in options.export_format on
+// Writes the selected records, as described above, in options.export_format on
 // the standard output stream, under the metric and user of the options
 // (for a store given by its path: those of its name). names (may be null) names the keys, labels (may be null) the values. A
 // metric, user or label the format cannot carry is reported before anything
-// is written (DUMP_FAILURE).
+// is written (DUMP_FAILURE). The selected records are held in memory until
+// they are written. DUMP_FAILURE after a reported failure to read or write.
 dump_status dump_export_records(const dump_options &options, const store_file_names &files,
                                 const vlm_record_selection &selection, const vlm_names *names,
                                 const dump_value_labels *labels);

@@ -257,6 +257,16 @@ bool read_sort(const dump_option_use &use, dump_options *out, dump_parse_state *
     return false;
 }
 
+bool read_precision(const dump_option_use &use, dump_options *out, dump_parse_state *, QString *error)
+{
+    if (dump_parse_influx_precision(use.value, &out->influx_precision))
+        return true;
+    *error = bad_value(use, QT_TRANSLATE_NOOP3("Dump", "Error: %1 takes s, ms, us or ns, not '%2'\n",
+                                               "%1 is an option name; %2 what the user gave; keep the "
+                                               "units s, ms, us and ns"));
+    return false;
+}
+
 constexpr unsigned modes_of(std::initializer_list<dump_mode> modes)
 {
     unsigned bits = 0;
@@ -282,6 +292,9 @@ const dump_option_text name_a_store = QT_TRANSLATE_NOOP3(
     "Dump",
     "Error: name a store with -metric=METRIC_ID or with the path of its .vlm or .idx file, or use --list\n",
     "do not translate option names");
+const dump_option_text goes_with_influx =
+    QT_TRANSLATE_NOOP3("Dump", "Error: %1 goes with --influx\n",
+                       "%1 is an option as written on the command line; do not translate --influx");
 const dump_option_text no_text = {nullptr, nullptr};
 
 }  // namespace
@@ -339,6 +352,7 @@ const dump_option_kind dump_option_table[] = {
     {"influx", DUMP_OPT_INFLUX, nullptr, DUMP_MODE_RECORDS, nullptr, nullptr, read_format},
     {"import", DUMP_OPT_IMPORT, "FILE", DUMP_MODE_IMPORT, &dump_options::import_name, nullptr, nullptr},
     {"key-of", DUMP_OPT_KEY_OF, "NAME", DUMP_MODE_KEY_OF, &dump_options::key_of, nullptr, nullptr},
+    {"precision", DUMP_OPT_PRECISION, "UNIT", DUMP_MODE_RECORDS, nullptr, nullptr, read_precision},
 };
 const size_t dump_option_count = sizeof dump_option_table / sizeof dump_option_table[0];
 
@@ -354,6 +368,8 @@ const dump_option_rule dump_option_rules[] = {
     {DUMP_RULE_NEEDS, DUMP_OPT_TOP, DUMP_OPT_BY, 0, goes_with_by_file},
     {DUMP_RULE_NEEDS, DUMP_OPT_SORT, DUMP_OPT_BY, 0, goes_with_by_file},
     {DUMP_RULE_PAIR, DUMP_OPT_EVERY, DUMP_OPT_BY, DUMP_ALL_MODES, no_text},
+    // --precision only changes the time stamps of --influx.
+    {DUMP_RULE_NEEDS, DUMP_OPT_PRECISION, DUMP_OPT_INFLUX, 0, goes_with_influx},
     // --values, --title and --size only change what --svg draws.
     {DUMP_RULE_MODES, DUMP_OPT_VALUES, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SVG), goes_with_svg},
     {DUMP_RULE_MODES, DUMP_OPT_TITLE, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SVG), goes_with_svg},

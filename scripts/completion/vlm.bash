@@ -9,7 +9,7 @@
 # Completes options (vlm_dump's as its --help lists them, so that the list
 # follows the program), the metric and user names of the stores under
 # OBRAN_VLM_ROOT (from vlm_dump --list --csv), file names, and the fixed
-# words of --by, --sort and --every. vlm_dump completes options on an empty
+# words of --by, --sort, --every and --precision. vlm_dump completes options on an empty
 # word or one that starts with '-', store files (.vlm, .idx) on any other.
 
 # Sets the caller's cur (the word under completion, whole), kept (its text
@@ -244,6 +244,7 @@ _vlm_dump()
         *:FILE* | *:NAME) _vlm_offer_files "$prefix" "$value" ;;
         sort:*) _vlm_offer "${prefix}max" "${prefix}mean" "${prefix}last" "${prefix}count" ;;
         every:*) _vlm_offer "${prefix}1h" "${prefix}6h" "${prefix}1d" "${prefix}1w" "${prefix}1mo" ;;
+        precision:*) _vlm_offer "${prefix}s" "${prefix}ms" "${prefix}us" "${prefix}ns" ;;
         since:* | until:*) _vlm_offer "${prefix}now" ;;
         # A value spelled in lower case is a word of its own (--by=file).
         *:[a-z]*) _vlm_offer "$prefix${option_values[$name]}" ;;

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -125,7 +126,8 @@ struct daemon_process {
 };
 
 // The records of the store the engines read: (time, file, value 1, value 2).
-// The last record of src/a.c goes back in time: OpenMetrics leaves it out.
+// The last record of src/a.c goes back in time: the OpenMetrics text puts
+// it before the one above, in the order of time.
 struct engine_record {
     int32_t time;
     std::string file;  // empty: no file
@@ -174,6 +176,77 @@ protected:
         VlmDumpTest::TearDown();
     }
 
+    // Starts an influxd of its own: every listener on 127.0.0.1, on ports
+    // free at run time, its files under dir. Its HTTP port once it answers,
+    // or 0 (its log is in dir/influxd.log).
+    int start_influxd(daemon_process *daemon, const std::string &dir) const
+    {
+        const std::string influxd = find_program("influxd");
+        const int http_port = free_port(), rpc_port = free_port();
+        if (influxd.empty() || http_port == 0 || rpc_port == 0)
+            return 0;
+        mkdir(dir.c_str(), 0700);
+        const std::string config = "reporting-disabled = true\n"
+                                   "bind-address = \"127.0.0.1:" + std::to_string(rpc_port) + "\"\n"
+                                   "[meta]\n  dir = \"" + dir + "/meta\"\n"
+                                   "[data]\n  dir = \"" + dir + "/data\"\n  wal-dir = \"" + dir + "/wal\"\n"
+                                   "  query-log-enabled = false\n"
+                                   "[monitor]\n  store-enabled = false\n"
+                                   "[http]\n  bind-address = \"127.0.0.1:" + std::to_string(http_port) + "\"\n"
+                                   "  log-enabled = false\n"
+                                   "[continuous_queries]\n  enabled = false\n";
+        write_file_bytes(dir + "/influxdb.conf", config);
+        daemon->pid = fork();
+        if (daemon->pid < 0)
+            return 0;
+        if (daemon->pid == 0) {
+            const int log = open((dir + "/influxd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(log, 1);
+            dup2(log, 2);
+            execl(influxd.c_str(), influxd.c_str(), "-config", (dir + "/influxdb.conf").c_str(), nullptr);
+            _exit(127);
+        }
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            const std::string ping = http(http_port, "GET", "/ping");
+            if (ping.rfind("HTTP/1.0 204", 0) == 0 || ping.rfind("HTTP/1.1 204", 0) == 0)
+                return http_port;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return 0;
+    }
+
+    // Starts a Prometheus server of its own on the blocks in dir (its
+    // storage), listening on a free port of 127.0.0.1 and scraping nothing.
+    // Its port once it is ready, or 0 (its log is in dir/../prometheus.log).
+    int start_prometheus(daemon_process *daemon, const std::string &dir) const
+    {
+        const std::string prometheus = find_program("prometheus");
+        const int port = free_port();
+        if (prometheus.empty() || port == 0)
+            return 0;
+        write_file_bytes(dir + "/../prometheus.yml", "global: {}\n");
+        daemon->pid = fork();
+        if (daemon->pid < 0)
+            return 0;
+        if (daemon->pid == 0) {
+            const int log = open((dir + "/../prometheus.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(log, 1);
+            dup2(log, 2);
+            const std::string config = "--config.file=" + dir + "/../prometheus.yml",
+                              storage = "--storage.tsdb.path=" + dir,
+                              listen = "--web.listen-address=127.0.0.1:" + std::to_string(port);
+            execl(prometheus.c_str(), prometheus.c_str(), config.c_str(), storage.c_str(), listen.c_str(),
+                  "--storage.tsdb.retention.time=100y", nullptr);
+            _exit(127);
+        }
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            if (http(port, "GET", "/-/ready").find(" 200 ") != std::string::npos)
+                return port;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return 0;
+    }
+
     // The file label or tag each record should get: its name, or its key
     // where the format cannot carry the name.
     std::string file_shown(const engine_record &r, bool openmetrics) const
@@ -188,17 +261,14 @@ protected:
     }
 };
 
-TEST_F(Engines, PromtoolBackfillsTheOpenMetricsTextWithEveryRecordItKeeps)
+TEST_F(Engines, PromtoolBackfillsTheOpenMetricsTextWithEveryRecord)
 {
     const std::string promtool = find_program("promtool");
     if (promtool.empty())
         GTEST_SKIP() << "promtool (Debian package prometheus) is not installed";
     const process_result exported = dump({"-metric=" + metric, "--openmetrics"});
     ASSERT_EQ(exported.exit_status, 0);
-    EXPECT_EQ(exported.err, "Warning: records left out of the OpenMetrics text: 1 (the first at " +
-                                iso(1781200030) +
-                                "), each at or before an earlier record of its file: a series must go forward in "
-                                "time\n");
+    EXPECT_EQ(exported.err, "");
     ASSERT_EQ(exported.out.rfind("# TYPE _9build_time gauge\n", 0), 0u) << exported.out;
     ASSERT_GE(exported.out.size(), 6u);
     EXPECT_EQ(exported.out.substr(exported.out.size() - 6), "# EOF\n");
@@ -236,8 +306,7 @@ TEST_F(Engines, PromtoolBackfillsTheOpenMetricsTextWithEveryRecordItKeeps)
     }
     std::map<std::string, std::pair<int64_t, int64_t>> expected;
     std::multiset<std::string> expected_files;
-    for (size_t i = 0; i + 1 < engine_records.size(); ++i) {  // all but the one left out
-        const engine_record &e = engine_records[i];
+    for (const engine_record &e : engine_records) {
         expected["compile ms"].first += 1;
         expected["compile ms"].second += e.first;
         expected["size=b"].first += 1;
@@ -334,6 +403,166 @@ TEST_F(Engines, InfluxdTakesTheLineProtocolAndAQueryGivesTheSameCountAndSums)
     EXPECT_EQ(std::count(tags.begin(), tags.end(), '['), static_cast<long>(shown.size()) + 4) << tags;
 }
 
+// Stores written record by record (one value each) whose files have
+// several records in one second, and whose records go back in time. Every
+// record must reach each engine once, however often the text is imported.
+const int64_t stamp_second = 1781200000;
+struct stamped_store {
+    const char *metric;
+    std::vector<std::array<int64_t, 3>> records;  // time, key, value
+};
+std::vector<stamped_store> stamped_stores()
+{
+    const int64_t t = stamp_second, abc = key_of("abc"), abcd = key_of("abcd");
+    return {
+        // Two files and the no-file key 0, several records in one second.
+        {"same_second",
+         {{t, abc, 1}, {t, abc, 2}, {t, 0, 10}, {t, abc, 3}, {t, 0, 20}, {t, abcd, 100}, {t + 1, abc, 4},
+          {t + 1, 0, 30}, {t + 1, 0, 40}}},
+        // Imported or written by another program: back in time, and back to
+        // a second a file already had.
+        {"back_in_time",
+         {{t + 60, abc, 1}, {t, abc, 2}, {t + 10, abcd, 3}, {t + 30, abc, 4}, {t, abc, 5}, {t + 5, 0, 6},
+          {t + 5, 0, 7}, {t + 1, 0, 8}, {t + 60, abc, 9}}},
+    };
+}
+
+// Per file key ("0x56505294"): the records' count and the sum of their values.
+std::map<std::string, std::pair<int64_t, int64_t>> count_and_sum(const std::vector<std::array<int64_t, 3>> &records)
+{
+    std::map<std::string, std::pair<int64_t, int64_t>> out;
+    for (const auto &r : records) {
+        char key[16];
+        snprintf(key, sizeof key, "0x%08x", static_cast<uint32_t>(r[1]));
+        out[key].first += 1;
+        out[key].second += r[2];
+    }
+    return out;
+}
+
+// The number after each "file" in a JSON answer: from PromQL
+// ({"metric":{"file":"F",...},"value":[T,"N"]}) or InfluxQL
+// ({"tags":{"file":"F"},...,"values":[["1970-01-01T00:00:00Z",N,M]]}, the
+// column-th number).
+std::map<std::string, int64_t> numbers_by_file(const std::string &json, bool influxql, int column = 0)
+{
+    std::map<std::string, int64_t> out;
+    for (size_t at = json.find("\"file\":\""); at != std::string::npos; at = json.find("\"file\":\"", at)) {
+        at += 8;
+        const std::string file = json.substr(at, json.find('"', at) - at);
+        size_t number = influxql ? json.find("\"values\":[[\"", at) : json.find("\"value\":[", at);
+        if (number == std::string::npos)
+            break;
+        number = json.find(',', number) + 1;
+        for (int c = 0; c < column; ++c)
+            number = json.find(',', number) + 1;
+        if (!influxql)
+            ++number;  // the opening quote
+        out[file] = std::strtoll(json.c_str() + number, nullptr, 10);
+    }
+    return out;
+}
+
+TEST_F(Engines, PrometheusCountsEveryRecordOfASecondAndOfAStoreOutOfOrderOnceAfterTwoImports)
+{
+    const std::string promtool = find_program("promtool");
+    if (promtool.empty() || find_program("prometheus").empty())
+        GTEST_SKIP() << "promtool and prometheus (Debian package prometheus) are not installed";
+    const std::string timeout = find_program("timeout");
+    const std::string blocks = work + "/prometheus";
+    for (const stamped_store &store : stamped_stores()) {
+        SCOPED_TRACE(store.metric);
+        write_store(store.metric, store.records);
+        const process_result exported = dump({std::string("-metric=") + store.metric, "--openmetrics"});
+        ASSERT_EQ(exported.exit_status, 0);
+        EXPECT_EQ(exported.err, "");
+        EXPECT_EQ(exported.out, dump({std::string("-metric=") + store.metric, "--openmetrics"}).out);
+        const std::string text = work + "/" + store.metric + ".om";
+        write_file_bytes(text, exported.out);
+        // The same text twice: the second import adds blocks over the first.
+        for (int import = 0; import < 2; ++import) {
+            const process_result r = run_process(
+                timeout, {timeout, "120", promtool, "tsdb", "create-blocks-from", "openmetrics", text, blocks}, env);
+            ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+        }
+    }
+    daemon_process server;
+    const int port = start_prometheus(&server, blocks);
+    ASSERT_NE(port, 0) << read_file_bytes(work + "/prometheus.log");
+    for (const stamped_store &store : stamped_stores()) {
+        SCOPED_TRACE(store.metric);
+        std::map<std::string, std::pair<int64_t, int64_t>> answered;
+        for (const char *function : {"count_over_time", "sum_over_time"}) {
+            const std::string query = std::string(function) + "(" + store.metric + "{user=\"tester\"}[1d])";
+            const std::string answer =
+                body_of(http(port, "GET", "/api/v1/query?time=" + std::to_string(stamp_second + 3600) +
+                                              "&query=" + url_encoded(query)));
+            ASSERT_NE(answer.find("\"status\":\"success\""), std::string::npos) << answer;
+            for (const auto &f : numbers_by_file(answer, false))
+                (function[0] == 'c' ? answered[f.first].first : answered[f.first].second) = f.second;
+        }
+        EXPECT_EQ(answered, count_and_sum(store.records));
+    }
+}
+
+TEST_F(Engines, InfluxdKeepsEveryRecordOfASecondAtMillisecondsAndSecondPrecisionWarnsOfWhatItMerges)
+{
+    if (find_program("influxd").empty())
+        GTEST_SKIP() << "influxd (Debian package influxdb) is not installed";
+    daemon_process daemon;
+    const int port = start_influxd(&daemon, work + "/influx");
+    ASSERT_NE(port, 0) << read_file_bytes(work + "/influx/influxd.log");
+    for (const char *database : {"ms", "s"})
+        ASSERT_NE(body_of(http(port, "POST", "/query?q=" + url_encoded(std::string("CREATE DATABASE ") + database)))
+                      .find("statement_id"),
+                  std::string::npos);
+    // Per store: the records that share a second with an earlier record of
+    // their file, and the first of them in store order.
+    const std::map<std::string, std::pair<int64_t, int64_t>> merged = {
+        {"same_second", {4, stamp_second}},
+        {"back_in_time", {3, stamp_second}},
+    };
+    for (const stamped_store &store : stamped_stores()) {
+        SCOPED_TRACE(store.metric);
+        write_store(store.metric, store.records);
+        const std::string metric = std::string("-metric=") + store.metric;
+        const process_result in_ms = dump({metric, "--influx", "--precision=ms"});
+        ASSERT_EQ(in_ms.exit_status, 0);
+        EXPECT_EQ(in_ms.err, "");
+        EXPECT_EQ(in_ms.out, dump({metric, "--influx", "--precision=ms"}).out);
+        const process_result in_s = dump({metric, "--influx"});
+        ASSERT_EQ(in_s.exit_status, 0);
+        EXPECT_EQ(in_s.err, "Warning: records in the same second as an earlier record of their file: " +
+                                std::to_string(merged.at(store.metric).first) + " (the first at " +
+                                iso(merged.at(store.metric).second) +
+                                "); with second precision InfluxDB keeps only the last point of a file and "
+                                "second: give --precision=ms, and precision=ms to the write, to keep them all\n");
+        for (int write = 0; write < 2; ++write) {
+            const std::string ms = http(port, "POST", "/write?db=ms&precision=ms", in_ms.out);
+            ASSERT_NE(ms.find(" 204 "), std::string::npos) << ms;
+            const std::string s = http(port, "POST", "/write?db=s&precision=s", in_s.out);
+            ASSERT_NE(s.find(" 204 "), std::string::npos) << s;
+        }
+
+        const std::string query = std::string("SELECT count(\"value1\"), sum(\"value1\") FROM \"") + store.metric +
+                                  "\" WHERE \"user\" = 'tester' GROUP BY \"file\"";
+        const std::string answer = body_of(http(port, "GET", "/query?db=ms&q=" + url_encoded(query)));
+        std::map<std::string, std::pair<int64_t, int64_t>> answered;
+        for (const auto &f : numbers_by_file(answer, true, 0))
+            answered[f.first].first = f.second;
+        for (const auto &f : numbers_by_file(answer, true, 1))
+            answered[f.first].second = f.second;
+        EXPECT_EQ(answered, count_and_sum(store.records)) << answer;
+
+        // What the warning counts is what second precision lost.
+        const std::string in_seconds = body_of(http(port, "GET", "/query?db=s&q=" + url_encoded(query)));
+        int64_t kept = 0;
+        for (const auto &f : numbers_by_file(in_seconds, true, 0))
+            kept += f.second;
+        EXPECT_EQ(kept, static_cast<int64_t>(store.records.size()) - merged.at(store.metric).first) << in_seconds;
+    }
+}
+
 // The exports without an engine: what they refuse.
 class Exports : public VlmDumpTest {};
 
@@ -362,6 +591,130 @@ TEST_F(Exports, RefuseWhatTheirEngineCannotReadAndWriteNothing)
         EXPECT_EQ(r.out, "") << c.second;
         EXPECT_NE(r.err.find(c.second), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("; nothing written\n"), std::string::npos) << r.err;
+    }
+}
+
+// The time stamps as the texts write them: a file's records of one second a
+// millisecond apart in store order, in every precision, through --last.
+TEST_F(Exports, StampAFilesRecordsOfOneSecondAMillisecondApart)
+{
+    const int64_t t = stamp_second, abc = key_of("abc");
+    // abc twice at t, the no-file key once, abc at t + 1, then abc back at t.
+    write_store("m", {{t, abc, 1}, {t, 0, 2}, {t, abc, 3}, {t + 1, abc, 4}, {t, abc, 5}});
+    const std::string om_abc = "m{user=\"tester\",file=\"0x56505294\",value=\"1\"} ",
+                      om_none = "m{user=\"tester\",file=\"0x00000000\",value=\"1\"} ";
+    const std::string in_abc = "m,file=0x56505294,user=tester value1=", in_none = "m,file=0x00000000,user=tester value1=";
+    const std::string merged = "Warning: records in the same second as an earlier record of their file: 2 (the "
+                               "first at " + iso(t) + "); with second precision InfluxDB keeps only the last point "
+                               "of a file and second: give --precision=ms, and precision=ms to the write, to keep "
+                               "them all\n";
+    struct stamp_case {
+        std::vector<std::string> args;
+        std::string out, err;
+    };
+    const std::vector<stamp_case> cases = {
+        // abc goes back in time: OpenMetrics takes the records by time.
+        {{"--openmetrics"},
+         "# TYPE m gauge\n" + om_abc + "1 1781200000\n" + om_none + "2 1781200000\n" + om_abc + "3 1781200000.001\n" +
+             om_abc + "5 1781200000.002\n" + om_abc + "4 1781200001\n# EOF\n",
+         ""},
+        // InfluxDB keeps store order.
+        {{"--influx", "--precision=ms"},
+         in_abc + "1i 1781200000000\n" + in_none + "2i 1781200000000\n" + in_abc + "3i 1781200000001\n" + in_abc +
+             "4i 1781200001000\n" + in_abc + "5i 1781200000002\n",
+         ""},
+        {{"--influx", "--precision=us"},
+         in_abc + "1i 1781200000000000\n" + in_none + "2i 1781200000000000\n" + in_abc + "3i 1781200000001000\n" +
+             in_abc + "4i 1781200001000000\n" + in_abc + "5i 1781200000002000\n",
+         ""},
+        {{"--influx", "--precision=ns"},
+         in_abc + "1i 1781200000000000000\n" + in_none + "2i 1781200000000000000\n" + in_abc +
+             "3i 1781200000001000000\n" + in_abc + "4i 1781200001000000000\n" + in_abc + "5i 1781200000002000000\n",
+         ""},
+        // Second precision, the default: the text as ever, and a warning.
+        {{"--influx"},
+         in_abc + "1i 1781200000\n" + in_none + "2i 1781200000\n" + in_abc + "3i 1781200000\n" + in_abc +
+             "4i 1781200001\n" + in_abc + "5i 1781200000\n",
+         merged},
+        {{"--influx", "--precision=s"},
+         in_abc + "1i 1781200000\n" + in_none + "2i 1781200000\n" + in_abc + "3i 1781200000\n" + in_abc +
+             "4i 1781200001\n" + in_abc + "5i 1781200000\n",
+         merged},
+        // --last cuts the second t in two: the records kept keep their stamps.
+        {{"--openmetrics", "--last=3"},
+         "# TYPE m gauge\n" + om_abc + "3 1781200000.001\n" + om_abc + "5 1781200000.002\n" + om_abc +
+             "4 1781200001\n# EOF\n",
+         ""},
+        {{"--influx", "--precision=ms", "--last=2"}, in_abc + "4i 1781200001000\n" + in_abc + "5i 1781200000002\n",
+         ""},
+        {{"--influx", "--precision=ms", "--file=abc", "--last=1"}, in_abc + "5i 1781200000002\n", ""},
+        {{"--openmetrics", "--until=@" + std::to_string(t)},
+         "# TYPE m gauge\n" + om_abc + "1 1781200000\n" + om_none + "2 1781200000\n" + om_abc + "3 1781200000.001\n" +
+             om_abc + "5 1781200000.002\n# EOF\n",
+         ""},
+    };
+    for (const stamp_case &c : cases) {
+        std::vector<std::string> args = {"-metric=m"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const process_result r = dump(args);
+        SCOPED_TRACE(args.back());
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST_F(Exports, AFilesRecordsBeyondTheThousandthOfOneSecondAreLeftOutAndCounted)
+{
+    const int64_t t = stamp_second, abc = key_of("abc");
+    std::vector<std::array<int64_t, 3>> records;
+    for (int64_t i = 0; i < 1002; ++i)
+        records.push_back({t, abc, i});
+    records.push_back({t, 0, 7});  // another series: its own milliseconds
+    records.push_back({t + 1, abc, 9});
+    write_store("m", records);
+    const std::string last_kept = "m{user=\"tester\",file=\"0x56505294\",value=\"1\"} 999 1781200000.999\n";
+    const process_result om = dump({"-metric=m", "--openmetrics"});
+    EXPECT_EQ(om.exit_status, 0);
+    EXPECT_EQ(om.err, "Warning: records left out of the OpenMetrics text: 2 (the first at " + iso(t) +
+                          "), each beyond the 1000th record of its file in one second, which has no millisecond "
+                          "left for it\n");
+    EXPECT_NE(om.out.find(last_kept), std::string::npos);
+    EXPECT_EQ(om.out.find(" 1000 "), std::string::npos);
+    EXPECT_EQ(om.out.find(" 1001 "), std::string::npos);
+    EXPECT_NE(om.out.find("file=\"0x00000000\",value=\"1\"} 7 1781200000\n"), std::string::npos);
+    EXPECT_EQ(std::count(om.out.begin(), om.out.end(), '\n'), 1 + 1000 + 1 + 1 + 1);
+
+    const process_result ms = dump({"-metric=m", "--influx", "--precision=ms"});
+    EXPECT_EQ(ms.exit_status, 0);
+    EXPECT_EQ(ms.err, "Warning: records left out of the InfluxDB text: 2 (the first at " + iso(t) +
+                          "), each beyond the 1000th record of its file in one second, which has no millisecond "
+                          "left for it\n");
+    EXPECT_EQ(std::count(ms.out.begin(), ms.out.end(), '\n'), 1000 + 1 + 1);
+    EXPECT_NE(ms.out.find("value1=999i 1781200000999\n"), std::string::npos);
+
+    // Second precision writes every record at its second.
+    const process_result s = dump({"-metric=m", "--influx"});
+    EXPECT_EQ(s.exit_status, 0);
+    EXPECT_EQ(std::count(s.out.begin(), s.out.end(), '\n'), 1002 + 1 + 1);
+    EXPECT_NE(s.err.find("their file: 1001 (the first at " + iso(t) + ")"), std::string::npos) << s.err;
+}
+
+TEST_F(Exports, PrecisionGoesWithInfluxAndTakesInfluxDBsUnits)
+{
+    ASSERT_EQ(add({"-metric=m", "-file=a.c", "1"}).exit_status, 0);
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refusals = {
+        {{"-metric=m", "--precision=ms"}, "Error: --precision goes with --influx\n"},
+        {{"-metric=m", "--openmetrics", "--precision=ms"}, "Error: --precision goes with --influx\n"},
+        {{"-metric=m", "--influx", "--precision=h"}, "Error: --precision takes s, ms, us or ns, not 'h'\n"},
+        {{"-metric=m", "--influx", "-precision", "MS"}, "Error: -precision takes s, ms, us or ns, not 'MS'\n"},
+        {{"-metric=m", "--influx", "--precision="}, "Error: --precision takes s, ms, us or ns, not ''\n"},
+    };
+    for (const auto &c : refusals) {
+        const process_result r = dump(c.first);
+        EXPECT_EQ(r.exit_status, 2) << c.second;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.second + "Run vlm_dump --help for the options.\n");
     }
 }
 
