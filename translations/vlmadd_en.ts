@@ -761,13 +761,6 @@
         <translation>Import of %1 stopped at line %2: the store %3 is removed</translation>
     </message>
     <message>
-        <source>Warning: records left out of the OpenMetrics text: %1 (the first at %2), each at or before an earlier record of its file: a series must go forward in time
-</source>
-        <comment>%1 is a number, %2 a time stamp</comment>
-        <translation>Warning: records left out of the OpenMetrics text: %1 (the first at %2), each at or before an earlier record of its file: a series must go forward in time
-</translation>
-    </message>
-    <message>
         <source>Warning: records of %1 whose totals differ from the running totals of its values: %2 (the first at line %3); the store holds the running totals
 </source>
         <comment>%1 is a file name; %2 a number; %3 a line number</comment>
@@ -851,6 +844,32 @@
         <translation>the store %1 is being written by another run (%2)</translation>
     </message>
     <message>
+        <source>(shared key)</source>
+        <comment>after the names of a file key that several file names share, in the per-file summary and the chart's legend</comment>
+        <translation>(shared key)</translation>
+    </message>
+    <message>
+        <source>Note: file %1 shares its key %2 with %3: their records cannot be told apart
+</source>
+        <comment>%1 is a file name, %2 a file key, %3 file names joined by |</comment>
+        <translation>Note: file %1 shares its key %2 with %3: their records cannot be told apart
+</translation>
+    </message>
+    <message>
+        <source>Warning: file key %1 is shared by %2
+</source>
+        <comment>%1 is a file key, %2 file names joined by |</comment>
+        <translation>Warning: file key %1 is shared by %2
+</translation>
+    </message>
+    <message>
+        <source>shared with %1
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>shared with %1
+</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -881,8 +900,11 @@ next argument (-metric=m or -metric m).
   --openmetrics      the records as OpenMetrics text with their time stamps, for
                      promtool tsdb create-blocks-from openmetrics (labels user,
                      file and value), ending with # EOF
-  --influx           the records as InfluxDB line protocol, second precision
-                     (tags user and file, a field per value)
+  --influx           the records as InfluxDB line protocol (tags user and file,
+                     a field per value), time stamps in seconds
+  --precision=UNIT   with --influx: the time stamps in s (default), ms, us or ns,
+                     as the write's precision= must say; from ms on, records of
+                     a file in one second are a millisecond apart
   --import=FILE      create the store, which must not exist, from FILE (- for
                      the standard input), a CSV file written by --csv: its
                      records through the store's writer, its names and labels
@@ -978,8 +1000,11 @@ next argument (-metric=m or -metric m).
   --openmetrics      the records as OpenMetrics text with their time stamps, for
                      promtool tsdb create-blocks-from openmetrics (labels user,
                      file and value), ending with # EOF
-  --influx           the records as InfluxDB line protocol, second precision
-                     (tags user and file, a field per value)
+  --influx           the records as InfluxDB line protocol (tags user and file,
+                     a field per value), time stamps in seconds
+  --precision=UNIT   with --influx: the time stamps in s (default), ms, us or ns,
+                     as the write's precision= must say; from ms on, records of
+                     a file in one second are a millisecond apart
   --import=FILE      create the store, which must not exist, from FILE (- for
                      the standard input), a CSV file written by --csv: its
                      records through the store's writer, its names and labels
@@ -1046,29 +1071,31 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
 </translation>
     </message>
     <message>
-        <source>(shared key)</source>
-        <comment>after the names of a file key that several file names share, in the per-file summary and the chart's legend</comment>
-        <translation>(shared key)</translation>
-    </message>
-    <message>
-        <source>Note: file %1 shares its key %2 with %3: their records cannot be told apart
+        <source>Warning: records left out of the %1 text: %2 (the first at %3), each beyond the %4th record of its file in one second, which has no millisecond left for it
 </source>
-        <comment>%1 is a file name, %2 a file key, %3 file names joined by |</comment>
-        <translation>Note: file %1 shares its key %2 with %3: their records cannot be told apart
+        <comment>%1 is OpenMetrics or InfluxDB; %2 a number; %3 a time stamp; %4 is 1000</comment>
+        <translation>Warning: records left out of the %1 text: %2 (the first at %3), each beyond the %4th record of its file in one second, which has no millisecond left for it
 </translation>
     </message>
     <message>
-        <source>Warning: file key %1 is shared by %2
+        <source>Warning: records in the same second as an earlier record of their file: %1 (the first at %2); with second precision InfluxDB keeps only the last point of a file and second: give --precision=ms, and precision=ms to the write, to keep them all
 </source>
-        <comment>%1 is a file key, %2 file names joined by |</comment>
-        <translation>Warning: file key %1 is shared by %2
+        <comment>%1 is a number, %2 a time stamp; do not translate --precision=ms and precision=ms</comment>
+        <translation>Warning: records in the same second as an earlier record of their file: %1 (the first at %2); with second precision InfluxDB keeps only the last point of a file and second: give --precision=ms, and precision=ms to the write, to keep them all
 </translation>
     </message>
     <message>
-        <source>shared with %1
+        <source>Error: %1 takes s, ms, us or ns, not '%2'
 </source>
-        <comment>%1 is a file name</comment>
-        <translation>shared with %1
+        <comment>%1 is an option name; %2 what the user gave; keep the units s, ms, us and ns</comment>
+        <translation>Error: %1 takes s, ms, us or ns, not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --influx
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --influx</comment>
+        <translation>Error: %1 goes with --influx
 </translation>
     </message>
 </context>

@@ -761,13 +761,6 @@
         <translation>Import de %1 arrêté à la ligne %2 : le stockage %3 est supprimé</translation>
     </message>
     <message>
-        <source>Warning: records left out of the OpenMetrics text: %1 (the first at %2), each at or before an earlier record of its file: a series must go forward in time
-</source>
-        <comment>%1 is a number, %2 a time stamp</comment>
-        <translation>Avertissement : enregistrements laissés hors du texte OpenMetrics : %1 (le premier à %2), chacun au même instant qu&apos;un enregistrement antérieur de son fichier ou avant : une série doit avancer dans le temps
-</translation>
-    </message>
-    <message>
         <source>Warning: records of %1 whose totals differ from the running totals of its values: %2 (the first at line %3); the store holds the running totals
 </source>
         <comment>%1 is a file name; %2 a number; %3 a line number</comment>
@@ -851,6 +844,32 @@
         <translation>le stockage %1 est en cours d&apos;écriture par une autre exécution (%2)</translation>
     </message>
     <message>
+        <source>(shared key)</source>
+        <comment>after the names of a file key that several file names share, in the per-file summary and the chart&apos;s legend</comment>
+        <translation>(clé partagée)</translation>
+    </message>
+    <message>
+        <source>Note: file %1 shares its key %2 with %3: their records cannot be told apart
+</source>
+        <comment>%1 is a file name, %2 a file key, %3 file names joined by |</comment>
+        <translation>Remarque : le fichier %1 partage sa clé %2 avec %3 : leurs enregistrements ne peuvent pas être distingués
+</translation>
+    </message>
+    <message>
+        <source>Warning: file key %1 is shared by %2
+</source>
+        <comment>%1 is a file key, %2 file names joined by |</comment>
+        <translation>Avertissement : la clé de fichier %1 est partagée par %2
+</translation>
+    </message>
+    <message>
+        <source>shared with %1
+</source>
+        <comment>%1 is a file name</comment>
+        <translation>partagée avec %1
+</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -881,8 +900,11 @@ next argument (-metric=m or -metric m).
   --openmetrics      the records as OpenMetrics text with their time stamps, for
                      promtool tsdb create-blocks-from openmetrics (labels user,
                      file and value), ending with # EOF
-  --influx           the records as InfluxDB line protocol, second precision
-                     (tags user and file, a field per value)
+  --influx           the records as InfluxDB line protocol (tags user and file,
+                     a field per value), time stamps in seconds
+  --precision=UNIT   with --influx: the time stamps in s (default), ms, us or ns,
+                     as the write&apos;s precision= must say; from ms on, records of
+                     a file in one second are a millisecond apart
   --import=FILE      create the store, which must not exist, from FILE (- for
                      the standard input), a CSV file written by --csv: its
                      records through the store&apos;s writer, its names and labels
@@ -982,8 +1004,12 @@ argument suivant (-metric=m ou -metric m).
   --openmetrics      les enregistrements en texte OpenMetrics avec leurs horodatages,
                      pour promtool tsdb create-blocks-from openmetrics (étiquettes
                      user, file et value), terminé par # EOF
-  --influx           les enregistrements en protocole de ligne InfluxDB, à la
-                     seconde (tags user et file, un champ par valeur)
+  --influx           les enregistrements en protocole de ligne InfluxDB (tags user
+                     et file, un champ par valeur), horodatages en secondes
+  --precision=UNIT   avec --influx : les horodatages en s (par défaut), ms, us ou
+                     ns, comme doit le dire le precision= de l&apos;écriture ; dès ms,
+                     les enregistrements d&apos;un fichier dans une même seconde sont
+                     à une milliseconde l&apos;un de l&apos;autre
   --import=FILE      crée le stockage, qui ne doit pas exister, à partir de FILE
                      (- pour l&apos;entrée standard), un fichier CSV écrit par --csv :
                      ses enregistrements par l&apos;écrivain du stockage, ses noms et
@@ -1055,29 +1081,31 @@ incorrecte.
 </translation>
     </message>
     <message>
-        <source>(shared key)</source>
-        <comment>after the names of a file key that several file names share, in the per-file summary and the chart&apos;s legend</comment>
-        <translation>(clé partagée)</translation>
-    </message>
-    <message>
-        <source>Note: file %1 shares its key %2 with %3: their records cannot be told apart
+        <source>Warning: records left out of the %1 text: %2 (the first at %3), each beyond the %4th record of its file in one second, which has no millisecond left for it
 </source>
-        <comment>%1 is a file name, %2 a file key, %3 file names joined by |</comment>
-        <translation>Remarque : le fichier %1 partage sa clé %2 avec %3 : leurs enregistrements ne peuvent pas être distingués
+        <comment>%1 is OpenMetrics or InfluxDB; %2 a number; %3 a time stamp; %4 is 1000</comment>
+        <translation>Avertissement : enregistrements omis du texte %1 : %2 (le premier à %3), chacun au-delà du %4e enregistrement de son fichier dans une même seconde, qui n&apos;a plus de milliseconde pour lui
 </translation>
     </message>
     <message>
-        <source>Warning: file key %1 is shared by %2
+        <source>Warning: records in the same second as an earlier record of their file: %1 (the first at %2); with second precision InfluxDB keeps only the last point of a file and second: give --precision=ms, and precision=ms to the write, to keep them all
 </source>
-        <comment>%1 is a file key, %2 file names joined by |</comment>
-        <translation>Avertissement : la clé de fichier %1 est partagée par %2
+        <comment>%1 is a number, %2 a time stamp; do not translate --precision=ms and precision=ms</comment>
+        <translation>Avertissement : enregistrements dans la même seconde qu&apos;un enregistrement antérieur de leur fichier : %1 (le premier à %2) ; à la seconde près, InfluxDB ne garde que le dernier point d&apos;un fichier et d&apos;une seconde : donnez --precision=ms, et precision=ms à l&apos;écriture, pour les garder tous
 </translation>
     </message>
     <message>
-        <source>shared with %1
+        <source>Error: %1 takes s, ms, us or ns, not &apos;%2&apos;
 </source>
-        <comment>%1 is a file name</comment>
-        <translation>partagée avec %1
+        <comment>%1 is an option name; %2 what the user gave; keep the units s, ms, us and ns</comment>
+        <translation>Erreur : %1 prend s, ms, us ou ns, pas « %2 »
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --influx
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --influx</comment>
+        <translation>Erreur : %1 va avec --influx
 </translation>
     </message>
 </context>
