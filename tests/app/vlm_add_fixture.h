@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -53,6 +54,17 @@ protected:
                             const std::string &user = "tester") const
     {
         return root + "/" + metric + "." + user + "." + std::to_string(count) + ending;
+    }
+
+    // The records of the one-value store of metric, oldest first, as (key,
+    // value, total).
+    std::vector<std::array<int32_t, 3>> one_value_records(const std::string &metric = "m") const
+    {
+        const std::string bytes = read_file_bytes(store_file(metric, 1, ".vlm"));
+        std::vector<std::array<int32_t, 3>> out;
+        for (size_t r = 0; r + 16 <= bytes.size(); r += 16)
+            out.push_back({word_at(bytes, r / 4 + 1), word_at(bytes, r / 4 + 2), word_at(bytes, r / 4 + 3)});
+        return out;
     }
 
     // What the store checker finds wrong with a store; empty when sound.

@@ -99,15 +99,7 @@ protected:
         return out;
     }
 
-    // The records as (key, value, total) of a one-value store, oldest first.
-    std::vector<std::array<int32_t, 3>> records() const
-    {
-        const std::string bytes = read_file_bytes(db());
-        std::vector<std::array<int32_t, 3>> out;
-        for (size_t r = 0; r + 16 <= bytes.size(); r += 16)
-            out.push_back({word_at(bytes, r / 4 + 1), word_at(bytes, r / 4 + 2), word_at(bytes, r / 4 + 3)});
-        return out;
-    }
+    std::vector<std::array<int32_t, 3>> records() const { return one_value_records(); }
 
     // The sum of each key's latest value, as the last record's total must be.
     static int32_t merged_total(const std::vector<std::array<int32_t, 3>> &stored)

@@ -84,15 +84,7 @@ protected:
         EXPECT_EQ(stored.back()[2], 20 + setup.others + (measure_stored ? 10 : setup.previous)) << where;
     }
 
-    // The values of the records, oldest first, as (key, value, total).
-    std::vector<std::array<int32_t, 3>> records() const
-    {
-        const std::string bytes = read_file_bytes(db());
-        std::vector<std::array<int32_t, 3>> out;
-        for (size_t r = 0; r + 16 <= bytes.size(); r += 16)
-            out.push_back({word_at(bytes, r / 4 + 1), word_at(bytes, r / 4 + 2), word_at(bytes, r / 4 + 3)});
-        return out;
-    }
+    std::vector<std::array<int32_t, 3>> records() const { return one_value_records(); }
 };
 
 
