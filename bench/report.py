@@ -165,7 +165,7 @@ def scale_section(d):
     st = d["rebuild_settings"]
     add(f"The rebuild row: the table of the 1,000,000-key store removed before every run (hyperfine's "
         f"`--prepare`), so that each add reads the whole 8 MB index and writes the table afresh "
-        f"({d["rebuild_table_bytes"] / 2**20:.0f} MiB); {st['rounds']} rounds of {st['runs']} timed runs (after "
+        f"({d['rebuild_table_bytes'] / 2**20:.0f} MiB); {st['rounds']} rounds of {st['runs']} timed runs (after "
         f"{st['warmup']} warm-up run) beside `/bin/true` ({rb_ref['median_ms']:.2f} ms in those rounds); peak "
         f"RSS over runs of its own, the table removed before each.")
     add("")
