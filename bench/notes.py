@@ -96,7 +96,7 @@ def explain(key, d, t):
 
     if key in ("before_100", "before_1m"):
         size = "100 keys / 10,000 records" if key == "before_100" else "1,000,000 keys"
-        now, then = s["vlm_add, " + size], s["index scan (before), " + size]
+        now, then = s["env + vlm_add, " + size], s["env + index scan (before), " + size]
         return (f"vlm_add took {now['median_ms']:.2f} ms (CPU {now['cpu_ms']:.2f} ms), the add before the key "
                 f"table {then['median_ms']:.2f} ms (CPU {then['cpu_ms']:.2f} ms) in the same rounds; the middle "
                 f"halves of their per-round ratios to `/bin/true`: {now['round_ratio_low']:.2f}x to "

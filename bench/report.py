@@ -54,10 +54,10 @@ def targets(d):
                         + ", ".join(f"{v[0] / MIB:.2f}" for v in scale_rss.values()) + ")",
                         "<= 2 MiB", mib <= 2.0, mib)
     for size, key in (("100 keys / 10,000 records", "before_100"), ("1,000,000 keys", "before_1m")):
-        then = s.get("index scan (before), " + size)
+        then = s.get("env + index scan (before), " + size)
         if then is None:
             continue
-        now = s["vlm_add, " + size]
+        now = s["env + vlm_add, " + size]
         r = now["median_ms"] / then["median_ms"]
         out[key] = (f"vlm_add / the add before the key table (index scan), known key, {size}",
                     f"{_fmt_ratio(r)} ({now['median_ms']:.2f} / {then['median_ms']:.2f} ms)",
@@ -136,9 +136,11 @@ def scale_section(d):
         "so the first add of a round reads the index once to check the table's digest (a warm-up run) and "
         "every timed add finds a trusted table. After every round the runs check that each table is the "
         "same file as before the rounds (never rebuilt) and trusted. "
-        + ("`index scan (before)` is the add before the key table (commit of the build given with "
+        + ("`env + index scan (before)` is the add before the key table (the build given with "
            "`--before`), which reads the whole index on every add, on copies of the stores of its own, "
-           "timed in the same rounds. " if d.get("before") else "")
+           "timed in the same rounds; it wants its own installation in `KESTALDIR`, so it starts through "
+           "`env`, and so does `env + vlm_add` beside it: compare those two rows with each other. "
+           if d.get("before") else "")
         + "The ratio is to `/bin/true`, measured in the same rounds; peak RSS is the median of the runs' "
         "peaks (largest in brackets).")
     add("")

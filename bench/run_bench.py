@@ -212,7 +212,9 @@ def run_scale(layout, args, data, before):
         for metric, (keys, records) in SCALE_STORES.items():
             base = layout.vlm_base(metric, layout.scale)
             found, problems = check_vlm_store(base)
-            if problems or found != records + 1 + runs:
+            # With --before, vlm_add adds to the compared sizes through env too.
+            adders = 2 if before and metric in BEFORE_STORES.values() else 1
+            if problems or found != records + 1 + adders * runs:
                 raise RuntimeError(f"{metric} store after a round: {found} records, {problems}")
             state = key_table_state(base)
             if state is None or state[0] != tables[metric][0] or not table_trusted(state):

@@ -41,7 +41,8 @@ SCALE_SIZES = ((100, "k100", "100 keys / 10,000 records"), (100000, "k100000", "
                (1000000, "k1000000", "1,000,000 keys"))
 BEFORE_SIZES = (("b100", "100 keys / 10,000 records"), ("b1000000", "1,000,000 keys"))
 SCALE_ADD = "vlm_add, "             # + the size: a known-key add through a trusted key table
-SCALE_BEFORE = "index scan (before), "  # + the size: the add before the key table
+SCALE_BEFORE = "env + index scan (before), "  # + the size: the add before the key table, through env
+SCALE_ENV_ADD = "env + vlm_add, "   # + the size: vlm_add through env, to compare with it
 REBUILD = "vlm_add, 1,000,000 keys, table lost (rebuild)"
 REBUILD_METRIC = "k1000000"
 
@@ -55,8 +56,15 @@ def scale_group(layout, before_add=None):
     for _, metric, size in SCALE_SIZES:
         group[SCALE_ADD + size] = f"{layout.vlm_add} -metric={metric} -file={TARGET} 17"
     if before_add:
+        # Each program wants its own installation in KESTALDIR (another's
+        # translations make it load Qt to check them): both sides of the
+        # comparison start through env, which sets it.
+        before_stage = os.path.dirname(os.path.dirname(before_add))
+        stage = os.path.join(layout.build, "stage")
         for metric, size in BEFORE_SIZES:
-            group[SCALE_BEFORE + size] = f"{before_add} -metric={metric} -file={TARGET} 17"
+            group[SCALE_ENV_ADD + size] = (f"env KESTALDIR={stage} {layout.vlm_add} -metric=k{metric[1:]} "
+                                           f"-file={TARGET} 17")
+            group[SCALE_BEFORE + size] = f"env KESTALDIR={before_stage} {before_add} -metric={metric} -file={TARGET} 17"
     return group
 
 
