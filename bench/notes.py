@@ -59,35 +59,49 @@ def explain(key, d, t):
 
     if key == "true_1m":
         big = s["vlm_add, 1,000,000 keys"]
-        small = s["vlm_add, 1,000 keys"]
+        small = s["vlm_add, 100 keys / 10,000 records"]
         ref = s[TRUE]["median_ms"]
-        budget = 0.80 * ref
+        budget = 0.30 * ref
         beyond = big["median_ms"] - ref
         beyond_small = small["median_ms"] - ref
-        update, read, per_1000 = _scan_figures(d)
-        return (f"the 1.80x target leaves 0.80 x {ref:.2f} = {budget:.2f} ms for everything vlm_add does beyond "
-                f"starting and ending a process; at 1,000,000 keys (an 8 MB index) this run measured "
-                f"{beyond:.2f} ms (the middle half of the per-round ratios: {big['round_ratio_low']:.2f}x to "
-                f"{big['round_ratio_high']:.2f}x), of which {beyond_small:.2f} ms are spent at 1,000 keys too. "
-                f"The store's whole update at 1,000,000 keys takes {update:.2f} ms in the warm micro-benchmark "
-                f"({per_1000:.2f} us per 1,000 entries), against {read:.2f} ms for merely reading the 8 MB with "
-                "read() in 64 KiB blocks (BM_IndexRead); a fresh process pays more (cold caches and page "
-                "tables). The index is unsorted (entries in the order the keys arrived), so it cannot be read "
-                "only in part.")
+        text = (f"the 1.30x target leaves 0.30 x {ref:.2f} = {budget:.2f} ms for everything vlm_add does beyond "
+                f"starting and ending a process; at 1,000,000 keys this run measured {beyond:.2f} ms (the middle "
+                f"half of the per-round ratios: {big['round_ratio_low']:.2f}x to {big['round_ratio_high']:.2f}x), "
+                f"at 100 keys {beyond_small:.2f} ms: the known-key add reads a few slots of the key table instead "
+                "of the index, so what it costs beyond `/bin/true` at 1,000,000 keys is mostly what it costs at "
+                "any size. ")
+        calls = (d.get("scale_syscalls") or {})
+        c_big, c_small = calls.get("vlm_add, 1,000,000 keys"), calls.get("vlm_add, 100 keys / 10,000 records")
+        if c_big and c_small:
+            text += (f"System calls of one add (section 2): {c_big.get('total', 0)} at 1,000,000 keys, "
+                     f"{c_small.get('total', 0)} at 100 keys.")
+        return text
 
     if key == "rss":
         rss = d["peers_rss"]
         scale_rss = d["scale_rss"]
-        at_1k = scale_rss["vlm_add, 1,000 keys"][0] / MIB
+        at_100 = scale_rss["vlm_add, 100 keys / 10,000 records"][0] / MIB
         at_1m = scale_rss["vlm_add, 1,000,000 keys"][0] / MIB
         at_10k = rss["vlm_add"][0] / MIB
         true_mib = rss[TRUE][0] / MIB
         return (f"vlm_add's peak RSS is {at_10k:.2f} MiB at 10,000 records, {at_10k - true_mib:.2f} MiB above "
-                f"`/bin/true`'s {true_mib:.2f} MiB (the loader and the C library); it is {at_1k:.2f} MiB at "
-                f"1,000 keys and {at_1m:.2f} MiB at 1,000,000 keys (an 8 MB index), so the index adds "
-                f"{at_1m - at_1k:.2f} MiB at most and the excess at 100 keys is vlm_add's own (its executable, "
-                "with the C++ runtime linked in, and the store's buffers), which these runs do not break down "
-                "further.")
+                f"`/bin/true`'s {true_mib:.2f} MiB (the loader and the C library); in the scale runs it is "
+                f"{at_100:.2f} MiB at 100 keys and {at_1m:.2f} MiB at 1,000,000 keys, so the excess is vlm_add's "
+                "own (its executable, with the C++ runtime linked in, and the store's buffers), which these runs "
+                "do not break down further.")
+
+    if key == "rss_scale":
+        return (", ".join(f"`{name}`: {v[0] / MIB:.2f} MiB (largest run {v[1] / MIB:.2f})"
+                          for name, v in d["scale_rss"].items()) + ".")
+
+    if key in ("before_100", "before_1m"):
+        size = "100 keys / 10,000 records" if key == "before_100" else "1,000,000 keys"
+        now, then = s["env + vlm_add, " + size], s["env + index scan (before), " + size]
+        return (f"vlm_add took {now['median_ms']:.2f} ms (CPU {now['cpu_ms']:.2f} ms), the add before the key "
+                f"table {then['median_ms']:.2f} ms (CPU {then['cpu_ms']:.2f} ms) in the same rounds; the middle "
+                f"halves of their per-round ratios to `/bin/true`: {now['round_ratio_low']:.2f}x to "
+                f"{now['round_ratio_high']:.2f}x and {then['round_ratio_low']:.2f}x to "
+                f"{then['round_ratio_high']:.2f}x.")
 
     if key.startswith("message:"):
         locale = key.split(":", 1)[1]

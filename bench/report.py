@@ -12,7 +12,7 @@ MIB = 1024.0  # ru_maxrss is in KiB
 
 # Target ids in the order of the summary table.
 TARGET_ROWS = [
-    "true_10k", "rss", "true_1m", "message:C.UTF-8", "message:fr_FR.UTF-8", "rrdtool", "sqlite3", "sqlite3_wal",
+    "true_10k", "rss", "true_1m", "rss_scale", "before_100", "before_1m", "message:C.UTF-8", "message:fr_FR.UTF-8", "rrdtool", "sqlite3", "sqlite3_wal",
     "lost16", "throughput16", "cpu16",
 ]
 
@@ -42,9 +42,27 @@ def targets(d):
                   f"{rss[TRUE][0] / MIB:.2f})", "<= 2 MiB", mib <= 2.0, mib)
     big = s["vlm_add, 1,000,000 keys"]
     r = big["ratio"]
-    out["true_1m"] = ("vlm_add / `/bin/true`, 1,000,000 keys",
-                      f"{_fmt_ratio(r)} ({big['median_ms']:.2f} / {s[TRUE]['median_ms']:.2f} ms)",
-                      "<= 1.80x", r <= 1.80, r)
+    out["true_1m"] = ("vlm_add / `/bin/true`, known key, 1,000,000 keys, trusted key table",
+                      f"{_fmt_ratio(r)} ({big['median_ms']:.2f} / {s[TRUE]['median_ms']:.2f} ms; per-round "
+                      f"middle half {big['round_ratio_low']:.2f} - {big['round_ratio_high']:.2f})",
+                      "<= 1.30x", r <= 1.30, r)
+    scale_rss = {name: v for name, v in d["scale_rss"].items() if name.startswith("vlm_add, ")}
+    largest = max(scale_rss, key=lambda name: scale_rss[name][0])
+    mib = scale_rss[largest][0] / MIB
+    out["rss_scale"] = ("peak RSS of the known-key add, 100 to 1,000,000 keys",
+                        f"{mib:.2f} MiB at most (`{largest}`; "
+                        + ", ".join(f"{v[0] / MIB:.2f}" for v in scale_rss.values()) + ")",
+                        "<= 2 MiB", mib <= 2.0, mib)
+    for size, key in (("100 keys / 10,000 records", "before_100"), ("1,000,000 keys", "before_1m")):
+        then = s.get("env + index scan (before), " + size)
+        if then is None:
+            continue
+        now = s["env + vlm_add, " + size]
+        r = now["median_ms"] / then["median_ms"]
+        out[key] = (f"vlm_add / the add before the key table (index scan), known key, {size}",
+                    f"{_fmt_ratio(r)} ({now['median_ms']:.2f} / {then['median_ms']:.2f} ms)",
+                    "<= 1.02x (no worse than before)" if key == "before_100" else "<= 1.00x",
+                    r <= (1.02 if key == "before_100" else 1.00), r)
     for locale, group in d["messages"].items():
         lazy, linked = group["vlm_add, message"], group["Qt-linked vlm_add, message"]
         r = lazy["ratio"]
@@ -99,6 +117,72 @@ def targets(d):
     return out
 
 
+# The system calls counted in the scale section's table, in this order.
+COUNTED_CALLS = ("openat", "pread64", "pwrite64", "read", "write", "fstat", "newfstatat", "statx", "futimens",
+                 "utimensat", "fcntl", "flock", "rename", "unlink", "mmap", "total")
+
+
+def scale_section(d):
+    """The lines of the scale section: the known-key add at each size beside
+    /bin/true, the add that rebuilds a lost table, and the system calls of
+    one add of each size."""
+    L = []
+    add = L.append
+    add("## 2. Scale: a known-key add to stores of 100 to 1,000,000 keys")
+    add("")
+    add("Each store holds one record per key (the smallest: 100 keys, 10,000 records); the added key is the "
+        "last entry of the index. The stores keep their key table (`.keys`) from round to round: it was made "
+        "by one add before the runs, each round puts the index and the records back in place (same files), "
+        "so the first add of a round reads the index once to check the table's digest (a warm-up run) and "
+        "every timed add finds a trusted table. After every round the runs check that each table is the "
+        "same file as before the rounds (never rebuilt) and trusted. "
+        + ("`env + index scan (before)` is the add before the key table (the build given with "
+           "`--before`), which reads the whole index on every add, on copies of the stores of its own, "
+           "timed in the same rounds; it wants its own installation in `KESTALDIR`, so it starts through "
+           "`env`, and so does `env + vlm_add` beside it: compare those two rows with each other. "
+           if d.get("before") else "")
+        + "The ratio is to `/bin/true`, measured in the same rounds; peak RSS is the median of the runs' "
+        "peaks (largest in brackets).")
+    add("")
+    rows = []
+    rss = d["scale_rss"]
+    ref = d["scale"][TRUE]
+    for name, f in d["scale"].items():
+        rows.append((f"`{name}`", f"{f['median_ms']:.2f}", _fmt_ratio(f["ratio"]),
+                     f"{f['round_ratio_low']:.2f} - {f['round_ratio_high']:.2f}",
+                     f"{f['median_ms'] - ref['median_ms']:+.2f}", f"{f['cpu_ms']:.2f}",
+                     f"{rss[name][0] / MIB:.2f} ({rss[name][1] / MIB:.2f})"))
+    rb = d["rebuild"]
+    rb_ref = rb[TRUE]
+    for name, f in rb.items():
+        if name == TRUE:
+            continue
+        rows.append((f"`{name}`, rounds of its own", f"{f['median_ms']:.2f}", _fmt_ratio(f["ratio"]),
+                     f"{f['round_ratio_low']:.2f} - {f['round_ratio_high']:.2f}",
+                     f"{f['median_ms'] - rb_ref['median_ms']:+.2f}", f"{f['cpu_ms']:.2f}",
+                     f"{d['rebuild_rss'][name][0] / MIB:.2f} ({d['rebuild_rss'][name][1] / MIB:.2f})"))
+    add(_table(("Command", "Median (ms)", "Ratio to /bin/true", "Per-round ratios, middle half",
+                "Beyond /bin/true (ms)", "CPU (ms)", "Peak RSS (MiB)"), rows))
+    add("")
+    st = d["rebuild_settings"]
+    add(f"The rebuild row: the table of the 1,000,000-key store removed before every run (hyperfine's "
+        f"`--prepare`), so that each add reads the whole 8 MB index and writes the table afresh "
+        f"({d['rebuild_table_bytes'] / 2**20:.0f} MiB); {st['rounds']} rounds of {st['runs']} timed runs (after "
+        f"{st['warmup']} warm-up run) beside `/bin/true` ({rb_ref['median_ms']:.2f} ms in those rounds); peak "
+        f"RSS over runs of its own, the table removed before each.")
+    add("")
+    calls = d.get("scale_syscalls") or {}
+    if calls and all(calls.values()):
+        add("System calls of one more add of each size after the rounds (a trusted table), counted by "
+            "`strace -f -c`:")
+        add("")
+        shown = [c for c in COUNTED_CALLS if any(c in counts for counts in calls.values())]
+        add(_table(["Command"] + shown,
+                   [[f"`{name}`"] + [str(counts.get(c, 0)) for c in shown] for name, counts in calls.items()]))
+        add("")
+    return L
+
+
 def _quote(arg):
     """arg as a shell word, in the most readable quotes that keep it intact."""
     if arg and all(c.isalnum() or c in "-_./:=,%+@{}" for c in arg):
@@ -144,10 +228,10 @@ def _ratio_rows(group):
 
 
 def _target_rows(t, keys):
-    """Table rows of the targets named by keys: figure, measured, target,
-    whether it is met."""
+    """Table rows of the targets named by keys (those measured): figure,
+    measured, target, whether it is met."""
     return [(figure, measured, target, "met" if met else "**not met**")
-            for figure, measured, target, met, _ in (t[key] for key in keys)]
+            for figure, measured, target, met, _ in (t[key] for key in keys if key in t)]
 
 
 def write(path, d):
@@ -215,7 +299,7 @@ def write(path, d):
         f"insert at {b['sqlite3_ms']:.2f} ms, and vlm_add's peak RSS at {b['vlm_add_rss_mib']:.2f} MiB; the "
         "floor program is still measured (section 1) for continuity.")
     add("")
-    missed = [key for key in TARGET_ROWS + EARLIER_ROWS if not t[key][3]]
+    missed = [key for key in TARGET_ROWS + EARLIER_ROWS if key in t and not t[key][3]]
     if missed:
         add("### Why the targets not met are missed")
         add("")
@@ -248,21 +332,7 @@ def write(path, d):
     add("")
 
     # 2. Scale
-    add("## 2. Scale: vlm_add against stores of 1,000 to 1,000,000 keys")
-    add("")
-    add("One record per key; the looked-up key is the last entry of the index, so that every run "
-        "scans the whole index. The ratio is to `/bin/true`, measured in the same rounds.")
-    add("")
-    rows = []
-    rss = d["scale_rss"]
-    ref = d["scale"][TRUE]
-    for name, f in d["scale"].items():
-        rows.append((f"`{name}`", f"{f['median_ms']:.2f}", _fmt_ratio(f["ratio"]),
-                     f"{f['round_ratio_low']:.2f} - {f['round_ratio_high']:.2f}",
-                     f"{f['median_ms'] - ref['median_ms']:+.2f}", f"{f['cpu_ms']:.2f}",
-                     f"{rss[name][0] / MIB:.2f}"))
-    add(_table(("Command", "Median (ms)", "Ratio to /bin/true", "Per-round ratios, middle half",
-                "Beyond /bin/true (ms)", "CPU (ms)", "Peak RSS (MiB)"), rows))
+    L.extend(scale_section(d))
     add("")
 
     # 2b. Start-up steps
@@ -447,7 +517,9 @@ def write(path, d):
     add("```")
     L.extend(_hyperfine(d["peers_argv"], d["peers_commands"]))
     add("")
+    add(f"OBRAN_VLM_ROOT={d['scale_root']}")
     L.extend(_hyperfine(d["scale_argv"], d["scale_commands"]))
+    L.extend(_hyperfine(d["rebuild_argv"], d["rebuild_commands"]))
     add("")
     L.extend(_hyperfine(d["startup_argv"], d["startup_commands"]))
     add("")

@@ -7,8 +7,13 @@ one million records, its summaries per day and per file, and the store's
 round trip through --csv and --import (bench/dump/run).
 
 Usage: bench/run_bench.py --build BUILD_DIR --out docs/performance.md [--quick]
+                          [--only scale] [--before ADD]
 BUILD_DIR is a Release build configured with -DVLM_BUILD_BENCH=ON in which
-the target vlm_bench_all has been built (scripts/bench does all of it)."""
+the target vlm_bench_all has been built (scripts/bench does all of it).
+--only scale runs the scale runs alone and prints their table instead of
+writing the report. --before names the vlm_add of an earlier build (with
+its own installation beside it, like BUILD_DIR/stage/bin/vlm_add) to time in
+the scale rounds beside this one, on copies of the stores of its own."""
 
 import argparse
 import json
@@ -25,7 +30,8 @@ import micro  # noqa: E402
 import report  # noqa: E402
 import whole_process  # noqa: E402
 from benchlib import load_average, machine_description, wait_for_quiet  # noqa: E402
-from stores import PREFILL, USER, Layout, check_vlm_store, prepare, reset_live  # noqa: E402
+from stores import (BEFORE_STORES, PREFILL, SCALE_STORES, USER, Layout, check_vlm_store, key_table_state,  # noqa: E402
+                    prepare, prepare_scale, reset_live, reset_scale, table_trusted)
 
 started = time.monotonic()
 
@@ -58,6 +64,11 @@ def main():
     parser.add_argument("--wait-max", type=float, default=180, help="longest wait for it, in seconds")
     parser.add_argument("--report-only", action="store_true",
                         help="measure nothing: rewrite the report from the figures of the last run")
+    parser.add_argument("--only", choices=["scale"],
+                        help="run this group alone and print its table (the report is left as it is)")
+    parser.add_argument("--before", help="the vlm_add of an earlier build, timed beside this one in the scale runs")
+    parser.add_argument("--rebuild-runs", type=int, default=10,
+                        help="timed runs of the add that rebuilds the 1,000,000-key table")
     args = parser.parse_args()
     results_name = os.path.join(os.path.abspath(args.build), "bench-work", "results.json")
     if args.report_only:
@@ -67,6 +78,7 @@ def main():
         return
     if args.quick:
         args.rounds, args.runs, args.warmup, args.rss_samples, args.adds = 2, 10, 2, 3, 20
+        args.rebuild_runs = 2
         args.contention_reps = 1
         args.wait_max = 0
     micro_time, micro_reps = (0.01, 1) if args.quick else (0.3, 3)
@@ -85,16 +97,31 @@ def main():
     data["load_start"] = wait_for_quiet(args.wait_load, args.wait_max, log)
     log(f"load average {data['load_start'][0]:.2f}")
 
-    data["prepare_commands"] = prepare(layout, log)
+    before = os.path.abspath(args.before) if args.before else None
+    if args.only == "scale":
+        os.makedirs(layout.work, exist_ok=True)
+        data["prepare_commands"] = []
+    else:
+        data["prepare_commands"] = prepare(layout, log)
+    data["prepare_commands"] += prepare_scale(layout, log, before)
     data["env"] = {"KESTALDIR": "$BUILD/stage", "OBRAN_VLM_ROOT": "$BUILD/" + layout.live_rel,
                    "OBRAN_VLM_USER": USER, "LC_ALL": layout.env()["LC_ALL"]}
+    data["scale_root"] = "$BUILD/" + layout.scale_rel
+    data["before"] = before
+
+    if args.only == "scale":
+        run_scale(layout, args, data, before)
+        results_name = os.path.join(layout.work, "results-scale.json")
+        with open(results_name, "w") as f:
+            json.dump(data, f, indent=1, default=str)
+        print("\n".join(report.scale_section(data)))
+        log(f"figures in {results_name}")
+        return
 
     peers = whole_process.peer_group(layout)
-    scale = whole_process.scale_group(layout)
     messages = whole_process.message_group(layout)
     reset_live(layout)
     whole_process.sanity_check(layout, peers, log)
-    whole_process.sanity_check(layout, scale, log)
     data["message_texts"] = {locale: whole_process.message_check(layout, messages, locale, log)
                              for locale in whole_process.MESSAGE_LOCALES}
 
@@ -104,11 +131,6 @@ def main():
             if problems or records != PREFILL + runs:
                 raise RuntimeError(f"{metric} store after a round: {records} records, {problems}")
 
-    def verify_k1000(runs):
-        records, problems = check_vlm_store(layout.vlm_base("k1000"))
-        if problems or records != 1000 + runs:
-            raise RuntimeError(f"k1000 store after a round: {records} records, {problems}")
-
     data["load_peers"] = load_average()
     pooled = whole_process.run_rounds(layout, peers, args.rounds, args.runs, args.warmup, "peers", log,
                                       verify_s10k)
@@ -117,13 +139,7 @@ def main():
     data["peers_rss"] = whole_process.peak_rss(layout, peers, args.rss_samples, log)
     data["peers_commands"] = peers
 
-    data["load_scale"] = load_average()
-    pooled = whole_process.run_rounds(layout, scale, args.rounds, args.runs, args.warmup, "scale", log,
-                                      verify_k1000)
-    data["scale"] = whole_process.summarise(pooled, whole_process.TRUE)
-    data["scale_argv"] = pooled["_argv"]
-    data["scale_rss"] = whole_process.peak_rss(layout, scale, args.rss_samples, log)
-    data["scale_commands"] = scale
+    run_scale(layout, args, data, before)
 
     startup = whole_process.startup_group(layout)
     pooled = whole_process.run_rounds(layout, startup, max(1, args.rounds // 2), args.runs, args.warmup,
@@ -177,6 +193,84 @@ def main():
         json.dump(data, f, indent=1, default=str)
     report.write(args.out, data)
     log(f"wrote {args.out} in {data['duration_s']:.0f} s")
+
+
+def run_scale(layout, args, data, before):
+    """The scale runs: the known-key add at each size through a trusted key
+    table (and the earlier build's, when given) beside /bin/true, their peak
+    RSS and system calls, then the add that rebuilds a lost table at
+    1,000,000 keys. Fills data's scale_* and rebuild_* figures."""
+    scale = whole_process.scale_group(layout, before)
+    env = layout.scale_env()
+    reset_scale(layout)
+    whole_process.sanity_check(layout, scale, log, env=env)
+    tables = {metric: key_table_state(layout.vlm_base(metric, layout.scale)) for metric in SCALE_STORES}
+
+    def verify_scale(runs):
+        # Every store holds what was added, and kept its key table: the same
+        # file (never rebuilt in the round) and trusted after the last add.
+        for metric, (keys, records) in SCALE_STORES.items():
+            base = layout.vlm_base(metric, layout.scale)
+            found, problems = check_vlm_store(base)
+            # With --before, vlm_add adds to the compared sizes through env too.
+            adders = 2 if before and metric in BEFORE_STORES.values() else 1
+            if problems or found != records + 1 + adders * runs:
+                raise RuntimeError(f"{metric} store after a round: {found} records, {problems}")
+            state = key_table_state(base)
+            if state is None or state[0] != tables[metric][0] or not table_trusted(state):
+                raise RuntimeError(f"{metric}: the key table was rebuilt or is not trusted after a round: {state}")
+        for metric, source in BEFORE_STORES.items() if before else ():
+            found, problems = check_vlm_store(layout.vlm_base(metric, layout.scale))
+            if problems or found != SCALE_STORES[source][1] + runs:
+                raise RuntimeError(f"{metric} store after a round: {found} records, {problems}")
+
+    data["load_scale"] = load_average()
+    pooled = whole_process.run_rounds(layout, scale, args.rounds, args.runs, args.warmup, "scale", log,
+                                      verify_scale, env=env, reset=reset_scale)
+    data["scale"] = whole_process.summarise(pooled, whole_process.TRUE)
+    data["scale_argv"] = pooled["_argv"]
+    data["scale_rss"] = whole_process.peak_rss(layout, scale, args.rss_samples, log, env=env, reset=reset_scale,
+                                               settle=True)
+    data["scale_commands"] = scale
+    # One more add of each size, steady, counted by strace.
+    data["scale_syscalls"] = {}
+    for name, command in scale.items():
+        if name != whole_process.TRUE:
+            data["scale_syscalls"][name] = whole_process.syscall_counts(layout, command, env)
+    for metric in SCALE_STORES:
+        if not table_trusted(key_table_state(layout.vlm_base(metric, layout.scale))):
+            raise RuntimeError(f"{metric}: the key table is not trusted after the scale runs")
+
+    # The first add after the 1,000,000-key table is lost: it reads the
+    # whole index and writes the table afresh. Its rounds remove the table
+    # before every run; sync afterwards, so that the tables written are not
+    # flushed during the runs that follow.
+    rebuild = whole_process.rebuild_group(layout)
+    table = layout.vlm_base(whole_process.REBUILD_METRIC, layout.scale) + ".keys"
+    inode = key_table_state(layout.vlm_base(whole_process.REBUILD_METRIC, layout.scale))[0]
+    data["load_rebuild"] = load_average()
+    pooled = whole_process.run_rounds(layout, rebuild, 2, args.rebuild_runs, 1, "rebuild", log, env=env,
+                                      reset=reset_scale, prepare=whole_process.rebuild_prepare(layout))
+    # The table was removed before every run (/bin/true's too, so it may be
+    # missing now): one more add makes it again, a new file, trusted.
+    whole_process.sanity_check(layout, {whole_process.REBUILD: rebuild[whole_process.REBUILD]}, log, env=env)
+    state = key_table_state(layout.vlm_base(whole_process.REBUILD_METRIC, layout.scale))
+    if state is None or state[0] == inode or not table_trusted(state):
+        raise RuntimeError(f"the add after the rebuild runs did not leave a new trusted table: {state}")
+    data["rebuild"] = whole_process.summarise(pooled, whole_process.TRUE)
+    data["rebuild_argv"] = pooled["_argv"]
+    data["rebuild_commands"] = rebuild
+    data["rebuild_settings"] = {"rounds": 2, "runs": args.rebuild_runs, "warmup": 1}
+    data["rebuild_table_bytes"] = os.path.getsize(table)
+
+    def lose_table():
+        if os.path.exists(table):
+            os.remove(table)
+
+    data["rebuild_rss"] = whole_process.peak_rss(layout, {whole_process.REBUILD: rebuild[whole_process.REBUILD]},
+                                                 min(args.rss_samples, 5), log, env=env, reset=reset_scale,
+                                                 before_each=lose_table)
+    os.sync()
 
 
 if __name__ == "__main__":

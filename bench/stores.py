@@ -3,7 +3,15 @@
 databases, one with the default rollback journal and one in WAL mode, a CSV
 file), each holding 10,000 measures. They are written once into pristine/
 and copied to live/ before each round, so that every round starts from the
-same sizes."""
+same sizes.
+
+The scale stores live in scale/ instead, each with its key table made once
+by an add: a copy is another inode, whose table the next add would rebuild
+(48 MB written at 1,000,000 keys), so they are put back in place before each
+round (the records appended cut off, the index bytes written back over the
+same file). The first add of a round then reads the index once to check the
+table's keys digest, and stamps the index; every add after it finds a
+trusted table, as a store in daily use does."""
 
 import os
 import shutil
@@ -19,10 +27,24 @@ PREFILL = 10000          # measures already held by the 10,000-record store and 
 # metric -> (keys, records)
 VLM_STORES = {
     "s10k": (100, 10000),
-    "k1000": (1000, 1000),
+}
+
+# The scale stores, in scale/: metric -> (keys, records). A run given the
+# build of the add before the key table (--before) adds to copies of its own
+# ("b" for "k"), so that its index writes never touch the other's table.
+SCALE_STORES = {
+    "k100": (100, 10000),
     "k100000": (100000, 100000),
     "k1000000": (1000000, 1000000),
 }
+BEFORE_STORES = {"b100": "k100", "b1000000": "k1000000"}
+
+# The key table's header fields the checks read (store/key_table_format.h).
+KEYS_ENDING = ".keys"
+KEYS_MAGIC = b"VLMKEYS1"
+KEYS_INODE_AT = 32
+KEYS_INDEX_LENGTH_AT = 40
+KEYS_STAMP_AT = 56
 
 
 class Layout:
@@ -36,6 +58,9 @@ class Layout:
         self.pristine = os.path.join(self.work, "pristine")
         self.live = os.path.join(self.work, "live")
         self.live_rel = os.path.join(self.work_rel, "live")
+        self.scale = os.path.join(self.work, "scale")
+        self.scale_rel = os.path.join(self.work_rel, "scale")
+        self.scale_saved = {}
         self.vlm_add = "stage/bin/vlm_add"
         self.floor = "bench/vlm_bench_floor"
         self.make_store = "bench/vlm_bench_make_store"
@@ -69,19 +94,105 @@ class Layout:
     def vlm_base(self, metric, where=None):
         return os.path.join(where or self.live, f"{metric}.{USER}.1")
 
+    def scale_env(self):
+        """The environment of the scale runs: their stores are in scale/."""
+        env = self.env()
+        env["OBRAN_VLM_ROOT"] = self.scale
+        return env
+
+
+def _make_stores(layout, stores, log):
+    commands = []
+    for metric, (keys, records) in stores.items():
+        argv = [layout.make_store, layout.vlm_base(metric, os.path.join(layout.work_rel, "pristine")),
+                "1", str(keys), str(records), TARGET]
+        log(f"store {metric}: {keys} keys, {records} records")
+        run(argv, cwd=layout.build)
+        commands.append(" ".join(argv))
+    return commands
+
+
+def prepare_scale(layout, log, before_add=None):
+    """Writes the scale stores into pristine/, copies them to scale/ and makes
+    each one's key table with one add (so a store holds one record more than
+    written); with before_add, copies for that program too. Returns the
+    commands used."""
+    shutil.rmtree(layout.scale, ignore_errors=True)
+    os.makedirs(layout.pristine, exist_ok=True)
+    os.makedirs(layout.scale)
+    commands = _make_stores(layout, SCALE_STORES, log)
+    metrics = list(SCALE_STORES) + (list(BEFORE_STORES) if before_add else [])
+    for metric in metrics:
+        source = BEFORE_STORES.get(metric, metric)
+        for ending in (".idx", ".vlm"):
+            shutil.copyfile(layout.vlm_base(source, layout.pristine) + ending, layout.vlm_base(metric, layout.scale) + ending)
+    for metric in SCALE_STORES:
+        argv = [layout.vlm_add, f"-metric={metric}", f"-file={TARGET}", "17"]
+        run(argv, cwd=layout.build, env=layout.scale_env())
+        if key_table_state(layout.vlm_base(metric, layout.scale)) is None:
+            raise RuntimeError(f"the add made no key table for {metric}")
+    commands.append("scale stores copied to bench-work/scale/, then each store's key table made by one add: "
+                    f"OBRAN_VLM_ROOT=$BUILD/{layout.scale_rel} stage/bin/vlm_add -metric=METRIC -file={TARGET} 17")
+    if before_add:
+        commands.append(f"stores {', '.join(BEFORE_STORES)}: copies of "
+                        f"{', '.join(BEFORE_STORES.values())} for the add before the key table")
+    # What each round puts back: the store as the add left it, less its
+    # key table (kept in place).
+    layout.scale_saved = {}
+    for metric in metrics:
+        base = layout.vlm_base(metric, layout.scale)
+        with open(base + ".idx", "rb") as f:
+            index = f.read()
+        layout.scale_saved[metric] = (index, os.path.getsize(base + ".vlm"))
+    return commands
+
+
+def reset_scale(layout):
+    """Puts every scale store back as prepare_scale left it, in place: the
+    files keep their inodes, so their key tables stay theirs (and so does the
+    names catalogue the preparing add may have begun). The index is
+    written again (a new modification time), so the first add of the round
+    checks the table's digest and stamps the index."""
+    for metric, (index, db_length) in layout.scale_saved.items():
+        base = layout.vlm_base(metric, layout.scale)
+        with open(base + ".idx", "r+b") as f:
+            f.write(index)
+            f.truncate()
+        os.truncate(base + ".vlm", db_length)
+
+
+def key_table_state(base):
+    """(table inode, index inode in the header, described length, stamp,
+    index inode, index modification time in ns, index length) of the store
+    base's key table, or None when it has none."""
+    try:
+        with open(base + KEYS_ENDING, "rb") as f:
+            header = f.read(80)
+            table_inode = os.fstat(f.fileno()).st_ino
+    except FileNotFoundError:
+        return None
+    if len(header) < 80 or header[:8] != KEYS_MAGIC:
+        return None
+    index = os.stat(base + ".idx")
+    return (table_inode, struct.unpack_from("<Q", header, KEYS_INODE_AT)[0],
+            struct.unpack_from("<Q", header, KEYS_INDEX_LENGTH_AT)[0],
+            struct.unpack_from("<Q", header, KEYS_STAMP_AT)[0], index.st_ino, index.st_mtime_ns, index.st_size)
+
+
+def table_trusted(state):
+    """Whether a table in that state (key_table_state) is trusted by the next
+    add without reading the index: its index, whole, and the stamp its last
+    writer gave the index."""
+    return (state is not None and state[1] == state[4] and state[2] == state[6] and state[3] != 0
+            and state[3] == state[5])
+
 
 def prepare(layout, log):
     """Writes every pristine file; returns the commands used, for the report."""
     shutil.rmtree(layout.work, ignore_errors=True)
     os.makedirs(layout.pristine)
     os.makedirs(layout.live)
-    commands = []
-    for metric, (keys, records) in VLM_STORES.items():
-        argv = [layout.make_store, layout.vlm_base(metric, os.path.join(layout.work_rel, "pristine")),
-                "1", str(keys), str(records), TARGET]
-        log(f"store {metric}: {keys} keys, {records} records")
-        run(argv, cwd=layout.build)
-        commands.append(" ".join(argv))
+    commands = _make_stores(layout, VLM_STORES, log)
 
     # The 10,000-record store again, with a names catalogue of all its keys
     # beside it (names made up: vlm_add reads the catalogue never, and

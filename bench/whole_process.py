@@ -6,10 +6,11 @@ pristine files), then the peak RSS of each command."""
 import json
 import os
 import shlex
+import shutil
 import statistics
 
 from benchlib import median, run, run_once
-from stores import TARGET, reset_live
+from stores import KEYS_ENDING, TARGET, reset_live
 
 INSERT = "INSERT INTO measures VALUES(strftime('%s','now'),'src/target.c',17)"
 TRUE = "/bin/true"      # the reference: a process that starts and ends
@@ -36,13 +37,47 @@ def peer_group(layout):
     }
 
 
-def scale_group(layout):
-    """name -> command line: vlm_add on stores of 1,000 to 1,000,000 keys, the
-    looked-up key being the last of the index, and /bin/true."""
+SCALE_SIZES = ((100, "k100", "100 keys / 10,000 records"), (100000, "k100000", "100,000 keys"),
+               (1000000, "k1000000", "1,000,000 keys"))
+BEFORE_SIZES = (("b100", "100 keys / 10,000 records"), ("b1000000", "1,000,000 keys"))
+SCALE_ADD = "vlm_add, "             # + the size: a known-key add through a trusted key table
+SCALE_BEFORE = "env + index scan (before), "  # + the size: the add before the key table, through env
+SCALE_ENV_ADD = "env + vlm_add, "   # + the size: vlm_add through env, to compare with it
+REBUILD = "vlm_add, 1,000,000 keys, table lost (rebuild)"
+REBUILD_METRIC = "k1000000"
+
+
+def scale_group(layout, before_add=None):
+    """name -> command line: /bin/true and vlm_add adding to a known key (the
+    last of the index) of stores of 100 to 1,000,000 keys in scale/; with
+    before_add, that program (the add before the key table, which scans the
+    index) on copies of the smallest and largest."""
     group = {TRUE: TRUE}
-    for keys, metric in ((1000, "k1000"), (100000, "k100000"), (1000000, "k1000000")):
-        group[f"vlm_add, {keys:,} keys"] = f"{layout.vlm_add} -metric={metric} -file={TARGET} 17"
+    for _, metric, size in SCALE_SIZES:
+        group[SCALE_ADD + size] = f"{layout.vlm_add} -metric={metric} -file={TARGET} 17"
+    if before_add:
+        # Each program wants its own installation in KESTALDIR (another's
+        # translations make it load Qt to check them): both sides of the
+        # comparison start through env, which sets it.
+        before_stage = os.path.dirname(os.path.dirname(before_add))
+        stage = os.path.join(layout.build, "stage")
+        for metric, size in BEFORE_SIZES:
+            group[SCALE_ENV_ADD + size] = (f"env KESTALDIR={stage} {layout.vlm_add} -metric=k{metric[1:]} "
+                                           f"-file={TARGET} 17")
+            group[SCALE_BEFORE + size] = f"env KESTALDIR={before_stage} {before_add} -metric={metric} -file={TARGET} 17"
     return group
+
+
+def rebuild_group(layout):
+    """name -> command line: /bin/true and the first add after the key table
+    of the 1,000,000-key store is lost, which rebuilds it."""
+    return {TRUE: TRUE, REBUILD: f"{layout.vlm_add} -metric={REBUILD_METRIC} -file={TARGET} 17"}
+
+
+def rebuild_prepare(layout):
+    """The command run before each timed run of the rebuild group: removes
+    the key table (relative to the build directory, like the commands)."""
+    return f"rm -f {layout.vlm_base(REBUILD_METRIC, layout.scale_rel)}{KEYS_ENDING}"
 
 
 def message_group(layout):
@@ -85,21 +120,23 @@ def startup_group(layout):
     }
 
 
-def hyperfine_argv(group, order, runs, warmup, json_path, ignore_failure=False):
+def hyperfine_argv(group, order, runs, warmup, json_path, ignore_failure=False, prepare=None):
     argv = ["hyperfine", "-N", "--style", "basic", "--warmup", str(warmup), "--runs", str(runs),
             "--export-json", json_path]
     if ignore_failure:
         argv.append("--ignore-failure")
+    if prepare:
+        argv += ["--prepare", prepare]
     for name in order:
         argv += ["--command-name", name]
     return argv + [group[name] for name in order]
 
 
-def sanity_check(layout, group, log):
+def sanity_check(layout, group, log, env=None):
     """Runs every command once: each must end with status 0 and write nothing
     to the standard error stream (for vlm_add: no repair, no warning)."""
     for name, command in group.items():
-        status, err = run_once(shlex.split(command), layout.build, layout.env())
+        status, err = run_once(shlex.split(command), layout.build, env or layout.env())
         if status != 0 or err:
             raise RuntimeError(f"{name}: status {status}, standard error {err!r}")
         log(f"checked: {name}")
@@ -122,20 +159,23 @@ def message_check(layout, group, locale, log):
     return text
 
 
-def run_rounds(layout, group, rounds, runs, warmup, tag, log, verify=None, env=None, status=0):
+def run_rounds(layout, group, rounds, runs, warmup, tag, log, verify=None, env=None, status=0, reset=reset_live,
+               prepare=None):
     """Returns {name: {"times": [...], "user": [...], "system": [...],
     "round_medians": [...]}, "_argv": [an example hyperfine command line]}.
-    verify, when given, is called after each round with the number of runs
-    each command made (warm-up included), to check what they stored. env
-    replaces the layout's environment; every run must end with status."""
+    reset(layout) puts the files back before each round. verify, when given,
+    is called after each round with the number of runs each command made
+    (warm-up included), to check what they stored. env replaces the layout's
+    environment; every run must end with status; prepare, when given, runs
+    before each run (hyperfine's --prepare)."""
     names = list(group)
     pooled = {n: {"times": [], "user": [], "system": [], "round_medians": []} for n in names}
     example = None
     for r in range(rounds):
-        reset_live(layout)
+        reset(layout)
         order = names[r % len(names):] + names[:r % len(names)]
         json_path = os.path.join(layout.work_rel, f"{tag}_round{r}.json")
-        argv = hyperfine_argv(group, order, runs, warmup, json_path, ignore_failure=status != 0)
+        argv = hyperfine_argv(group, order, runs, warmup, json_path, ignore_failure=status != 0, prepare=prepare)
         if example is None:
             example = argv
         log(f"{tag}: round {r + 1}/{rounds}")
@@ -157,19 +197,48 @@ def run_rounds(layout, group, rounds, runs, warmup, tag, log, verify=None, env=N
     return pooled
 
 
-def peak_rss(layout, group, samples, log, env=None, status=0):
+def peak_rss(layout, group, samples, log, env=None, status=0, reset=reset_live, settle=False, before_each=None):
     """name -> (median, largest) peak RSS in KiB over samples runs, measured
     by vlm_bench_peak_rss (a Python launcher would lend the child its own
-    high-water mark); every run must end with status."""
-    reset_live(layout)
+    high-water mark); every run must end with status. reset(layout) puts the
+    files back first; with settle, each command runs once unmeasured before
+    its samples (the scale stores' first add after a reset reads the index);
+    before_each, when given, is called before every sample, each then a run
+    of its own."""
+    reset(layout)
     out = {}
     for name, command in group.items():
-        text = run([layout.peak_rss, f"--status={status}", str(samples)] + shlex.split(command),
-                   cwd=layout.build, env=env or layout.env())
+        argv = [layout.peak_rss, f"--status={status}"]
+        if settle:
+            run_once(shlex.split(command), layout.build, env or layout.env())
+        if before_each is None:
+            text = run(argv + [str(samples)] + shlex.split(command), cwd=layout.build, env=env or layout.env())
+        else:
+            text = ""
+            for _ in range(samples):
+                before_each()
+                text += run(argv + ["1"] + shlex.split(command), cwd=layout.build, env=env or layout.env())
         values = [int(line) for line in text.split()]
         out[name] = (median(values), max(values))
         log(f"rss: {name}: {median(values)} KiB")
     return out
+
+
+def syscall_counts(layout, command, env):
+    """The system calls of one run of command, counted by strace -c: {name:
+    calls}, or None when strace is missing. The run is not timed."""
+    if shutil.which("strace") is None:
+        return None
+    out_name = os.path.join(layout.work, "strace.txt")
+    run(["strace", "-f", "-c", "-o", out_name] + shlex.split(command), cwd=layout.build, env=env)
+    counts = {}
+    with open(out_name) as f:
+        for line in f:
+            words = line.split()
+            # "% time  seconds  usecs/call  calls  [errors]  syscall"
+            if len(words) >= 5 and words[0].replace(".", "").isdigit() and words[3].isdigit():
+                counts[words[-1]] = int(words[3])
+    return counts
 
 
 def quartiles(values):

@@ -9,13 +9,18 @@
 namespace {
 
 // Opens the table, rebuilt when missing or not trusted, and brings it up to
-// the index and the catalogue. 0, or 1 when no table can be had.
-int open_table(vlm_key_lookup *l, int index_fd, const char *db_name, bool rebuild)
+// the index of size bytes and the catalogue. 0, or 1 when no table can be
+// had.
+int open_table(vlm_key_lookup *l, int index_fd, long long size, const char *db_name, bool rebuild)
 {
     vlm_keys_close(&l->table);
     if (!rebuild && vlm_keys_open(l->keys_name.c_str(), index_fd, &l->table) != 0)
         rebuild = true;
-    if (!rebuild && (vlm_keys_catch_up(&l->table, index_fd) != 0 ||
+    // The header just read describes every whole entry of the index in the
+    // usual case: then there is nothing to catch up with.
+    const long long whole = size - size % static_cast<long long>(VLM_INDEX_ENTRY_SIZE);
+    const bool behind = !rebuild && static_cast<long long>(l->table.header.index_length) != whole;
+    if (!rebuild && ((behind && vlm_keys_catch_up(&l->table, index_fd) != 0) ||
                      vlm_keys_catch_up_names(&l->table, l->names_name.c_str()) != 0))
         rebuild = true;
     if (rebuild && vlm_keys_rebuild(l->keys_name.c_str(), index_fd, l->names_name.c_str(), db_name, &l->table) != 0) {
@@ -48,16 +53,34 @@ int find(vlm_key_lookup *l, int index_fd, uint32_t key, uint64_t fingerprint, bo
     return 0;
 }
 
-// The three lookups of an add through the table. 1 when the table fails.
+// The three lookups of an add through the table; a key equal to one looked
+// up before it (the measure's key is often the last record's) takes that
+// one's answer instead of reading the table again. 1 when the table fails.
 int find_all(vlm_key_lookup *l, int index_fd, long long size, uint32_t key, uint64_t fingerprint,
              uint32_t last_key, uint32_t previous_key, vlm_index_scan *scan)
 {
     *scan = vlm_index_scan();
-    if (find(l, index_fd, key, fingerprint, &scan->found, &scan->entry, &scan->offset, &l->match) != 0 ||
-        find(l, index_fd, last_key, 0, &scan->last_found, &scan->last_entry, &scan->last_offset, nullptr) != 0 ||
-        find(l, index_fd, previous_key, 0, &scan->previous_found, &scan->previous_entry, &scan->previous_offset,
-             nullptr) != 0)
+    if (find(l, index_fd, key, fingerprint, &scan->found, &scan->entry, &scan->offset, &l->match) != 0)
         return 1;
+    if (last_key == key) {
+        scan->last_found = scan->found;
+        scan->last_entry = scan->entry;
+        scan->last_offset = scan->offset;
+    } else if (find(l, index_fd, last_key, 0, &scan->last_found, &scan->last_entry, &scan->last_offset, nullptr) != 0) {
+        return 1;
+    }
+    if (previous_key == key) {
+        scan->previous_found = scan->found;
+        scan->previous_entry = scan->entry;
+        scan->previous_offset = scan->offset;
+    } else if (previous_key == last_key) {
+        scan->previous_found = scan->last_found;
+        scan->previous_entry = scan->last_entry;
+        scan->previous_offset = scan->last_offset;
+    } else if (find(l, index_fd, previous_key, 0, &scan->previous_found, &scan->previous_entry,
+                    &scan->previous_offset, nullptr) != 0) {
+        return 1;
+    }
     // The table describes every whole entry once it has caught up.
     const long long whole = size - size % static_cast<long long>(VLM_INDEX_ENTRY_SIZE);
     if (static_cast<long long>(l->table.header.index_length) != whole)
@@ -83,7 +106,7 @@ int vlm_lookup_keys(vlm_key_lookup *lookup, const char *index_name, const char *
         }
         // A table that gives a wrong entry is rebuilt once.
         for (int attempt = 0; attempt < 2 && !lookup->usable; ++attempt)
-            lookup->usable = open_table(lookup, index_fd, db_name, attempt > 0) == 0 &&
+            lookup->usable = open_table(lookup, index_fd, size, db_name, attempt > 0) == 0 &&
                              find_all(lookup, index_fd, size, key, fingerprint, last_key, previous_key, scan) == 0;
     }
     errno = saved_errno;
@@ -113,8 +136,15 @@ void vlm_note_key_entry(vlm_key_lookup *lookup, int index_fd, uint32_t key, long
     if (!lookup->usable || entry < 0)
         return;
     const int saved_errno = errno;
-    if (vlm_keys_insert(&lookup->table, key, static_cast<uint32_t>(entry / VLM_INDEX_ENTRY_SIZE), fingerprint) == 0 &&
-        vlm_keys_catch_up_names(&lookup->table, lookup->names_name.c_str()) == 0)
+    // The usual add rewrites the entry of a key the table holds at that
+    // entry under this name: the table has nothing to take in (nor has the
+    // catalogue, which such an add leaves alone), and only the stamp is
+    // written.
+    const vlm_keys_match &m = lookup->match;
+    const uint32_t number = static_cast<uint32_t>(entry / VLM_INDEX_ENTRY_SIZE);
+    const bool known = m.found && m.entry == number && (fingerprint == 0 || m.has_name);
+    if (known || (vlm_keys_insert(&lookup->table, key, number, fingerprint) == 0 &&
+                  vlm_keys_catch_up_names(&lookup->table, lookup->names_name.c_str()) == 0))
         vlm_keys_stamp_index(&lookup->table, index_fd);
     errno = saved_errno;
 }
