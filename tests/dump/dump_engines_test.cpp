@@ -23,107 +23,10 @@
 #include <thread>
 #include <vector>
 
+#include "tests/dump/engine_servers.h"
 #include "tests/dump/vlm_dump_fixture.h"
 
 namespace {
-
-// The path of program in PATH (and the system directories), or empty.
-std::string find_program(const std::string &program)
-{
-    std::string dirs = getenv("PATH") != nullptr ? getenv("PATH") : "";
-    dirs += ":/usr/bin:/usr/sbin:/bin:/sbin";
-    std::stringstream split(dirs);
-    for (std::string dir; std::getline(split, dir, ':');) {
-        const std::string path = dir + "/" + program;
-        if (!dir.empty() && access(path.c_str(), X_OK) == 0)
-            return path;
-    }
-    return "";
-}
-
-// A TCP port of 127.0.0.1 that was free a moment ago.
-int free_port()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    close(fd);
-    return port;
-}
-
-std::string url_encoded(const std::string &text)
-{
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += hex[u >> 4];
-            out += hex[u & 0xF];
-        }
-    }
-    return out;
-}
-
-// One HTTP/1.0 request to 127.0.0.1:port; the whole response (status line,
-// headers, body), or empty when the connection fails. Each read waits 30 s
-// at most.
-std::string http(int port, const std::string &method, const std::string &target, const std::string &body = "")
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    timeval limit = {30, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    std::string response;
-    if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
-        const std::string request = method + " " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                                    std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        bool sent = true;
-        for (size_t at = 0; sent && at < request.size();) {
-            const ssize_t n = send(fd, request.data() + at, request.size() - at, MSG_NOSIGNAL);
-            sent = n > 0;
-            at += sent ? static_cast<size_t>(n) : 0;
-        }
-        char block[4096];
-        for (ssize_t n; sent && (n = recv(fd, block, sizeof block, 0)) > 0;)
-            response.append(block, static_cast<size_t>(n));
-    }
-    close(fd);
-    return response;
-}
-
-// The body of an HTTP response.
-std::string body_of(const std::string &response)
-{
-    const size_t at = response.find("\r\n\r\n");
-    return at == std::string::npos ? "" : response.substr(at + 4);
-}
-
-// A daemon started in the background, killed and waited for on every way
-// out of the test.
-struct daemon_process {
-    pid_t pid = -1;
-    ~daemon_process()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 // The records of the store the engines read: (time, file, value 1, value 2).
 // The last record of src/a.c goes back in time: the OpenMetrics text puts
@@ -174,77 +77,6 @@ protected:
     {
         remove_tree(work);
         VlmDumpTest::TearDown();
-    }
-
-    // Starts an influxd of its own: every listener on 127.0.0.1, on ports
-    // free at run time, its files under dir. Its HTTP port once it answers,
-    // or 0 (its log is in dir/influxd.log).
-    int start_influxd(daemon_process *daemon, const std::string &dir) const
-    {
-        const std::string influxd = find_program("influxd");
-        const int http_port = free_port(), rpc_port = free_port();
-        if (influxd.empty() || http_port == 0 || rpc_port == 0)
-            return 0;
-        mkdir(dir.c_str(), 0700);
-        const std::string config = "reporting-disabled = true\n"
-                                   "bind-address = \"127.0.0.1:" + std::to_string(rpc_port) + "\"\n"
-                                   "[meta]\n  dir = \"" + dir + "/meta\"\n"
-                                   "[data]\n  dir = \"" + dir + "/data\"\n  wal-dir = \"" + dir + "/wal\"\n"
-                                   "  query-log-enabled = false\n"
-                                   "[monitor]\n  store-enabled = false\n"
-                                   "[http]\n  bind-address = \"127.0.0.1:" + std::to_string(http_port) + "\"\n"
-                                   "  log-enabled = false\n"
-                                   "[continuous_queries]\n  enabled = false\n";
-        write_file_bytes(dir + "/influxdb.conf", config);
-        daemon->pid = fork();
-        if (daemon->pid < 0)
-            return 0;
-        if (daemon->pid == 0) {
-            const int log = open((dir + "/influxd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(log, 1);
-            dup2(log, 2);
-            execl(influxd.c_str(), influxd.c_str(), "-config", (dir + "/influxdb.conf").c_str(), nullptr);
-            _exit(127);
-        }
-        for (int attempt = 0; attempt < 300; ++attempt) {
-            const std::string ping = http(http_port, "GET", "/ping");
-            if (ping.rfind("HTTP/1.0 204", 0) == 0 || ping.rfind("HTTP/1.1 204", 0) == 0)
-                return http_port;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return 0;
-    }
-
-    // Starts a Prometheus server of its own on the blocks in dir (its
-    // storage), listening on a free port of 127.0.0.1 and scraping nothing.
-    // Its port once it is ready, or 0 (its log is in dir/../prometheus.log).
-    int start_prometheus(daemon_process *daemon, const std::string &dir) const
-    {
-        const std::string prometheus = find_program("prometheus");
-        const int port = free_port();
-        if (prometheus.empty() || port == 0)
-            return 0;
-        write_file_bytes(dir + "/../prometheus.yml", "global: {}\n");
-        daemon->pid = fork();
-        if (daemon->pid < 0)
-            return 0;
-        if (daemon->pid == 0) {
-            const int log = open((dir + "/../prometheus.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(log, 1);
-            dup2(log, 2);
-            const std::string config = "--config.file=" + dir + "/../prometheus.yml",
-                              storage = "--storage.tsdb.path=" + dir,
-                              listen = "--web.listen-address=127.0.0.1:" + std::to_string(port);
-            execl(prometheus.c_str(), prometheus.c_str(), config.c_str(), storage.c_str(), listen.c_str(),
-                  "--storage.tsdb.retention.time=100y", nullptr);
-            _exit(127);
-        }
-        for (int attempt = 0; attempt < 300; ++attempt) {
-            if (http(port, "GET", "/-/ready").find(" 200 ") != std::string::npos)
-                return port;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return 0;
     }
 
     // The file label or tag each record should get: its name, or its key
@@ -436,29 +268,6 @@ std::map<std::string, std::pair<int64_t, int64_t>> count_and_sum(const std::vect
         snprintf(key, sizeof key, "0x%08x", static_cast<uint32_t>(r[1]));
         out[key].first += 1;
         out[key].second += r[2];
-    }
-    return out;
-}
-
-// The number after each "file" in a JSON answer: from PromQL
-// ({"metric":{"file":"F",...},"value":[T,"N"]}) or InfluxQL
-// ({"tags":{"file":"F"},...,"values":[["1970-01-01T00:00:00Z",N,M]]}, the
-// column-th number).
-std::map<std::string, int64_t> numbers_by_file(const std::string &json, bool influxql, int column = 0)
-{
-    std::map<std::string, int64_t> out;
-    for (size_t at = json.find("\"file\":\""); at != std::string::npos; at = json.find("\"file\":\"", at)) {
-        at += 8;
-        const std::string file = json.substr(at, json.find('"', at) - at);
-        size_t number = influxql ? json.find("\"values\":[[\"", at) : json.find("\"value\":[", at);
-        if (number == std::string::npos)
-            break;
-        number = json.find(',', number) + 1;
-        for (int c = 0; c < column; ++c)
-            number = json.find(',', number) + 1;
-        if (!influxql)
-            ++number;  // the opening quote
-        out[file] = std::strtoll(json.c_str() + number, nullptr, 10);
     }
     return out;
 }

@@ -1,0 +1,58 @@
+// The engines of Debian's packages started by the tests, and HTTP to them:
+// each daemon on 127.0.0.1 only, on ports free at run time, with its files
+// in a directory of its own, waited for a bounded time, and killed and
+// waited for when its holder goes.
+#ifndef VLM_TESTS_DUMP_ENGINE_SERVERS_H
+#define VLM_TESTS_DUMP_ENGINE_SERVERS_H
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// The path of program in PATH (and the system directories), or empty.
+std::string find_program(const std::string &program);
+
+// A TCP port of 127.0.0.1 that was free a moment ago.
+int free_port();
+
+// text with every byte but [A-Za-z0-9-_.~] as %XX.
+std::string url_encoded(const std::string &text);
+
+// One HTTP/1.0 request to 127.0.0.1:port; the whole response (status line,
+// headers, body), or empty when the connection fails. Each read waits 30 s
+// at most.
+std::string http(int port, const std::string &method, const std::string &target, const std::string &body = "");
+
+// The body of an HTTP response.
+std::string body_of(const std::string &response);
+
+// A daemon started in the background, killed and waited for on every way
+// out of the test.
+struct daemon_process {
+    pid_t pid = -1;
+    ~daemon_process();
+};
+
+// Starts an influxd of its own: every listener on 127.0.0.1, on ports free
+// at run time, its files under dir; http_settings are more lines of its
+// [http] section ("  max-body-size = 300\n"). Its HTTP port once it
+// answers, or 0 (its log is in dir/influxd.log).
+int start_influxd(daemon_process *daemon, const std::string &dir, const std::string &http_settings = "");
+
+// Starts a Prometheus server of its own on the blocks in dir (its storage),
+// listening on a free port of 127.0.0.1 and scraping nothing, with the
+// options more_options too. Its port once it is ready, or 0 (its log is in
+// dir/../prometheus.log).
+int start_prometheus(daemon_process *daemon, const std::string &dir,
+                     const std::vector<std::string> &more_options = {});
+
+// The number after each "file" in a JSON answer: from PromQL
+// ({"metric":{"file":"F",...},"value":[T,"N"]}) or InfluxQL
+// ({"tags":{"file":"F"},...,"values":[["1970-01-01T00:00:00Z",N,M]]}, the
+// column-th number).
+std::map<std::string, int64_t> numbers_by_file(const std::string &json, bool influxql, int column = 0);
+
+#endif
