@@ -581,6 +581,9 @@ TEST_F(LatestText, AStoreReadWithAFaultLeavesThePublishedFile)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, store_error("--openmetrics cannot carry the user name \xff, which is not UTF-8; nothing written"));
     EXPECT_EQ(directory_entries(dir), std::set<std::string>{"vlm_m_tester.prom"});
+    // Qt's removal of the root passes over names that are not UTF-8.
+    for (const char *ending : {".vlm", ".idx", ".names"})
+        std::remove(store_file("m", 1, ending, "\xff").c_str());
 }
 
 }  // namespace
