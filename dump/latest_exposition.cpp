@@ -101,7 +101,8 @@ dump_status dump_export_latest(const dump_options &options, const store_file_nam
 
     std::string text = std::string("# HELP ") + shared.family + " " + dump_latest_help_text + "\n# TYPE " +
                        shared.family + " gauge\n";
-    const std::vector<std::string> file = file_labels(latest.keys, names != nullptr && names->used > 0 ? names : nullptr);
+    const std::vector<std::string> file =
+        file_labels(latest.keys, names != nullptr && names->used > 0 ? names : nullptr);
     const std::string head = shared.family + "{user=\"" + shared.user + "\",file=\"";
     for (size_t k = 0; k < latest.keys.size(); ++k) {
         for (int v = 0; v < latest.count; ++v) {

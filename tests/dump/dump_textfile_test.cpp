@@ -231,7 +231,8 @@ TEST_F(LatestText, TextfileGoesWithLatestOpenmetricsAndTheOtherExportsStayRefuse
         {{"-metric=m", "--latest", "--openmetrics", "--textfile"},
          "Error: option --textfile needs a value, as in --textfile=VALUE\n"},
         {{"-metric=m", "--latest", "--influx"}, "Error: --influx cannot be combined with --latest\n"},
-        {{"-metric=m", "--latest", "--openmetrics", "--local"}, "Error: --openmetrics cannot be combined with --local\n"},
+        {{"-metric=m", "--latest", "--openmetrics", "--local"},
+         "Error: --openmetrics cannot be combined with --local\n"},
         {{"-metric=m", "--latest", "--openmetrics", "--since=now-1d"},
          "Error: --since cannot be combined with --latest\n"},
     };
@@ -472,7 +473,8 @@ TEST_F(LatestText, TheFilesModeIs0644LessTheUmask)
         SCOPED_TRACE(c.first);
         const mode_t mask = c.first;
         const process_result r =
-            run({"-metric=m", "--latest", "--openmetrics", "--textfile=" + dir}, VLM_DUMP_PATH, [mask] { umask(mask); });
+            run({"-metric=m", "--latest", "--openmetrics", "--textfile=" + dir}, VLM_DUMP_PATH,
+                [mask] { umask(mask); });
         ASSERT_EQ(r.exit_status, 0) << r.err;
         struct stat st;
         ASSERT_EQ(stat(target.c_str(), &st), 0);
