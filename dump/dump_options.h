@@ -3,6 +3,7 @@
 //   vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [what] [format] [filters] [--local]
 //   vlm_dump -metric=METRIC_ID --every=PERIOD | --by=file [--top=N] [--sort=KEY] [format] [filters]
 //   vlm_dump -metric=METRIC_ID --openmetrics | --influx [--precision=UNIT] [filters]
+//   vlm_dump -metric=METRIC_ID --latest --openmetrics [--textfile=DIR] [--file=NAME]
 //   vlm_dump -metric=METRIC_ID --set-labels=A,B,...
 //   vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] --import=FILE.csv
 //   vlm_dump PATH.vlm|PATH.idx [what] [format] [filters] [--local]
@@ -87,6 +88,7 @@ struct dump_options {
     const char *import_name = nullptr;   // --import=FILE ("-": the standard input)
     const char *key_of = nullptr;        // --key-of=NAME
     dump_influx_precision influx_precision = DUMP_INFLUX_SECONDS;  // --precision=UNIT, with --influx
+    const char *textfile_dir = nullptr;  // --textfile=DIR, with --latest --openmetrics; null when absent
 };
 
 // Reads argv[1..argc-1]. Returns true with *out filled, or false with a

@@ -8,6 +8,7 @@
 #include "dump/dump_status.h"
 #include "dump/key_names.h"
 #include "dump/installation_dir.h"
+#include "dump/latest_exposition.h"
 #include "dump/metric_export.h"
 #include "dump/record_commands.h"
 #include "dump/record_summary.h"
@@ -35,6 +36,8 @@ dump_status show(const dump_options &options, const store_file_names &files, con
         if (known != DUMP_OK)
             return known;
     }
+    if (options.mode == DUMP_MODE_LATEST && options.export_format == DUMP_EXPORT_OPENMETRICS)
+        return dump_export_latest(options, files, selection, &names, &labels);
     if (options.mode == DUMP_MODE_LATEST)
         return dump_show_latest(files, selection, options.format, &names, &labels);
     if (options.mode == DUMP_MODE_SVG) {

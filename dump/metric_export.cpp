@@ -130,7 +130,45 @@ QString refusal(const char *format_option, const QString &what)
         .arg(QString::fromLatin1(format_option), what);
 }
 
+// The metric and user of a store: as the command line gave them, or read
+// back from the name of the store's files.
+void store_metric_and_user(const dump_options &options, const store_file_names &files, std::string *metric,
+                           std::string *user)
+{
+    vlm_store_name store_name;
+    vlm_parse_store_name(files.label, &store_name);
+    *metric = options.metric != nullptr ? options.metric : store_name.metric;
+    *user = store_name.user;
+    if (options.metric != nullptr) {
+        const char *resolved = options.user != nullptr ? options.user : vlm_resolve_user();
+        *user = resolved != nullptr ? resolved : "";
+    }
+}
+
 }  // namespace
+
+bool dump_openmetrics_store_names(const dump_options &options, const store_file_names &files,
+                                  const dump_value_labels *labels, dump_openmetrics_names *out)
+{
+    store_metric_and_user(options, files, &out->metric, &out->raw_user);
+    out->family = dump_openmetrics_metric_name(out->metric);
+    if (!dump_openmetrics_label_value(out->raw_user, &out->user)) {
+        vlm_report_error(refusal("--openmetrics", QCoreApplication::translate("Dump",
+                                                                              "the user name %1, which is not UTF-8",
+                                                                              "%1 is a user name")
+                                                      .arg(vlm_shown_text(out->raw_user.c_str()))));
+        return false;
+    }
+    out->values.clear();
+    for (int i = 0; i < files.count; ++i) {
+        const bool labelled = labels != nullptr && static_cast<size_t>(i) < labels->labels.size();
+        std::string value;
+        dump_openmetrics_label_value(labelled ? dump_value_name(labels, i) : std::to_string(i + 1),
+                                     &value);  // labels are UTF-8
+        out->values.push_back(value);
+    }
+    return true;
+}
 
 std::string dump_openmetrics_metric_name(const std::string &metric)
 {
@@ -188,17 +226,8 @@ dump_status dump_export_records(const dump_options &options, const store_file_na
                                 const vlm_record_selection &selection, const vlm_names *names,
                                 const dump_value_labels *labels)
 {
-    // The metric and user: as the command line gave them, or read back from
-    // the name of the store's files.
-    vlm_store_name store_name;
-    vlm_parse_store_name(files.label, &store_name);
-    std::string metric = options.metric != nullptr ? options.metric : store_name.metric;
-    std::string user = store_name.user;
-    if (options.metric != nullptr) {
-        const char *resolved = options.user != nullptr ? options.user : vlm_resolve_user();
-        user = resolved != nullptr ? resolved : "";
-    }
-
+    std::string metric, user;
+    store_metric_and_user(options, files, &metric, &user);
     export_writer writer;
     writer.format = options.export_format;
     writer.count = files.count;
@@ -206,15 +235,14 @@ dump_status dump_export_records(const dump_options &options, const store_file_na
     const bool openmetrics = options.export_format == DUMP_EXPORT_OPENMETRICS;
     const char *option = openmetrics ? "--openmetrics" : "--influx";
     std::string family, text;
+    dump_openmetrics_names shared;
     if (openmetrics) {
-        family = dump_openmetrics_metric_name(metric);
-        if (!dump_openmetrics_label_value(user, &text)) {
-            vlm_report_error(refusal(
-                option, QCoreApplication::translate("Dump", "the user name %1, which is not UTF-8", "%1 is a user name")
-                            .arg(vlm_shown_text(user.c_str()))));
+        if (!dump_openmetrics_store_names(options, files, labels, &shared))
             return DUMP_FAILURE;
-        }
-        writer.head = family + "{user=\"" + text + "\",file=\"";
+        family = shared.family;
+        writer.head = family + "{user=\"" + shared.user + "\",file=\"";
+        for (const std::string &value : shared.values)
+            writer.values.push_back("\",value=\"" + value + "\"} ");
     } else {
         if (!dump_influx_measurement(metric, &writer.head)) {
             vlm_report_error(refusal(
@@ -236,14 +264,9 @@ dump_status dump_export_records(const dump_options &options, const store_file_na
                                                                      "a store of no values: a point needs a field")));
         return DUMP_FAILURE;
     }
-    for (int i = 0; i < files.count; ++i) {
-        const bool labelled = labels != nullptr && static_cast<size_t>(i) < labels->labels.size();
+    for (int i = 0; !openmetrics && i < files.count; ++i) {
         const std::string name = dump_value_name(labels, i);
-        if (openmetrics) {
-            std::string value;
-            dump_openmetrics_label_value(labelled ? name : std::to_string(i + 1), &value);  // labels are UTF-8
-            writer.values.push_back("\",value=\"" + value + "\"} ");
-        } else if (dump_influx_field_key(name, &text)) {
+        if (dump_influx_field_key(name, &text)) {
             writer.values.push_back(text + "=");
         } else {
             vlm_report_error(refusal(option, QCoreApplication::translate("Dump",

@@ -38,6 +38,7 @@
 #define VLM_DUMP_METRIC_EXPORT_H
 
 #include <string>
+#include <vector>
 
 struct dump_options;
 #include "dump/dump_status.h"
@@ -60,6 +61,24 @@ bool dump_influx_measurement(const std::string &metric, std::string *out);
 // be one (field keys: "time" neither).
 bool dump_influx_tag_value(const std::string &text, std::string *out);
 bool dump_influx_field_key(const std::string &text, std::string *out);
+
+// What every sample of a store's OpenMetrics text shares, as described
+// above: the metric and user of the store (as dump_export_records takes
+// them), the family's name, and the label values, escaped, of the user and
+// of each value position (its label, else its position from 1).
+struct dump_openmetrics_names {
+    std::string metric;
+    std::string raw_user;             // as the store names it
+    std::string family;
+    std::string user;                 // escaped
+    std::vector<std::string> values;  // escaped, one per position
+};
+
+// Fills *out for the store of files under options (labels may be null).
+// False after reporting a user name that is not UTF-8, which the text
+// cannot carry (nothing is written).
+bool dump_openmetrics_store_names(const dump_options &options, const store_file_names &files,
+                                  const dump_value_labels *labels, dump_openmetrics_names *out);
 
 // Writes the selected records, as described above, in options.export_format on
 // the standard output stream, under the metric and user of the options

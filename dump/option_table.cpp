@@ -279,6 +279,8 @@ constexpr unsigned modes_of(std::initializer_list<dump_mode> modes)
 constexpr unsigned STORE_MODES = DUMP_ALL_MODES & ~dump_mode_bit(DUMP_MODE_LIST);
 constexpr unsigned RECORD_MODES = modes_of({DUMP_MODE_RECORDS, DUMP_MODE_SVG});
 constexpr unsigned SHOWN_MODES = modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_LIST});
+// --openmetrics: the records, or the latest record of each file.
+constexpr unsigned OPENMETRICS_MODES = modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST});
 
 // The texts of the rules that name one option.
 const dump_option_text goes_with_repair =
@@ -295,6 +297,9 @@ const dump_option_text name_a_store = QT_TRANSLATE_NOOP3(
 const dump_option_text goes_with_influx =
     QT_TRANSLATE_NOOP3("Dump", "Error: %1 goes with --influx\n",
                        "%1 is an option as written on the command line; do not translate --influx");
+const dump_option_text goes_with_latest_openmetrics =
+    QT_TRANSLATE_NOOP3("Dump", "Error: %1 goes with --latest --openmetrics\n",
+                       "%1 is an option as written on the command line; do not translate --latest --openmetrics");
 const dump_option_text no_text = {nullptr, nullptr};
 
 }  // namespace
@@ -353,6 +358,7 @@ const dump_option_kind dump_option_table[] = {
     {"import", DUMP_OPT_IMPORT, "FILE", DUMP_MODE_IMPORT, &dump_options::import_name, nullptr, nullptr},
     {"key-of", DUMP_OPT_KEY_OF, "NAME", DUMP_MODE_KEY_OF, &dump_options::key_of, nullptr, nullptr},
     {"precision", DUMP_OPT_PRECISION, "UNIT", DUMP_MODE_RECORDS, nullptr, nullptr, read_precision},
+    {"textfile", DUMP_OPT_TEXTFILE, "DIR", DUMP_MODE_RECORDS, &dump_options::textfile_dir, nullptr, nullptr},
 };
 const size_t dump_option_count = sizeof dump_option_table / sizeof dump_option_table[0];
 
@@ -370,6 +376,10 @@ const dump_option_rule dump_option_rules[] = {
     {DUMP_RULE_PAIR, DUMP_OPT_EVERY, DUMP_OPT_BY, DUMP_ALL_MODES, no_text},
     // --precision only changes the time stamps of --influx.
     {DUMP_RULE_NEEDS, DUMP_OPT_PRECISION, DUMP_OPT_INFLUX, 0, goes_with_influx},
+    // --textfile only changes where --latest --openmetrics writes its text.
+    {DUMP_RULE_MODES, DUMP_OPT_TEXTFILE, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_LATEST),
+     goes_with_latest_openmetrics},
+    {DUMP_RULE_NEEDS, DUMP_OPT_TEXTFILE, DUMP_OPT_OPENMETRICS, 0, goes_with_latest_openmetrics},
     // --values, --title and --size only change what --svg draws.
     {DUMP_RULE_MODES, DUMP_OPT_VALUES, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SVG), goes_with_svg},
     {DUMP_RULE_MODES, DUMP_OPT_TITLE, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SVG), goes_with_svg},
@@ -377,11 +387,12 @@ const dump_option_rule dump_option_rules[] = {
     // Breaking a lock is done at once or not at all: it never waits.
     {DUMP_RULE_PAIR, DUMP_OPT_BREAK_LOCK, DUMP_OPT_WAIT, DUMP_ALL_MODES, no_text},
     // The exports for time-series engines carry records, not summaries, and
-    // their time stamps are seconds since 1970, in no time zone. In the
-    // other modes the export itself is refused below.
+    // their time stamps are seconds since 1970, in no time zone (--latest
+    // --openmetrics writes none). In the other modes the export itself is
+    // refused below.
     {DUMP_RULE_PAIR, DUMP_OPT_OPENMETRICS, DUMP_OPT_EVERY, dump_mode_bit(DUMP_MODE_RECORDS), no_text},
     {DUMP_RULE_PAIR, DUMP_OPT_OPENMETRICS, DUMP_OPT_BY, dump_mode_bit(DUMP_MODE_RECORDS), no_text},
-    {DUMP_RULE_PAIR, DUMP_OPT_OPENMETRICS, DUMP_OPT_LOCAL, dump_mode_bit(DUMP_MODE_RECORDS), no_text},
+    {DUMP_RULE_PAIR, DUMP_OPT_OPENMETRICS, DUMP_OPT_LOCAL, OPENMETRICS_MODES, no_text},
     {DUMP_RULE_PAIR, DUMP_OPT_INFLUX, DUMP_OPT_EVERY, dump_mode_bit(DUMP_MODE_RECORDS), no_text},
     {DUMP_RULE_PAIR, DUMP_OPT_INFLUX, DUMP_OPT_BY, dump_mode_bit(DUMP_MODE_RECORDS), no_text},
     {DUMP_RULE_PAIR, DUMP_OPT_INFLUX, DUMP_OPT_LOCAL, dump_mode_bit(DUMP_MODE_RECORDS), no_text},
@@ -400,7 +411,7 @@ const dump_option_rule dump_option_rules[] = {
     {DUMP_RULE_MODES, DUMP_OPT_UNTIL, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
     {DUMP_RULE_MODES, DUMP_OPT_CSV, DUMP_OPT_COUNT_OF_IDS, SHOWN_MODES, no_text},
     {DUMP_RULE_MODES, DUMP_OPT_JSON, DUMP_OPT_COUNT_OF_IDS, SHOWN_MODES, no_text},
-    {DUMP_RULE_MODES, DUMP_OPT_OPENMETRICS, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_RECORDS), no_text},
+    {DUMP_RULE_MODES, DUMP_OPT_OPENMETRICS, DUMP_OPT_COUNT_OF_IDS, OPENMETRICS_MODES, no_text},
     {DUMP_RULE_MODES, DUMP_OPT_INFLUX, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_RECORDS), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_WAIT, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_REPAIR), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_RECOMPUTE_TOTALS, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_REPAIR), no_text},

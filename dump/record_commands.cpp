@@ -203,9 +203,9 @@ bool latest_in_flight(const latest_look &look)
     return look.entry_missing_for_last || (look.last_has_earlier && look.entry_of_last == look.last_earlier);
 }
 
-// Writes the latest record of the key from the look's records. False when
-// it cannot be read back (the database cut since the look).
-bool write_latest(latest_look *look, uint32_t key, std::vector<int32_t> *record, record_writer *writer)
+// Hands the latest record of the key from the look's records to visitor.
+// False when it cannot be read back (the database cut since the look).
+bool visit_latest(latest_look *look, uint32_t key, std::vector<int32_t> *record, const dump_latest_visitor &visitor)
 {
     const uint32_t *offset = vlm_key_table_find(&look->latest, key);
     if (offset == nullptr)
@@ -217,7 +217,7 @@ bool write_latest(latest_look *look, uint32_t key, std::vector<int32_t> *record,
                                   QString::fromLocal8Bit(strerror(errno != 0 ? errno : EIO))));
         return false;
     }
-    dump_write_record(writer, record->data());
+    visitor.record(visitor.context, record->data());
     return true;
 }
 
@@ -270,8 +270,8 @@ dump_status dump_show_records(const store_file_names &files, const vlm_record_se
     return output_finish(standard_output, read_status == 0 ? DUMP_OK : DUMP_FAILURE);
 }
 
-dump_status dump_show_latest(const store_file_names &files, const vlm_record_selection &selection, dump_format format,
-                             const vlm_names *names, const dump_value_labels *labels)
+dump_status dump_visit_latest(const store_file_names &files, const vlm_record_selection &selection,
+                              const dump_latest_visitor &visitor)
 {
     // The answer comes from the records; the index is checked against them
     // as an add checks it, and looked at again while a writer may be moving
@@ -326,9 +326,7 @@ dump_status dump_show_latest(const store_file_names &files, const vlm_record_sel
 
     // Index order, each key once, then the keys the index does not hold in
     // the order of their first record.
-    output_buffer *const standard_output = output_open_standard();
-    record_writer writer;
-    dump_begin_records(&writer, standard_output, format, files.count, names, labels);
+    visitor.begin(visitor.context);
     std::vector<int32_t> record(vlm_record_words(files.count));
     vlm_key_table shown;
     bool ok = true;
@@ -342,15 +340,47 @@ dump_status dump_show_latest(const store_file_names &files, const vlm_record_sel
             vlm_report_error(QCoreApplication::translate("Error", "Unable to allocate memory"));
             ok = false;
         } else if (added) {
-            ok = write_latest(look.get(), key, &record, &writer);
+            ok = visit_latest(look.get(), key, &record, visitor);
         }
     }
     for (size_t k = 0; ok && k < look->keys.size(); ++k) {
         const uint32_t key = look->keys[k];
         if ((!selection.by_key || key == selection.key) && vlm_key_table_find(&shown, key) == nullptr)
-            ok = write_latest(look.get(), key, &record, &writer);
+            ok = visit_latest(look.get(), key, &record, visitor);
     }
     vlm_key_table_free(&shown);
-    dump_end_records(&writer);
-    return output_finish(standard_output, ok ? status : DUMP_FAILURE);
+    return ok ? status : DUMP_FAILURE;
+}
+
+dump_status dump_show_latest(const store_file_names &files, const vlm_record_selection &selection, dump_format format,
+                             const vlm_names *names, const dump_value_labels *labels)
+{
+    struct listing {
+        dump_format format;
+        int count;
+        const vlm_names *names;
+        const dump_value_labels *labels;
+        output_buffer *out = nullptr;  // once begun
+        record_writer writer;
+    };
+    listing shown;
+    shown.format = format;
+    shown.count = files.count;
+    shown.names = names;
+    shown.labels = labels;
+    dump_latest_visitor visitor;
+    visitor.context = &shown;
+    visitor.begin = [](void *context) {
+        listing *l = static_cast<listing *>(context);
+        l->out = output_open_standard();
+        dump_begin_records(&l->writer, l->out, l->format, l->count, l->names, l->labels);
+    };
+    visitor.record = [](void *context, const int32_t *record) {
+        dump_write_record(&static_cast<listing *>(context)->writer, record);
+    };
+    const dump_status status = dump_visit_latest(files, selection, visitor);
+    if (shown.out == nullptr)
+        return status;
+    dump_end_records(&shown.writer);
+    return output_finish(shown.out, status);
 }

@@ -28,6 +28,22 @@ dump_status dump_make_selection(const dump_options &options, vlm_record_selectio
 dump_status dump_show_records(const store_file_names &files, const vlm_record_selection &selection, dump_format format,
                               const vlm_names *names = nullptr, const dump_value_labels *labels = nullptr);
 
+// What dump_visit_latest hands the latest records to: begin once, before
+// the first record (and even when there is none), then record for each.
+struct dump_latest_visitor {
+    void *context = nullptr;
+    void (*begin)(void *context) = nullptr;
+    vlm_record_visitor record = nullptr;
+};
+
+// Finds the latest record of each key as dump_show_latest below describes
+// (the same order, checks and reports) and hands each to visitor. Returns
+// DUMP_FAILURE without calling visitor when the store cannot be read;
+// after visitor.begin, DUMP_FAILURE when the index was reported out of step
+// or a record could not be read back, else DUMP_OK.
+dump_status dump_visit_latest(const store_file_names &files, const vlm_record_selection &selection,
+                              const dump_latest_visitor &visitor);
+
 // Writes the latest record of each key (only --file's key when the selection
 // has one) as the database's records give it: in index order, then the keys
 // the index does not hold in the order of their first record. The index is

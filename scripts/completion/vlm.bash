@@ -8,7 +8,8 @@
 #
 # Completes options (vlm_dump's as its --help lists them, so that the list
 # follows the program), the metric and user names of the stores under
-# OBRAN_VLM_ROOT (from vlm_dump --list --csv), file names, and the fixed
+# OBRAN_VLM_ROOT (from vlm_dump --list --csv), file names (directories for
+# an option whose value --help names DIR), and the fixed
 # words of --by, --sort, --every and --precision. vlm_dump completes options on an empty
 # word or one that starts with '-', store files (.vlm, .idx) on any other.
 
@@ -144,7 +145,8 @@ _vlm_filedir()
 
 # Offers, after prefix $1, the file names that begin with $2; with $3
 # (an extglob of endings such as '@(vlm|idx)', as _filedir takes), only the
-# names with one of those endings, and the directories. Through bash-completion's _filedir when it is loaded.
+# names with one of those endings, and the directories; with $3 '-d' (which
+# no name ends with), only the directories. Through bash-completion's _filedir when it is loaded.
 _vlm_offer_files()
 {
     local prefix=$1 value=$2 pattern=${3-} name
@@ -242,6 +244,7 @@ _vlm_dump()
         *:METRIC_ID) _vlm_offer_store_names "$prefix" 1 ;;
         *:USER_NAME) _vlm_offer_store_names "$prefix" 2 ;;
         *:FILE* | *:NAME) _vlm_offer_files "$prefix" "$value" ;;
+        *:DIR) _vlm_offer_files "$prefix" "$value" -d ;;
         sort:*) _vlm_offer "${prefix}max" "${prefix}mean" "${prefix}last" "${prefix}count" ;;
         every:*) _vlm_offer "${prefix}1h" "${prefix}6h" "${prefix}1d" "${prefix}1w" "${prefix}1mo" ;;
         precision:*) _vlm_offer "${prefix}s" "${prefix}ms" "${prefix}us" "${prefix}ns" ;;

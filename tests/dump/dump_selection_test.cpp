@@ -74,7 +74,7 @@ TEST_F(Selection, CommandLineErrorsEndWithStatus2AndReadNothing)
         {{"-metric=m", "--openmetrics", "--every=1d"}, "Error: --openmetrics cannot be combined with --every\n"},
         {{"-metric=m", "--by=file", "--influx"}, "Error: --influx cannot be combined with --by\n"},
         {{"-metric=m", "--influx", "--local"}, "Error: --influx cannot be combined with --local\n"},
-        {{"-metric=m", "--latest", "--openmetrics"}, "Error: --openmetrics cannot be combined with --latest\n"},
+        {{"-metric=m", "--latest", "--influx"}, "Error: --influx cannot be combined with --latest\n"},
         {{"--list", "--influx"}, "Error: --influx cannot be combined with --list\n"},
         {{"-metric=m", "--import=a.csv", "--csv"}, "Error: --csv cannot be combined with --import\n"},
         {{"-metric=m", "--import=a.csv", "--file=a.c"}, "Error: --file cannot be combined with --import\n"},

@@ -97,8 +97,10 @@ TEST(OptionTable, ReportsTheFirstRuleBroken)
         // else beside the mode.
         {{"-metric=m", "--local", "--by=file", "--influx"}, "Error: --influx cannot be combined with --by\n"},
         {{"-metric=m", "--local", "--openmetrics"}, "Error: --openmetrics cannot be combined with --local\n"},
-        {{"-metric=m", "--latest", "--every=1d", "--openmetrics"},
-         "Error: --openmetrics cannot be combined with --latest\n"},
+        {{"-metric=m", "--latest", "--every=1d", "--influx"},
+         "Error: --influx cannot be combined with --latest\n"},
+        {{"-metric=m", "--latest", "--every=1d", "--openmetrics"}, "Error: --every cannot be combined with --latest\n"},
+        {{"-metric=m", "--latest", "--local", "--textfile=d"}, "Error: --textfile goes with --latest --openmetrics\n"},
         // Per mode, in the order of the rules, the path after the metric.
         {{"--list", "x.vlm", "-user=u"}, "Error: -user cannot be combined with --list\n"},
         {{"x.vlm", "-user=u", "-metric=m"}, "Error: -metric cannot be combined with x.vlm\n"},
