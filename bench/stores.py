@@ -195,8 +195,9 @@ def prepare(layout, log):
     commands = _make_stores(layout, VLM_STORES, log)
 
     # The 10,000-record store again, with a names catalogue of all its keys
-    # beside it (names made up: vlm_add reads the catalogue never, and
-    # appends to it only for a new key).
+    # beside it: names made up, but the last key's is the target's own, so
+    # that the add meets its name there (another name of its key would be
+    # a further name, warned of).
     pristine_s10k = layout.vlm_base("s10k", layout.pristine)
     pristine_s10kn = layout.vlm_base("s10kn", layout.pristine)
     for ending in (".idx", ".vlm"):
@@ -205,7 +206,8 @@ def prepare(layout, log):
         entries = index.read()
         for at in range(0, len(entries), 8):
             key = struct.unpack_from("<I", entries, at)[0]
-            names.write(f"0x{key:08x}\tsrc/file_{at // 8}.c\n")
+            name = TARGET if at == len(entries) - 8 else f"src/file_{at // 8}.c"
+            names.write(f"0x{key:08x}\t{name}\n")
     commands.append("store s10kn: a copy of s10k with s10kn.bench.1.names naming its 100 keys")
 
     # The 10,000-record store once more for the Qt-linked program of the
