@@ -191,7 +191,7 @@ def explain(key, d, t):
 
     if key == "names":
         f = d["names"]["vlm_add, known key, names catalogue"]
-        return (f"Both runs make the same system calls (the catalogue is opened only for a new key), so the "
+        return (f"Both runs make the same system calls (each add looks whether the catalogue grew past what the key table holds; it is read only then, or for a new key), so the "
                 f"difference is the machine's noise: the middle half of this run's per-round ratios spans "
                 f"{f['round_ratio_low']:.2f}x to {f['round_ratio_high']:.2f}x.")
 

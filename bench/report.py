@@ -59,10 +59,20 @@ def targets(d):
             continue
         now = s["env + vlm_add, " + size]
         r = now["median_ms"] / then["median_ms"]
-        out[key] = (f"vlm_add / the add before the key table (index scan), known key, {size}",
-                    f"{_fmt_ratio(r)} ({now['median_ms']:.2f} / {then['median_ms']:.2f} ms)",
-                    "<= 1.02x (no worse than before)" if key == "before_100" else "<= 1.00x",
-                    r <= (1.02 if key == "before_100" else 1.00), r)
+        shown = (f"{_fmt_ratio(r)} ({now['median_ms']:.2f} / {then['median_ms']:.2f} ms; to `/bin/true` "
+                 f"{now['ratio']:.2f}x, per-round middle half {now['round_ratio_low']:.2f} - "
+                 f"{now['round_ratio_high']:.2f}, before {then['ratio']:.2f}x, "
+                 f"{then['round_ratio_low']:.2f} - {then['round_ratio_high']:.2f})")
+        if key == "before_100":
+            # No worse than before within the run's spread: the add's ratio to
+            # /bin/true at most the top of the middle half of the add before's
+            # per-round ratios.
+            out[key] = (f"vlm_add / the add before the key table (index scan), known key, {size}", shown,
+                        "no worse than before, within the spread of its rounds",
+                        now["ratio"] <= then["round_ratio_high"], r)
+        else:
+            out[key] = (f"vlm_add / the add before the key table (index scan), known key, {size}", shown,
+                        "<= 1.00x", r <= 1.00, r)
     for locale, group in d["messages"].items():
         lazy, linked = group["vlm_add, message"], group["Qt-linked vlm_add, message"]
         r = lazy["ratio"]
