@@ -344,8 +344,9 @@ vlm_message dump_send_verdict_message(const dump_send_verdict &verdict)
                            {url, points, tries, status, vlm_bytes_arg(verdict.engine_message.c_str())});
         case DUMP_FAILED_OTHER:
             return vlm_msg(VLM_TR("Dump", "%1 could not be reached at each of %2 tries: %3",
-                                  "%1 is a URL, %2 a number, %3 why (a text of its own or libcurl's, not "
-                                  "translated)"),
+                                  "%1 is a URL, %2 a number of tries, %3 why: one of the texts "
+                                  "'no connection', 'no answer within the time allowed', 'the answer was cut "
+                                  "short' (translated), or libcurl's own text"),
                            {url, tries, vlm_bytes_arg(verdict.detail.c_str())});
         default: {
             const vlm_text why =
@@ -355,8 +356,9 @@ vlm_message dump_send_verdict_message(const dump_send_verdict &verdict)
                     ? VLM_TR("Dump", "no answer within the time allowed", "why an engine could not be reached")
                     : VLM_TR("Dump", "the answer was cut short", "why an engine could not be reached");
             return vlm_msg(VLM_TR("Dump", "%1 could not be reached at each of %2 tries: %3",
-                                  "%1 is a URL, %2 a number, %3 why (a text of its own or libcurl's, not "
-                                  "translated)"),
+                                  "%1 is a URL, %2 a number of tries, %3 why: one of the texts "
+                                  "'no connection', 'no answer within the time allowed', 'the answer was cut "
+                                  "short' (translated), or libcurl's own text"),
                            {url, tries, vlm_text_arg(why)});
         }
         }

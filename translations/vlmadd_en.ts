@@ -870,6 +870,34 @@
 </translation>
     </message>
     <message>
+        <source>Warning: records left out of the %1 text: %2 (the first at %3), each beyond the %4th record of its file in one second, which has no millisecond left for it
+</source>
+        <comment>%1 is OpenMetrics or InfluxDB; %2 a number; %3 a time stamp; %4 is 1000</comment>
+        <translation>Warning: records left out of the %1 text: %2 (the first at %3), each beyond the %4th record of its file in one second, which has no millisecond left for it
+</translation>
+    </message>
+    <message>
+        <source>Warning: records in the same second as an earlier record of their file: %1 (the first at %2); with second precision InfluxDB keeps only the last point of a file and second: give --precision=ms, and precision=ms to the write, to keep them all
+</source>
+        <comment>%1 is a number, %2 a time stamp; do not translate --precision=ms and precision=ms</comment>
+        <translation>Warning: records in the same second as an earlier record of their file: %1 (the first at %2); with second precision InfluxDB keeps only the last point of a file and second: give --precision=ms, and precision=ms to the write, to keep them all
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes s, ms, us or ns, not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep the units s, ms, us and ns</comment>
+        <translation>Error: %1 takes s, ms, us or ns, not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --influx
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --influx</comment>
+        <translation>Error: %1 goes with --influx
+</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -899,7 +927,12 @@ next argument (-metric=m or -metric m).
   --json             one JSON array of objects
   --openmetrics      the records as OpenMetrics text with their time stamps, for
                      promtool tsdb create-blocks-from openmetrics (labels user,
-                     file and value), ending with # EOF
+                     file and value), ending with # EOF; with --latest: the
+                     latest record of each file without time stamps, for
+                     node_exporter's textfile collector
+  --textfile=DIR     with --latest --openmetrics: write the text to
+                     DIR/vlm_METRIC_USER.prom, replaced whole (written beside
+                     it, then renamed), instead of the standard output
   --influx           the records as InfluxDB line protocol (tags user and file,
                      a field per value), time stamps in seconds
   --precision=UNIT   with --influx: the time stamps in s (default), ms, us or ns,
@@ -999,7 +1032,12 @@ next argument (-metric=m or -metric m).
   --json             one JSON array of objects
   --openmetrics      the records as OpenMetrics text with their time stamps, for
                      promtool tsdb create-blocks-from openmetrics (labels user,
-                     file and value), ending with # EOF
+                     file and value), ending with # EOF; with --latest: the
+                     latest record of each file without time stamps, for
+                     node_exporter's textfile collector
+  --textfile=DIR     with --latest --openmetrics: write the text to
+                     DIR/vlm_METRIC_USER.prom, replaced whole (written beside
+                     it, then renamed), instead of the standard output
   --influx           the records as InfluxDB line protocol (tags user and file,
                      a field per value), time stamps in seconds
   --precision=UNIT   with --influx: the time stamps in s (default), ms, us or ns,
@@ -1071,32 +1109,66 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
 </translation>
     </message>
     <message>
-        <source>Warning: records left out of the %1 text: %2 (the first at %3), each beyond the %4th record of its file in one second, which has no millisecond left for it
+        <source>%1 refused %2 points (HTTP %3): %4; the first bad point: %5</source>
+        <comment>%1 is a URL, %2 a number, %3 an HTTP status, %4 the engine's own message (not translated), %5 a point as the engine shows it</comment>
+        <translation>%1 refused %2 points (HTTP %3): %4; the first bad point: %5</translation>
+    </message>
+    <message>
+        <source>%1 refused %2 points (HTTP %3): %4</source>
+        <comment>%1 is a URL, %2 a number, %3 an HTTP status, %4 the engine's own message (not translated)</comment>
+        <translation>%1 refused %2 points (HTTP %3): %4</translation>
+    </message>
+    <message>
+        <source>%1 refused %2 points (HTTP %3) without saying why</source>
+        <comment>%1 is a URL, %2 a number, %3 an HTTP status</comment>
+        <translation>%1 refused %2 points (HTTP %3) without saying why</translation>
+    </message>
+    <message>
+        <source>%1 found %2 points too many for one request (HTTP 413)</source>
+        <comment>%1 is a URL, %2 a number</comment>
+        <translation>%1 found %2 points too many for one request (HTTP 413)</translation>
+    </message>
+    <message>
+        <source>%1 failed to take %2 points at each of %3 tries (HTTP %4): %5</source>
+        <comment>%1 is a URL, %2 and %3 numbers, %4 an HTTP status, %5 the engine's own message (not translated)</comment>
+        <translation>%1 failed to take %2 points at each of %3 tries (HTTP %4): %5</translation>
+    </message>
+    <message>
+        <source>%1 could not be reached at each of %2 tries: %3</source>
+        <comment>%1 is a URL, %2 a number of tries, %3 why: one of the texts 'no connection', 'no answer within the time allowed', 'the answer was cut short' (translated), or libcurl's own text</comment>
+        <translation>%1 could not be reached at each of %2 tries: %3</translation>
+    </message>
+    <message>
+        <source>no connection</source>
+        <comment>why an engine could not be reached</comment>
+        <translation>no connection</translation>
+    </message>
+    <message>
+        <source>no answer within the time allowed</source>
+        <comment>why an engine could not be reached</comment>
+        <translation>no answer within the time allowed</translation>
+    </message>
+    <message>
+        <source>the answer was cut short</source>
+        <comment>why an engine could not be reached</comment>
+        <translation>the answer was cut short</translation>
+    </message>
+    <message>
+        <source>%1 is left as it was</source>
+        <comment>%1 is a file name</comment>
+        <translation>%1 is left as it was</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --latest --openmetrics
 </source>
-        <comment>%1 is OpenMetrics or InfluxDB; %2 a number; %3 a time stamp; %4 is 1000</comment>
-        <translation>Warning: records left out of the %1 text: %2 (the first at %3), each beyond the %4th record of its file in one second, which has no millisecond left for it
+        <comment>%1 is an option as written on the command line; do not translate --latest --openmetrics</comment>
+        <translation>Error: %1 goes with --latest --openmetrics
 </translation>
     </message>
     <message>
-        <source>Warning: records in the same second as an earlier record of their file: %1 (the first at %2); with second precision InfluxDB keeps only the last point of a file and second: give --precision=ms, and precision=ms to the write, to keep them all
-</source>
-        <comment>%1 is a number, %2 a time stamp; do not translate --precision=ms and precision=ms</comment>
-        <translation>Warning: records in the same second as an earlier record of their file: %1 (the first at %2); with second precision InfluxDB keeps only the last point of a file and second: give --precision=ms, and precision=ms to the write, to keep them all
-</translation>
-    </message>
-    <message>
-        <source>Error: %1 takes s, ms, us or ns, not '%2'
-</source>
-        <comment>%1 is an option name; %2 what the user gave; keep the units s, ms, us and ns</comment>
-        <translation>Error: %1 takes s, ms, us or ns, not '%2'
-</translation>
-    </message>
-    <message>
-        <source>Error: %1 goes with --influx
-</source>
-        <comment>%1 is an option as written on the command line; do not translate --influx</comment>
-        <translation>Error: %1 goes with --influx
-</translation>
+        <source>Unable to write %1: %2 (the file there, if any, is left as it was)</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Unable to write %1: %2 (the file there, if any, is left as it was)</translation>
     </message>
 </context>
 <context>

@@ -870,6 +870,34 @@
 </translation>
     </message>
     <message>
+        <source>Warning: records left out of the %1 text: %2 (the first at %3), each beyond the %4th record of its file in one second, which has no millisecond left for it
+</source>
+        <comment>%1 is OpenMetrics or InfluxDB; %2 a number; %3 a time stamp; %4 is 1000</comment>
+        <translation>Avertissement : enregistrements omis du texte %1 : %2 (le premier à %3), chacun au-delà du %4e enregistrement de son fichier dans une même seconde, qui n&apos;a plus de milliseconde pour lui
+</translation>
+    </message>
+    <message>
+        <source>Warning: records in the same second as an earlier record of their file: %1 (the first at %2); with second precision InfluxDB keeps only the last point of a file and second: give --precision=ms, and precision=ms to the write, to keep them all
+</source>
+        <comment>%1 is a number, %2 a time stamp; do not translate --precision=ms and precision=ms</comment>
+        <translation>Avertissement : enregistrements dans la même seconde qu&apos;un enregistrement antérieur de leur fichier : %1 (le premier à %2) ; à la seconde près, InfluxDB ne garde que le dernier point d&apos;un fichier et d&apos;une seconde : donnez --precision=ms, et precision=ms à l&apos;écriture, pour les garder tous
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes s, ms, us or ns, not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep the units s, ms, us and ns</comment>
+        <translation>Erreur : %1 prend s, ms, us ou ns, pas « %2 »
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --influx
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --influx</comment>
+        <translation>Erreur : %1 va avec --influx
+</translation>
+    </message>
+    <message>
         <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
        vlm_dump STORE.vlm|STORE.idx [OPTION...]
        vlm_dump --list [--csv|--json] [--local]
@@ -899,7 +927,12 @@ next argument (-metric=m or -metric m).
   --json             one JSON array of objects
   --openmetrics      the records as OpenMetrics text with their time stamps, for
                      promtool tsdb create-blocks-from openmetrics (labels user,
-                     file and value), ending with # EOF
+                     file and value), ending with # EOF; with --latest: the
+                     latest record of each file without time stamps, for
+                     node_exporter&apos;s textfile collector
+  --textfile=DIR     with --latest --openmetrics: write the text to
+                     DIR/vlm_METRIC_USER.prom, replaced whole (written beside
+                     it, then renamed), instead of the standard output
   --influx           the records as InfluxDB line protocol (tags user and file,
                      a field per value), time stamps in seconds
   --precision=UNIT   with --influx: the time stamps in s (default), ms, us or ns,
@@ -1003,7 +1036,12 @@ argument suivant (-metric=m ou -metric m).
   --json             un tableau JSON d&apos;objets
   --openmetrics      les enregistrements en texte OpenMetrics avec leurs horodatages,
                      pour promtool tsdb create-blocks-from openmetrics (étiquettes
-                     user, file et value), terminé par # EOF
+                     user, file et value), terminé par # EOF ; avec --latest : le
+                     dernier enregistrement de chaque fichier sans horodatage,
+                     pour le collecteur textfile de node_exporter
+  --textfile=DIR     avec --latest --openmetrics : écrit le texte dans
+                     DIR/vlm_METRIC_USER.prom, remplacé en entier (écrit à côté,
+                     puis renommé), au lieu de la sortie standard
   --influx           les enregistrements en protocole de ligne InfluxDB (tags user
                      et file, un champ par valeur), horodatages en secondes
   --precision=UNIT   avec --influx : les horodatages en s (par défaut), ms, us ou
@@ -1081,32 +1119,66 @@ incorrecte.
 </translation>
     </message>
     <message>
-        <source>Warning: records left out of the %1 text: %2 (the first at %3), each beyond the %4th record of its file in one second, which has no millisecond left for it
+        <source>%1 refused %2 points (HTTP %3): %4; the first bad point: %5</source>
+        <comment>%1 is a URL, %2 a number, %3 an HTTP status, %4 the engine&apos;s own message (not translated), %5 a point as the engine shows it</comment>
+        <translation>%1 a refusé %2 points (HTTP %3) : %4 ; le premier point refusé : %5</translation>
+    </message>
+    <message>
+        <source>%1 refused %2 points (HTTP %3): %4</source>
+        <comment>%1 is a URL, %2 a number, %3 an HTTP status, %4 the engine&apos;s own message (not translated)</comment>
+        <translation>%1 a refusé %2 points (HTTP %3) : %4</translation>
+    </message>
+    <message>
+        <source>%1 refused %2 points (HTTP %3) without saying why</source>
+        <comment>%1 is a URL, %2 a number, %3 an HTTP status</comment>
+        <translation>%1 a refusé %2 points (HTTP %3) sans dire pourquoi</translation>
+    </message>
+    <message>
+        <source>%1 found %2 points too many for one request (HTTP 413)</source>
+        <comment>%1 is a URL, %2 a number</comment>
+        <translation>%1 a trouvé %2 points trop nombreux pour une requête (HTTP 413)</translation>
+    </message>
+    <message>
+        <source>%1 failed to take %2 points at each of %3 tries (HTTP %4): %5</source>
+        <comment>%1 is a URL, %2 and %3 numbers, %4 an HTTP status, %5 the engine&apos;s own message (not translated)</comment>
+        <translation>%1 n&apos;a pas pris %2 points à chacun des %3 essais (HTTP %4) : %5</translation>
+    </message>
+    <message>
+        <source>%1 could not be reached at each of %2 tries: %3</source>
+        <comment>%1 is a URL, %2 a number of tries, %3 why: one of the texts &apos;no connection&apos;, &apos;no answer within the time allowed&apos;, &apos;the answer was cut short&apos; (translated), or libcurl&apos;s own text</comment>
+        <translation>%1 n&apos;a pas pu être joint à chacun des %2 essais : %3</translation>
+    </message>
+    <message>
+        <source>no connection</source>
+        <comment>why an engine could not be reached</comment>
+        <translation>pas de connexion</translation>
+    </message>
+    <message>
+        <source>no answer within the time allowed</source>
+        <comment>why an engine could not be reached</comment>
+        <translation>pas de réponse dans le temps imparti</translation>
+    </message>
+    <message>
+        <source>the answer was cut short</source>
+        <comment>why an engine could not be reached</comment>
+        <translation>la réponse a été tronquée</translation>
+    </message>
+    <message>
+        <source>%1 is left as it was</source>
+        <comment>%1 is a file name</comment>
+        <translation>%1 est laissé tel quel</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --latest --openmetrics
 </source>
-        <comment>%1 is OpenMetrics or InfluxDB; %2 a number; %3 a time stamp; %4 is 1000</comment>
-        <translation>Avertissement : enregistrements omis du texte %1 : %2 (le premier à %3), chacun au-delà du %4e enregistrement de son fichier dans une même seconde, qui n&apos;a plus de milliseconde pour lui
+        <comment>%1 is an option as written on the command line; do not translate --latest --openmetrics</comment>
+        <translation>Erreur : %1 va avec --latest --openmetrics
 </translation>
     </message>
     <message>
-        <source>Warning: records in the same second as an earlier record of their file: %1 (the first at %2); with second precision InfluxDB keeps only the last point of a file and second: give --precision=ms, and precision=ms to the write, to keep them all
-</source>
-        <comment>%1 is a number, %2 a time stamp; do not translate --precision=ms and precision=ms</comment>
-        <translation>Avertissement : enregistrements dans la même seconde qu&apos;un enregistrement antérieur de leur fichier : %1 (le premier à %2) ; à la seconde près, InfluxDB ne garde que le dernier point d&apos;un fichier et d&apos;une seconde : donnez --precision=ms, et precision=ms à l&apos;écriture, pour les garder tous
-</translation>
-    </message>
-    <message>
-        <source>Error: %1 takes s, ms, us or ns, not &apos;%2&apos;
-</source>
-        <comment>%1 is an option name; %2 what the user gave; keep the units s, ms, us and ns</comment>
-        <translation>Erreur : %1 prend s, ms, us ou ns, pas « %2 »
-</translation>
-    </message>
-    <message>
-        <source>Error: %1 goes with --influx
-</source>
-        <comment>%1 is an option as written on the command line; do not translate --influx</comment>
-        <translation>Erreur : %1 va avec --influx
-</translation>
+        <source>Unable to write %1: %2 (the file there, if any, is left as it was)</source>
+        <comment>%1 is a file name; %2 a system message</comment>
+        <translation>Impossible d&apos;écrire %1 : %2 (le fichier en place, s&apos;il y en a un, est laissé tel quel)</translation>
     </message>
 </context>
 <context>
