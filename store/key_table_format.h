@@ -59,7 +59,8 @@
 //    the index by anyone sets the time again, from the kernel's coarse clock,
 //    which all but never gives that same nanosecond; copying the file keeps
 //    the copy's own time. A file system that does not keep the nanoseconds
-//    gives back another time: the stamp is then 0.
+//    gives back another time, and a writer that does not own the index may
+//    not set its times (EPERM): the stamp is then 0.
 // 2. A table whose stamp is the index's modification time, and whose
 //    described length is the index's whole length, is trusted as it stands.
 // 3. Otherwise (a writer that does not keep the table, a run killed between
