@@ -737,6 +737,19 @@ TEST_F(KeyTableFile, TrustsTheIndexOnlyWhileItKeepsItsStamp)
              ASSERT_EQ(futimens(index_fd, stamp_time), 0);
          },
          0},
+        // A table without a stamp (nanoseconds not kept, or an index the
+        // writer does not own) is never trusted on the time alone, even
+        // one the index happens to show.
+        {"no stamp recorded, the index's time 0",
+         [&] {
+             ASSERT_EQ(pwrite(index_fd, swapped.data(), swapped.size(), 0), ssize_t(swapped.size()));
+             vlm_keys_header unstamped = header_on_disk();
+             unstamped.index_stamp = 0;
+             put_header(unstamped);
+             const struct timespec zero[2] = {{0, UTIME_OMIT}, {0, 0}};
+             ASSERT_EQ(futimens(index_fd, zero), 0);
+         },
+         ESTALE},
         {"made anew by hand, as long",
          [&] {
              ASSERT_EQ(unlink(index_name.c_str()), 0);
