@@ -14,13 +14,17 @@
 
 namespace {
 
-// The errors of an open that say the table is not the index's or is not a
-// table: what an add replaces. Any other failure (access, memory, a read)
-// says nothing about the table.
+// The errors of an open that say the file is not a sound table: damaged,
+// linked, not a regular file. A stale table (ESTALE: it describes an index
+// since removed, replaced or rewritten by hand, whose inode number the new
+// one may have got back) is no fault of the table: no add trusts it and the
+// next one replaces it, so it says nothing, and a store whose index was made
+// anew beside it reads as before whatever inode the new index got. Any
+// other failure (access, memory, a read) says nothing about the table.
 bool open_failure_disagrees(int error_number)
 {
-    return error_number == EBADMSG || error_number == ESTALE || error_number == EMLINK ||
-           error_number == ELOOP || error_number == EISDIR || error_number == VLM_NOT_REGULAR_ERRNO;
+    return error_number == EBADMSG || error_number == EMLINK || error_number == ELOOP || error_number == EISDIR ||
+           error_number == VLM_NOT_REGULAR_ERRNO;
 }
 
 // One look, with the files and the lock around it.
@@ -42,26 +46,6 @@ void take_look(const char *index_name, const std::string &keys_name, const char 
     vlm_inspect_lock(lock_name, &look->lock_after);
 }
 
-// Whether the table keys_name, which its open found stale, describes
-// another index file than the one open as index_fd (another device or
-// inode): the table of an index since removed or replaced, which no add
-// ever trusts and the next one replaces. It says nothing of this index,
-// and a store whose index was made anew beside it reads as before.
-bool describes_another_index(const std::string &keys_name, int index_fd)
-{
-    unsigned char bytes[VLM_KEYS_HEADER_SIZE];
-    vlm_keys_header header;
-    struct stat index;
-    const int fd = vlm_open_regular(keys_name.c_str(), O_RDONLY | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    const bool read = pread(fd, bytes, sizeof bytes, 0) == static_cast<ssize_t>(sizeof bytes);
-    close(fd);
-    return read && vlm_decode_keys_header(bytes, &header) && fstat(index_fd, &index) == 0 &&
-           (header.index_device != static_cast<uint64_t>(index.st_dev) ||
-            header.index_inode != static_cast<uint64_t>(index.st_ino));
-}
-
 }  // namespace
 
 vlm_keys_verdict vlm_judge_key_table(const char *index_name)
@@ -73,10 +57,7 @@ vlm_keys_verdict vlm_judge_key_table(const char *index_name)
     vlm_keys_table table;
     if (index_fd >= 0) {
         if (vlm_keys_open(keys_name.c_str(), index_fd, &table) != 0)
-            verdict = open_failure_disagrees(errno) &&
-                              !(errno == ESTALE && describes_another_index(keys_name, index_fd))
-                          ? VLM_KEYS_DISAGREES
-                          : VLM_KEYS_NONE;
+            verdict = open_failure_disagrees(errno) ? VLM_KEYS_DISAGREES : VLM_KEYS_NONE;
         else if (vlm_keys_check(&table, index_fd) == 0)
             verdict = VLM_KEYS_AGREES;
         else

@@ -12,8 +12,9 @@
 #include "report/message_text.h"
 
 enum vlm_keys_verdict {
-    VLM_KEYS_NONE,        // no table, none this reader can open (its access, its memory), or the
-                          // table of another index file (one since removed or replaced)
+    VLM_KEYS_NONE,        // no table, none this reader can open (its access, its memory), or a
+                          // stale one: the table of an index since removed, replaced or
+                          // rewritten by hand (another inode, or other keys)
     VLM_KEYS_AGREES,      // the table agrees with the index, or is merely behind it
     VLM_KEYS_DISAGREES,   // the next add would throw the table away and rebuild it
 };

@@ -169,6 +169,20 @@ TEST_F(KeyTable, CheckWarnsOfATableThatDoesNotAgreeAndRepairRemovesIt)
              ASSERT_EQ(rename(copy.c_str(), index().c_str()), 0);
          },
          false},
+        // The same file rewritten by hand with two entries swapped: its
+        // inode is the table's, its keys are not, as for an index made
+        // anew that got the old inode number back.
+        {"the index rewritten in place with two entries swapped",
+         [this] {
+             std::string bytes = read_file_bytes(index());
+             ASSERT_GE(bytes.size(), 16u);
+             std::swap_ranges(bytes.begin(), bytes.begin() + 8, bytes.begin() + 8);
+             const int fd = open(index().c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+             close(fd);
+         },
+         false},
         {"linked under a second name",
          [this] { ASSERT_EQ(link(keys().c_str(), (root + "/linked").c_str()), 0); }, true},
     };
