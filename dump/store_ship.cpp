@@ -215,7 +215,8 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
                            "%1 is a file name; %2 says why; %3 a URL"),
                     {vlm_bytes_arg(cursor_name.c_str()), vlm_text_arg(dropped), vlm_bytes_arg(url.c_str())}),
             stderr);
-    if (read != DUMP_CURSOR_READ || dropped.source != nullptr)
+    const bool started_over = dropped.source != nullptr;
+    if (read != DUMP_CURSOR_READ || started_over)
         cursor = dump_ship_cursor();
     cursor.engine = static_cast<uint32_t>(engine);
     cursor.url = url;
@@ -368,11 +369,15 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
                                                           : dump_ship_default_points(engine),
                                  ship_batch_bytes};
     const dump_send_policy policy;
-    int64_t requests = 0, records_sent = 0, points_sent = 0;
+    int64_t requests = 0, records_sent = 0, points_sent = 0, held_before = 0;
+    size_t split_points = 0;  // while Prometheus refuses records it may hold: the points of the next batch
     dump_status status = DUMP_OK;
     for (size_t next = 0; next < sending.records.size();) {
         dump_engine_batch batch;
-        if (dump_engine_make_batch(engine, store, sending, next, limits, &batch) != 0) {
+        dump_engine_limits batch_limits = limits;
+        if (split_points > 0)
+            batch_limits.points = std::min(batch_limits.points, split_points);
+        if (dump_engine_make_batch(engine, store, sending, next, batch_limits, &batch) != 0) {
             say(vlm_msg(VLM_TR("Dump", "Error: the records of %1 cannot be encoded for %2\n",
                                "%1 is a store's name; %2 is Prometheus or InfluxDB"),
                         {vlm_bytes_arg(files.label.c_str()), vlm_bytes_arg(engine_name(engine))}),
@@ -392,16 +397,25 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
             limits.points = std::max<size_t>(1, batch.points / 2);
             continue;
         }
-        // Only the pending batch of an earlier run can have been stored
-        // without the cursor knowing: Prometheus refuses it again as out of
-        // order when it holds several samples of a series.
-        const bool stored_before = verdict.outcome == DUMP_SEND_REFUSED && engine == DUMP_ENGINE_PROMETHEUS &&
-                                   start + past_fresh * record_size <= start_pending &&
-                                   verdict.engine_message.find("out of order") != std::string::npos;
-        if (verdict.outcome == DUMP_SEND_ACCEPTED || stored_before) {
+        // Records the engine may hold already: the pending batch of an
+        // earlier run, or every record when the cursor started over.
+        // Prometheus refuses them again as out of order when it holds a
+        // later sample of their series: the batch is split until the
+        // records it refuses alone, which it holds, are passed over.
+        const bool may_be_held = started_over || start + past_fresh * record_size <= start_pending;
+        const bool held = verdict.outcome == DUMP_SEND_REFUSED && engine == DUMP_ENGINE_PROMETHEUS && may_be_held &&
+                          verdict.engine_message.find("out of order") != std::string::npos;
+        if (held && batch.count > 1) {
+            split_points = std::max<size_t>(1, batch.points / 2);
+            continue;
+        }
+        if (verdict.outcome == DUMP_SEND_ACCEPTED || held) {
             next += batch.count;
             records_sent += static_cast<int64_t>(batch.count);
             points_sent += static_cast<int64_t>(batch.points);
+            if (held)
+                held_before += static_cast<int64_t>(batch.count);
+            split_points = 0;
             continue;
         }
         // Refused (a batch of one record too large is too): the engine
@@ -439,6 +453,13 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
                     {vlm_number_arg(out_of_order.count), vlm_bytes_arg(time.c_str())}),
             stderr);
     }
+    if (held_before > 0 && !options.quiet)
+        say(vlm_msg(VLM_TR("Dump",
+                           "Notice: %1 records were sent before and are held by Prometheus already (it refused them "
+                           "again as older than the last samples of their series)\n",
+                           "%1 is a number"),
+                    {vlm_number_arg(held_before)}),
+            stderr);
     if (status == DUMP_OK && !options.quiet)
         say(vlm_msg(VLM_TR("Dump", "Shipped %1 records (%2 points) of %3 to %4 in %5 requests\n",
                            "%1, %2 and %5 are numbers; %3 a store's name; %4 a URL"),
