@@ -365,6 +365,10 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
         return false;
     };
 
+    const size_t points_per_record = engine == DUMP_ENGINE_PROMETHEUS ? sending.count : 1;
+    size_t pending_sends = 0;  // the records sent that the pending batch may hold
+    while (pending_sends < fresh_index.size() && start + (fresh_index[pending_sends] + 1) * record_size <= start_pending)
+        ++pending_sends;
     dump_engine_limits limits = {options.batch_points > 0 ? static_cast<size_t>(options.batch_points)
                                                           : dump_ship_default_points(engine),
                                  ship_batch_bytes};
@@ -377,6 +381,11 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
         dump_engine_limits batch_limits = limits;
         if (split_points > 0)
             batch_limits.points = std::min(batch_limits.points, split_points);
+        // The pending batch of an earlier run is sent again on its own, not
+        // joined to records added since: a refusal of records it may hold
+        // is then told from a refusal of new ones.
+        if (next < pending_sends)
+            batch_limits.points = std::min(batch_limits.points, (pending_sends - next) * points_per_record);
         if (dump_engine_make_batch(engine, store, sending, next, batch_limits, &batch) != 0) {
             say(vlm_msg(VLM_TR("Dump", "Error: the records of %1 cannot be encoded for %2\n",
                                "%1 is a store's name; %2 is Prometheus or InfluxDB"),

@@ -41,10 +41,15 @@
 //      large is made again with half its points.
 //   6. Prometheus refuses a sample older than the last one of its series:
 //      a batch stored whose answer was lost (a kill, a time-out) would be
-//      refused when sent again. Only the pending batch can have been
-//      stored so; a refusal "out of order" of a batch within the pending
-//      range of the cursor the run started from is therefore taken as
-//      that batch stored already, and the run goes on.
+//      refused when sent again, and so would every record sent again after
+//      the cursor started over. Only those can be held without the cursor
+//      knowing: the pending batch is sent again on its own, and a refusal
+//      "out of order" of records that may be held (the pending batch, or
+//      any record after a start over) splits the batch in halves until a
+//      record refused alone is passed over as held, with a notice that
+//      counts them. The price: after a start over, a record of another
+//      database older than what Prometheus holds of its series is passed
+//      over as well (it would be refused anyway).
 // Statuses (dump_status.h): 0 shipped, 3 nothing new, 4 refused, 5
 // unreachable, 1 the store or the cursor could not be read or written.
 #ifndef VLM_DUMP_STORE_SHIP_H

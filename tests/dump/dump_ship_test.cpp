@@ -421,3 +421,77 @@ TEST_F(DumpShip, AnEngineGoneOrRefusingLeavesTheCursorWhereItWas)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DumpShip, RunsKilledAtRandomPointsLeaveEachRecordStoredOnceOnceRunToTheEnd)
+{
+    // Three stores of one metric, of three users, growing between runs;
+    // each run killed after a random delay, up to its end. Bounded: at most
+    // 400 runs or 150 s per engine.
+    const std::vector<std::string> users = {"ann", "bob", "cy"};
+    const std::vector<int64_t> keys = {key_of("a.c"), key_of("b.c"), 0};
+    std::mt19937 random(20261213);
+    int kills_in_all = 0;
+    for (const char *which : engines) {
+        SCOPED_TRACE(which);
+        if (!installed(which))
+            continue;
+        engine_under_test engine;
+        std::string log;
+        const std::string dir = work + "/" + which;
+        mkdir(dir.c_str(), 0700);
+        ASSERT_TRUE(engine.start(which, dir, &log)) << log;
+        const std::string metric = std::string("killed_") + which;
+        std::map<std::string, records_list> stores;
+        std::map<std::string, int64_t> clock;
+        int kills = 0, runs = 0, in_flight = 0;
+        const auto began = std::chrono::steady_clock::now();
+        while (kills < 60 && runs < 400 && std::chrono::steady_clock::now() - began < std::chrono::seconds(150)) {
+            const std::string &user = users[random() % users.size()];
+            records_list added;
+            for (int n = static_cast<int>(random() % 6); n > 0; --n) {
+                if (random() % 2 == 0)
+                    ++clock[user];  // else another record of the same second
+                added.push_back({t + clock[user], keys[random() % keys.size()], static_cast<int64_t>(random() % 1000)});
+            }
+            append(metric, added, user);
+            stores[user].insert(stores[user].end(), added.begin(), added.end());
+            child_process child = spawn_process(VLM_DUMP_PATH,
+                                                {VLM_DUMP_PATH, "-metric=" + metric, "-user=" + user,
+                                                 "--ship=" + engine.url, "--to=" + engine.name, "--batch=2"},
+                                                env);
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+            kill(child.pid, SIGKILL);
+            const process_result r = finish_process(child);
+            ++runs;
+            if (r.term_signal == SIGKILL) {
+                ++kills;
+                // Killed between a batch sent and its answer's mark.
+                dump_ship_cursor c;
+                const std::string name = cursor_file(metric + "." + user + ".");
+                if (!name.empty() && dump_decode_cursor(read_file_bytes(name), &c) && c.pending > c.position)
+                    ++in_flight;
+                continue;
+            }
+            // A run that ended before its kill ended well.
+            EXPECT_TRUE(r.exit_status == 0 || r.exit_status == 3) << r.exit_status << r.err;
+        }
+        EXPECT_GE(kills, 60) << runs << " runs";
+        // The kills must reach the runs' hard part, not only their start.
+        EXPECT_GE(in_flight, 10) << kills << " kills";
+        kills_in_all += kills;
+        for (const std::string &user : users) {
+            SCOPED_TRACE(user);
+            process_result r;
+            for (int run = 0; run < 5 && (r = ship(engine, metric, {}, user)).exit_status == 0;)
+                ++run;
+            EXPECT_EQ(r.exit_status, 3) << r.err;
+            EXPECT_EQ(engine.held(metric, user), count_and_sum(stores[user]));
+        }
+    }
+    if (kills_in_all > 0)
+        EXPECT_GE(kills_in_all, 100);
+}
+
+}  // namespace
