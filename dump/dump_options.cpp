@@ -272,17 +272,6 @@ QString dump_usage_text()
         "  --precision=UNIT   with --influx: the time stamps in s (default), ms, us or ns,\n"
         "                     as the write's precision= must say; from ms on, records of\n"
         "                     a file in one second are a millisecond apart\n"
-        "  --ship=URL         send the records not yet shipped to the engine at URL\n"
-        "                     (Prometheus: its remote write receiver, as\n"
-        "                     http://host:9090/api/v1/write; InfluxDB 1.x: its /write\n"
-        "                     URL with db=), in batches, at millisecond time stamps,\n"
-        "                     moving the store's cursor after each batch accepted\n"
-        "  --to=ENGINE        with --ship: prometheus or influxdb\n"
-        "  --state=DIR        with --ship: the directory of the cursors (default:\n"
-        "                     .vlm-ship beside the store's files)\n"
-        "  --batch=N          with --ship: at most N points a request (default 2000 for\n"
-        "                     Prometheus, 5000 for InfluxDB)\n"
-        "  --quiet            with --ship: print nothing but warnings and errors\n"
         "  --import=FILE      create the store, which must not exist, from FILE (- for\n"
         "                     the standard input), a CSV file written by --csv: its\n"
         "                     records through the store's writer, its names and labels\n"
@@ -345,10 +334,29 @@ QString dump_usage_text()
         "(default: the directory above the one of vlm_dump); TZ is the time zone of\n"
         "--local.\n"
         "\n"
-        "Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line;\n"
-        "with --ship also 3 nothing new to ship, 4 the engine refused a batch, 5 the\n"
-        "engine could not be reached (the cursor stays before the batch).\n",
-        "Please do not translate option names, TIME forms and environment variable names");
+        "Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.\n",
+        "Please do not translate option names, TIME forms and environment variable names") +
+           QCoreApplication::translate(
+               "Dump",
+               "\n"
+               "Shipping to a time-series engine:\n"
+               "  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]\n"
+               "  --ship=URL         send the records not yet shipped to the engine at URL\n"
+               "                     (Prometheus: its remote write receiver, as\n"
+               "                     http://host:9090/api/v1/write; InfluxDB 1.x: its /write\n"
+               "                     URL with db=), in batches, at millisecond time stamps,\n"
+               "                     moving the store's cursor after each batch accepted\n"
+               "  --to=ENGINE        with --ship: prometheus or influxdb\n"
+               "  --state=DIR        with --ship: the directory of the cursors (default:\n"
+               "                     .vlm-ship beside the store's files)\n"
+               "  --batch=N          with --ship: at most N points a request (default 2000 for\n"
+               "                     Prometheus, 5000 for InfluxDB)\n"
+               "  --quiet            with --ship: print nothing but warnings and errors\n"
+               "With --ship the exit status is 0 when records were shipped, 3 when nothing\n"
+               "was new, 4 when the engine refused a batch, 5 when it could not be reached (the\n"
+               "cursor stays before the batch), 1 when the store or the cursor could not be\n"
+               "read or written.\n",
+               "Please do not translate option names, URLs and the words prometheus and influxdb");
 }
 
 QString dump_version_text()
