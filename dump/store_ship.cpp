@@ -407,11 +407,13 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
             continue;
         }
         // Records the engine may hold already: the pending batch of an
-        // earlier run, or every record when the cursor started over.
+        // earlier run, or every record when the cursor started over or was
+        // removed.
         // Prometheus refuses them again as out of order when it holds a
         // later sample of their series: the batch is split until the
         // records it refuses alone, which it holds, are passed over.
-        const bool may_be_held = started_over || start + past_fresh * record_size <= start_pending;
+        const bool may_be_held = started_over || read == DUMP_CURSOR_MISSING ||
+                                 start + past_fresh * record_size <= start_pending;
         const bool held = verdict.outcome == DUMP_SEND_REFUSED && engine == DUMP_ENGINE_PROMETHEUS && may_be_held &&
                           verdict.engine_message.find("out of order") != std::string::npos;
         if (held && batch.count > 1) {

@@ -42,10 +42,10 @@
 //   6. Prometheus refuses a sample older than the last one of its series:
 //      a batch stored whose answer was lost (a kill, a time-out) would be
 //      refused when sent again, and so would every record sent again after
-//      the cursor started over. Only those can be held without the cursor
+//      the cursor started over or was removed. Only those can be held without the cursor
 //      knowing: the pending batch is sent again on its own, and a refusal
 //      "out of order" of records that may be held (the pending batch, or
-//      any record after a start over) splits the batch in halves until a
+//      any record when there was no cursor to follow) splits the batch in halves until a
 //      record refused alone is passed over as held, with a notice that
 //      counts them. The price: after a start over, a record of another
 //      database older than what Prometheus holds of its series is passed

@@ -495,3 +495,58 @@ TEST_F(DumpShip, RunsKilledAtRandomPointsLeaveEachRecordStoredOnceOnceRunToTheEn
 }
 
 }  // namespace
+
+namespace {
+
+// Killed by the fault injector right before or right after each rename of
+// the cursor over the old one, and once with no cursor at all (removed):
+// the next runs go on from what the cursor says, and Prometheus ends up
+// holding each record once.
+TEST_F(DumpShip, KilledAtEachCursorReplacementOrWithoutItsCursorTheEngineHoldsEachRecordOnce)
+{
+    const int64_t a = key_of("a.c"), b = key_of("b.c");
+    for (const char *which : engines) {
+        SCOPED_TRACE(which);
+        if (!installed(which))
+            continue;
+        engine_under_test engine;
+        std::string log;
+        const std::string dir = work + "/" + which;
+        mkdir(dir.c_str(), 0700);
+        ASSERT_TRUE(engine.start(which, dir, &log)) << log;
+        const std::string metric = std::string("faults_") + which;
+        records_list store;
+        int killed = 0;
+        for (int k = 1; k <= 6; ++k) {
+            for (const char *action : {"kill", "kill-after"}) {
+                SCOPED_TRACE(std::to_string(k) + action);
+                const int64_t s = t + 10 * static_cast<int64_t>(store.size());
+                const records_list added = {{s, a, k}, {s, a, 2 * k}, {s, b, 3 * k}, {s + 1, a, 4 * k},
+                                            {s + 1, 0, 5 * k}};
+                append(metric, added);
+                store.insert(store.end(), added.begin(), added.end());
+                env["VLM_FAULT"] = "rename@.cursor:" + std::to_string(k) + ":" + action;
+                const process_result r =
+                    run({"-metric=" + metric, "--ship=" + engine.url, "--to=" + engine.name, "--batch=2"},
+                        VLM_DUMP_FAULTY_PATH);
+                env.erase("VLM_FAULT");
+                if (r.term_signal == SIGKILL)
+                    ++killed;
+                else
+                    EXPECT_EQ(r.exit_status, 0) << r.err;
+            }
+        }
+        EXPECT_GE(killed, 10);
+        // The cursor removed: every record is sent again, and each lands on
+        // its point.
+        unlink(cursor_file(metric).c_str());
+        process_result r = ship(engine, metric);
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_NE(r.out.find("Shipped " + std::to_string(store.size()) + " records"), std::string::npos) << r.out;
+        r = ship(engine, metric);
+        EXPECT_EQ(r.exit_status, 3) << r.err;
+        EXPECT_EQ(engine.held(metric, "tester"), count_and_sum(store));
+    }
+}
+
+}  // namespace
