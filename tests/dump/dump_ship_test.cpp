@@ -550,3 +550,39 @@ TEST_F(DumpShip, KilledAtEachCursorReplacementOrWithoutItsCursorTheEngineHoldsEa
 }
 
 }  // namespace
+
+namespace {
+
+// A record being written at the end (its first bytes only) is left for the
+// next run, which ships it once whole.
+TEST_F(DumpShip, ARecordPartlyWrittenIsLeftForTheNextRun)
+{
+    const int64_t a = key_of("a.c");
+    for (const char *which : engines) {
+        SCOPED_TRACE(which);
+        if (!installed(which))
+            continue;
+        engine_under_test engine;
+        std::string log;
+        const std::string dir = work + "/" + which;
+        mkdir(dir.c_str(), 0700);
+        ASSERT_TRUE(engine.start(which, dir, &log)) << log;
+        const std::string metric = std::string("torn_") + which;
+        append(metric, {{t, a, 1}, {t, a, 2}});
+        const std::string db = store_file(metric, 1, ".vlm");
+        const std::string last = le_words({t, a, 3, 0});
+        std::ofstream(db, std::ios::binary | std::ios::app) << last.substr(0, 9);
+        process_result r = ship(engine, metric);
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_NE(r.out.find("Shipped 2 records"), std::string::npos) << r.out;
+        EXPECT_EQ(cursor_of(metric).position, 32u);
+        EXPECT_EQ(ship(engine, metric).exit_status, 3);
+        std::ofstream(db, std::ios::binary | std::ios::app) << last.substr(9);
+        r = ship(engine, metric);
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_NE(r.out.find("Shipped 1 records"), std::string::npos) << r.out;
+        EXPECT_EQ(engine.held(metric, "tester"), count_and_sum({{t, a, 1}, {t, a, 2}, {t, a, 3}}));
+    }
+}
+
+}  // namespace
