@@ -586,3 +586,56 @@ TEST_F(DumpShip, ARecordPartlyWrittenIsLeftForTheNextRun)
 }
 
 }  // namespace
+
+namespace {
+
+// A run after the first reads the new records and the last second before
+// them, not the store: with every read of the database from the 30th on
+// failing, it still ships the new records of a store of 50,000. Once the
+// store went back in time, a run reads it whole, and the same fault stops
+// it. Checked by counting reads, not by timing.
+TEST_F(DumpShip, ALaterRunReadsTheNewRecordsAndTheirSecondNotTheWholeStore)
+{
+    if (!installed("influxdb"))
+        GTEST_SKIP() << "influxd (Debian's package influxdb) is not installed";
+    engine_under_test engine;
+    std::string log;
+    ASSERT_TRUE(engine.start("influxdb", work, &log)) << log;
+    const std::vector<int64_t> keys = {key_of("a.c"), key_of("b.c"), 0};
+    records_list store;
+    for (int64_t r = 0; r < 50000; ++r)
+        store.push_back({t + r / 10, keys[static_cast<size_t>(r) % 3], r % 97});
+    append("big", store);
+    ASSERT_EQ(ship(engine, "big").exit_status, 0);
+
+    const auto faulty_ship = [&] {
+        env["VLM_FAULT"] = "fread@.vlm:30+:EIO";
+        const process_result r =
+            run({"-metric=big", "--ship=" + engine.url, "--to=influxdb"}, VLM_DUMP_FAULTY_PATH);
+        env.erase("VLM_FAULT");
+        return r;
+    };
+    // Three more records in the last second, which the run must count
+    // after the store's.
+    const int64_t last = store.back()[0];
+    const records_list more = {{last, keys[0], 1000}, {last, keys[1], 2000}, {last + 1, keys[2], 3000}};
+    append("big", more);
+    store.insert(store.end(), more.begin(), more.end());
+    process_result r = faulty_ship();
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("Shipped 3 records"), std::string::npos) << r.out;
+    EXPECT_EQ(engine.held("big", "tester"), count_and_sum(store));
+
+    const records_list back = {{t, keys[0], 5}};
+    append("big", back);
+    store.insert(store.end(), back.begin(), back.end());
+    r = faulty_ship();
+    EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("Error: cannot read"), std::string::npos) << r.err;
+    r = ship(engine, "big");
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("Shipped 1 records"), std::string::npos) << r.out;
+    EXPECT_EQ(engine.held("big", "tester"), count_and_sum(store));
+}
+
+}  // namespace
