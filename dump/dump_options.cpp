@@ -335,7 +335,28 @@ QString dump_usage_text()
         "--local.\n"
         "\n"
         "Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.\n",
-        "Please do not translate option names, TIME forms and environment variable names");
+        "Please do not translate option names, TIME forms and environment variable names") +
+           QCoreApplication::translate(
+               "Dump",
+               "\n"
+               "Shipping to a time-series engine:\n"
+               "  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]\n"
+               "  --ship=URL         send the records not yet shipped to the engine at URL\n"
+               "                     (Prometheus: its remote write receiver, as\n"
+               "                     http://host:9090/api/v1/write; InfluxDB 1.x: its /write\n"
+               "                     URL with db=), in batches, at millisecond time stamps,\n"
+               "                     moving the store's cursor after each batch accepted\n"
+               "  --to=ENGINE        with --ship: prometheus or influxdb\n"
+               "  --state=DIR        with --ship: the directory of the cursors (default:\n"
+               "                     .vlm-ship beside the store's files)\n"
+               "  --batch=N          with --ship: at most N points a request (default 2000 for\n"
+               "                     Prometheus, 5000 for InfluxDB)\n"
+               "  --quiet            with --ship: print nothing but warnings and errors\n"
+               "With --ship the exit status is 0 when records were shipped, 3 when nothing\n"
+               "was new, 4 when the engine refused a batch, 5 when it could not be reached (the\n"
+               "cursor stays before the batch), 1 when the store or the cursor could not be\n"
+               "read or written.\n",
+               "Please do not translate option names, URLs and the words prometheus and influxdb");
 }
 
 QString dump_version_text()

@@ -6,6 +6,7 @@
 //   vlm_dump -metric=METRIC_ID --latest --openmetrics [--textfile=DIR] [--file=NAME]
 //   vlm_dump -metric=METRIC_ID --set-labels=A,B,...
 //   vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] --import=FILE.csv
+//   vlm_dump -metric=METRIC_ID ... | PATH.vlm --ship=URL --to=prometheus|influxdb [--state=DIR] [--batch=N] [--quiet]
 //   vlm_dump PATH.vlm|PATH.idx [what] [format] [filters] [--local]
 //   vlm_dump --list [format] [--local]
 //   vlm_dump [-metric=METRIC_ID ... | PATH.vlm|PATH.idx] --key-of=NAME
@@ -27,6 +28,7 @@
 
 #include "dump/chart/chart_limits.h"
 #include "dump/dump_format.h"
+#include "dump/engine_batch.h"
 #include "dump/influx_points.h"
 #include "dump/period_buckets.h"
 #include "dump/summary_sort.h"
@@ -43,6 +45,7 @@ enum dump_mode {
     DUMP_MODE_SET_LABELS,  // --set-labels=LABELS: store the value labels
     DUMP_MODE_IMPORT,   // --import=FILE: a new store from a CSV file of vlm_dump's own
     DUMP_MODE_KEY_OF,   // --key-of=NAME: the key of a file name (and, with a store, who shares it)
+    DUMP_MODE_SHIP,     // --ship=URL: the records not yet shipped, to a time-series engine
 };
 
 // The records for a time-series engine instead of a format above.
@@ -89,6 +92,11 @@ struct dump_options {
     const char *key_of = nullptr;        // --key-of=NAME
     dump_influx_precision influx_precision = DUMP_INFLUX_SECONDS;  // --precision=UNIT, with --influx
     const char *textfile_dir = nullptr;  // --textfile=DIR, with --latest --openmetrics; null when absent
+    const char *ship_url = nullptr;      // --ship=URL
+    dump_engine ship_engine = DUMP_ENGINE_PROMETHEUS;  // --to=prometheus|influxdb, with --ship
+    const char *state_dir = nullptr;     // --state=DIR, with --ship; null: .vlm-ship beside the store
+    uint64_t batch_points = 0;           // --batch=N, with --ship; 0: the engine's default
+    bool quiet = false;                  // --quiet, with --ship: nothing printed on success
 };
 
 // Reads argv[1..argc-1]. Returns true with *out filled, or false with a

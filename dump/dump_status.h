@@ -4,6 +4,14 @@
 //   1  the store could not be read or written, is missing, is not a store
 //      of the count given, or (--check, --repair) is not sound
 //   2  the command line is wrong or incomplete: nothing was read
+// and for --ship, whose runs a timer or a script repeats and tells apart
+// (0 and 1 keep their meaning, so that a failure to read stays 1):
+//   0  records were shipped, and the cursor moved past them
+//   3  nothing new to ship: the cursor stands at the end of the store
+//   4  the engine refused a batch: the cursor stays before it; sending it
+//      again would get the same answer
+//   5  the engine could not be reached (or answered 5xx or 429) on every
+//      try: the cursor stays before the batch; a later run sends it again
 #ifndef VLM_DUMP_STATUS_H
 #define VLM_DUMP_STATUS_H
 
@@ -11,6 +19,9 @@ enum dump_status {
     DUMP_OK = 0,
     DUMP_FAILURE = 1,
     DUMP_USAGE = 2,
+    DUMP_NOTHING_NEW = 3,
+    DUMP_ENGINE_REFUSED = 4,
+    DUMP_ENGINE_UNREACHABLE = 5,
 };
 
 #endif

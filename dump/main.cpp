@@ -14,6 +14,7 @@
 #include "dump/record_summary.h"
 #include "dump/store_import.h"
 #include "dump/store_listing.h"
+#include "dump/store_ship.h"
 #include "dump/store_selection.h"
 #include "dump/store_verification.h"
 #include "dump/chart/chart_passes.h"
@@ -36,6 +37,8 @@ dump_status show(const dump_options &options, const store_file_names &files, con
         if (known != DUMP_OK)
             return known;
     }
+    if (options.mode == DUMP_MODE_SHIP)
+        return dump_ship_store(options, files, &names, &labels);
     if (options.mode == DUMP_MODE_LATEST && options.export_format == DUMP_EXPORT_OPENMETRICS)
         return dump_export_latest(options, files, selection, &names, &labels);
     if (options.mode == DUMP_MODE_LATEST)

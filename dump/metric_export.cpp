@@ -130,10 +130,10 @@ QString refusal(const char *format_option, const QString &what)
         .arg(QString::fromLatin1(format_option), what);
 }
 
-// The metric and user of a store: as the command line gave them, or read
-// back from the name of the store's files.
-void store_metric_and_user(const dump_options &options, const store_file_names &files, std::string *metric,
-                           std::string *user)
+}  // namespace
+
+void dump_store_metric_and_user(const dump_options &options, const store_file_names &files, std::string *metric,
+                                std::string *user)
 {
     vlm_store_name store_name;
     vlm_parse_store_name(files.label, &store_name);
@@ -145,12 +145,10 @@ void store_metric_and_user(const dump_options &options, const store_file_names &
     }
 }
 
-}  // namespace
-
 bool dump_openmetrics_store_names(const dump_options &options, const store_file_names &files,
                                   const dump_value_labels *labels, dump_openmetrics_names *out)
 {
-    store_metric_and_user(options, files, &out->metric, &out->raw_user);
+    dump_store_metric_and_user(options, files, &out->metric, &out->raw_user);
     out->family = dump_openmetrics_metric_name(out->metric);
     if (!dump_openmetrics_label_value(out->raw_user, &out->user)) {
         vlm_report_error(refusal("--openmetrics", QCoreApplication::translate("Dump",
@@ -227,7 +225,7 @@ dump_status dump_export_records(const dump_options &options, const store_file_na
                                 const dump_value_labels *labels)
 {
     std::string metric, user;
-    store_metric_and_user(options, files, &metric, &user);
+    dump_store_metric_and_user(options, files, &metric, &user);
     export_writer writer;
     writer.format = options.export_format;
     writer.count = files.count;

@@ -47,6 +47,11 @@ struct dump_options;
 #include "store/names_catalogue.h"
 #include "store/record_reader.h"
 
+// The metric and user of the store of files: as the command line gave them,
+// or read back from the name of the store's files.
+void dump_store_metric_and_user(const dump_options &options, const store_file_names &files, std::string *metric,
+                                std::string *user);
+
 // The OpenMetrics metric name of a store's metric, as described above.
 std::string dump_openmetrics_metric_name(const std::string &metric);
 

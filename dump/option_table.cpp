@@ -267,6 +267,27 @@ bool read_precision(const dump_option_use &use, dump_options *out, dump_parse_st
     return false;
 }
 
+bool read_to(const dump_option_use &use, dump_options *out, dump_parse_state *, QString *error)
+{
+    if (strcmp(use.value, "prometheus") == 0 || strcmp(use.value, "influxdb") == 0) {
+        out->ship_engine = use.value[0] == 'p' ? DUMP_ENGINE_PROMETHEUS : DUMP_ENGINE_INFLUXDB;
+        return true;
+    }
+    *error = bad_value(use, QT_TRANSLATE_NOOP3("Dump", "Error: %1 takes prometheus or influxdb, not '%2'\n",
+                                               "%1 is an option name; %2 what the user gave; keep the "
+                                               "words prometheus and influxdb"));
+    return false;
+}
+
+bool read_batch(const dump_option_use &use, dump_options *out, dump_parse_state *, QString *error)
+{
+    if (read_bounded(use.value, use.value + strlen(use.value), 100000, &out->batch_points))
+        return true;
+    *error = bad_value(use, QT_TRANSLATE_NOOP3("Dump", "Error: %1 takes a number of points from 1 to 100000, not '%2'\n",
+                                               "%1 is an option name; %2 what the user gave"));
+    return false;
+}
+
 constexpr unsigned modes_of(std::initializer_list<dump_mode> modes)
 {
     unsigned bits = 0;
@@ -300,6 +321,13 @@ const dump_option_text goes_with_influx =
 const dump_option_text goes_with_latest_openmetrics =
     QT_TRANSLATE_NOOP3("Dump", "Error: %1 goes with --latest --openmetrics\n",
                        "%1 is an option as written on the command line; do not translate --latest --openmetrics");
+const dump_option_text goes_with_ship =
+    QT_TRANSLATE_NOOP3("Dump", "Error: %1 goes with --ship\n",
+                       "%1 is an option as written on the command line; do not translate --ship");
+const dump_option_text ship_needs_to =
+    QT_TRANSLATE_NOOP3("Dump", "Error: %1 needs --to=prometheus or --to=influxdb\n",
+                       "%1 is an option as written on the command line; do not translate --to=prometheus and "
+                       "--to=influxdb");
 const dump_option_text no_text = {nullptr, nullptr};
 
 }  // namespace
@@ -359,6 +387,11 @@ const dump_option_kind dump_option_table[] = {
     {"key-of", DUMP_OPT_KEY_OF, "NAME", DUMP_MODE_KEY_OF, &dump_options::key_of, nullptr, nullptr},
     {"precision", DUMP_OPT_PRECISION, "UNIT", DUMP_MODE_RECORDS, nullptr, nullptr, read_precision},
     {"textfile", DUMP_OPT_TEXTFILE, "DIR", DUMP_MODE_RECORDS, &dump_options::textfile_dir, nullptr, nullptr},
+    {"ship", DUMP_OPT_SHIP, "URL", DUMP_MODE_SHIP, &dump_options::ship_url, nullptr, nullptr},
+    {"to", DUMP_OPT_TO, "ENGINE", DUMP_MODE_RECORDS, nullptr, nullptr, read_to},
+    {"state", DUMP_OPT_STATE, "DIR", DUMP_MODE_RECORDS, &dump_options::state_dir, nullptr, nullptr},
+    {"batch", DUMP_OPT_BATCH, "N", DUMP_MODE_RECORDS, nullptr, nullptr, read_batch},
+    {"quiet", DUMP_OPT_QUIET, nullptr, DUMP_MODE_RECORDS, nullptr, &dump_options::quiet, nullptr},
 };
 const size_t dump_option_count = sizeof dump_option_table / sizeof dump_option_table[0];
 
@@ -380,6 +413,13 @@ const dump_option_rule dump_option_rules[] = {
     {DUMP_RULE_MODES, DUMP_OPT_TEXTFILE, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_LATEST),
      goes_with_latest_openmetrics},
     {DUMP_RULE_NEEDS, DUMP_OPT_TEXTFILE, DUMP_OPT_OPENMETRICS, 0, goes_with_latest_openmetrics},
+    // --to, --state, --batch and --quiet only change what --ship does, and
+    // --ship needs to know the engine.
+    {DUMP_RULE_MODES, DUMP_OPT_TO, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SHIP), goes_with_ship},
+    {DUMP_RULE_MODES, DUMP_OPT_STATE, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SHIP), goes_with_ship},
+    {DUMP_RULE_MODES, DUMP_OPT_BATCH, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SHIP), goes_with_ship},
+    {DUMP_RULE_MODES, DUMP_OPT_QUIET, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SHIP), goes_with_ship},
+    {DUMP_RULE_NEEDS, DUMP_OPT_SHIP, DUMP_OPT_TO, 0, ship_needs_to},
     // --values, --title and --size only change what --svg draws.
     {DUMP_RULE_MODES, DUMP_OPT_VALUES, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SVG), goes_with_svg},
     {DUMP_RULE_MODES, DUMP_OPT_TITLE, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SVG), goes_with_svg},

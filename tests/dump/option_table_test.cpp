@@ -208,4 +208,62 @@ TEST(OptionTable, RowsSetTheirFields)
     EXPECT_STREQ(out.set_labels, "");
 }
 
+// --ship and the options that only change it: read into their fields, or
+// refused as the rules say.
+TEST(OptionTable, ShipLinesAreReadOrRefused)
+{
+    struct ship_case {
+        std::vector<const char *> args;
+        const char *error;
+        dump_engine engine;
+        uint64_t batch;
+    };
+    const ship_case cases[] = {
+        {{"-metric=m", "--ship=http://h/api/v1/write", "--to=prometheus"}, "", DUMP_ENGINE_PROMETHEUS, 0},
+        {{"x.vlm", "--ship", "http://h/write?db=d", "--to", "influxdb", "--batch=7", "--quiet", "--state=s"}, "",
+         DUMP_ENGINE_INFLUXDB, 7},
+        {{"-metric=m", "--ship=u"}, "Error: --ship needs --to=prometheus or --to=influxdb\n", DUMP_ENGINE_PROMETHEUS,
+         0},
+        {{"-metric=m", "--ship=u", "--to=graphite"}, "Error: --to takes prometheus or influxdb, not 'graphite'\n",
+         DUMP_ENGINE_PROMETHEUS, 0},
+        {{"-metric=m", "--ship=u", "--to=influxdb", "--batch=0"},
+         "Error: --batch takes a number of points from 1 to 100000, not '0'\n", DUMP_ENGINE_PROMETHEUS, 0},
+        {{"-metric=m", "--ship=u", "--to=influxdb", "--batch=100001"},
+         "Error: --batch takes a number of points from 1 to 100000, not '100001'\n", DUMP_ENGINE_PROMETHEUS, 0},
+        {{"-metric=m", "--to=influxdb"}, "Error: --to goes with --ship\n", DUMP_ENGINE_PROMETHEUS, 0},
+        {{"-metric=m", "--quiet"}, "Error: --quiet goes with --ship\n", DUMP_ENGINE_PROMETHEUS, 0},
+        {{"-metric=m", "--check", "--state=s"}, "Error: --state cannot be combined with --check\n",
+         DUMP_ENGINE_PROMETHEUS, 0},
+        {{"-metric=m", "--ship=u", "--to=influxdb", "--influx"}, "Error: --influx cannot be combined with --ship\n",
+         DUMP_ENGINE_PROMETHEUS, 0},
+        {{"-metric=m", "--ship=u", "--to=influxdb", "--file=a.c"}, "Error: --file cannot be combined with --ship\n",
+         DUMP_ENGINE_PROMETHEUS, 0},
+        {{"-metric=m", "--ship=u", "--to=influxdb", "--last=3"}, "Error: --last cannot be combined with --ship\n",
+         DUMP_ENGINE_PROMETHEUS, 0},
+        {{"--ship=u", "--to=influxdb"},
+         "Error: name a store with -metric=METRIC_ID or with the path of its .vlm or .idx file, or use --list\n",
+         DUMP_ENGINE_PROMETHEUS, 0},
+        {{"--list", "--ship=u", "--to=influxdb"}, "Error: --list cannot be combined with --ship\n",
+         DUMP_ENGINE_PROMETHEUS, 0},
+    };
+    for (const ship_case &c : cases) {
+        dump_options out;
+        std::string line;
+        for (const char *arg : c.args)
+            line += std::string(arg) + " ";
+        EXPECT_EQ(parse_error(c.args, &out), c.error) << line;
+        if (*c.error != '\0')
+            continue;
+        EXPECT_EQ(out.mode, DUMP_MODE_SHIP) << line;
+        EXPECT_EQ(out.ship_engine, c.engine) << line;
+        EXPECT_EQ(out.batch_points, c.batch) << line;
+    }
+    dump_options out;
+    ASSERT_EQ(parse_error({"-metric=m", "--ship=http://h/write?db=d", "--to=influxdb", "--quiet", "--state=s d"}, &out),
+              "");
+    EXPECT_STREQ(out.ship_url, "http://h/write?db=d");
+    EXPECT_STREQ(out.state_dir, "s d");
+    EXPECT_TRUE(out.quiet);
+}
+
 }  // namespace

@@ -1,0 +1,641 @@
+// vlm_dump --ship as a process against the engines of Debian's packages (a
+// prometheus with its remote write receiver, an influxd), each started here
+// on 127.0.0.1 on free ports with its own directory: what the engine holds
+// after one run or many (counts and sums per file equal the store's), what
+// a second run sends, the cursor started over, an engine gone or refusing,
+// and runs killed at random points.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "dump/ship_cursor.h"
+#include "tests/dump/engine_servers.h"
+#include "tests/dump/vlm_dump_fixture.h"
+
+namespace {
+
+const int64_t t = 1781200000;
+
+// (time, key, value) per record.
+using records_list = std::vector<std::array<int64_t, 3>>;
+
+// Per file key ("0x56505294"): the records' count and the sum of their values.
+std::map<std::string, std::pair<int64_t, int64_t>> count_and_sum(const records_list &records)
+{
+    std::map<std::string, std::pair<int64_t, int64_t>> out;
+    for (const auto &r : records) {
+        char key[16];
+        snprintf(key, sizeof key, "0x%08x", static_cast<uint32_t>(r[1]));
+        out[key].first += 1;
+        out[key].second += r[2];
+    }
+    return out;
+}
+
+// An engine of Debian's packages started for one test.
+struct engine_under_test {
+    std::string name;  // as --to names it
+    daemon_process server;
+    int port = 0;
+    std::string url;
+
+    // Starts it under dir; false (with the log in *log) when it did not come up.
+    bool start(const std::string &engine, const std::string &dir, std::string *log)
+    {
+        name = engine;
+        if (engine == "prometheus") {
+            const std::string data = dir + "/prometheus";
+            mkdir(data.c_str(), 0700);
+            port = start_prometheus(&server, data, {"--web.enable-remote-write-receiver"});
+            *log = read_file_bytes(dir + "/prometheus.log");
+            url = "http://127.0.0.1:" + std::to_string(port) + "/api/v1/write";
+        } else {
+            port = start_influxd(&server, dir);
+            *log = read_file_bytes(dir + "/influxd.log");
+            if (port != 0 &&
+                body_of(http(port, "POST", "/query?q=" + url_encoded("CREATE DATABASE t"))).find("statement_id") ==
+                    std::string::npos)
+                port = 0;
+            url = "http://127.0.0.1:" + std::to_string(port) + "/write?db=t";
+        }
+        return port != 0;
+    }
+
+    // What the engine holds of metric and user, per file: count and sum.
+    std::map<std::string, std::pair<int64_t, int64_t>> held(const std::string &metric, const std::string &user)
+    {
+        std::map<std::string, std::pair<int64_t, int64_t>> out;
+        if (name == "prometheus") {
+            for (const char *function : {"count_over_time", "sum_over_time"}) {
+                const std::string query = std::string(function) + "(" + metric + "{user=\"" + user + "\"}[1d])";
+                const std::string answer = body_of(http(
+                    port, "GET", "/api/v1/query?time=" + std::to_string(t + 7200) + "&query=" + url_encoded(query)));
+                EXPECT_NE(answer.find("\"status\":\"success\""), std::string::npos) << answer;
+                for (const auto &f : numbers_by_file(answer, false))
+                    (function[0] == 'c' ? out[f.first].first : out[f.first].second) = f.second;
+            }
+            return out;
+        }
+        const std::string query = "SELECT count(value1), sum(value1) FROM \"" + metric + "\" WHERE \"user\" = '" +
+                                  user + "' GROUP BY \"file\"";
+        const std::string answer = body_of(http(port, "GET", "/query?db=t&q=" + url_encoded(query)));
+        for (const auto &f : numbers_by_file(answer, true, 0))
+            out[f.first].first = f.second;
+        for (const auto &f : numbers_by_file(answer, true, 1))
+            out[f.first].second = f.second;
+        return out;
+    }
+};
+
+std::vector<std::string> list_dir(const std::string &path)
+{
+    std::vector<std::string> names;
+    DIR *dir = opendir(path.c_str());
+    if (dir == nullptr)
+        return names;
+    while (const dirent *entry = readdir(dir))
+        names.push_back(entry->d_name);
+    closedir(dir);
+    return names;
+}
+
+bool installed(const std::string &engine)
+{
+    return !find_program(engine == "prometheus" ? "prometheus" : "influxd").empty();
+}
+
+class DumpShip : public VlmDumpTest {
+public:
+    using VlmAddTest::store_file;
+    using VlmDumpTest::dump;
+    std::string work;
+    void SetUp() override
+    {
+        VlmDumpTest::SetUp();
+        work = make_temp_dir("vlm ship-");
+    }
+    void TearDown() override
+    {
+        remove_tree(work);
+        VlmDumpTest::TearDown();
+    }
+
+    // Appends records of one value to the store of metric and user (its
+    // index made empty when missing: --ship reads the database alone).
+    void append(const std::string &metric, const records_list &records, const std::string &user = "tester")
+    {
+        std::string bytes;
+        for (const auto &r : records)
+            bytes += le_words({r[0], r[1], r[2], 0});
+        std::ofstream(store_file(metric, 1, ".vlm", user), std::ios::binary | std::ios::app) << bytes;
+        std::ofstream(store_file(metric, 1, ".idx", user), std::ios::binary | std::ios::app);
+    }
+
+    process_result ship(const engine_under_test &engine, const std::string &metric,
+                        std::vector<std::string> more = {}, const std::string &user = "tester")
+    {
+        std::vector<std::string> args = {"-metric=" + metric, "-user=" + user, "--ship=" + engine.url,
+                                         "--to=" + engine.name};
+        args.insert(args.end(), more.begin(), more.end());
+        return dump(args);
+    }
+
+    // The one cursor file of the default state directory whose name holds
+    // text, or empty.
+    std::string cursor_file(const std::string &text)
+    {
+        std::string found;
+        for (const std::string &name : list_dir(root + "/.vlm-ship"))
+            if (name.find(text) != std::string::npos && name.size() > 7 &&
+                name.compare(name.size() - 7, 7, ".cursor") == 0) {
+                EXPECT_EQ(found, "") << "two cursors hold " << text;
+                found = root + "/.vlm-ship/" + name;
+            }
+        return found;
+    }
+
+    dump_ship_cursor cursor_of(const std::string &text)
+    {
+        dump_ship_cursor cursor;
+        EXPECT_TRUE(dump_decode_cursor(read_file_bytes(cursor_file(text)), &cursor)) << text;
+        return cursor;
+    }
+};
+
+const char *const engines[] = {"prometheus", "influxdb"};
+
+std::string shipped_line(size_t records, const std::string &metric, const std::string &url, const char *user = "tester")
+{
+    return "Shipped " + std::to_string(records) + " records (" + std::to_string(records) + " points) of " + metric +
+           "." + user + ".1 to " + url;
+}
+
+TEST_F(DumpShip, SecondRunSendsOnlyTheNewRecordsAndTheEngineHoldsTheStoreOnce)
+{
+    const int64_t a = key_of("a.c"), b = key_of("b.c");
+    // Several records of a file in one second, on both sides of the first
+    // run's end: the second run must stamp its records of second t + 2
+    // after those already shipped, or they land on their points.
+    const records_list first = {{t, a, 1}, {t, a, 2}, {t, b, 5}, {t, 0, 7}, {t + 1, a, 3}, {t + 2, a, 4},
+                                {t + 2, a, 6}, {t + 2, 0, 8}};
+    const records_list second = {{t + 2, a, 10}, {t + 2, 0, 20}, {t + 2, b, 30}, {t + 3, a, 40}, {t + 3, a, 50}};
+    for (const char *which : engines) {
+        SCOPED_TRACE(which);
+        if (!installed(which))
+            continue;
+        engine_under_test engine;
+        std::string log;
+        const std::string dir = work + "/" + which;
+        mkdir(dir.c_str(), 0700);
+        ASSERT_TRUE(engine.start(which, dir, &log)) << log;
+        const std::string metric = std::string("twice_") + which;
+        append(metric, first);
+        process_result r = ship(engine, metric, {"--batch=3"});
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        // Batches of 3 points: ceil(8 / 3) requests.
+        EXPECT_EQ(r.out, shipped_line(first.size(), metric, engine.url + (which[0] == 'i' ? "&precision=ms" : "")) +
+                             " in 3 requests\n");
+        const dump_ship_cursor after_first = cursor_of(metric);
+        EXPECT_EQ(after_first.position, 16 * first.size());
+        EXPECT_EQ(after_first.pending, after_first.position);
+        EXPECT_EQ(after_first.last_second, t + 2);
+
+        r = ship(engine, metric);
+        EXPECT_EQ(r.exit_status, 3) << r.err;
+        EXPECT_NE(r.out.find("Nothing new to ship from " + metric + ".tester.1"), std::string::npos) << r.out;
+        r = ship(engine, metric, {"--quiet"});
+        EXPECT_EQ(r.exit_status, 3);
+        EXPECT_EQ(r.out + r.err, "");
+
+        append(metric, second);
+        r = ship(engine, metric, {"--quiet"});
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(r.out + r.err, "");
+        EXPECT_EQ(cursor_of(metric).position, 16 * (first.size() + second.size()));
+        records_list all = first;
+        all.insert(all.end(), second.begin(), second.end());
+        EXPECT_EQ(engine.held(metric, "tester"), count_and_sum(all));
+        // A third record batch after the quiet run is counted as its own.
+        append(metric, {{t + 4, b, 100}});
+        r = ship(engine, metric);
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_NE(r.out.find("Shipped 1 records (1 points)"), std::string::npos) << r.out;
+        all.push_back({t + 4, b, 100});
+        EXPECT_EQ(engine.held(metric, "tester"), count_and_sum(all));
+    }
+}
+
+TEST_F(DumpShip, RecordsBackInTimeGoToInfluxDBAndAreCountedOutForPrometheus)
+{
+    const int64_t a = key_of("a.c"), b = key_of("b.c");
+    const records_list first = {{t + 50, a, 1}, {t + 10, b, 2}, {t + 60, a, 3}};
+    // a at t + 55 is older than a's t + 60; b at t + 20 is not older than b's t + 10.
+    const records_list second = {{t + 55, a, 100}, {t + 20, b, 4}, {t + 60, a, 5}, {t + 40, a, 200}};
+    for (const char *which : engines) {
+        SCOPED_TRACE(which);
+        if (!installed(which))
+            continue;
+        engine_under_test engine;
+        std::string log;
+        const std::string dir = work + "/" + which;
+        mkdir(dir.c_str(), 0700);
+        ASSERT_TRUE(engine.start(which, dir, &log)) << log;
+        const std::string metric = std::string("back_") + which;
+        append(metric, first);
+        process_result r = ship(engine, metric);
+        ASSERT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(r.err, "");  // b's first record goes back in time, not within b
+        append(metric, second);
+        r = ship(engine, metric);
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        records_list all = first;
+        all.insert(all.end(), second.begin(), second.end());
+        if (which[0] == 'p') {
+            EXPECT_EQ(r.err, "Warning: records not shipped to Prometheus: 2 (the first at 2026-06-11T17:47:35Z), "
+                             "each older than an earlier record of its file, which Prometheus refuses as out of "
+                             "order\n");
+            EXPECT_NE(r.out.find("Shipped 2 records"), std::string::npos) << r.out;
+            all.erase(all.begin() + 6);  // a at t + 40
+            all.erase(all.begin() + 3);  // a at t + 55
+        } else {
+            EXPECT_EQ(r.err, "");
+            EXPECT_NE(r.out.find("Shipped 4 records"), std::string::npos) << r.out;
+        }
+        EXPECT_EQ(engine.held(metric, "tester"), count_and_sum(all));
+        EXPECT_EQ(cursor_of(metric).flags & DUMP_CURSOR_ORDERED, 0u);
+    }
+}
+
+TEST_F(DumpShip, ACursorThatCannotBeFollowedStartsOverAndTheEngineHoldsEachRecordOnce)
+{
+    const int64_t a = key_of("a.c"), b = key_of("b.c");
+    const records_list records = {{t, a, 1}, {t, a, 2}, {t + 1, b, 3}, {t + 2, a, 4}};
+    struct start_over_case {
+        const char *what;
+        const char *reason;
+        // Spoils what the first run left: the store, the cursor of url.
+        std::function<void(DumpShip *, const std::string &metric, const std::string &cursor)> spoil;
+        records_list after;  // the store's records once spoilt
+    };
+    const std::vector<start_over_case> cases = {
+        {"a byte of the cursor changed", "it is damaged",
+         [](DumpShip *, const std::string &, const std::string &cursor) {
+             std::string bytes = read_file_bytes(cursor);
+             bytes[44] ^= 1;
+             write_file_bytes(cursor, bytes);
+         },
+         records},
+        {"a cursor cut short", "it is damaged",
+         [](DumpShip *, const std::string &, const std::string &cursor) {
+             write_file_bytes(cursor, read_file_bytes(cursor).substr(0, 50));
+         },
+         records},
+        {"a cursor of another URL", "it belongs to another destination",
+         [](DumpShip *, const std::string &, const std::string &cursor) {
+             dump_ship_cursor c;
+             ASSERT_TRUE(dump_decode_cursor(read_file_bytes(cursor), &c));
+             c.url = "http://127.0.0.1:1/elsewhere";
+             write_file_bytes(cursor, dump_encode_cursor(c));
+         },
+         records},
+        {"the store replaced by --import", "the database",
+         [](DumpShip *test, const std::string &metric, const std::string &) {
+             const process_result csv = test->dump({"-metric=" + metric, "--csv"});
+             ASSERT_EQ(csv.exit_status, 0) << csv.err;
+             const std::string csv_name = test->work + "/" + metric + ".csv";
+             write_file_bytes(csv_name, csv.out);
+             for (const char *ending : {".vlm", ".idx", ".names"})
+                 unlink(test->store_file(metric, 1, ending).c_str());
+             const process_result imported = test->dump({"-metric=" + metric, "--import=" + csv_name});
+             ASSERT_EQ(imported.exit_status, 0) << imported.err;
+         },
+         records},
+        {"the store cut below the cursor and written again", "the database",
+         [a](DumpShip *test, const std::string &metric, const std::string &) {
+             const std::string db = test->store_file(metric, 1, ".vlm");
+             write_file_bytes(db, read_file_bytes(db).substr(0, 32));
+             test->append(metric, {{t + 5, a, 9}});
+         },
+         {{t, a, 1}, {t, a, 2}, {t + 5, a, 9}}},
+    };
+    for (const char *which : engines) {
+        SCOPED_TRACE(which);
+        if (!installed(which))
+            continue;
+        engine_under_test engine;
+        std::string log;
+        const std::string dir = work + "/" + which;
+        mkdir(dir.c_str(), 0700);
+        ASSERT_TRUE(engine.start(which, dir, &log)) << log;
+        int n = 0;
+        for (const start_over_case &c : cases) {
+            SCOPED_TRACE(c.what);
+            const std::string metric = std::string("over_") + which + std::to_string(n++);
+            append(metric, records);
+            process_result r = ship(engine, metric);
+            ASSERT_EQ(r.exit_status, 0) << r.err;
+            c.spoil(this, metric, cursor_file(metric));
+            r = ship(engine, metric);
+            EXPECT_EQ(r.exit_status, 0) << r.err;
+            EXPECT_NE(r.err.find("Notice: the cursor " + cursor_file(metric) + " is not followed: " + c.reason),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("starts over from the first record"), std::string::npos) << r.err;
+            EXPECT_NE(r.out.find("Shipped " + std::to_string(c.after.size()) + " records"), std::string::npos)
+                << r.out;
+            // Cut and written again: the points of the records cut stay in
+            // the engine, which is what a store cut cannot take back.
+            records_list held = c.after;
+            if (c.after.size() != records.size())
+                held.insert(held.end(), records.begin() + 2, records.end());
+            EXPECT_EQ(engine.held(metric, "tester"), count_and_sum(held));
+            EXPECT_EQ(ship(engine, metric).exit_status, 3);
+        }
+    }
+}
+
+TEST_F(DumpShip, AnEngineGoneOrRefusingLeavesTheCursorWhereItWas)
+{
+    const int64_t a = key_of("a.c");
+    for (const char *which : engines) {
+        SCOPED_TRACE(which);
+        if (!installed(which))
+            continue;
+        const std::string dir = work + "/" + which;
+        mkdir(dir.c_str(), 0700);
+        const std::string metric = std::string("gone_") + which;
+        {
+            // Refused: samples too old for Prometheus's head, a field of
+            // another type for InfluxDB.
+            engine_under_test engine;
+            std::string log;
+            ASSERT_TRUE(engine.start(which, dir, &log)) << log;
+            const std::string refused = std::string("refused_") + which;
+            append(refused, {{t, a, 1}, {t + 1, a, 2}});
+            if (which[0] == 'p') {
+                // A sample of another store four hours later: Prometheus
+                // refuses samples more than an hour before its latest.
+                append("later", {{t + 4 * 3600, a, 1}});
+                ASSERT_EQ(ship(engine, "later").exit_status, 0);
+            } else {
+                ASSERT_NE(http(engine.port, "POST", "/write?db=t",
+                               refused + ",file=a.c,user=tester value1=\"text\" " + std::to_string(t - 100) +
+                                   "000000000"),
+                          "");
+            }
+            const process_result r = ship(engine, refused);
+            EXPECT_EQ(r.exit_status, 4) << r.out << r.err;
+            EXPECT_NE(r.err.find("refused"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("0 records shipped in this run, the rest is left for the next one"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_EQ(r.out, "");
+            const dump_ship_cursor c = cursor_of(refused);
+            EXPECT_EQ(c.position, 0u);
+            EXPECT_EQ(c.pending, 0u);
+
+            // Unreachable: shipped once, then the engine is gone.
+            const int64_t late = t + 5 * 3600;
+            append(metric, {{late, a, 1}});
+            ASSERT_EQ(ship(engine, metric).exit_status, 0);
+            kill(engine.server.pid, SIGKILL);
+            append(metric, {{late + 1, a, 2}});
+            const auto began = std::chrono::steady_clock::now();
+            const process_result gone = ship(engine, metric);
+            EXPECT_EQ(gone.exit_status, 5) << gone.err;
+            EXPECT_NE(gone.err.find("could not be reached at each of 3 tries"), std::string::npos) << gone.err;
+            EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(60));
+            const dump_ship_cursor kept = cursor_of(metric);
+            EXPECT_EQ(kept.position, 16u);
+            EXPECT_EQ(kept.pending, 32u);  // the batch sent may have been stored
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DumpShip, RunsKilledAtRandomPointsLeaveEachRecordStoredOnceOnceRunToTheEnd)
+{
+    // Three stores of one metric, of three users, growing between runs;
+    // each run killed after a random delay, up to its end. Bounded: at most
+    // 400 runs or 150 s per engine.
+    const std::vector<std::string> users = {"ann", "bob", "cy"};
+    const std::vector<int64_t> keys = {key_of("a.c"), key_of("b.c"), 0};
+    std::mt19937 random(20261213);
+    int kills_in_all = 0;
+    for (const char *which : engines) {
+        SCOPED_TRACE(which);
+        if (!installed(which))
+            continue;
+        engine_under_test engine;
+        std::string log;
+        const std::string dir = work + "/" + which;
+        mkdir(dir.c_str(), 0700);
+        ASSERT_TRUE(engine.start(which, dir, &log)) << log;
+        const std::string metric = std::string("killed_") + which;
+        std::map<std::string, records_list> stores;
+        std::map<std::string, int64_t> clock;
+        int kills = 0, runs = 0, in_flight = 0;
+        const auto began = std::chrono::steady_clock::now();
+        while (kills < 60 && runs < 400 && std::chrono::steady_clock::now() - began < std::chrono::seconds(150)) {
+            const std::string &user = users[random() % users.size()];
+            records_list added;
+            for (int n = static_cast<int>(random() % 6); n > 0; --n) {
+                if (random() % 2 == 0)
+                    ++clock[user];  // else another record of the same second
+                added.push_back({t + clock[user], keys[random() % keys.size()], static_cast<int64_t>(random() % 1000)});
+            }
+            append(metric, added, user);
+            stores[user].insert(stores[user].end(), added.begin(), added.end());
+            child_process child = spawn_process(VLM_DUMP_PATH,
+                                                {VLM_DUMP_PATH, "-metric=" + metric, "-user=" + user,
+                                                 "--ship=" + engine.url, "--to=" + engine.name, "--batch=2"},
+                                                env);
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+            kill(child.pid, SIGKILL);
+            const process_result r = finish_process(child);
+            ++runs;
+            if (r.term_signal == SIGKILL) {
+                ++kills;
+                // Killed between a batch sent and its answer's mark.
+                dump_ship_cursor c;
+                const std::string name = cursor_file(metric + "." + user + ".");
+                if (!name.empty() && dump_decode_cursor(read_file_bytes(name), &c) && c.pending > c.position)
+                    ++in_flight;
+                continue;
+            }
+            // A run that ended before its kill ended well.
+            EXPECT_TRUE(r.exit_status == 0 || r.exit_status == 3) << r.exit_status << r.err;
+        }
+        EXPECT_GE(kills, 60) << runs << " runs";
+        // The kills must reach the runs' hard part, not only their start.
+        EXPECT_GE(in_flight, 10) << kills << " kills";
+        kills_in_all += kills;
+        for (const std::string &user : users) {
+            SCOPED_TRACE(user);
+            process_result r;
+            for (int run = 0; run < 5 && (r = ship(engine, metric, {}, user)).exit_status == 0;)
+                ++run;
+            EXPECT_EQ(r.exit_status, 3) << r.err;
+            EXPECT_EQ(engine.held(metric, user), count_and_sum(stores[user]));
+        }
+    }
+    if (kills_in_all > 0)
+        EXPECT_GE(kills_in_all, 100);
+}
+
+}  // namespace
+
+namespace {
+
+// Killed by the fault injector right before or right after each rename of
+// the cursor over the old one, and once with no cursor at all (removed):
+// the next runs go on from what the cursor says, and Prometheus ends up
+// holding each record once.
+TEST_F(DumpShip, KilledAtEachCursorReplacementOrWithoutItsCursorTheEngineHoldsEachRecordOnce)
+{
+    const int64_t a = key_of("a.c"), b = key_of("b.c");
+    for (const char *which : engines) {
+        SCOPED_TRACE(which);
+        if (!installed(which))
+            continue;
+        engine_under_test engine;
+        std::string log;
+        const std::string dir = work + "/" + which;
+        mkdir(dir.c_str(), 0700);
+        ASSERT_TRUE(engine.start(which, dir, &log)) << log;
+        const std::string metric = std::string("faults_") + which;
+        records_list store;
+        int killed = 0;
+        for (int k = 1; k <= 6; ++k) {
+            for (const char *action : {"kill", "kill-after"}) {
+                SCOPED_TRACE(std::to_string(k) + action);
+                const int64_t s = t + 10 * static_cast<int64_t>(store.size());
+                const records_list added = {{s, a, k}, {s, a, 2 * k}, {s, b, 3 * k}, {s + 1, a, 4 * k},
+                                            {s + 1, 0, 5 * k}};
+                append(metric, added);
+                store.insert(store.end(), added.begin(), added.end());
+                env["VLM_FAULT"] = "rename@.cursor:" + std::to_string(k) + ":" + action;
+                const process_result r =
+                    run({"-metric=" + metric, "--ship=" + engine.url, "--to=" + engine.name, "--batch=2"},
+                        VLM_DUMP_FAULTY_PATH);
+                env.erase("VLM_FAULT");
+                if (r.term_signal == SIGKILL)
+                    ++killed;
+                else
+                    EXPECT_EQ(r.exit_status, 0) << r.err;
+            }
+        }
+        EXPECT_GE(killed, 10);
+        // The cursor removed: every record is sent again, and each lands on
+        // its point.
+        unlink(cursor_file(metric).c_str());
+        process_result r = ship(engine, metric);
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_NE(r.out.find("Shipped " + std::to_string(store.size()) + " records"), std::string::npos) << r.out;
+        r = ship(engine, metric);
+        EXPECT_EQ(r.exit_status, 3) << r.err;
+        EXPECT_EQ(engine.held(metric, "tester"), count_and_sum(store));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A record being written at the end (its first bytes only) is left for the
+// next run, which ships it once whole.
+TEST_F(DumpShip, ARecordPartlyWrittenIsLeftForTheNextRun)
+{
+    const int64_t a = key_of("a.c");
+    for (const char *which : engines) {
+        SCOPED_TRACE(which);
+        if (!installed(which))
+            continue;
+        engine_under_test engine;
+        std::string log;
+        const std::string dir = work + "/" + which;
+        mkdir(dir.c_str(), 0700);
+        ASSERT_TRUE(engine.start(which, dir, &log)) << log;
+        const std::string metric = std::string("torn_") + which;
+        append(metric, {{t, a, 1}, {t, a, 2}});
+        const std::string db = store_file(metric, 1, ".vlm");
+        const std::string last = le_words({t, a, 3, 0});
+        std::ofstream(db, std::ios::binary | std::ios::app) << last.substr(0, 9);
+        process_result r = ship(engine, metric);
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_NE(r.out.find("Shipped 2 records"), std::string::npos) << r.out;
+        EXPECT_EQ(cursor_of(metric).position, 32u);
+        EXPECT_EQ(ship(engine, metric).exit_status, 3);
+        std::ofstream(db, std::ios::binary | std::ios::app) << last.substr(9);
+        r = ship(engine, metric);
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_NE(r.out.find("Shipped 1 records"), std::string::npos) << r.out;
+        EXPECT_EQ(engine.held(metric, "tester"), count_and_sum({{t, a, 1}, {t, a, 2}, {t, a, 3}}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A run after the first reads the new records and the last second before
+// them, not the store: with every read of the database from the 30th on
+// failing, it still ships the new records of a store of 50,000. Once the
+// store went back in time, a run reads it whole, and the same fault stops
+// it. Checked by counting reads, not by timing.
+TEST_F(DumpShip, ALaterRunReadsTheNewRecordsAndTheirSecondNotTheWholeStore)
+{
+    if (!installed("influxdb"))
+        GTEST_SKIP() << "influxd (Debian's package influxdb) is not installed";
+    engine_under_test engine;
+    std::string log;
+    ASSERT_TRUE(engine.start("influxdb", work, &log)) << log;
+    const std::vector<int64_t> keys = {key_of("a.c"), key_of("b.c"), 0};
+    records_list store;
+    for (int64_t r = 0; r < 50000; ++r)
+        store.push_back({t + r / 10, keys[static_cast<size_t>(r) % 3], r % 97});
+    append("big", store);
+    ASSERT_EQ(ship(engine, "big").exit_status, 0);
+
+    const auto faulty_ship = [&] {
+        env["VLM_FAULT"] = "fread@.vlm:30+:EIO";
+        const process_result r =
+            run({"-metric=big", "--ship=" + engine.url, "--to=influxdb"}, VLM_DUMP_FAULTY_PATH);
+        env.erase("VLM_FAULT");
+        return r;
+    };
+    // Three more records in the last second, which the run must count
+    // after the store's.
+    const int64_t last = store.back()[0];
+    const records_list more = {{last, keys[0], 1000}, {last, keys[1], 2000}, {last + 1, keys[2], 3000}};
+    append("big", more);
+    store.insert(store.end(), more.begin(), more.end());
+    process_result r = faulty_ship();
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("Shipped 3 records"), std::string::npos) << r.out;
+    EXPECT_EQ(engine.held("big", "tester"), count_and_sum(store));
+
+    const records_list back = {{t, keys[0], 5}};
+    append("big", back);
+    store.insert(store.end(), back.begin(), back.end());
+    r = faulty_ship();
+    EXPECT_EQ(r.exit_status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("Error: cannot read"), std::string::npos) << r.err;
+    r = ship(engine, "big");
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("Shipped 1 records"), std::string::npos) << r.out;
+    EXPECT_EQ(engine.held("big", "tester"), count_and_sum(store));
+}
+
+}  // namespace
