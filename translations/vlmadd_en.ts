@@ -1170,6 +1170,191 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
         <comment>%1 is a file name; %2 a system message</comment>
         <translation>Unable to write %1: %2 (the file there, if any, is left as it was)</translation>
     </message>
+    <message>
+        <source>
+Shipping to a time-series engine:
+  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
+  --ship=URL         send the records not yet shipped to the engine at URL
+                     (Prometheus: its remote write receiver, as
+                     http://host:9090/api/v1/write; InfluxDB 1.x: its /write
+                     URL with db=), in batches, at millisecond time stamps,
+                     moving the store's cursor after each batch accepted
+  --to=ENGINE        with --ship: prometheus or influxdb
+  --state=DIR        with --ship: the directory of the cursors (default:
+                     .vlm-ship beside the store's files)
+  --batch=N          with --ship: at most N points a request (default 2000 for
+                     Prometheus, 5000 for InfluxDB)
+  --quiet            with --ship: print nothing but warnings and errors
+With --ship the exit status is 0 when records were shipped, 3 when nothing
+was new, 4 when the engine refused a batch, 5 when it could not be reached (the
+cursor stays before the batch), 1 when the store or the cursor could not be
+read or written.
+</source>
+        <comment>Please do not translate option names, URLs and the words prometheus and influxdb</comment>
+        <translation>
+Shipping to a time-series engine:
+  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
+  --ship=URL         send the records not yet shipped to the engine at URL
+                     (Prometheus: its remote write receiver, as
+                     http://host:9090/api/v1/write; InfluxDB 1.x: its /write
+                     URL with db=), in batches, at millisecond time stamps,
+                     moving the store's cursor after each batch accepted
+  --to=ENGINE        with --ship: prometheus or influxdb
+  --state=DIR        with --ship: the directory of the cursors (default:
+                     .vlm-ship beside the store's files)
+  --batch=N          with --ship: at most N points a request (default 2000 for
+                     Prometheus, 5000 for InfluxDB)
+  --quiet            with --ship: print nothing but warnings and errors
+With --ship the exit status is 0 when records were shipped, 3 when nothing
+was new, 4 when the engine refused a batch, 5 when it could not be reached (the
+cursor stays before the batch), 1 when the store or the cursor could not be
+read or written.
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes prometheus or influxdb, not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep the words prometheus and influxdb</comment>
+        <translation>Error: %1 takes prometheus or influxdb, not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a number of points from 1 to 100000, not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave</comment>
+        <translation>Error: %1 takes a number of points from 1 to 100000, not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --ship
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --ship</comment>
+        <translation>Error: %1 goes with --ship
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 needs --to=prometheus or --to=influxdb
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --to=prometheus and --to=influxdb</comment>
+        <translation>Error: %1 needs --to=prometheus or --to=influxdb
+</translation>
+    </message>
+    <message>
+        <source>it belongs to another destination</source>
+        <comment>why a --ship cursor is not followed</comment>
+        <translation>it belongs to another destination</translation>
+    </message>
+    <message>
+        <source>it is damaged</source>
+        <comment>why a --ship cursor is not followed</comment>
+        <translation>it is damaged</translation>
+    </message>
+    <message>
+        <source>the database is another file now</source>
+        <comment>why a --ship cursor is not followed</comment>
+        <translation>the database is another file now</translation>
+    </message>
+    <message>
+        <source>the database is shorter than the cursor's position</source>
+        <comment>why a --ship cursor is not followed</comment>
+        <translation>the database is shorter than the cursor's position</translation>
+    </message>
+    <message>
+        <source>the database's first record is another one</source>
+        <comment>why a --ship cursor is not followed</comment>
+        <translation>the database's first record is another one</translation>
+    </message>
+    <message>
+        <source>Error: --ship takes an http:// or https:// URL without a user name or password (for InfluxDB: no precision but ms), not '%1'
+</source>
+        <comment>%1 is what the user gave; do not translate --ship, http://, https:// and ms</comment>
+        <translation>Error: --ship takes an http:// or https:// URL without a user name or password (for InfluxDB: no precision but ms), not '%1'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 cannot carry the metric, the user or the value labels of %2; nothing shipped
+</source>
+        <comment>%1 is Prometheus or InfluxDB; %2 a store's name</comment>
+        <translation>Error: %1 cannot carry the metric, the user or the value labels of %2; nothing shipped
+</translation>
+    </message>
+    <message>
+        <source>Error: cannot read %1: %2
+</source>
+        <comment>%1 is a file name; %2 the system's reason</comment>
+        <translation>Error: cannot read %1: %2
+</translation>
+    </message>
+    <message>
+        <source>Error: cannot create the directory %1: %2
+</source>
+        <comment>%1 is a directory name; %2 the system's reason</comment>
+        <translation>Error: cannot create the directory %1: %2
+</translation>
+    </message>
+    <message>
+        <source>Notice: the cursor %1 is not followed: %2; shipping to %3 starts over from the first record
+</source>
+        <comment>%1 is a file name; %2 says why; %3 a URL</comment>
+        <translation>Notice: the cursor %1 is not followed: %2; shipping to %3 starts over from the first record
+</translation>
+    </message>
+    <message>
+        <source>Nothing new to ship from %1 to %2
+</source>
+        <comment>%1 is a store's name; %2 a URL</comment>
+        <translation>Nothing new to ship from %1 to %2
+</translation>
+    </message>
+    <message>
+        <source>Error: cannot write the cursor %1: %2
+</source>
+        <comment>%1 is a file name; %2 the system's reason</comment>
+        <translation>Error: cannot write the cursor %1: %2
+</translation>
+    </message>
+    <message>
+        <source>Error: the records of %1 cannot be encoded for %2
+</source>
+        <comment>%1 is a store's name; %2 is Prometheus or InfluxDB</comment>
+        <translation>Error: the records of %1 cannot be encoded for %2
+</translation>
+    </message>
+    <message>
+        <source>Error: %1; %2 records shipped in this run, the rest is left for the next one
+</source>
+        <comment>%1 says what the engine answered; %2 a number</comment>
+        <translation>Error: %1; %2 records shipped in this run, the rest is left for the next one
+</translation>
+    </message>
+    <message>
+        <source>Warning: records not shipped: %1 (the first at %2), each beyond the %3th record of its file in one second, which has no millisecond left for it
+</source>
+        <comment>%1 is a number; %2 a time stamp; %3 is 1000</comment>
+        <translation>Warning: records not shipped: %1 (the first at %2), each beyond the %3th record of its file in one second, which has no millisecond left for it
+</translation>
+    </message>
+    <message>
+        <source>Warning: records not shipped to Prometheus: %1 (the first at %2), each older than an earlier record of its file, which Prometheus refuses as out of order
+</source>
+        <comment>%1 is a number; %2 a time stamp</comment>
+        <translation>Warning: records not shipped to Prometheus: %1 (the first at %2), each older than an earlier record of its file, which Prometheus refuses as out of order
+</translation>
+    </message>
+    <message>
+        <source>Notice: %1 records were sent before and are held by Prometheus already (it refused them again as older than the last samples of their series)
+</source>
+        <comment>%1 is a number</comment>
+        <translation>Notice: %1 records were sent before and are held by Prometheus already (it refused them again as older than the last samples of their series)
+</translation>
+    </message>
+    <message>
+        <source>Shipped %1 records (%2 points) of %3 to %4 in %5 requests
+</source>
+        <comment>%1, %2 and %5 are numbers; %3 a store's name; %4 a URL</comment>
+        <translation>Shipped %1 records (%2 points) of %3 to %4 in %5 requests
+</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

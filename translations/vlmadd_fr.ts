@@ -1180,6 +1180,191 @@ incorrecte.
         <comment>%1 is a file name; %2 a system message</comment>
         <translation>Impossible d&apos;écrire %1 : %2 (le fichier en place, s&apos;il y en a un, est laissé tel quel)</translation>
     </message>
+    <message>
+        <source>
+Shipping to a time-series engine:
+  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
+  --ship=URL         send the records not yet shipped to the engine at URL
+                     (Prometheus: its remote write receiver, as
+                     http://host:9090/api/v1/write; InfluxDB 1.x: its /write
+                     URL with db=), in batches, at millisecond time stamps,
+                     moving the store&apos;s cursor after each batch accepted
+  --to=ENGINE        with --ship: prometheus or influxdb
+  --state=DIR        with --ship: the directory of the cursors (default:
+                     .vlm-ship beside the store&apos;s files)
+  --batch=N          with --ship: at most N points a request (default 2000 for
+                     Prometheus, 5000 for InfluxDB)
+  --quiet            with --ship: print nothing but warnings and errors
+With --ship the exit status is 0 when records were shipped, 3 when nothing
+was new, 4 when the engine refused a batch, 5 when it could not be reached (the
+cursor stays before the batch), 1 when the store or the cursor could not be
+read or written.
+</source>
+        <comment>Please do not translate option names, URLs and the words prometheus and influxdb</comment>
+        <translation>
+Envoi à un moteur de séries temporelles :
+  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
+  --ship=URL         envoie les enregistrements pas encore envoyés au moteur à
+                     l&apos;URL (Prometheus : son récepteur remote write, comme
+                     http://host:9090/api/v1/write ; InfluxDB 1.x : son URL
+                     /write avec db=), par lots, horodatés à la milliseconde,
+                     en avançant le curseur du stockage après chaque lot accepté
+  --to=ENGINE        avec --ship : prometheus ou influxdb
+  --state=DIR        avec --ship : le répertoire des curseurs (par défaut :
+                     .vlm-ship à côté des fichiers du stockage)
+  --batch=N          avec --ship : au plus N points par requête (par défaut 2000
+                     pour Prometheus, 5000 pour InfluxDB)
+  --quiet            avec --ship : n&apos;affiche que les avertissements et erreurs
+Avec --ship, le code de sortie est 0 quand des enregistrements ont été envoyés,
+3 quand rien n&apos;était nouveau, 4 quand le moteur a refusé un lot, 5 quand il
+n&apos;a pas pu être joint (le curseur reste avant le lot), 1 quand le stockage ou
+le curseur n&apos;a pas pu être lu ou écrit.
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes prometheus or influxdb, not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep the words prometheus and influxdb</comment>
+        <translation>Erreur : %1 prend prometheus ou influxdb, pas « %2 »
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a number of points from 1 to 100000, not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave</comment>
+        <translation>Erreur : %1 prend un nombre de points de 1 à 100000, pas « %2 »
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --ship
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --ship</comment>
+        <translation>Erreur : %1 va avec --ship
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 needs --to=prometheus or --to=influxdb
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --to=prometheus and --to=influxdb</comment>
+        <translation>Erreur : %1 demande --to=prometheus ou --to=influxdb
+</translation>
+    </message>
+    <message>
+        <source>it belongs to another destination</source>
+        <comment>why a --ship cursor is not followed</comment>
+        <translation>il appartient à une autre destination</translation>
+    </message>
+    <message>
+        <source>it is damaged</source>
+        <comment>why a --ship cursor is not followed</comment>
+        <translation>il est endommagé</translation>
+    </message>
+    <message>
+        <source>the database is another file now</source>
+        <comment>why a --ship cursor is not followed</comment>
+        <translation>la base de données est maintenant un autre fichier</translation>
+    </message>
+    <message>
+        <source>the database is shorter than the cursor&apos;s position</source>
+        <comment>why a --ship cursor is not followed</comment>
+        <translation>la base de données est plus courte que la position du curseur</translation>
+    </message>
+    <message>
+        <source>the database&apos;s first record is another one</source>
+        <comment>why a --ship cursor is not followed</comment>
+        <translation>le premier enregistrement de la base de données en est un autre</translation>
+    </message>
+    <message>
+        <source>Error: --ship takes an http:// or https:// URL without a user name or password (for InfluxDB: no precision but ms), not &apos;%1&apos;
+</source>
+        <comment>%1 is what the user gave; do not translate --ship, http://, https:// and ms</comment>
+        <translation>Erreur : --ship prend une URL http:// ou https:// sans nom d&apos;utilisateur ni mot de passe (pour InfluxDB : pas d&apos;autre précision que ms), pas « %1 »
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 cannot carry the metric, the user or the value labels of %2; nothing shipped
+</source>
+        <comment>%1 is Prometheus or InfluxDB; %2 a store&apos;s name</comment>
+        <translation>Erreur : %1 ne peut pas porter la métrique, l&apos;utilisateur ou les étiquettes de valeurs de %2 ; rien n&apos;a été envoyé
+</translation>
+    </message>
+    <message>
+        <source>Error: cannot read %1: %2
+</source>
+        <comment>%1 is a file name; %2 the system&apos;s reason</comment>
+        <translation>Erreur : impossible de lire %1 : %2
+</translation>
+    </message>
+    <message>
+        <source>Error: cannot create the directory %1: %2
+</source>
+        <comment>%1 is a directory name; %2 the system&apos;s reason</comment>
+        <translation>Erreur : impossible de créer le répertoire %1 : %2
+</translation>
+    </message>
+    <message>
+        <source>Notice: the cursor %1 is not followed: %2; shipping to %3 starts over from the first record
+</source>
+        <comment>%1 is a file name; %2 says why; %3 a URL</comment>
+        <translation>Remarque : le curseur %1 n&apos;est pas suivi : %2 ; l&apos;envoi vers %3 reprend depuis le premier enregistrement
+</translation>
+    </message>
+    <message>
+        <source>Nothing new to ship from %1 to %2
+</source>
+        <comment>%1 is a store&apos;s name; %2 a URL</comment>
+        <translation>Rien de nouveau à envoyer de %1 vers %2
+</translation>
+    </message>
+    <message>
+        <source>Error: cannot write the cursor %1: %2
+</source>
+        <comment>%1 is a file name; %2 the system&apos;s reason</comment>
+        <translation>Erreur : impossible d&apos;écrire le curseur %1 : %2
+</translation>
+    </message>
+    <message>
+        <source>Error: the records of %1 cannot be encoded for %2
+</source>
+        <comment>%1 is a store&apos;s name; %2 is Prometheus or InfluxDB</comment>
+        <translation>Erreur : les enregistrements de %1 ne peuvent pas être codés pour %2
+</translation>
+    </message>
+    <message>
+        <source>Error: %1; %2 records shipped in this run, the rest is left for the next one
+</source>
+        <comment>%1 says what the engine answered; %2 a number</comment>
+        <translation>Erreur : %1 ; %2 enregistrements envoyés pendant cette exécution, le reste est laissé à la suivante
+</translation>
+    </message>
+    <message>
+        <source>Warning: records not shipped: %1 (the first at %2), each beyond the %3th record of its file in one second, which has no millisecond left for it
+</source>
+        <comment>%1 is a number; %2 a time stamp; %3 is 1000</comment>
+        <translation>Avertissement : enregistrements non envoyés : %1 (le premier à %2), chacun au-delà du %3e enregistrement de son fichier dans une même seconde, qui n&apos;a plus de milliseconde pour lui
+</translation>
+    </message>
+    <message>
+        <source>Warning: records not shipped to Prometheus: %1 (the first at %2), each older than an earlier record of its file, which Prometheus refuses as out of order
+</source>
+        <comment>%1 is a number; %2 a time stamp</comment>
+        <translation>Avertissement : enregistrements non envoyés à Prometheus : %1 (le premier à %2), chacun plus ancien qu&apos;un enregistrement antérieur de son fichier, ce que Prometheus refuse comme hors d&apos;ordre
+</translation>
+    </message>
+    <message>
+        <source>Notice: %1 records were sent before and are held by Prometheus already (it refused them again as older than the last samples of their series)
+</source>
+        <comment>%1 is a number</comment>
+        <translation>Remarque : %1 enregistrements ont été envoyés auparavant et Prometheus les détient déjà (il les a refusés à nouveau comme plus anciens que les derniers échantillons de leurs séries)
+</translation>
+    </message>
+    <message>
+        <source>Shipped %1 records (%2 points) of %3 to %4 in %5 requests
+</source>
+        <comment>%1, %2 and %5 are numbers; %3 a store&apos;s name; %4 a URL</comment>
+        <translation>%1 enregistrements (%2 points) de %3 envoyés vers %4 en %5 requêtes
+</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>
