@@ -19,7 +19,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/dump/local_daemon.h"
+#include "tests/dump/engine_servers.h"
 #include "tests/dump/vlm_dump_fixture.h"
 
 namespace {
@@ -250,7 +250,7 @@ TEST_F(LatestText, TextfileGoesWithLatestOpenmetricsAndTheOtherExportsStayRefuse
 // text of a store whose names need every escape.
 TEST_F(LatestText, PromtoolCheckMetricsAcceptsTheText)
 {
-    const std::string promtool = local_program("promtool");
+    const std::string promtool = find_program("promtool");
     if (promtool.empty())
         GTEST_SKIP() << "promtool (Debian package prometheus) is not installed";
     const std::string odd = "we\"ird\\na\nme\tx";
@@ -264,7 +264,7 @@ TEST_F(LatestText, PromtoolCheckMetricsAcceptsTheText)
     EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 2 + 6);
     const std::string file = root + "/latest.prom";
     write_file_bytes(file, text.out);
-    const std::string timeout = local_program("timeout");
+    const std::string timeout = find_program("timeout");
     const process_result checked =
         run_process(timeout, {timeout, "60", promtool, "check", "metrics"}, env, [&file] {
             const int fd = open(file.c_str(), O_RDONLY);
@@ -290,7 +290,7 @@ TEST_F(LatestText, PromtoolCheckMetricsAcceptsTheText)
 // replacement.
 TEST_F(LatestText, NodeExporterServesTheStoresLatestValues)
 {
-    const std::string exporter = local_program("prometheus-node-exporter");
+    const std::string exporter = find_program("prometheus-node-exporter");
     if (exporter.empty())
         GTEST_SKIP() << "prometheus-node-exporter (Debian package) is not installed";
     const std::string odd = "we\"ird\\na\nme";
@@ -305,9 +305,9 @@ TEST_F(LatestText, NodeExporterServesTheStoresLatestValues)
     // Another file of the directory that is not this store's stays served.
     write_file_bytes(dir + "/other.prom", "# HELP other_metric x\n# TYPE other_metric gauge\nother_metric 1\n");
 
-    const int port = local_free_port();
+    const int port = free_port();
     ASSERT_NE(port, 0);
-    local_daemon daemon;
+    daemon_process daemon;
     daemon.pid = fork();
     ASSERT_GE(daemon.pid, 0);
     if (daemon.pid == 0) {
@@ -322,7 +322,7 @@ TEST_F(LatestText, NodeExporterServesTheStoresLatestValues)
     }
     bool up = false;
     for (int attempt = 0; !up && attempt < 100; ++attempt) {
-        up = local_http_get(port, "/metrics").find(" 200 ") != std::string::npos;
+        up = http(port, "GET", "/metrics").find(" 200 ") != std::string::npos;
         if (!up)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -372,7 +372,7 @@ TEST_F(LatestText, NodeExporterServesTheStoresLatestValues)
     // The samples of family m that the collector serves: file label -> value.
     const auto served = [port] {
         std::map<std::string, std::string> values;
-        std::stringstream lines(local_http_get(port, "/metrics"));
+        std::stringstream lines(http(port, "GET", "/metrics"));
         for (std::string line; std::getline(lines, line);) {
             const std::string head = "m{file=\"";
             if (line.rfind(head, 0) != 0)
@@ -394,7 +394,7 @@ TEST_F(LatestText, NodeExporterServesTheStoresLatestValues)
         const std::map<std::string, std::string> want = expected();
         ASSERT_EQ(want.size(), 4u + static_cast<size_t>(round));  // new.c from the second round on
         EXPECT_EQ(served(), want);
-        const std::string page = local_http_get(port, "/metrics");
+        const std::string page = http(port, "GET", "/metrics");
         EXPECT_NE(page.find("\nnode_textfile_scrape_error 0\n"), std::string::npos) << page;
         EXPECT_NE(page.find("\nother_metric 1\n"), std::string::npos);
         EXPECT_NE(page.find("\n# HELP m The latest value of each file of a vlm_add store.\n"), std::string::npos);
