@@ -120,6 +120,20 @@ public:
     {
         VlmDumpTest::SetUp();
         work = make_temp_dir("vlm ship-");
+        if (!installed("prometheus") || !installed("influxdb"))
+            GTEST_SKIP() << "prometheus and influxd (Debian packages prometheus and influxdb) are not installed";
+    }
+
+    // Starts the engine which, its files in a directory of its own under
+    // work; a failure carries the engine's log.
+    ::testing::AssertionResult start_engine(const char *which, engine_under_test *engine)
+    {
+        const std::string dir = work + "/" + which;
+        mkdir(dir.c_str(), 0700);
+        std::string log;
+        if (engine->start(which, dir, &log))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << log;
     }
     void TearDown() override
     {
@@ -188,13 +202,8 @@ TEST_F(DumpShip, SecondRunSendsOnlyTheNewRecordsAndTheEngineHoldsTheStoreOnce)
     const records_list second = {{t + 2, a, 10}, {t + 2, 0, 20}, {t + 2, b, 30}, {t + 3, a, 40}, {t + 3, a, 50}};
     for (const char *which : engines) {
         SCOPED_TRACE(which);
-        if (!installed(which))
-            continue;
         engine_under_test engine;
-        std::string log;
-        const std::string dir = work + "/" + which;
-        mkdir(dir.c_str(), 0700);
-        ASSERT_TRUE(engine.start(which, dir, &log)) << log;
+        ASSERT_TRUE(start_engine(which, &engine));
         const std::string metric = std::string("twice_") + which;
         append(metric, first);
         process_result r = ship(engine, metric, {"--batch=3"});
@@ -241,13 +250,8 @@ TEST_F(DumpShip, RecordsBackInTimeGoToInfluxDBAndAreCountedOutForPrometheus)
     const records_list second = {{t + 55, a, 100}, {t + 20, b, 4}, {t + 60, a, 5}, {t + 40, a, 200}};
     for (const char *which : engines) {
         SCOPED_TRACE(which);
-        if (!installed(which))
-            continue;
         engine_under_test engine;
-        std::string log;
-        const std::string dir = work + "/" + which;
-        mkdir(dir.c_str(), 0700);
-        ASSERT_TRUE(engine.start(which, dir, &log)) << log;
+        ASSERT_TRUE(start_engine(which, &engine));
         const std::string metric = std::string("back_") + which;
         append(metric, first);
         process_result r = ship(engine, metric);
@@ -328,13 +332,8 @@ TEST_F(DumpShip, ACursorThatCannotBeFollowedStartsOverAndTheEngineHoldsEachRecor
     };
     for (const char *which : engines) {
         SCOPED_TRACE(which);
-        if (!installed(which))
-            continue;
         engine_under_test engine;
-        std::string log;
-        const std::string dir = work + "/" + which;
-        mkdir(dir.c_str(), 0700);
-        ASSERT_TRUE(engine.start(which, dir, &log)) << log;
+        ASSERT_TRUE(start_engine(which, &engine));
         int n = 0;
         for (const start_over_case &c : cases) {
             SCOPED_TRACE(c.what);
@@ -367,8 +366,6 @@ TEST_F(DumpShip, AnEngineGoneOrRefusingLeavesTheCursorWhereItWas)
     const int64_t a = key_of("a.c");
     for (const char *which : engines) {
         SCOPED_TRACE(which);
-        if (!installed(which))
-            continue;
         const std::string dir = work + "/" + which;
         mkdir(dir.c_str(), 0700);
         const std::string metric = std::string("gone_") + which;
@@ -435,13 +432,8 @@ TEST_F(DumpShip, RunsKilledAtRandomPointsLeaveEachRecordStoredOnceOnceRunToTheEn
     int kills_in_all = 0;
     for (const char *which : engines) {
         SCOPED_TRACE(which);
-        if (!installed(which))
-            continue;
         engine_under_test engine;
-        std::string log;
-        const std::string dir = work + "/" + which;
-        mkdir(dir.c_str(), 0700);
-        ASSERT_TRUE(engine.start(which, dir, &log)) << log;
+        ASSERT_TRUE(start_engine(which, &engine));
         const std::string metric = std::string("killed_") + which;
         std::map<std::string, records_list> stores;
         std::map<std::string, int64_t> clock;
@@ -507,13 +499,8 @@ TEST_F(DumpShip, KilledAtEachCursorReplacementOrWithoutItsCursorTheEngineHoldsEa
     const int64_t a = key_of("a.c"), b = key_of("b.c");
     for (const char *which : engines) {
         SCOPED_TRACE(which);
-        if (!installed(which))
-            continue;
         engine_under_test engine;
-        std::string log;
-        const std::string dir = work + "/" + which;
-        mkdir(dir.c_str(), 0700);
-        ASSERT_TRUE(engine.start(which, dir, &log)) << log;
+        ASSERT_TRUE(start_engine(which, &engine));
         const std::string metric = std::string("faults_") + which;
         records_list store;
         int killed = 0;
@@ -560,13 +547,8 @@ TEST_F(DumpShip, ARecordPartlyWrittenIsLeftForTheNextRun)
     const int64_t a = key_of("a.c");
     for (const char *which : engines) {
         SCOPED_TRACE(which);
-        if (!installed(which))
-            continue;
         engine_under_test engine;
-        std::string log;
-        const std::string dir = work + "/" + which;
-        mkdir(dir.c_str(), 0700);
-        ASSERT_TRUE(engine.start(which, dir, &log)) << log;
+        ASSERT_TRUE(start_engine(which, &engine));
         const std::string metric = std::string("torn_") + which;
         append(metric, {{t, a, 1}, {t, a, 2}});
         const std::string db = store_file(metric, 1, ".vlm");
@@ -596,8 +578,6 @@ namespace {
 // it. Checked by counting reads, not by timing.
 TEST_F(DumpShip, ALaterRunReadsTheNewRecordsAndTheirSecondNotTheWholeStore)
 {
-    if (!installed("influxdb"))
-        GTEST_SKIP() << "influxd (Debian's package influxdb) is not installed";
     engine_under_test engine;
     std::string log;
     ASSERT_TRUE(engine.start("influxdb", work, &log)) << log;
