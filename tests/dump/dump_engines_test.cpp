@@ -238,40 +238,6 @@ TEST_F(Engines, InfluxdTakesTheLineProtocolAndAQueryGivesTheSameCountAndSums)
 // Stores written record by record (one value each) whose files have
 // several records in one second, and whose records go back in time. Every
 // record must reach each engine once, however often the text is imported.
-const int64_t stamp_second = 1781200000;
-struct stamped_store {
-    const char *metric;
-    std::vector<std::array<int64_t, 3>> records;  // time, key, value
-};
-std::vector<stamped_store> stamped_stores()
-{
-    const int64_t t = stamp_second, abc = key_of("abc"), abcd = key_of("abcd");
-    return {
-        // Two files and the no-file key 0, several records in one second.
-        {"same_second",
-         {{t, abc, 1}, {t, abc, 2}, {t, 0, 10}, {t, abc, 3}, {t, 0, 20}, {t, abcd, 100}, {t + 1, abc, 4},
-          {t + 1, 0, 30}, {t + 1, 0, 40}}},
-        // Imported or written by another program: back in time, and back to
-        // a second a file already had.
-        {"back_in_time",
-         {{t + 60, abc, 1}, {t, abc, 2}, {t + 10, abcd, 3}, {t + 30, abc, 4}, {t, abc, 5}, {t + 5, 0, 6},
-          {t + 5, 0, 7}, {t + 1, 0, 8}, {t + 60, abc, 9}}},
-    };
-}
-
-// Per file key ("0x56505294"): the records' count and the sum of their values.
-std::map<std::string, std::pair<int64_t, int64_t>> count_and_sum(const std::vector<std::array<int64_t, 3>> &records)
-{
-    std::map<std::string, std::pair<int64_t, int64_t>> out;
-    for (const auto &r : records) {
-        char key[16];
-        snprintf(key, sizeof key, "0x%08x", static_cast<uint32_t>(r[1]));
-        out[key].first += 1;
-        out[key].second += r[2];
-    }
-    return out;
-}
-
 TEST_F(Engines, PrometheusCountsEveryRecordOfASecondAndOfAStoreOutOfOrderOnceAfterTwoImports)
 {
     const std::string promtool = find_program("promtool");
@@ -279,7 +245,7 @@ TEST_F(Engines, PrometheusCountsEveryRecordOfASecondAndOfAStoreOutOfOrderOnceAft
         GTEST_SKIP() << "promtool and prometheus (Debian package prometheus) are not installed";
     const std::string timeout = find_program("timeout");
     const std::string blocks = work + "/prometheus";
-    for (const stamped_store &store : stamped_stores()) {
+    for (const engine_test_store &store : engine_test_stores()) {
         SCOPED_TRACE(store.metric);
         write_store(store.metric, store.records);
         const process_result exported = dump({std::string("-metric=") + store.metric, "--openmetrics"});
@@ -298,13 +264,13 @@ TEST_F(Engines, PrometheusCountsEveryRecordOfASecondAndOfAStoreOutOfOrderOnceAft
     daemon_process server;
     const int port = start_prometheus(&server, blocks);
     ASSERT_NE(port, 0) << read_file_bytes(work + "/prometheus.log");
-    for (const stamped_store &store : stamped_stores()) {
+    for (const engine_test_store &store : engine_test_stores()) {
         SCOPED_TRACE(store.metric);
         std::map<std::string, std::pair<int64_t, int64_t>> answered;
         for (const char *function : {"count_over_time", "sum_over_time"}) {
             const std::string query = std::string(function) + "(" + store.metric + "{user=\"tester\"}[1d])";
             const std::string answer =
-                body_of(http(port, "GET", "/api/v1/query?time=" + std::to_string(stamp_second + 3600) +
+                body_of(http(port, "GET", "/api/v1/query?time=" + std::to_string(engine_test_second + 3600) +
                                               "&query=" + url_encoded(query)));
             ASSERT_NE(answer.find("\"status\":\"success\""), std::string::npos) << answer;
             for (const auto &f : numbers_by_file(answer, false))
@@ -328,10 +294,10 @@ TEST_F(Engines, InfluxdKeepsEveryRecordOfASecondAtMillisecondsAndSecondPrecision
     // Per store: the records that share a second with an earlier record of
     // their file, and the first of them in store order.
     const std::map<std::string, std::pair<int64_t, int64_t>> merged = {
-        {"same_second", {4, stamp_second}},
-        {"back_in_time", {3, stamp_second}},
+        {"same_second", {4, engine_test_second}},
+        {"back_in_time", {3, engine_test_second}},
     };
-    for (const stamped_store &store : stamped_stores()) {
+    for (const engine_test_store &store : engine_test_stores()) {
         SCOPED_TRACE(store.metric);
         write_store(store.metric, store.records);
         const std::string metric = std::string("-metric=") + store.metric;
@@ -407,7 +373,7 @@ TEST_F(Exports, RefuseWhatTheirEngineCannotReadAndWriteNothing)
 // millisecond apart in store order, in every precision, through --last.
 TEST_F(Exports, StampAFilesRecordsOfOneSecondAMillisecondApart)
 {
-    const int64_t t = stamp_second, abc = key_of("abc");
+    const int64_t t = engine_test_second, abc = key_of("abc");
     // abc twice at t, the no-file key once, abc at t + 1, then abc back at t.
     write_store("m", {{t, abc, 1}, {t, 0, 2}, {t, abc, 3}, {t + 1, abc, 4}, {t, abc, 5}});
     const std::string om_abc = "m{user=\"tester\",file=\"0x56505294\",value=\"1\"} ",
@@ -475,7 +441,7 @@ TEST_F(Exports, StampAFilesRecordsOfOneSecondAMillisecondApart)
 
 TEST_F(Exports, AFilesRecordsBeyondTheThousandthOfOneSecondAreLeftOutAndCounted)
 {
-    const int64_t t = stamp_second, abc = key_of("abc");
+    const int64_t t = engine_test_second, abc = key_of("abc");
     std::vector<std::array<int64_t, 3>> records;
     for (int64_t i = 0; i < 1002; ++i)
         records.push_back({t, abc, i});

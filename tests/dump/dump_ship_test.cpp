@@ -24,20 +24,7 @@ namespace {
 const int64_t t = 1781200000;
 
 // (time, key, value) per record.
-using records_list = std::vector<std::array<int64_t, 3>>;
-
-// Per file key ("0x56505294"): the records' count and the sum of their values.
-std::map<std::string, std::pair<int64_t, int64_t>> count_and_sum(const records_list &records)
-{
-    std::map<std::string, std::pair<int64_t, int64_t>> out;
-    for (const auto &r : records) {
-        char key[16];
-        snprintf(key, sizeof key, "0x%08x", static_cast<uint32_t>(r[1]));
-        out[key].first += 1;
-        out[key].second += r[2];
-    }
-    return out;
-}
+using records_list = engine_records;
 
 // An engine of Debian's packages started for one test.
 struct engine_under_test {

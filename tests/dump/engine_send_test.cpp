@@ -189,38 +189,6 @@ protected:
     }
 };
 
-// Stores with several records of a file in one second, and records going
-// back in time: (time, key, value).
-struct sent_store {
-    const char *metric;
-    std::vector<std::array<int64_t, 3>> records;
-};
-std::vector<sent_store> sent_stores()
-{
-    const int64_t abc = key_of("abc"), abcd = key_of("abcd");
-    return {
-        {"same_second",
-         {{t, abc, 1}, {t, abc, 2}, {t, 0, 10}, {t, abc, 3}, {t, 0, 20}, {t, abcd, 100}, {t + 1, abc, 4},
-          {t + 1, 0, 30}, {t + 1, 0, 40}}},
-        {"back_in_time",
-         {{t + 60, abc, 1}, {t, abc, 2}, {t + 10, abcd, 3}, {t + 30, abc, 4}, {t, abc, 5}, {t + 5, 0, 6},
-          {t + 5, 0, 7}, {t + 1, 0, 8}, {t + 60, abc, 9}}},
-    };
-}
-
-// Per file key ("0x56505294"): the records' count and the sum of their values.
-std::map<std::string, std::pair<int64_t, int64_t>> count_and_sum(const std::vector<std::array<int64_t, 3>> &records)
-{
-    std::map<std::string, std::pair<int64_t, int64_t>> out;
-    for (const auto &r : records) {
-        char key[16];
-        snprintf(key, sizeof key, "0x%08x", static_cast<uint32_t>(r[1]));
-        out[key].first += 1;
-        out[key].second += r[2];
-    }
-    return out;
-}
-
 TEST_F(EngineSend, PrometheusTakesEveryBatchOnceAndPromQLCountsAndSumsEachFileAsTheStore)
 {
     if (find_program("prometheus").empty())
@@ -234,7 +202,7 @@ TEST_F(EngineSend, PrometheusTakesEveryBatchOnceAndPromQLCountsAndSumsEachFileAs
     ASSERT_EQ(dump_engine_url(DUMP_ENGINE_PROMETHEUS, "http://127.0.0.1:" + std::to_string(port) + "/api/v1/write",
                               &url),
               0);
-    for (const sent_store &s : sent_stores()) {
+    for (const engine_test_store &s : engine_test_stores()) {
         SCOPED_TRACE(s.metric);
         write_store(s.metric, s.records);
         dump_engine_store store;
@@ -270,7 +238,7 @@ TEST_F(EngineSend, PrometheusTakesEveryBatchOnceAndPromQLCountsAndSumsEachFileAs
         }
         EXPECT_GE(batches, 3);
     }
-    for (const sent_store &s : sent_stores()) {
+    for (const engine_test_store &s : engine_test_stores()) {
         SCOPED_TRACE(s.metric);
         std::map<std::string, std::pair<int64_t, int64_t>> answered;
         for (const char *function : {"count_over_time", "sum_over_time"}) {
@@ -318,7 +286,7 @@ TEST_F(EngineSend, InfluxdTakesEveryBatchOnceAndInfluxQLCountsAndSumsEachFileAsT
     std::string url;
     ASSERT_EQ(dump_engine_url(DUMP_ENGINE_INFLUXDB, "http://127.0.0.1:" + std::to_string(port) + "/write?db=t", &url),
               0);
-    for (const sent_store &s : sent_stores()) {
+    for (const engine_test_store &s : engine_test_stores()) {
         SCOPED_TRACE(s.metric);
         write_store(s.metric, s.records);
         dump_engine_store store;

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "store/vlm_store.h"
 #include "tests/support/process.h"
 
 // The path of program in PATH (and the system directories), or empty.
@@ -215,3 +216,33 @@ std::map<std::string, int64_t> numbers_by_file(const std::string &json, bool inf
     return out;
 }
 
+
+std::map<std::string, std::pair<int64_t, int64_t>> count_and_sum(const engine_records &records)
+{
+    std::map<std::string, std::pair<int64_t, int64_t>> out;
+    for (const auto &r : records) {
+        char key[16];
+        snprintf(key, sizeof key, "0x%08x", static_cast<uint32_t>(r[1]));
+        out[key].first += 1;
+        out[key].second += r[2];
+    }
+    return out;
+}
+
+std::vector<engine_test_store> engine_test_stores()
+{
+    uint32_t abc = 0, abcd = 0;
+    vlm_file_key("abc", &abc);
+    vlm_file_key("abcd", &abcd);
+    const int64_t t = engine_test_second;
+    return {
+        {"same_second",
+         {{t, abc, 1}, {t, abc, 2}, {t, 0, 10}, {t, abc, 3}, {t, 0, 20}, {t, abcd, 100}, {t + 1, abc, 4},
+          {t + 1, 0, 30}, {t + 1, 0, 40}}},
+        // Imported or written by another program: back in time, and back to
+        // a second a file already had.
+        {"back_in_time",
+         {{t + 60, abc, 1}, {t, abc, 2}, {t + 10, abcd, 3}, {t + 30, abc, 4}, {t, abc, 5}, {t + 5, 0, 6},
+          {t + 5, 0, 7}, {t + 1, 0, 8}, {t + 60, abc, 9}}},
+    };
+}

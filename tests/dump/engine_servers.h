@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -54,5 +55,23 @@ int start_prometheus(daemon_process *daemon, const std::string &dir,
 // ({"tags":{"file":"F"},...,"values":[["1970-01-01T00:00:00Z",N,M]]}, the
 // column-th number).
 std::map<std::string, int64_t> numbers_by_file(const std::string &json, bool influxql, int column = 0);
+
+// Records of a one-value store, each (time, key, value).
+using engine_records = std::vector<std::array<int64_t, 3>>;
+
+// Per file key ("0x56505294"): the records' count and the sum of their
+// values, as a query of an engine gives them back.
+std::map<std::string, std::pair<int64_t, int64_t>> count_and_sum(const engine_records &records);
+
+// The second the engine tests' stores start at.
+constexpr int64_t engine_test_second = 1781200000;
+
+// The stores every engine must take whole: several records of a file (and
+// of the no-file key 0) in one second, and records going back in time.
+struct engine_test_store {
+    const char *metric;
+    engine_records records;
+};
+std::vector<engine_test_store> engine_test_stores();
 
 #endif
