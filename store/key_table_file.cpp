@@ -614,15 +614,16 @@ int vlm_keys_catch_up_names(vlm_keys_table *table, const char *catalogue_name)
     if (const int error_number = reread_header(table))
         return fail(error_number);
     const uint64_t start = table->header.names_length;
+    // The usual case, told by the name alone (every add asks): nothing
+    // appended since the table took the lines in, or no catalogue and none
+    // taken in.
+    struct stat st;
+    if (lstat(catalogue_name, &st) == 0 ? S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) == start
+                                        : errno == ENOENT && start == 0)
+        return 0;
     const int fd = vlm_open_regular(catalogue_name, O_RDONLY | O_NOFOLLOW);
     if (fd < 0)
         return errno == ENOENT && start == 0 ? 0 : fail(errno == ENOENT ? ESTALE : errno);
-    // The usual case: nothing appended since the table took the lines in.
-    struct stat st;
-    if (fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) == start) {
-        close(fd);
-        return 0;
-    }
     uint64_t end = 0;
     int error_number = whole_lines_length(fd, &end);
     // The table's lines must still be there, ending where it says they end.
