@@ -351,6 +351,8 @@ QString dump_usage_text()
                "                     .vlm-ship beside the store's files)\n"
                "  --batch=N          with --ship: at most N points a request (default 2000 for\n"
                "                     Prometheus, 5000 for InfluxDB)\n"
+               "  --timeout=N        with --ship: wait at most N seconds for each answer\n"
+               "                     (default 30); each batch is tried 3 times\n"
                "  --quiet            with --ship: print nothing but warnings and errors\n"
                "With --ship the exit status is 0 when records were shipped, 3 when nothing\n"
                "was new, 4 when the engine refused a batch, 5 when it could not be reached (the\n"

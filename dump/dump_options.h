@@ -6,7 +6,7 @@
 //   vlm_dump -metric=METRIC_ID --latest --openmetrics [--textfile=DIR] [--file=NAME]
 //   vlm_dump -metric=METRIC_ID --set-labels=A,B,...
 //   vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] --import=FILE.csv
-//   vlm_dump -metric=METRIC_ID ... | PATH.vlm --ship=URL --to=prometheus|influxdb [--state=DIR] [--batch=N] [--quiet]
+//   vlm_dump -metric=METRIC_ID ... | PATH.vlm --ship=URL --to=prometheus|influxdb [--state=DIR] [--batch=N] [--timeout=N] [--quiet]
 //   vlm_dump PATH.vlm|PATH.idx [what] [format] [filters] [--local]
 //   vlm_dump --list [format] [--local]
 //   vlm_dump [-metric=METRIC_ID ... | PATH.vlm|PATH.idx] --key-of=NAME
@@ -97,6 +97,7 @@ struct dump_options {
     const char *state_dir = nullptr;     // --state=DIR, with --ship; null: .vlm-ship beside the store
     uint64_t batch_points = 0;           // --batch=N, with --ship; 0: the engine's default
     bool quiet = false;                  // --quiet, with --ship: nothing printed on success
+    uint64_t timeout_seconds = 30;       // --timeout=N[s], with --ship: the longest wait for one answer
 };
 
 // Reads argv[1..argc-1]. Returns true with *out filled, or false with a

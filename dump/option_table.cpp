@@ -288,6 +288,19 @@ bool read_batch(const dump_option_use &use, dump_options *out, dump_parse_state 
     return false;
 }
 
+// --timeout=N or Ns: whole seconds from 1 to 3600, as Prometheus and
+// Telegraf write a duration in seconds.
+bool read_timeout(const dump_option_use &use, dump_options *out, dump_parse_state *, QString *error)
+{
+    const size_t length = strlen(use.value);
+    const char *end = use.value + (length > 0 && use.value[length - 1] == 's' ? length - 1 : length);
+    if (read_bounded(use.value, end, 3600, &out->timeout_seconds))
+        return true;
+    *error = bad_value(use, QT_TRANSLATE_NOOP3("Dump", "Error: %1 takes a number of seconds from 1 to 3600, not '%2'\n",
+                                               "%1 is an option name; %2 what the user gave"));
+    return false;
+}
+
 constexpr unsigned modes_of(std::initializer_list<dump_mode> modes)
 {
     unsigned bits = 0;
@@ -392,6 +405,7 @@ const dump_option_kind dump_option_table[] = {
     {"state", DUMP_OPT_STATE, "DIR", DUMP_MODE_RECORDS, &dump_options::state_dir, nullptr, nullptr},
     {"batch", DUMP_OPT_BATCH, "N", DUMP_MODE_RECORDS, nullptr, nullptr, read_batch},
     {"quiet", DUMP_OPT_QUIET, nullptr, DUMP_MODE_RECORDS, nullptr, &dump_options::quiet, nullptr},
+    {"timeout", DUMP_OPT_TIMEOUT, "N", DUMP_MODE_RECORDS, nullptr, nullptr, read_timeout},
 };
 const size_t dump_option_count = sizeof dump_option_table / sizeof dump_option_table[0];
 
@@ -413,12 +427,13 @@ const dump_option_rule dump_option_rules[] = {
     {DUMP_RULE_MODES, DUMP_OPT_TEXTFILE, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_LATEST),
      goes_with_latest_openmetrics},
     {DUMP_RULE_NEEDS, DUMP_OPT_TEXTFILE, DUMP_OPT_OPENMETRICS, 0, goes_with_latest_openmetrics},
-    // --to, --state, --batch and --quiet only change what --ship does, and
-    // --ship needs to know the engine.
+    // --to, --state, --batch, --timeout and --quiet only change what --ship
+    // does, and --ship needs to know the engine.
     {DUMP_RULE_MODES, DUMP_OPT_TO, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SHIP), goes_with_ship},
     {DUMP_RULE_MODES, DUMP_OPT_STATE, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SHIP), goes_with_ship},
     {DUMP_RULE_MODES, DUMP_OPT_BATCH, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SHIP), goes_with_ship},
     {DUMP_RULE_MODES, DUMP_OPT_QUIET, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SHIP), goes_with_ship},
+    {DUMP_RULE_MODES, DUMP_OPT_TIMEOUT, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SHIP), goes_with_ship},
     {DUMP_RULE_NEEDS, DUMP_OPT_SHIP, DUMP_OPT_TO, 0, ship_needs_to},
     // --values, --title and --size only change what --svg draws.
     {DUMP_RULE_MODES, DUMP_OPT_VALUES, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SVG), goes_with_svg},

@@ -372,7 +372,10 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
     dump_engine_limits limits = {options.batch_points > 0 ? static_cast<size_t>(options.batch_points)
                                                           : dump_ship_default_points(engine),
                                  ship_batch_bytes};
-    const dump_send_policy policy;
+    // --timeout bounds each answer, and the wait for a connection too.
+    dump_send_policy policy;
+    policy.request_timeout_ms = static_cast<int>(options.timeout_seconds * 1000);
+    policy.connect_timeout_ms = std::min(policy.connect_timeout_ms, policy.request_timeout_ms);
     int64_t requests = 0, records_sent = 0, points_sent = 0, held_before = 0;
     size_t split_points = 0;  // while Prometheus refuses records it may hold: the points of the next batch
     dump_status status = DUMP_OK;

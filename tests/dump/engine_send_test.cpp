@@ -3,20 +3,13 @@
 // with its own directory, and against sockets of the test's own that answer
 // as an engine never should: no listener, no answer, an answer cut short,
 // 413, 503. Every request is bounded in time by the policy it is sent with.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <atomic>
 #include <chrono>
-#include <mutex>
-#include <thread>
 
 #include "dump/engine_batch.h"
 #include "dump/engine_send.h"
@@ -25,6 +18,7 @@
 #include "store/record_reader.h"
 #include "store/store_format.h"
 #include "tests/dump/engine_servers.h"
+#include "tests/dump/test_http_server.h"
 #include "tests/dump/vlm_dump_fixture.h"
 
 namespace {
@@ -46,80 +40,6 @@ std::string text_of(const dump_send_verdict &verdict)
 {
     return vlm_message_text(dump_send_verdict_message(verdict)).toStdString();
 }
-
-// A listener of 127.0.0.1 on a free port. ANSWER reads each request whole,
-// keeps it and sends response; CUT_SHORT does the same with a response
-// that promises more than it holds; SILENT accepts nothing, so that the
-// kernel completes the connections and nobody ever answers.
-class test_server {
-public:
-    enum mode { ANSWER, CUT_SHORT, SILENT };
-    test_server(mode m, std::string response) : mode_(m), response_(std::move(response))
-    {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && listen(fd_, 16) == 0 &&
-            getsockname(fd_, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-        if (mode_ != SILENT)
-            thread_ = std::thread([this] { serve(); });
-    }
-    ~test_server()
-    {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        close(fd_);
-    }
-    std::vector<std::string> requests()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return requests_;
-    }
-    int port = 0;
-
-private:
-    void serve()
-    {
-        while (!stop_) {
-            pollfd p = {fd_, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0)
-                continue;
-            const int client = accept(fd_, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            timeval limit = {5, 0};
-            setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-            std::string request;
-            char block[4096];
-            size_t want = std::string::npos;
-            for (ssize_t n; request.size() < want && (n = recv(client, block, sizeof block, 0)) > 0;) {
-                request.append(block, static_cast<size_t>(n));
-                const size_t head = request.find("\r\n\r\n");
-                if (want == std::string::npos && head != std::string::npos) {
-                    const size_t length = request.find("Content-Length: ");
-                    want = head + 4 + (length < head ? std::stoul(request.substr(length + 16)) : 0);
-                }
-            }
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                requests_.push_back(request);
-            }
-            send(client, response_.data(), response_.size(), MSG_NOSIGNAL);
-            close(client);
-        }
-    }
-    mode mode_;
-    std::string response_;
-    int fd_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<std::string> requests_;
-};
 
 // A batch of one record of a store m of one value, for the test servers.
 dump_engine_batch small_batch(dump_engine engine)
@@ -402,7 +322,7 @@ TEST_F(EngineSend, EnginesThatCannotBeReachedOrAnswerWrongGetTheirVerdict)
 {
     struct bad_case {
         const char *what;
-        test_server::mode mode;  // ANSWER with an empty response: nobody listens
+        test_http_server::mode mode;  // ANSWER with an empty response: nobody listens
         std::string response;
         int tries;
         dump_send_outcome outcome;
@@ -411,35 +331,35 @@ TEST_F(EngineSend, EnginesThatCannotBeReachedOrAnswerWrongGetTheirVerdict)
         std::string message;  // after the URL
     };
     const std::vector<bad_case> cases = {
-        {"nobody listens", test_server::ANSWER, "", 3, DUMP_SEND_UNREACHABLE, DUMP_FAILED_CONNECT, 0,
+        {"nobody listens", test_http_server::ANSWER, "", 3, DUMP_SEND_UNREACHABLE, DUMP_FAILED_CONNECT, 0,
          " could not be reached at each of 3 tries: no connection"},
-        {"nobody answers", test_server::SILENT, "", 2, DUMP_SEND_UNREACHABLE, DUMP_FAILED_TIMEOUT, 0,
+        {"nobody answers", test_http_server::SILENT, "", 2, DUMP_SEND_UNREACHABLE, DUMP_FAILED_TIMEOUT, 0,
          " could not be reached at each of 2 tries: no answer within the time allowed"},
-        {"an answer cut short", test_server::CUT_SHORT, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nab", 3,
+        {"an answer cut short", test_http_server::CUT_SHORT, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nab", 3,
          DUMP_SEND_UNREACHABLE, DUMP_FAILED_CUT_SHORT, 200,
          " could not be reached at each of 3 tries: the answer was cut short"},
-        {"an answer of nothing", test_server::CUT_SHORT, "", 3, DUMP_SEND_UNREACHABLE, DUMP_FAILED_CUT_SHORT, 0,
+        {"an answer of nothing", test_http_server::CUT_SHORT, "", 3, DUMP_SEND_UNREACHABLE, DUMP_FAILED_CUT_SHORT, 0,
          " could not be reached at each of 3 tries: the answer was cut short"},
-        {"busy", test_server::ANSWER, "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 5\r\n\r\nbusy\n", 3,
+        {"busy", test_http_server::ANSWER, "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 5\r\n\r\nbusy\n", 3,
          DUMP_SEND_UNREACHABLE, DUMP_FAILED_BUSY, 503, " failed to take 1 points at each of 3 tries (HTTP 503): busy"},
-        {"too many requests", test_server::ANSWER, "HTTP/1.1 429 Too Many\r\nContent-Length: 0\r\n\r\n", 3,
+        {"too many requests", test_http_server::ANSWER, "HTTP/1.1 429 Too Many\r\nContent-Length: 0\r\n\r\n", 3,
          DUMP_SEND_UNREACHABLE, DUMP_FAILED_BUSY, 429, " failed to take 1 points at each of 3 tries (HTTP 429): "},
-        {"too large", test_server::ANSWER, "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\n\r\n", 1,
+        {"too large", test_http_server::ANSWER, "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\n\r\n", 1,
          DUMP_SEND_TOO_LARGE, DUMP_FAILED_NOTHING, 413, " found 1 points too many for one request (HTTP 413)"},
-        {"refused", test_server::ANSWER,
+        {"refused", test_http_server::ANSWER,
          "HTTP/1.1 400 Bad Request\r\nContent-Length: 39\r\n\r\nduplicate sample for timestamp %1 %2\r\n\r\n", 1,
          DUMP_SEND_REFUSED, DUMP_FAILED_NOTHING, 400,
          " refused 1 points (HTTP 400): duplicate sample for timestamp %1 %2"},
-        {"a redirection", test_server::ANSWER, "HTTP/1.1 301 Moved\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n", 1,
+        {"a redirection", test_http_server::ANSWER, "HTTP/1.1 301 Moved\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n", 1,
          DUMP_SEND_REFUSED, DUMP_FAILED_NOTHING, 301, " refused 1 points (HTTP 301) without saying why"},
     };
     for (const dump_engine engine : {DUMP_ENGINE_PROMETHEUS, DUMP_ENGINE_INFLUXDB}) {
         for (const bad_case &c : cases) {
             SCOPED_TRACE(std::string(c.what) + (engine == DUMP_ENGINE_PROMETHEUS ? " (prometheus)" : " (influxdb)"));
-            std::unique_ptr<test_server> server;
+            std::unique_ptr<test_http_server> server;
             int port = free_port();
-            if (!c.response.empty() || c.mode != test_server::ANSWER) {
-                server.reset(new test_server(c.mode, c.response));
+            if (!c.response.empty() || c.mode != test_http_server::ANSWER) {
+                server.reset(new test_http_server(c.mode, c.response));
                 port = server->port;
             }
             ASSERT_NE(port, 0);
@@ -454,7 +374,7 @@ TEST_F(EngineSend, EnginesThatCannotBeReachedOrAnswerWrongGetTheirVerdict)
             EXPECT_EQ(verdict.status, c.status);
             EXPECT_EQ(verdict.tries, c.tries);
             EXPECT_EQ(text_of(verdict), url + c.message);
-            if (server && c.mode != test_server::SILENT) {
+            if (server && c.mode != test_http_server::SILENT) {
                 EXPECT_EQ(server->requests().size(), static_cast<size_t>(c.tries));
             }
             // Each try within the request's time limit; the pauses 20 ms and 40 ms at most.
@@ -497,7 +417,7 @@ TEST_F(EngineSend, RequestsCarryTheProtocolsHeadersAndTheEnvironmentsCredentials
         SCOPED_TRACE(c.headers.front() + " " + std::to_string(c.environment.size()));
         for (const auto &e : c.environment)
             setenv(e.first, e.second, 1);
-        test_server server(test_server::ANSWER, "HTTP/1.1 204 No Content\r\n\r\n");
+        test_http_server server(test_http_server::ANSWER, "HTTP/1.1 204 No Content\r\n\r\n");
         std::string url;
         ASSERT_EQ(dump_engine_url(c.engine, "http://127.0.0.1:" + std::to_string(server.port) + "/w?db=t", &url), 0);
         const dump_engine_batch batch = small_batch(c.engine);

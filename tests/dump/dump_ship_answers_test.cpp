@@ -1,0 +1,207 @@
+// vlm_dump --ship as a process against a listener of the test's own that
+// answers as an engine should not: nobody listening, no answer, an answer
+// cut short, a point refused, every batch too large, busy. Each run ends
+// with its status and a line that says what happened, bounded by
+// --timeout; the cursor stays before what was not taken, and once the
+// listener answers well the next run ships every record, none lost.
+#include <dirent.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <set>
+
+#include "dump/ship_cursor.h"
+#include "tests/dump/engine_servers.h"
+#include "tests/dump/test_http_server.h"
+#include "tests/dump/vlm_dump_fixture.h"
+
+namespace {
+
+const int64_t t = 1781200000;
+
+const char *const accepted = "HTTP/1.1 204 No Content\r\n\r\n";
+
+// A whole answer of status with body.
+std::string answer(const std::string &status, const std::string &body)
+{
+    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+class DumpShipAnswers : public VlmDumpTest {
+protected:
+    std::string work;
+    void SetUp() override
+    {
+        VlmDumpTest::SetUp();
+        work = make_temp_dir("vlm ship answers ");
+        for (const char *proxy : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+            unsetenv(proxy);
+    }
+    void TearDown() override
+    {
+        remove_tree(work);
+        VlmDumpTest::TearDown();
+    }
+
+    static std::string url_of(const char *engine, int port)
+    {
+        return "http://127.0.0.1:" + std::to_string(port) + (engine[0] == 'p' ? "/api/v1/write" : "/write?db=t");
+    }
+
+    process_result ship(const char *engine, const std::string &metric, int port, std::vector<std::string> more = {})
+    {
+        std::vector<std::string> args = {"-metric=" + metric, "--ship=" + url_of(engine, port),
+                                         std::string("--to=") + engine, "--batch=2"};
+        args.insert(args.end(), more.begin(), more.end());
+        return dump(args);
+    }
+
+    // The one cursor of metric in the default state directory.
+    dump_ship_cursor cursor_of(const std::string &metric, const char *engine)
+    {
+        dump_ship_cursor cursor;
+        const std::string name = cursor_name(metric, engine);
+        EXPECT_TRUE(dump_decode_cursor(read_file_bytes(name), &cursor)) << name;
+        return cursor;
+    }
+    std::string cursor_name(const std::string &metric, const char *engine)
+    {
+        std::string found;
+        if (DIR *dir = opendir((root + "/.vlm-ship").c_str())) {
+            while (const dirent *entry = readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name.rfind(metric + ".", 0) == 0 && name.find(std::string(".") + engine + "-") != std::string::npos)
+                    found = root + "/.vlm-ship/" + name;
+            }
+            closedir(dir);
+        }
+        return found;
+    }
+};
+
+TEST_F(DumpShipAnswers, EachBadAnswerEndsTheRunWithItsStatusAndTheNextRunShipsEveryRecord)
+{
+    struct answer_case {
+        const char *what;
+        test_http_server::mode mode;
+        std::string response;  // empty with ANSWER: nobody listens
+        int status;
+        std::string says;  // in the error line
+        double least_seconds;
+        std::string influxdb_says;  // said after it for InfluxDB
+
+    };
+    const std::vector<answer_case> cases = {
+        {"nobody listens", test_http_server::ANSWER, "", 5,
+         "could not be reached at each of 3 tries: no connection", 0, ""},
+        // Three tries of one second each, with --timeout=1.
+        {"a server that never answers", test_http_server::SILENT, "", 5,
+         "could not be reached at each of 3 tries: no answer within the time allowed", 3, ""},
+        {"an answer cut short", test_http_server::CUT_SHORT, "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab",
+         5, "could not be reached at each of 3 tries: the answer was cut short", 0, ""},
+        {"busy", test_http_server::ANSWER, answer("503 Service Unavailable", "busy\n"), 5,
+         "failed to take 2 points at each of 3 tries (HTTP 503): busy", 0, ""},
+        // The first bad point, when InfluxDB's answer quotes it, is named.
+        {"a point refused", test_http_server::ANSWER,
+         answer("400 Bad Request", "unable to parse 'ship_m,file=a.c value1=x': bad\n"), 4,
+         "refused 2 points (HTTP 400): unable to parse 'ship_m,file=a.c value1=x': bad", 0,
+         "; the first bad point: ship_m,file=a.c value1=x"},
+        // Halved down to one record, which is still too large.
+        {"every batch too large", test_http_server::ANSWER,
+         answer("413 Payload Too Large", ""), 4,
+         "found 1 points too many for one request (HTTP 413)", 0, ""},
+    };
+    const std::vector<std::array<int64_t, 3>> records = {
+        {t, key_of("a.c"), 1}, {t, key_of("a.c"), 2}, {t + 1, key_of("b.c"), 3}, {t + 2, 0, 4}, {t + 3, 0, 5}};
+    int n = 0;
+    for (const char *engine : {"prometheus", "influxdb"}) {
+        for (const answer_case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " (" + engine + ")");
+            const std::string metric = "ship_m" + std::to_string(n++);
+            write_store(metric, records);
+            const int port = free_port();
+            ASSERT_NE(port, 0);
+            std::unique_ptr<test_http_server> server;
+            if (!c.response.empty() || c.mode != test_http_server::ANSWER)
+                server.reset(new test_http_server(c.mode, c.response, port));
+
+            const auto began = std::chrono::steady_clock::now();
+            const process_result failed = ship(engine, metric, port, {"--timeout=1"});
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            EXPECT_EQ(failed.exit_status, c.status) << failed.err;
+            EXPECT_EQ(failed.out, "");
+            // InfluxDB's URL as sent carries the precision of the points.
+            const bool influxdb = engine[0] == 'i';
+            const std::string sent_to = url_of(engine, port) + (influxdb ? "&precision=ms" : "");
+            EXPECT_NE(failed.err.find(sent_to + " " + c.says + (influxdb ? c.influxdb_says : "") +
+                                      "; 0 records shipped in this run, the rest is left for the next one\n"),
+                      std::string::npos)
+                << failed.err;
+            // Tries of at most a second each, and pauses of at most 0.5 s and 1 s.
+            EXPECT_GE(seconds, c.least_seconds);
+            EXPECT_LT(seconds, 3 * 1.0 + 1.5 + 3.0);
+            const dump_ship_cursor kept = cursor_of(metric, engine);
+            EXPECT_EQ(kept.position, 0u);
+            // A batch that may have been stored stays marked as such; one
+            // refused is known to be stored nowhere.
+            EXPECT_EQ(kept.pending, c.status == 5 ? 32u : 0u);
+
+            // The listener answers well now: every record goes, once more
+            // for nothing.
+            if (!server)
+                server.reset(new test_http_server(test_http_server::ANSWER, accepted, port));
+            server->set_answer(test_http_server::ANSWER, accepted);
+            const process_result shipped = ship(engine, metric, port);
+            EXPECT_EQ(shipped.exit_status, 0) << shipped.err;
+            EXPECT_NE(shipped.out.find("Shipped 5 records (5 points) of " + metric + ".tester.1 to "),
+                      std::string::npos)
+                << shipped.out;
+            EXPECT_EQ(cursor_of(metric, engine).position, 5 * 16u);
+            if (engine[0] == 'i') {
+                // The points InfluxDB got: each record at its millisecond,
+                // and nothing else (the requests of the failed run that
+                // reached the listener count as well: the same points).
+                std::string lines;
+                std::set<std::string> points;
+                for (const std::string &request : server->requests()) {
+                    const std::string body = body_of(request);
+                    lines += body;
+                    for (size_t at = 0, end; (end = body.find('\n', at)) != std::string::npos; at = end + 1)
+                        points.insert(body.substr(at, end - at + 1));
+                }
+                // No names catalogue: a file is named by its key.
+                for (const char *point : {",file=0x56c85294,user=tester value1=1i 1781200000000\n",
+                                          ",file=0x56c85294,user=tester value1=2i 1781200000001\n",
+                                          ",file=0x50c85294,user=tester value1=3i 1781200001000\n",
+                                          ",file=0x00000000,user=tester value1=5i 1781200003000\n"})
+                    EXPECT_NE(lines.find(metric + point), std::string::npos) << point << " in\n" << lines;
+                EXPECT_EQ(points.size(), 5u) << lines;
+            }
+            EXPECT_EQ(ship(engine, metric, port).exit_status, 3);
+        }
+    }
+}
+
+// A cursor copied from another store (both shipped to one URL) is not
+// followed: the store's own records all go again.
+TEST_F(DumpShipAnswers, ACursorOfAnotherStoreStartsOver)
+{
+    test_http_server server(test_http_server::ANSWER, accepted);
+    ASSERT_NE(server.port, 0);
+    write_store("mine", {{t, key_of("a.c"), 1}, {t + 1, key_of("a.c"), 2}});
+    write_store("theirs", {{t, key_of("a.c"), 1}, {t + 1, key_of("a.c"), 2}, {t + 2, key_of("a.c"), 3}});
+    for (const char *metric : {"mine", "theirs"})
+        ASSERT_EQ(ship("influxdb", metric, server.port).exit_status, 0);
+    const std::string mine = cursor_name("mine", "influxdb");
+    write_file_bytes(mine, read_file_bytes(cursor_name("theirs", "influxdb")));
+    const process_result r = ship("influxdb", "mine", server.port);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.err.find("Notice: the cursor " + mine + " is not followed: the database is another file now"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("Shipped 2 records (2 points) of mine.tester.1"), std::string::npos) << r.out;
+    EXPECT_EQ(cursor_of("mine", "influxdb").position, 2 * 16u);
+}
+
+}  // namespace
