@@ -381,6 +381,14 @@ protected:
                 const process_result r = run_unit(host, config_dir);
                 EXPECT_EQ(r.exit_status, expected) << r.err;
                 EXPECT_EQ(r.out + r.err, "");
+                // Nothing new is a success of the unit, not a failure the
+                // journal and `systemctl --failed` would show every five minutes.
+                if (expected != 0) {
+                    const std::vector<std::string> success = unit_values(unit_text, "SuccessExitStatus");
+                    EXPECT_NE(std::find(success.begin(), success.end(), std::to_string(r.exit_status)),
+                              success.end())
+                        << "status " << r.exit_status << " fails the unit";
+                }
             }
         }
     }
