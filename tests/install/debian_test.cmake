@@ -21,6 +21,30 @@ check_lists("${files}" "the runtime package" ./usr/bin/vlm_add ./usr/bin/vlm_dum
   ./usr/${KESTALDIR}/lib/locale/vlmadd_fr.qm ./usr/${KESTALDIR}/lib/locale/vlmadd_C.qm
   ./usr/share/man/man1/vlm_add.1 ./usr/share/man/man1/vlm_dump.1
   ./usr/share/bash-completion/completions/vlm_add ./usr/share/bash-completion/completions/vlm_dump)
+# The shipping units, for the system and the user manager, and their
+# example configuration (not a conffile: installing changes nothing).
+set(units ./usr/lib/systemd/system/velmora-ship@.service ./usr/lib/systemd/system/velmora-ship@.timer
+  ./usr/lib/systemd/user/velmora-ship@.service ./usr/lib/systemd/user/velmora-ship@.timer)
+check_lists("${files}" "the runtime package" ${units}
+  ./usr/lib/systemd/system/velmora-ship@.service.d/system.conf ./usr/${KESTALDIR}/ship.env.example)
+# Off until an admin enables them: no unit linked into a .wants or
+# .requires directory, nothing under /etc, no maintainer script that
+# enables or starts one.
+if(files MATCHES "\\.(wants|requires)/" OR files MATCHES " \\./etc/")
+  message(FATAL_ERROR "the runtime package enables a unit or installs below /etc:\n${files}")
+endif()
+run_step(COMMAND dpkg-deb -e ${runtime_deb} ${WORK_DIR}/control)
+foreach(script postinst preinst prerm postrm)
+  if(EXISTS ${WORK_DIR}/control/${script})
+    file(READ ${WORK_DIR}/control/${script} text)
+    if(text MATCHES "systemctl|deb-systemd-helper|deb-systemd-invoke|velmora-ship")
+      message(FATAL_ERROR "the runtime package's ${script} enables or starts a unit:\n${text}")
+    endif()
+  endif()
+endforeach()
+if(EXISTS ${WORK_DIR}/control/conffiles)
+  message(FATAL_ERROR "the runtime package has conffiles")
+endif()
 # The C library's locale directory is not ours.
 if(files MATCHES "\\./usr/lib/locale/")
   message(FATAL_ERROR "the runtime package writes below /usr/lib/locale:\n${files}")
@@ -55,4 +79,47 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "packaged vlm_dump: status ${rc}\n${out}${err}")
 endif()
 check_matches("${out}" "42" "packaged vlm_dump's records")
+
+# The units as the managers read them. The user manager's pair is the
+# system manager's, byte for byte.
+foreach(unit velmora-ship@.service velmora-ship@.timer)
+  file(SHA256 ${usr}/lib/systemd/system/${unit} system_digest)
+  file(SHA256 ${usr}/lib/systemd/user/${unit} user_digest)
+  if(NOT system_digest STREQUAL user_digest)
+    message(FATAL_ERROR "the system's and the user's ${unit} differ")
+  endif()
+endforeach()
+find_program(ANALYZE systemd-analyze)
+if(ANALYZE)
+  # The system manager's pair with its drop-in, inside the unpacked root
+  # (ExecStart's /usr/bin/vlm_dump is the package's): the root lends the
+  # host's targets the units name (timers.target, network-online.target).
+  file(GLOB host_targets /usr/lib/systemd/system/*.target)
+  file(COPY ${host_targets} DESTINATION ${usr}/lib/systemd/system)
+  execute_process(COMMAND ${ANALYZE} verify --man=no --root=${WORK_DIR}/root
+      velmora-ship@builder.service velmora-ship@builder.timer
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0 OR NOT "${out}${err}" STREQUAL "")
+    message(FATAL_ERROR "systemd-analyze verify of the system units: status ${rc}\n${out}${err}")
+  endif()
+  # The user manager's: it takes no other root, so its ExecStart is looked
+  # for on this machine, where the package need not be installed; that
+  # complaint alone is allowed then.
+  file(MAKE_DIRECTORY ${WORK_DIR}/runtime)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_RUNTIME_DIR=${WORK_DIR}/runtime
+      ${ANALYZE} --user verify --man=no
+      ${usr}/lib/systemd/user/velmora-ship@.service ${usr}/lib/systemd/user/velmora-ship@.timer
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  set(complaints "${out}${err}")
+  if(NOT EXISTS /usr/bin/vlm_dump)
+    string(REGEX REPLACE "[^\n]*Command /usr/bin/vlm_dump is not executable[^\n]*\n?" "" complaints
+      "${complaints}")
+    set(rc 0)
+  endif()
+  if(NOT rc EQUAL 0 OR NOT complaints STREQUAL "")
+    message(FATAL_ERROR "systemd-analyze --user verify of the user units: status ${rc}\n${out}${err}")
+  endif()
+else()
+  message(STATUS "systemd-analyze is not installed: the units are not verified")
+endif()
 file(REMOVE_RECURSE ${WORK_DIR})
