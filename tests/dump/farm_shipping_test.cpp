@@ -23,9 +23,7 @@ namespace {
 
 const std::string unit_dir = std::string(VLM_STAGE_DIR) + "/lib/systemd/system";
 
-// The program the package installs, which the unit names, and the staged
-// installation's copy of it that the test runs in its place.
-const char packaged_dump[] = "/usr/bin/vlm_dump";
+// The staged installation's vlm_dump, which its unit names.
 const std::string staged_dump = std::string(VLM_STAGE_DIR) + "/bin/vlm_dump";
 
 // The values of the lines "key=value" of a unit's [Service] section, in order.
@@ -340,9 +338,8 @@ protected:
         }
         const std::vector<std::string> exec = unit_values(unit_text, "ExecStart");
         EXPECT_EQ(exec.size(), 1u);
-        std::vector<std::string> args = command_words(exec.at(0), env);
-        EXPECT_EQ(args.at(0), packaged_dump);
-        args[0] = staged_dump;
+        const std::vector<std::string> args = command_words(exec.at(0), env);
+        EXPECT_EQ(args.at(0), staged_dump);
         return run_process(staged_dump, args, env);
     }
 

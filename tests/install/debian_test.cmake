@@ -82,6 +82,8 @@ check_matches("${out}" "42" "packaged vlm_dump's records")
 
 # The units as the managers read them. The user manager's pair is the
 # system manager's, byte for byte.
+file(READ ${usr}/lib/systemd/system/velmora-ship@.service service)
+check_matches("${service}" "\nExecStart=\"/usr/bin/vlm_dump\" " "the unit's vlm_dump, the package's")
 foreach(unit velmora-ship@.service velmora-ship@.timer)
   file(SHA256 ${usr}/lib/systemd/system/${unit} system_digest)
   file(SHA256 ${usr}/lib/systemd/user/${unit} user_digest)
