@@ -178,6 +178,13 @@ bool rule_holds(const dump_option_rule &rule, unsigned mode, const dump_parse_st
             return true;
         *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment);
         return false;
+    case DUMP_RULE_NEEDS_STORE:
+        if (option == nullptr || other != nullptr || state.given[DUMP_OPT_PATH] != nullptr ||
+            (rule.modes & mode) == 0)
+            return true;
+        *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment)
+                     .arg(dump_option_spelling(option));
+        return false;
     }
     return true;
 }
@@ -358,7 +365,18 @@ QString dump_usage_text()
                "was new, 4 when the engine refused a batch, 5 when it could not be reached (the\n"
                "cursor stays before the batch), 1 when the store or the cursor could not be\n"
                "read or written.\n",
-               "Please do not translate option names, URLs and the words prometheus and influxdb");
+               "Please do not translate option names, URLs and the words prometheus and influxdb") +
+           QCoreApplication::translate(
+               "Dump",
+               "\n"
+               "  vlm_dump --ship=URL --to=ENGINE [--state=DIR] [--batch=N] [--quiet]\n"
+               "With no store named, --ship ships every store directly in OBRAN_VLM_ROOT, as\n"
+               "--list finds them, one after the other, each with its own cursor. The exit\n"
+               "status is then 1 when a store could not be read (the others are shipped), else\n"
+               "4 when the engine refused a batch, else 5 when it could not be reached (the\n"
+               "stores after that one are left for the next run), else 0 when records were\n"
+               "shipped, else 3.\n",
+               "Please do not translate option names, OBRAN_VLM_ROOT and the words URL, ENGINE, DIR and N");
 }
 
 QString dump_version_text()

@@ -7,6 +7,7 @@
 //   vlm_dump -metric=METRIC_ID --set-labels=A,B,...
 //   vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] --import=FILE.csv
 //   vlm_dump -metric=METRIC_ID ... | PATH.vlm --ship=URL --to=prometheus|influxdb [--state=DIR] [--batch=N] [--timeout=N] [--quiet]
+//   vlm_dump --ship=URL --to=prometheus|influxdb [--state=DIR] [--batch=N] [--timeout=N] [--quiet]   (every store of the root)
 //   vlm_dump PATH.vlm|PATH.idx [what] [format] [filters] [--local]
 //   vlm_dump --list [format] [--local]
 //   vlm_dump [-metric=METRIC_ID ... | PATH.vlm|PATH.idx] --key-of=NAME

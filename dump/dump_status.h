@@ -12,6 +12,8 @@
 //      again would get the same answer
 //   5  the engine could not be reached (or answered 5xx or 429) on every
 //      try: the cursor stays before the batch; a later run sends it again
+// --ship without a store combines its stores' statuses as
+// ship_every_store.h says.
 #ifndef VLM_DUMP_STATUS_H
 #define VLM_DUMP_STATUS_H
 

@@ -14,6 +14,7 @@
 #include "dump/record_summary.h"
 #include "dump/store_import.h"
 #include "dump/store_listing.h"
+#include "dump/ship_every_store.h"
 #include "dump/store_ship.h"
 #include "dump/store_selection.h"
 #include "dump/store_verification.h"
@@ -86,6 +87,8 @@ dump_status run(const dump_options &options)
         return dump_import_store(options);
     if (options.mode == DUMP_MODE_KEY_OF && options.metric == nullptr && options.store_path == nullptr)
         return dump_show_key_of(nullptr, options.key_of);
+    if (options.mode == DUMP_MODE_SHIP && options.metric == nullptr && options.store_path == nullptr)
+        return dump_ship_every_store(options);
 
     store_file_names files;
     dump_status status = dump_select_store(options, &files);

@@ -309,7 +309,8 @@ constexpr unsigned modes_of(std::initializer_list<dump_mode> modes)
     return bits;
 }
 
-// The runs that act on one store: all but --list.
+// The runs that act on one store: all but --list (--ship without a store
+// ships every one).
 constexpr unsigned STORE_MODES = DUMP_ALL_MODES & ~dump_mode_bit(DUMP_MODE_LIST);
 constexpr unsigned RECORD_MODES = modes_of({DUMP_MODE_RECORDS, DUMP_MODE_SVG});
 constexpr unsigned SHOWN_MODES = modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_LIST});
@@ -341,6 +342,12 @@ const dump_option_text ship_needs_to =
     QT_TRANSLATE_NOOP3("Dump", "Error: %1 needs --to=prometheus or --to=influxdb\n",
                        "%1 is an option as written on the command line; do not translate --to=prometheus and "
                        "--to=influxdb");
+const dump_option_text ship_names_no_store =
+    QT_TRANSLATE_NOOP3("Dump",
+                       "Error: %1 goes with -metric=METRIC_ID; --ship without a store ships every store of "
+                       "OBRAN_VLM_ROOT\n",
+                       "%1 is an option as written on the command line; do not translate -metric=METRIC_ID, "
+                       "--ship and OBRAN_VLM_ROOT");
 const dump_option_text no_text = {nullptr, nullptr};
 
 }  // namespace
@@ -479,8 +486,13 @@ const dump_option_rule dump_option_rules[] = {
      modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_SVG}), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_EVERY, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
     {DUMP_RULE_MODES, DUMP_OPT_BY, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
-    // Last of all, every run but --list needs a store; --key-of takes one
-    // when given.
-    {DUMP_RULE_ONE_OF, DUMP_OPT_METRIC, DUMP_OPT_PATH, STORE_MODES & ~dump_mode_bit(DUMP_MODE_KEY_OF), name_a_store},
+    // --ship without a store ships every store of the root: -user and
+    // -count would name one, which only -metric does.
+    {DUMP_RULE_NEEDS_STORE, DUMP_OPT_USER, DUMP_OPT_METRIC, dump_mode_bit(DUMP_MODE_SHIP), ship_names_no_store},
+    {DUMP_RULE_NEEDS_STORE, DUMP_OPT_COUNT, DUMP_OPT_METRIC, dump_mode_bit(DUMP_MODE_SHIP), ship_names_no_store},
+    // Last of all, every run but --list and --ship needs a store; --key-of
+    // takes one when given.
+    {DUMP_RULE_ONE_OF, DUMP_OPT_METRIC, DUMP_OPT_PATH,
+     STORE_MODES & ~modes_of({DUMP_MODE_KEY_OF, DUMP_MODE_SHIP}), name_a_store},
 };
 const size_t dump_option_rule_count = sizeof dump_option_rules / sizeof dump_option_rules[0];

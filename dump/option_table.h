@@ -76,6 +76,9 @@ enum dump_rule_kind {
     // neither option nor other given, while the mode is one of modes: the
     // text, which names no option.
     DUMP_RULE_ONE_OF,
+    // option given, while the mode is one of modes, with neither other nor
+    // a store path: the text.
+    DUMP_RULE_NEEDS_STORE,
 };
 
 // Modes as a set of bits, 1 << mode.
@@ -87,10 +90,11 @@ constexpr unsigned DUMP_ALL_MODES = ~0u;
 struct dump_option_rule {
     dump_rule_kind kind;
     dump_option_id option;
-    dump_option_id other;   // DUMP_RULE_NEEDS, DUMP_RULE_PAIR and DUMP_RULE_ONE_OF
-    unsigned modes;         // DUMP_RULE_MODES, DUMP_RULE_PAIR and DUMP_RULE_ONE_OF
-    // DUMP_RULE_MODES and DUMP_RULE_NEEDS: source null when none, %1 the
-    // option; DUMP_RULE_ONE_OF: no marker.
+    dump_option_id other;   // all kinds but DUMP_RULE_MODES
+    unsigned modes;         // all kinds but DUMP_RULE_NEEDS
+    // DUMP_RULE_MODES, DUMP_RULE_NEEDS and DUMP_RULE_NEEDS_STORE: source null
+    // when none (not for DUMP_RULE_NEEDS_STORE), %1 the option;
+    // DUMP_RULE_ONE_OF: no marker.
     dump_option_text text;
 };
 

@@ -125,20 +125,26 @@ std::string dump_ship_cursor_name(const std::string &state_dir, const store_file
            hex16(dump_cursor_digest(url.data(), url.size())) + ".cursor";
 }
 
+dump_status dump_ship_url(const dump_options &options, std::string *url)
+{
+    if (dump_engine_url(options.ship_engine, options.ship_url, url) == 0)
+        return DUMP_OK;
+    say(vlm_msg(VLM_TR("Dump",
+                       "Error: --ship takes an http:// or https:// URL without a user name or password (for "
+                       "InfluxDB: no precision but ms), not '%1'\n",
+                       "%1 is what the user gave; do not translate --ship, http://, https:// and ms"),
+                {vlm_local8bit_arg(options.ship_url)}),
+        stderr);
+    return DUMP_USAGE;
+}
+
 dump_status dump_ship_store(const dump_options &options, const store_file_names &files, const vlm_names *names,
                             const dump_value_labels *labels)
 {
     const dump_engine engine = options.ship_engine;
     std::string url;
-    if (dump_engine_url(engine, options.ship_url, &url) != 0) {
-        say(vlm_msg(VLM_TR("Dump",
-                           "Error: --ship takes an http:// or https:// URL without a user name or password (for "
-                           "InfluxDB: no precision but ms), not '%1'\n",
-                           "%1 is what the user gave; do not translate --ship, http://, https:// and ms"),
-                    {vlm_local8bit_arg(options.ship_url)}),
-            stderr);
+    if (dump_ship_url(options, &url) != DUMP_OK)
         return DUMP_USAGE;
-    }
     std::string metric, user;
     dump_store_metric_and_user(options, files, &metric, &user);
     dump_engine_store store;
@@ -223,6 +229,12 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
     cursor.device = static_cast<uint64_t>(db_status.st_dev);
     cursor.inode = static_cast<uint64_t>(db_status.st_ino);
     cursor.first_digest = first_digest;
+    // Started over, every record up to the end may be held already (shipped
+    // under the cursor dropped): the cursors this run saves say so, so that
+    // a run after a kill of this one still takes Prometheus' refusals of
+    // them for what they are.
+    if (started_over)
+        cursor.pending = end;
     const uint64_t start = cursor.position;
     const uint64_t start_pending = cursor.pending;
 

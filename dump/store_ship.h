@@ -47,9 +47,11 @@
 //      "out of order" of records that may be held (the pending batch, or
 //      any record when there was no cursor to follow) splits the batch in halves until a
 //      record refused alone is passed over as held, with a notice that
-//      counts them. The price: after a start over, a record of another
-//      database older than what Prometheus holds of its series is passed
-//      over as well (it would be refused anyway).
+//      counts them. A cursor started over marks the whole store as pending,
+//      so that the runs after a kill of that run still do so. The price:
+//      after a start over, a record of another database older than what
+//      Prometheus holds of its series is passed over as well (it would be
+//      refused anyway).
 // Statuses (dump_status.h): 0 shipped, 3 nothing new, 4 refused, 5
 // unreachable, 1 the store or the cursor could not be read or written.
 #ifndef VLM_DUMP_STORE_SHIP_H
@@ -70,6 +72,11 @@ size_t dump_ship_default_points(dump_engine engine);
 // dump_engine_url gives it) in state_dir.
 std::string dump_ship_cursor_name(const std::string &state_dir, const store_file_names &files, dump_engine engine,
                                   const std::string &url);
+
+// The URL --ship sends to (options.ship_url, as dump_engine_url makes it
+// for options.ship_engine) in *url: DUMP_OK, or DUMP_USAGE after reporting
+// a URL that is refused.
+dump_status dump_ship_url(const dump_options &options, std::string *url);
 
 // Ships the store of files as described above, under options (ship_url,
 // ship_engine, state_dir, batch_points, quiet); names (may be null) names

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -25,61 +26,6 @@ const int64_t t = 1781200000;
 
 // (time, key, value) per record.
 using records_list = engine_records;
-
-// An engine of Debian's packages started for one test.
-struct engine_under_test {
-    std::string name;  // as --to names it
-    daemon_process server;
-    int port = 0;
-    std::string url;
-
-    // Starts it under dir; false (with the log in *log) when it did not come up.
-    bool start(const std::string &engine, const std::string &dir, std::string *log)
-    {
-        name = engine;
-        if (engine == "prometheus") {
-            const std::string data = dir + "/prometheus";
-            mkdir(data.c_str(), 0700);
-            port = start_prometheus(&server, data, {"--web.enable-remote-write-receiver"});
-            *log = read_file_bytes(dir + "/prometheus.log");
-            url = "http://127.0.0.1:" + std::to_string(port) + "/api/v1/write";
-        } else {
-            port = start_influxd(&server, dir);
-            *log = read_file_bytes(dir + "/influxd.log");
-            if (port != 0 &&
-                body_of(http(port, "POST", "/query?q=" + url_encoded("CREATE DATABASE t"))).find("statement_id") ==
-                    std::string::npos)
-                port = 0;
-            url = "http://127.0.0.1:" + std::to_string(port) + "/write?db=t";
-        }
-        return port != 0;
-    }
-
-    // What the engine holds of metric and user, per file: count and sum.
-    std::map<std::string, std::pair<int64_t, int64_t>> held(const std::string &metric, const std::string &user)
-    {
-        std::map<std::string, std::pair<int64_t, int64_t>> out;
-        if (name == "prometheus") {
-            for (const char *function : {"count_over_time", "sum_over_time"}) {
-                const std::string query = std::string(function) + "(" + metric + "{user=\"" + user + "\"}[1d])";
-                const std::string answer = body_of(http(
-                    port, "GET", "/api/v1/query?time=" + std::to_string(t + 7200) + "&query=" + url_encoded(query)));
-                EXPECT_NE(answer.find("\"status\":\"success\""), std::string::npos) << answer;
-                for (const auto &f : numbers_by_file(answer, false))
-                    (function[0] == 'c' ? out[f.first].first : out[f.first].second) = f.second;
-            }
-            return out;
-        }
-        const std::string query = "SELECT count(value1), sum(value1) FROM \"" + metric + "\" WHERE \"user\" = '" +
-                                  user + "' GROUP BY \"file\"";
-        const std::string answer = body_of(http(port, "GET", "/query?db=t&q=" + url_encoded(query)));
-        for (const auto &f : numbers_by_file(answer, true, 0))
-            out[f.first].first = f.second;
-        for (const auto &f : numbers_by_file(answer, true, 1))
-            out[f.first].second = f.second;
-        return out;
-    }
-};
 
 std::vector<std::string> list_dir(const std::string &path)
 {
@@ -603,6 +549,145 @@ TEST_F(DumpShip, ALaterRunReadsTheNewRecordsAndTheirSecondNotTheWholeStore)
     EXPECT_EQ(r.exit_status, 0) << r.err;
     EXPECT_NE(r.out.find("Shipped 1 records"), std::string::npos) << r.out;
     EXPECT_EQ(engine.held("big", "tester"), count_and_sum(store));
+}
+
+}  // namespace
+
+namespace {
+
+// --ship with no store named: every store of the root in one run, each
+// with its cursor. Steps in order, on one root per engine: a store shipped
+// alone is continued, not started over; nothing new anywhere; a store whose
+// database cannot be read among good ones; a store the engine refuses; the
+// engine gone, where the run stops at the first store.
+TEST_F(DumpShip, EveryStoreOfTheRootInOneRunEachWithItsCursor)
+{
+    const int64_t a = key_of("a.c"), b = key_of("b.c");
+    const std::vector<std::string> users = {"ann", "bob", "cy"};
+    const std::string fixture_root = root;
+    struct root_back {
+        std::string &root;
+        env_map &env;
+        std::string fixture_root;
+        ~root_back()
+        {
+            root = fixture_root;
+            env["OBRAN_VLM_ROOT"] = fixture_root;
+        }
+    } back{root, env, fixture_root};
+    const int64_t early = t - 5 * 3600;  // older than Prometheus takes once it holds t
+
+    for (const char *which : engines) {
+        SCOPED_TRACE(which);
+        root = work + "/" + which + " root";
+        env["OBRAN_VLM_ROOT"] = root;
+        mkdir(root.c_str(), 0700);
+        engine_under_test engine;
+        ASSERT_TRUE(start_engine(which, &engine));
+        const std::string url = engine.url + (which[0] == 'i' ? "&precision=ms" : "");
+        std::map<std::string, records_list> stores = {
+            {"ann", {{t, a, 1}, {t, a, 2}, {t + 1, b, 3}}},
+            {"bob", {{t, a, 10}, {t + 2, b, 20}}},
+            {"cy", {{t + 1, a, 100}, {t + 1, a, 200}, {t + 1, 0, 300}}},
+        };
+        for (const auto &s : stores)
+            append("m", s.second, s.first);
+        const auto add = [&](const std::string &user, const records_list &records) {
+            append("m", records, user);
+            stores[user].insert(stores[user].end(), records.begin(), records.end());
+        };
+        const std::string cy_db = store_file("m", 1, ".vlm", "cy");
+
+        struct step {
+            const char *what;
+            std::function<void()> before;
+            std::vector<std::string> more;
+            int status;
+            std::vector<std::string> out;  // each in the standard output
+            std::vector<std::string> err;  // each in the error output; none: it is empty
+            std::vector<std::string> held; // the users whose stores the engine must hold whole
+        };
+        const step steps[] = {
+            {"one store shipped alone, then every store",
+             [&] { ASSERT_EQ(ship(engine, "m", {}, "ann").exit_status, 0); },
+             {},
+             0,
+             {"Nothing new to ship from m.ann.1 to " + url + "\n", shipped_line(2, "m", url, "bob"),
+              shipped_line(3, "m", url, "cy")},
+             {},
+             users},
+            {"nothing new anywhere", [] {}, {"--quiet"}, 3, {}, {}, users},
+            {"a database that cannot be read among good stores",
+             [&] {
+                 add("ann", {{t + 3, a, 4}});
+                 add("bob", {{t + 3, b, 30}});
+                 ASSERT_EQ(rename(cy_db.c_str(), (cy_db + ".kept").c_str()), 0);
+                 ASSERT_EQ(mkdir(cy_db.c_str(), 0700), 0);
+             },
+             {},
+             1,
+             {shipped_line(1, "m", url, "ann"), shipped_line(1, "m", url, "bob")},
+             {cy_db},
+             {"ann", "bob"}},
+            {"a store the engine refuses after good ones",
+             [&] {
+                 ASSERT_EQ(rmdir(cy_db.c_str()), 0);
+                 ASSERT_EQ(rename((cy_db + ".kept").c_str(), cy_db.c_str()), 0);
+                 add("cy", {{t + 4, a, 5}});
+                 append("old", {{early, a, 1}}, "zed");
+                 if (which[0] == 'i') {
+                     ASSERT_NE(http(engine.port, "POST", "/write?db=t",
+                                    "old,file=a.c,user=zed value1=\"text\" " + std::to_string(early - 100) +
+                                        "000000000"),
+                               "");
+                 }
+             },
+             {"--quiet"},
+             4,
+             {},
+             {"refused", "0 records shipped in this run"},
+             users},
+            {"the engine gone: the run stops at the first store",
+             [&] {
+                 kill(engine.server.pid, SIGKILL);
+                 append("m", {{t + 5, a, 6}}, "ann");
+                 append("m", {{t + 5, a, 7}}, "bob");
+             },
+             {"--quiet"},
+             5,
+             {},
+             {"could not be reached at each of 3 tries",
+              "Error: " + url + " could not be reached; the 3 stores after m.ann.1 are left for the next run\n"},
+             {}},
+        };
+        for (const step &s : steps) {
+            SCOPED_TRACE(s.what);
+            s.before();
+            if (HasFatalFailure())
+                return;
+            std::vector<std::string> args = {"--ship=" + engine.url, "--to=" + engine.name};
+            args.insert(args.end(), s.more.begin(), s.more.end());
+            const process_result r = dump(args);
+            EXPECT_EQ(r.exit_status, s.status) << r.out << r.err;
+            if (s.out.empty()) {
+                EXPECT_EQ(r.out, "");
+            }
+            for (const std::string &piece : s.out)
+                EXPECT_NE(r.out.find(piece), std::string::npos) << piece << "\n" << r.out;
+            if (s.err.empty()) {
+                EXPECT_EQ(r.err, "");
+            }
+            for (const std::string &piece : s.err)
+                EXPECT_NE(r.err.find(piece), std::string::npos) << piece << "\n" << r.err;
+            for (const std::string &user : s.held)
+                EXPECT_EQ(engine.held("m", user), count_and_sum(stores[user])) << user;
+        }
+        // The engine gone left bob's cursor before its new record, with no
+        // batch in flight: bob was not tried.
+        const dump_ship_cursor bob = cursor_of("m.bob.");
+        EXPECT_EQ(bob.position, 16 * stores["bob"].size());
+        EXPECT_EQ(bob.pending, bob.position);
+    }
 }
 
 }  // namespace

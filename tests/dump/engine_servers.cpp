@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "store/vlm_store.h"
 #include "tests/support/process.h"
 
@@ -245,4 +247,52 @@ std::vector<engine_test_store> engine_test_stores()
          {{t + 60, abc, 1}, {t, abc, 2}, {t + 10, abcd, 3}, {t + 30, abc, 4}, {t, abc, 5}, {t + 5, 0, 6},
           {t + 5, 0, 7}, {t + 1, 0, 8}, {t + 60, abc, 9}}},
     };
+}
+
+bool engine_under_test::start(const std::string &engine, const std::string &dir, std::string *log)
+{
+    name = engine;
+    if (engine == "prometheus") {
+        const std::string data = dir + "/prometheus";
+        mkdir(data.c_str(), 0700);
+        port = start_prometheus(&server, data, {"--web.enable-remote-write-receiver"});
+        *log = read_file_bytes(dir + "/prometheus.log");
+        url = "http://127.0.0.1:" + std::to_string(port) + "/api/v1/write";
+    } else {
+        port = start_influxd(&server, dir);
+        *log = read_file_bytes(dir + "/influxd.log");
+        if (port != 0 &&
+            body_of(http(port, "POST", "/query?q=" + url_encoded("CREATE DATABASE t"))).find("statement_id") ==
+                std::string::npos)
+            port = 0;
+        url = "http://127.0.0.1:" + std::to_string(port) + "/write?db=t";
+    }
+    return port != 0;
+}
+
+std::map<std::string, std::pair<int64_t, int64_t>> engine_under_test::held(const std::string &metric,
+                                                                           const std::string &user)
+{
+    std::map<std::string, std::pair<int64_t, int64_t>> out;
+    if (name == "prometheus") {
+        for (const char *function : {"count_over_time", "sum_over_time"}) {
+            const std::string query = std::string(function) + "(" + metric + "{user=\"" + user + "\"}[1d])";
+            const std::string answer =
+                body_of(http(port, "GET",
+                             "/api/v1/query?time=" + std::to_string(engine_test_second + 7200) +
+                                 "&query=" + url_encoded(query)));
+            EXPECT_NE(answer.find("\"status\":\"success\""), std::string::npos) << answer;
+            for (const auto &f : numbers_by_file(answer, false))
+                (function[0] == 'c' ? out[f.first].first : out[f.first].second) = f.second;
+        }
+        return out;
+    }
+    const std::string query = "SELECT count(value1), sum(value1) FROM \"" + metric + "\" WHERE \"user\" = '" +
+                              user + "' GROUP BY \"file\"";
+    const std::string answer = body_of(http(port, "GET", "/query?db=t&q=" + url_encoded(query)));
+    for (const auto &f : numbers_by_file(answer, true, 0))
+        out[f.first].first = f.second;
+    for (const auto &f : numbers_by_file(answer, true, 1))
+        out[f.first].second = f.second;
+    return out;
 }

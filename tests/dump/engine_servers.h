@@ -50,6 +50,21 @@ int start_influxd(daemon_process *daemon, const std::string &dir, const std::str
 int start_prometheus(daemon_process *daemon, const std::string &dir,
                      const std::vector<std::string> &more_options = {});
 
+// An engine of Debian's packages started for one test.
+struct engine_under_test {
+    std::string name;  // as --to names it
+    daemon_process server;
+    int port = 0;
+    std::string url;
+
+    // Starts it under dir; false (with the log in *log) when it did not come up.
+    bool start(const std::string &engine, const std::string &dir, std::string *log);
+
+    // What the engine holds of metric and user, per file: count and sum
+    // (records up to two hours after engine_test_second, and a day before).
+    std::map<std::string, std::pair<int64_t, int64_t>> held(const std::string &metric, const std::string &user);
+};
+
 // The number after each "file" in a JSON answer: from PromQL
 // ({"metric":{"file":"F",...},"value":[T,"N"]}) or InfluxQL
 // ({"tags":{"file":"F"},...,"values":[["1970-01-01T00:00:00Z",N,M]]}, the
