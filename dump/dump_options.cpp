@@ -369,14 +369,14 @@ QString dump_usage_text()
            QCoreApplication::translate(
                "Dump",
                "\n"
-               "  vlm_dump --ship=URL --to=ENGINE [--state=DIR] [--batch=N] [--quiet]\n"
+               "  vlm_dump --ship=URL --to=ENGINE [OPTION...]\n"
                "With no store named, --ship ships every store directly in OBRAN_VLM_ROOT, as\n"
                "--list finds them, one after the other, each with its own cursor. The exit\n"
                "status is then 1 when a store could not be read (the others are shipped), else\n"
                "4 when the engine refused a batch, else 5 when it could not be reached (the\n"
                "stores after that one are left for the next run), else 0 when records were\n"
                "shipped, else 3.\n",
-               "Please do not translate option names, OBRAN_VLM_ROOT and the words URL, ENGINE, DIR and N");
+               "Please do not translate option names, OBRAN_VLM_ROOT and the words URL, ENGINE and OPTION");
 }
 
 QString dump_version_text()

@@ -415,8 +415,9 @@ TEST_F(DumpShip, RunsKilledAtRandomPointsLeaveEachRecordStoredOnceOnceRunToTheEn
             EXPECT_EQ(engine.held(metric, user), count_and_sum(stores[user]));
         }
     }
-    if (kills_in_all > 0)
+    if (kills_in_all > 0) {
         EXPECT_GE(kills_in_all, 100);
+    }
 }
 
 }  // namespace

@@ -290,13 +290,8 @@ protected:
         const std::string example =
             read_file_bytes(std::string(VLM_STAGE_DIR) + "/" + VLM_INSTALL_KESTALDIR + "/ship.env.example");
         EXPECT_NE(example, "");
-        // Until vlm_dump ships every store of the root with no store named,
-        // each host names its one store in the options.
         const std::map<std::string, std::string> values = {
-            {"OBRAN_VLM_ROOT", root_of(host)},
-            {"VLM_SHIP_URL", engine.url},
-            {"VLM_SHIP_TO", engine.name},
-            {"VLM_SHIP_OPTIONS", std::string("-metric=build_time -user=") + host.user}};
+            {"OBRAN_VLM_ROOT", root_of(host)}, {"VLM_SHIP_URL", engine.url}, {"VLM_SHIP_TO", engine.name}};
         std::string text;
         std::istringstream lines(example);
         std::map<std::string, bool> named;
