@@ -229,11 +229,11 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
     cursor.device = static_cast<uint64_t>(db_status.st_dev);
     cursor.inode = static_cast<uint64_t>(db_status.st_ino);
     cursor.first_digest = first_digest;
-    // Started over, every record up to the end may be held already (shipped
-    // under the cursor dropped): the cursors this run saves say so, so that
-    // a run after a kill of this one still takes Prometheus' refusals of
-    // them for what they are.
-    if (started_over)
+    // Started over, or without a cursor (the first run, or one removed by
+    // hand), every record up to the end may be held already: the cursors
+    // this run saves say so, so that a run after a kill of this one still
+    // takes Prometheus' refusals of them for what they are.
+    if (started_over || read == DUMP_CURSOR_MISSING)
         cursor.pending = end;
     const uint64_t start = cursor.position;
     const uint64_t start_pending = cursor.pending;

@@ -47,8 +47,9 @@
 //      "out of order" of records that may be held (the pending batch, or
 //      any record when there was no cursor to follow) splits the batch in halves until a
 //      record refused alone is passed over as held, with a notice that
-//      counts them. A cursor started over marks the whole store as pending,
-//      so that the runs after a kill of that run still do so. The price:
+//      counts them. A cursor started over, or made where there was none,
+//      marks the whole store as pending, so that the runs after a kill of
+//      that run still do so. The price:
 //      after a start over, a record of another database older than what
 //      Prometheus holds of its series is passed over as well (it would be
 //      refused anyway).

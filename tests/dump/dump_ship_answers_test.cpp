@@ -143,9 +143,9 @@ TEST_F(DumpShipAnswers, EachBadAnswerEndsTheRunWithItsStatusAndTheNextRunShipsEv
             EXPECT_LT(seconds, 3 * 1.0 + 1.5 + 3.0);
             const dump_ship_cursor kept = cursor_of(metric, engine);
             EXPECT_EQ(kept.position, 0u);
-            // A batch that may have been stored stays marked as such; one
-            // refused is known to be stored nowhere.
-            EXPECT_EQ(kept.pending, c.status == 5 ? 32u : 0u);
+            // Without a cursor before it, the run cannot know what the
+            // engine holds: the whole store stays marked as maybe held.
+            EXPECT_EQ(kept.pending, 5 * 16u);
 
             // The listener answers well now: every record goes, once more
             // for nothing.

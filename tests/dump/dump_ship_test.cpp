@@ -330,7 +330,9 @@ TEST_F(DumpShip, AnEngineGoneOrRefusingLeavesTheCursorWhereItWas)
             EXPECT_EQ(r.out, "");
             const dump_ship_cursor c = cursor_of(refused);
             EXPECT_EQ(c.position, 0u);
-            EXPECT_EQ(c.pending, 0u);
+            // A first run cannot know what the engine holds of the store
+            // (its cursor may have been removed): all of it stays marked.
+            EXPECT_EQ(c.pending, 32u);
 
             // Unreachable: shipped once, then the engine is gone.
             const int64_t late = t + 5 * 3600;
@@ -466,6 +468,36 @@ TEST_F(DumpShip, KilledAtEachCursorReplacementOrWithoutItsCursorTheEngineHoldsEa
         EXPECT_NE(r.out.find("Shipped " + std::to_string(store.size()) + " records"), std::string::npos) << r.out;
         r = ship(engine, metric);
         EXPECT_EQ(r.exit_status, 3) << r.err;
+        EXPECT_EQ(engine.held(metric, "tester"), count_and_sum(store));
+    }
+}
+
+// The cursor removed by hand, and the run that sends everything again
+// killed after its first batch: the next runs still know that any record
+// may be held, and take Prometheus' refusals of them for what they are.
+TEST_F(DumpShip, ARunKilledAfterItsCursorWasRemovedLeavesNoRefusalBehind)
+{
+    const int64_t a = key_of("a.c"), b = key_of("b.c");
+    records_list store;
+    for (int n = 0; n < 10; ++n)
+        store.push_back({t + n, n % 2 == 0 ? a : b, n});
+    for (const char *which : engines) {
+        SCOPED_TRACE(which);
+        engine_under_test engine;
+        ASSERT_TRUE(start_engine(which, &engine));
+        const std::string metric = std::string("removed_") + which;
+        append(metric, store);
+        ASSERT_EQ(ship(engine, metric, {"--batch=2"}).exit_status, 0);
+        unlink(cursor_file(metric).c_str());
+        env["VLM_FAULT"] = "rename@.cursor:3:kill";
+        const process_result killed =
+            run({"-metric=" + metric, "--ship=" + engine.url, "--to=" + engine.name, "--batch=2"},
+                VLM_DUMP_FAULTY_PATH);
+        env.erase("VLM_FAULT");
+        ASSERT_EQ(killed.term_signal, SIGKILL) << killed.err;
+        const process_result r = ship(engine, metric, {"--batch=2"});
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(ship(engine, metric).exit_status, 3);
         EXPECT_EQ(engine.held(metric, "tester"), count_and_sum(store));
     }
 }
