@@ -1171,47 +1171,6 @@ Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command l
         <translation>Unable to write %1: %2 (the file there, if any, is left as it was)</translation>
     </message>
     <message>
-        <source>
-Shipping to a time-series engine:
-  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
-  --ship=URL         send the records not yet shipped to the engine at URL
-                     (Prometheus: its remote write receiver, as
-                     http://host:9090/api/v1/write; InfluxDB 1.x: its /write
-                     URL with db=), in batches, at millisecond time stamps,
-                     moving the store's cursor after each batch accepted
-  --to=ENGINE        with --ship: prometheus or influxdb
-  --state=DIR        with --ship: the directory of the cursors (default:
-                     .vlm-ship beside the store's files)
-  --batch=N          with --ship: at most N points a request (default 2000 for
-                     Prometheus, 5000 for InfluxDB)
-  --quiet            with --ship: print nothing but warnings and errors
-With --ship the exit status is 0 when records were shipped, 3 when nothing
-was new, 4 when the engine refused a batch, 5 when it could not be reached (the
-cursor stays before the batch), 1 when the store or the cursor could not be
-read or written.
-</source>
-        <comment>Please do not translate option names, URLs and the words prometheus and influxdb</comment>
-        <translation>
-Shipping to a time-series engine:
-  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
-  --ship=URL         send the records not yet shipped to the engine at URL
-                     (Prometheus: its remote write receiver, as
-                     http://host:9090/api/v1/write; InfluxDB 1.x: its /write
-                     URL with db=), in batches, at millisecond time stamps,
-                     moving the store's cursor after each batch accepted
-  --to=ENGINE        with --ship: prometheus or influxdb
-  --state=DIR        with --ship: the directory of the cursors (default:
-                     .vlm-ship beside the store's files)
-  --batch=N          with --ship: at most N points a request (default 2000 for
-                     Prometheus, 5000 for InfluxDB)
-  --quiet            with --ship: print nothing but warnings and errors
-With --ship the exit status is 0 when records were shipped, 3 when nothing
-was new, 4 when the engine refused a batch, 5 when it could not be reached (the
-cursor stays before the batch), 1 when the store or the cursor could not be
-read or written.
-</translation>
-    </message>
-    <message>
         <source>Error: %1 takes prometheus or influxdb, not '%2'
 </source>
         <comment>%1 is an option name; %2 what the user gave; keep the words prometheus and influxdb</comment>
@@ -1353,6 +1312,100 @@ read or written.
 </source>
         <comment>%1, %2 and %5 are numbers; %3 a store's name; %4 a URL</comment>
         <translation>Shipped %1 records (%2 points) of %3 to %4 in %5 requests
+</translation>
+    </message>
+    <message>
+        <source>
+Shipping to a time-series engine:
+  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
+  --ship=URL         send the records not yet shipped to the engine at URL
+                     (Prometheus: its remote write receiver, as
+                     http://host:9090/api/v1/write; InfluxDB 1.x: its /write
+                     URL with db=), in batches, at millisecond time stamps,
+                     moving the store's cursor after each batch accepted
+  --to=ENGINE        with --ship: prometheus or influxdb
+  --state=DIR        with --ship: the directory of the cursors (default:
+                     .vlm-ship beside the store's files)
+  --batch=N          with --ship: at most N points a request (default 2000 for
+                     Prometheus, 5000 for InfluxDB)
+  --timeout=N        with --ship: wait at most N seconds for each answer
+                     (default 30); each batch is tried 3 times
+  --quiet            with --ship: print nothing but warnings and errors
+With --ship the exit status is 0 when records were shipped, 3 when nothing
+was new, 4 when the engine refused a batch, 5 when it could not be reached (the
+cursor stays before the batch), 1 when the store or the cursor could not be
+read or written.
+</source>
+        <comment>Please do not translate option names, URLs and the words prometheus and influxdb</comment>
+        <translation>
+Shipping to a time-series engine:
+  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
+  --ship=URL         send the records not yet shipped to the engine at URL
+                     (Prometheus: its remote write receiver, as
+                     http://host:9090/api/v1/write; InfluxDB 1.x: its /write
+                     URL with db=), in batches, at millisecond time stamps,
+                     moving the store's cursor after each batch accepted
+  --to=ENGINE        with --ship: prometheus or influxdb
+  --state=DIR        with --ship: the directory of the cursors (default:
+                     .vlm-ship beside the store's files)
+  --batch=N          with --ship: at most N points a request (default 2000 for
+                     Prometheus, 5000 for InfluxDB)
+  --timeout=N        with --ship: wait at most N seconds for each answer
+                     (default 30); each batch is tried 3 times
+  --quiet            with --ship: print nothing but warnings and errors
+With --ship the exit status is 0 when records were shipped, 3 when nothing
+was new, 4 when the engine refused a batch, 5 when it could not be reached (the
+cursor stays before the batch), 1 when the store or the cursor could not be
+read or written.
+</translation>
+    </message>
+    <message>
+        <source>
+  vlm_dump --ship=URL --to=ENGINE [OPTION...]
+With no store named, --ship ships every store directly in OBRAN_VLM_ROOT, as
+--list finds them, one after the other, each with its own cursor. The exit
+status is then 1 when a store could not be read (the others are shipped), else
+4 when the engine refused a batch, else 5 when it could not be reached (the
+stores after that one are left for the next run), else 0 when records were
+shipped, else 3.
+</source>
+        <comment>Please do not translate option names, OBRAN_VLM_ROOT and the words URL, ENGINE and OPTION</comment>
+        <translation>
+  vlm_dump --ship=URL --to=ENGINE [OPTION...]
+With no store named, --ship ships every store directly in OBRAN_VLM_ROOT, as
+--list finds them, one after the other, each with its own cursor. The exit
+status is then 1 when a store could not be read (the others are shipped), else
+4 when the engine refused a batch, else 5 when it could not be reached (the
+stores after that one are left for the next run), else 0 when records were
+shipped, else 3.
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a number of seconds from 1 to 3600, not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave</comment>
+        <translation>Error: %1 takes a number of seconds from 1 to 3600, not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with -metric=METRIC_ID; --ship without a store ships every store of OBRAN_VLM_ROOT
+</source>
+        <comment>%1 is an option as written on the command line; do not translate -metric=METRIC_ID, --ship and OBRAN_VLM_ROOT</comment>
+        <translation>Error: %1 goes with -metric=METRIC_ID; --ship without a store ships every store of OBRAN_VLM_ROOT
+</translation>
+    </message>
+    <message>
+        <source>Nothing to ship: no store in %1
+</source>
+        <comment>%1 is a directory name</comment>
+        <translation>Nothing to ship: no store in %1
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 could not be reached; the %2 stores after %3 are left for the next run
+</source>
+        <comment>%1 is a URL; %2 a number; %3 a store's name</comment>
+        <translation>Error: %1 could not be reached; the %2 stores after %3 are left for the next run
 </translation>
     </message>
 </context>

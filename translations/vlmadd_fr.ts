@@ -1181,47 +1181,6 @@ incorrecte.
         <translation>Impossible d&apos;écrire %1 : %2 (le fichier en place, s&apos;il y en a un, est laissé tel quel)</translation>
     </message>
     <message>
-        <source>
-Shipping to a time-series engine:
-  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
-  --ship=URL         send the records not yet shipped to the engine at URL
-                     (Prometheus: its remote write receiver, as
-                     http://host:9090/api/v1/write; InfluxDB 1.x: its /write
-                     URL with db=), in batches, at millisecond time stamps,
-                     moving the store&apos;s cursor after each batch accepted
-  --to=ENGINE        with --ship: prometheus or influxdb
-  --state=DIR        with --ship: the directory of the cursors (default:
-                     .vlm-ship beside the store&apos;s files)
-  --batch=N          with --ship: at most N points a request (default 2000 for
-                     Prometheus, 5000 for InfluxDB)
-  --quiet            with --ship: print nothing but warnings and errors
-With --ship the exit status is 0 when records were shipped, 3 when nothing
-was new, 4 when the engine refused a batch, 5 when it could not be reached (the
-cursor stays before the batch), 1 when the store or the cursor could not be
-read or written.
-</source>
-        <comment>Please do not translate option names, URLs and the words prometheus and influxdb</comment>
-        <translation>
-Envoi à un moteur de séries temporelles :
-  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
-  --ship=URL         envoie les enregistrements pas encore envoyés au moteur à
-                     l&apos;URL (Prometheus : son récepteur remote write, comme
-                     http://host:9090/api/v1/write ; InfluxDB 1.x : son URL
-                     /write avec db=), par lots, horodatés à la milliseconde,
-                     en avançant le curseur du stockage après chaque lot accepté
-  --to=ENGINE        avec --ship : prometheus ou influxdb
-  --state=DIR        avec --ship : le répertoire des curseurs (par défaut :
-                     .vlm-ship à côté des fichiers du stockage)
-  --batch=N          avec --ship : au plus N points par requête (par défaut 2000
-                     pour Prometheus, 5000 pour InfluxDB)
-  --quiet            avec --ship : n&apos;affiche que les avertissements et erreurs
-Avec --ship, le code de sortie est 0 quand des enregistrements ont été envoyés,
-3 quand rien n&apos;était nouveau, 4 quand le moteur a refusé un lot, 5 quand il
-n&apos;a pas pu être joint (le curseur reste avant le lot), 1 quand le stockage ou
-le curseur n&apos;a pas pu être lu ou écrit.
-</translation>
-    </message>
-    <message>
         <source>Error: %1 takes prometheus or influxdb, not &apos;%2&apos;
 </source>
         <comment>%1 is an option name; %2 what the user gave; keep the words prometheus and influxdb</comment>
@@ -1363,6 +1322,101 @@ le curseur n&apos;a pas pu être lu ou écrit.
 </source>
         <comment>%1, %2 and %5 are numbers; %3 a store&apos;s name; %4 a URL</comment>
         <translation>%1 enregistrements (%2 points) de %3 envoyés vers %4 en %5 requêtes
+</translation>
+    </message>
+    <message>
+        <source>
+Shipping to a time-series engine:
+  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
+  --ship=URL         send the records not yet shipped to the engine at URL
+                     (Prometheus: its remote write receiver, as
+                     http://host:9090/api/v1/write; InfluxDB 1.x: its /write
+                     URL with db=), in batches, at millisecond time stamps,
+                     moving the store&apos;s cursor after each batch accepted
+  --to=ENGINE        with --ship: prometheus or influxdb
+  --state=DIR        with --ship: the directory of the cursors (default:
+                     .vlm-ship beside the store&apos;s files)
+  --batch=N          with --ship: at most N points a request (default 2000 for
+                     Prometheus, 5000 for InfluxDB)
+  --timeout=N        with --ship: wait at most N seconds for each answer
+                     (default 30); each batch is tried 3 times
+  --quiet            with --ship: print nothing but warnings and errors
+With --ship the exit status is 0 when records were shipped, 3 when nothing
+was new, 4 when the engine refused a batch, 5 when it could not be reached (the
+cursor stays before the batch), 1 when the store or the cursor could not be
+read or written.
+</source>
+        <comment>Please do not translate option names, URLs and the words prometheus and influxdb</comment>
+        <translation>
+Envoi à un moteur de séries temporelles :
+  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
+  --ship=URL         envoie les enregistrements pas encore envoyés au moteur à
+                     l&apos;URL (Prometheus : son récepteur remote write, comme
+                     http://host:9090/api/v1/write ; InfluxDB 1.x : son URL
+                     /write avec db=), par lots, horodatés à la milliseconde,
+                     en avançant le curseur du stockage après chaque lot accepté
+  --to=ENGINE        avec --ship : prometheus ou influxdb
+  --state=DIR        avec --ship : le répertoire des curseurs (par défaut :
+                     .vlm-ship à côté des fichiers du stockage)
+  --batch=N          avec --ship : au plus N points par requête (par défaut 2000
+                     pour Prometheus, 5000 pour InfluxDB)
+  --timeout=N        avec --ship : attend au plus N secondes chaque réponse
+                     (30 par défaut) ; chaque lot est essayé 3 fois
+  --quiet            avec --ship : n&apos;affiche que les avertissements et erreurs
+Avec --ship, le code de sortie est 0 quand des enregistrements ont été envoyés,
+3 quand rien n&apos;était nouveau, 4 quand le moteur a refusé un lot, 5 quand il
+n&apos;a pas pu être joint (le curseur reste avant le lot), 1 quand le stockage ou
+le curseur n&apos;a pas pu être lu ou écrit.
+</translation>
+    </message>
+    <message>
+        <source>
+  vlm_dump --ship=URL --to=ENGINE [OPTION...]
+With no store named, --ship ships every store directly in OBRAN_VLM_ROOT, as
+--list finds them, one after the other, each with its own cursor. The exit
+status is then 1 when a store could not be read (the others are shipped), else
+4 when the engine refused a batch, else 5 when it could not be reached (the
+stores after that one are left for the next run), else 0 when records were
+shipped, else 3.
+</source>
+        <comment>Please do not translate option names, OBRAN_VLM_ROOT and the words URL, ENGINE and OPTION</comment>
+        <translation>
+  vlm_dump --ship=URL --to=ENGINE [OPTION...]
+Sans stockage nommé, --ship envoie chaque stockage directement dans
+OBRAN_VLM_ROOT, tels que --list les trouve, l&apos;un après l&apos;autre, chacun avec
+son propre curseur. Le code de sortie est alors 1 quand un stockage n&apos;a pas pu
+être lu (les autres sont envoyés), sinon 4 quand le moteur a refusé un lot,
+sinon 5 quand il n&apos;a pas pu être joint (les stockages suivants sont laissés
+pour la prochaine exécution), sinon 0 quand des enregistrements ont été
+envoyés, sinon 3.
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a number of seconds from 1 to 3600, not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave</comment>
+        <translation>Erreur : %1 prend un nombre de secondes de 1 à 3600, pas « %2 »
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with -metric=METRIC_ID; --ship without a store ships every store of OBRAN_VLM_ROOT
+</source>
+        <comment>%1 is an option as written on the command line; do not translate -metric=METRIC_ID, --ship and OBRAN_VLM_ROOT</comment>
+        <translation>Erreur : %1 va avec -metric=METRIC_ID ; --ship sans stockage envoie chaque stockage de OBRAN_VLM_ROOT
+</translation>
+    </message>
+    <message>
+        <source>Nothing to ship: no store in %1
+</source>
+        <comment>%1 is a directory name</comment>
+        <translation>Rien à envoyer : aucun stockage dans %1
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 could not be reached; the %2 stores after %3 are left for the next run
+</source>
+        <comment>%1 is a URL; %2 a number; %3 a store&apos;s name</comment>
+        <translation>Erreur : %1 n&apos;a pas pu être joint ; les %2 stockages après %3 sont laissés pour la prochaine exécution
 </translation>
     </message>
 </context>
