@@ -61,12 +61,7 @@ public:
     // work; a failure carries the engine's log.
     ::testing::AssertionResult start_engine(const char *which, engine_under_test *engine)
     {
-        const std::string dir = work + "/" + which;
-        mkdir(dir.c_str(), 0700);
-        std::string log;
-        if (engine->start(which, dir, &log))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << log;
+        return engine->start_under(work, which);
     }
     void TearDown() override
     {

@@ -249,6 +249,16 @@ std::vector<engine_test_store> engine_test_stores()
     };
 }
 
+::testing::AssertionResult engine_under_test::start_under(const std::string &work, const char *which)
+{
+    const std::string dir = work + "/" + which;
+    mkdir(dir.c_str(), 0700);
+    std::string log;
+    if (start(which, dir, &log))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << log;
+}
+
 bool engine_under_test::start(const std::string &engine, const std::string &dir, std::string *log)
 {
     name = engine;

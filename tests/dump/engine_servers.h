@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 // The path of program in PATH (and the system directories), or empty.
 std::string find_program(const std::string &program);
 
@@ -59,6 +61,9 @@ struct engine_under_test {
 
     // Starts it under dir; false (with the log in *log) when it did not come up.
     bool start(const std::string &engine, const std::string &dir, std::string *log);
+    // Starts engine which with its files in work/<which>, made here; a
+    // failure carries the engine's log.
+    ::testing::AssertionResult start_under(const std::string &work, const char *which);
 
     // What the engine holds of metric and user, per file: count and sum
     // (records up to two hours after engine_test_second, and a day before).
