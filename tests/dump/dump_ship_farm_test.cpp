@@ -198,7 +198,9 @@ TEST_F(DumpShipFarm, ThreeHostsShippingAtOnceKilledAtRandomLeaveEachRecordOnceIn
                     ++started_over;
                 if (r.term_signal == SIGKILL) {
                     ++kills;
-                    // Killed between a batch sent and its answer's mark.
+                    // Killed between a batch sent and its answer's mark: a
+                    // mark of one batch (3 records of 16 bytes) past the
+                    // position, not a whole store marked by a first run.
                     for (const char *metric : metrics) {
                         const std::string name = host.root + "/.vlm-ship/" + metric + "." + host.user + ".1." +
                                                  engine.name + "-";
@@ -207,7 +209,8 @@ TEST_F(DumpShipFarm, ThreeHostsShippingAtOnceKilledAtRandomLeaveEachRecordOnceIn
                             const std::string path = host.root + "/.vlm-ship/" + entry;
                             if (path.compare(0, name.size(), name) == 0 && entry.size() > 7 &&
                                 entry.compare(entry.size() - 7, 7, ".cursor") == 0 &&
-                                dump_decode_cursor(read_file_bytes(path), &c) && c.pending > c.position)
+                                dump_decode_cursor(read_file_bytes(path), &c) && c.pending > c.position &&
+                                c.pending - c.position <= 3 * 16)
                                 ++in_flight;
                         }
                     }

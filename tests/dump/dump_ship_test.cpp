@@ -389,10 +389,13 @@ TEST_F(DumpShip, RunsKilledAtRandomPointsLeaveEachRecordStoredOnceOnceRunToTheEn
             ++runs;
             if (r.term_signal == SIGKILL) {
                 ++kills;
-                // Killed between a batch sent and its answer's mark.
+                // Killed between a batch sent and its answer's mark: a mark
+                // of one batch (2 records) past the position, not a whole
+                // store marked by a first run.
                 dump_ship_cursor c;
                 const std::string name = cursor_file(metric + "." + user + ".");
-                if (!name.empty() && dump_decode_cursor(read_file_bytes(name), &c) && c.pending > c.position)
+                if (!name.empty() && dump_decode_cursor(read_file_bytes(name), &c) && c.pending > c.position &&
+                    c.pending - c.position <= 2 * 16)
                     ++in_flight;
                 continue;
             }
