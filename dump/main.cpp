@@ -1,5 +1,8 @@
-// vlm_dump: reads, checks, repairs and charts a Velmora store.
+// vlm_dump: reads, checks, repairs and charts a Velmora store. Built a
+// second time with VLM_DUMP_SHIPS as vlm_ship, the program that --ship runs
+// (shipper_program.h), which holds the senders.
 #include <QCoreApplication>
+#include <vector>
 
 #include "printer/console_output.h"
 #include "report/standard_streams.h"
@@ -14,8 +17,12 @@
 #include "dump/record_summary.h"
 #include "dump/store_import.h"
 #include "dump/store_listing.h"
+#ifdef VLM_DUMP_SHIPS
 #include "dump/ship_every_store.h"
 #include "dump/store_ship.h"
+#else
+#include "dump/shipper_program.h"
+#endif
 #include "dump/store_selection.h"
 #include "dump/store_verification.h"
 #include "dump/chart/chart_passes.h"
@@ -24,6 +31,13 @@
 #include "printer/qt_printer.h"
 
 namespace {
+
+#ifndef VLM_DUMP_SHIPS
+// The command line as main got it, before Qt took its own options out of
+// it: what vlm_ship is given.
+std::vector<char *> original_args;
+char **original_argv = nullptr;
+#endif
 
 // The files --by=file --svg draws without --top.
 const uint64_t dump_chart_default_files = 10;
@@ -38,8 +52,10 @@ dump_status show(const dump_options &options, const store_file_names &files, con
         if (known != DUMP_OK)
             return known;
     }
+#ifdef VLM_DUMP_SHIPS
     if (options.mode == DUMP_MODE_SHIP)
         return dump_ship_store(options, files, &names, &labels);
+#endif
     if (options.mode == DUMP_MODE_LATEST && options.export_format == DUMP_EXPORT_OPENMETRICS)
         return dump_export_latest(options, files, selection, &names, &labels);
     if (options.mode == DUMP_MODE_LATEST)
@@ -87,8 +103,13 @@ dump_status run(const dump_options &options)
         return dump_import_store(options);
     if (options.mode == DUMP_MODE_KEY_OF && options.metric == nullptr && options.store_path == nullptr)
         return dump_show_key_of(nullptr, options.key_of);
+#ifdef VLM_DUMP_SHIPS
     if (options.mode == DUMP_MODE_SHIP && options.metric == nullptr && options.store_path == nullptr)
         return dump_ship_every_store(options);
+#else
+    if (options.mode == DUMP_MODE_SHIP)
+        return dump_run_shipper(original_argv);
+#endif
 
     store_file_names files;
     dump_status status = dump_select_store(options, &files);
@@ -136,6 +157,10 @@ int main(int argc, char **argv)
     // store file the output or error stream (--repair writes to stores).
     if (vlm_open_standard_streams() != 0)
         return DUMP_FAILURE;
+#ifndef VLM_DUMP_SHIPS
+    original_args.assign(argv, argv + argc + 1);
+    original_argv = original_args.data();
+#endif
     QCoreApplication app(argc, argv);
     vlm_set_printer(&vlm_qt_printer);
     static dump_options options;

@@ -1408,6 +1408,13 @@ shipped, else 3.
         <translation>Error: %1 could not be reached; the %2 stores after %3 are left for the next run
 </translation>
     </message>
+    <message>
+        <source>Error: cannot run %1, which ships for vlm_dump --ship: %2
+</source>
+        <comment>%1 is a program's file name; %2 the system's reason; do not translate vlm_dump --ship</comment>
+        <translation>Error: cannot run %1, which ships for vlm_dump --ship: %2
+</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

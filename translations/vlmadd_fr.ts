@@ -1419,6 +1419,13 @@ envoyés, sinon 3.
         <translation>Erreur : %1 n&apos;a pas pu être joint ; les %2 stockages après %3 sont laissés pour la prochaine exécution
 </translation>
     </message>
+    <message>
+        <source>Error: cannot run %1, which ships for vlm_dump --ship: %2
+</source>
+        <comment>%1 is a program&apos;s file name; %2 the system&apos;s reason; do not translate vlm_dump --ship</comment>
+        <translation>Erreur : impossible de lancer %1, qui envoie pour vlm_dump --ship : %2
+</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

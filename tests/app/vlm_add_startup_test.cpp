@@ -18,21 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The shared libraries an ELF file names as needed, as readelf lists them.
-std::string needed_libraries(const std::string &file)
-{
-    const process_result r = run_process("/usr/bin/readelf", {"readelf", "-d", file}, {{"LC_ALL", "C"}});
-    EXPECT_EQ(r.exit_status, 0) << r.err;
-    std::string needed;
-    size_t at = 0;
-    while ((at = r.out.find("(NEEDED)", at)) != std::string::npos) {
-        const size_t end = r.out.find('\n', at);
-        needed += r.out.substr(at, end - at) + "\n";
-        at = end;
-    }
-    return needed;
-}
-
 using Startup = VlmAddTest;
 
 TEST_F(Startup, VlmAddNeedsNoQtLibrary)

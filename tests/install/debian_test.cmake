@@ -17,7 +17,7 @@ run_step(COMMAND dpkg-deb -I ${runtime_deb} EXPECT_OUTPUT info)
 check_matches("${info}" "Package: velmora\n" "runtime package name")
 check_matches("${info}" "Depends:[^\n]*libqt6core6" "runtime dependencies")
 run_step(COMMAND dpkg-deb -c ${runtime_deb} EXPECT_OUTPUT files)
-check_lists("${files}" "the runtime package" ./usr/bin/vlm_add ./usr/bin/vlm_dump /velmora/libvlm_printer.so
+check_lists("${files}" "the runtime package" ./usr/bin/vlm_add ./usr/bin/vlm_dump /velmora/libvlm_printer.so /velmora/vlm_ship
   ./usr/${KESTALDIR}/lib/locale/vlmadd_fr.qm ./usr/${KESTALDIR}/lib/locale/vlmadd_C.qm
   ./usr/share/man/man1/vlm_add.1 ./usr/share/man/man1/vlm_dump.1
   ./usr/share/bash-completion/completions/vlm_add ./usr/share/bash-completion/completions/vlm_dump)
@@ -79,6 +79,15 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "packaged vlm_dump: status ${rc}\n${out}${err}")
 endif()
 check_matches("${out}" "42" "packaged vlm_dump's records")
+# --ship runs the packaged vlm_ship, which holds the senders: a port
+# nobody listens on is tried and called unreachable (status 5).
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=KESTALDIR OBRAN_VLM_ROOT=${WORK_DIR}/store
+  OBRAN_VLM_USER=deb LC_ALL=C ${usr}/bin/vlm_dump -metric=m --ship=http://127.0.0.1:1/write?db=t --to=influxdb
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 5)
+  message(FATAL_ERROR "packaged vlm_dump --ship: status ${rc}\n${out}${err}")
+endif()
+check_matches("${err}" "could not be reached at each of 3 tries: no connection" "packaged vlm_ship's verdict")
 
 # The units as the managers read them. The user manager's pair is the
 # system manager's, byte for byte.

@@ -202,3 +202,18 @@ std::set<std::string> directory_entries(const std::string &dir)
     }
     return names;
 }
+
+std::string needed_libraries(const std::string &file)
+{
+    const process_result r = run_process("/usr/bin/readelf", {"readelf", "-d", file}, {{"LC_ALL", "C"}});
+    if (r.exit_status != 0)
+        return std::string();
+    std::string needed;
+    size_t at = 0;
+    while ((at = r.out.find("(NEEDED)", at)) != std::string::npos) {
+        const size_t end = r.out.find('\n', at);
+        needed += r.out.substr(at, end - at) + "\n";
+        at = end;
+    }
+    return needed;
+}

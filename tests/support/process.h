@@ -65,6 +65,10 @@ bool file_exists(const std::string &path);
 // empty when it cannot be read.
 std::set<std::string> directory_entries(const std::string &dir);
 
+// The shared libraries an ELF file names as needed, as `readelf -d` lists
+// them: its "(NEEDED)" lines; empty when readelf fails.
+std::string needed_libraries(const std::string &file);
+
 // A fresh directory under the system's temporary directory, removed with its
 // contents by remove_tree.
 std::string make_temp_dir(const std::string &prefix);
