@@ -243,6 +243,11 @@ def run_ship(layout, repeat, increments, new_records, quick, log):
                 str(records), TARGET, str(first), str(SAME_SECOND_EVERY)]
         log(f"ship: store {metric}, {records} records")
         run(argv, cwd=layout.build)
+        env = paths.env()
+        env["OBRAN_VLM_ROOT"] = paths.pristine
+        checked = run(["stage/bin/vlm_dump", f"-metric={metric}", "--check"], cwd=layout.build, env=env)
+        if "sound" not in checked:
+            raise RuntimeError(f"the store {metric} as written: {checked}")
         data["commands"].append(" ".join(argv[:-2] + ["NOW-3600-SPAN", argv[-1]]))
     data["store_bytes"] = {m: os.path.getsize(paths.base(m, paths.pristine) + ".vlm") for m in sizes}
 
