@@ -221,6 +221,11 @@ def general(d, t):
         "runs.")
 
 
+def _median_of(runs, key):
+    values = sorted(r[key] for r in runs if r.get(key) is not None)
+    return values[len(values) // 2] if values else float("nan")
+
+
 def ship(s):
     """What the ship section's figures say, from those figures: the new
     records' ship beside the store's size, what it reads, and its memory."""
@@ -251,5 +256,15 @@ def ship(s):
             f"its last batch, about {(rss_whole - rss_inc) * 2**20 / n_big:.0f} bytes per record beyond a small "
             f"run's RSS. With `--batch=20000` the whole store took {large:.1f} s ({large / whole:.2f}x the default "
             f"batch): every batch costs a request and a cursor made durable before it (the file written, "
-            f"flushed to disk and renamed, its directory flushed).")
+            f"flushed to disk and renamed, its directory flushed)"
+            + (f"; and a remote write request carries the labels of each series it holds: with {s['keys']:,} files "
+               f"of {s['count']} values ({s['keys'] * s['count']:,} series) a batch of "
+               f"{s['default_batch'][kind]:,} samples holds about one sample per series, whose labels the sender "
+               f"encodes and Prometheus decodes and looks up, against about "
+               f"{s['large_batch'] / (s['keys'] * s['count']):.0f} per series in a batch of {s['large_batch']:,} "
+               f"(CPU of the ship {_median_of(f['whole'], 'cpu_s'):.1f} s against "
+               f"{_median_of(f['whole_large_batch'], 'cpu_s'):.1f} s, of Prometheus "
+               f"{_median_of(f['whole'], 'engine_cpu_s'):.1f} s against "
+               f"{_median_of(f['whole_large_batch'], 'engine_cpu_s'):.1f} s)."
+               if kind == "prometheus" else "."))
     return "Reading the figures. " + " ".join(parts)

@@ -72,7 +72,7 @@ def main():
                         help="run this group alone: scale prints its table (the report is left as it is), ship "
                              "rewrites its own section of the report")
     parser.add_argument("--ship", action="store_true",
-                        help="add the ship runs (about 10 minutes) to the full run")
+                        help="add the ship runs (about 12 minutes) to the full run")
     parser.add_argument("--ship-repeat", type=int, default=3,
                         help="whole ships and bulk imports per engine, each to a fresh engine")
     parser.add_argument("--ship-increments", type=int, default=10,

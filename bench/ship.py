@@ -28,6 +28,7 @@ KEYS = 1000                       # files of each store
 SAME_SECOND_EVERY = 10            # every 10th record: a second measure of a file in the same second
 IMPORT_DATABASE = "bench_import"  # where influx -import writes
 LARGE_BATCH = 20000               # --batch of the whole ships beside the default one
+DEFAULT_BATCH = {"prometheus": 2000, "influxdb": 5000}  # vlm_dump's own, as its manual page gives them
 
 
 def store_sizes(quick):
@@ -233,6 +234,7 @@ def run_ship(layout, repeat, increments, new_records, quick, log):
     sizes = store_sizes(quick)
     now = int(time.time())
     data = {"sizes": sizes, "count": COUNT, "keys": KEYS, "same_second_every": SAME_SECOND_EVERY,
+            "large_batch": LARGE_BATCH, "default_batch": DEFAULT_BATCH,
             "repeat": repeat, "increments": increments, "new_records": new_records, "commands": [],
             "engines": {}, "load": {"start": load_average()}}
     for metric, records in sizes.items():
