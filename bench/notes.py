@@ -219,3 +219,52 @@ def general(d, t):
         "scale. The floor program (`bench/vlm_bench_floor`: Qt Core, the application object and the "
         "translator) is the start-up vlm_add made before; it stays in the tables for comparison with earlier "
         "runs.")
+
+
+def _median_of(runs, key):
+    values = sorted(r[key] for r in runs if r.get(key) is not None)
+    return values[len(values) // 2] if values else float("nan")
+
+
+def ship(s):
+    """What the ship section's figures say, from those figures: the new
+    records' ship beside the store's size, what it reads, and its memory."""
+    big, small = "ship1m", "ship10k"
+    n_big, n_small = s["sizes"][big], s["sizes"][small]
+    new_bytes = s["new_records"] * s["record_bytes"]
+    parts = []
+    for kind, f in s["engines"].items():
+        inc_big = min(x["wall_s"] for x in f["increments"][big])
+        inc_small = min(x["wall_s"] for x in f["increments"][small])
+        read_big, read_small = f["read"][big]["bytes"], f["read"][small]["bytes"]
+        whole = min(x["wall_s"] for x in f["whole"])
+        large = min(x["wall_s"] for x in f["whole_large_batch"])
+        bulk = min(b["export_s"] + b["wall_s"] for b in f["bulk"])
+        rss_whole = max(x["rss_kib"] for x in f["whole"]) / MIB
+        rss_inc = max(x["rss_kib"] for x in f["increments"][big]) / MIB
+        rss_small = max(x["rss_kib"] for x in f["increments"][small]) / MIB
+        parts.append(
+            f"{kind}: the ship of {s['new_records']:,} new records took {inc_big * 1000:.0f} ms on the "
+            f"{n_big:,}-record store and {inc_small * 1000:.0f} ms on the {n_small:,}-record one "
+            f"({inc_big / inc_small:.2f}x, fastest runs); the traced runs read {read_big:,} and {read_small:,} "
+            f"bytes of the database ({new_bytes:,} bytes of new records, and the first record, the cursor's "
+            f"last second and the reader's buffer besides), against {s['store_bytes'][big]:,} bytes for the whole "
+            f"larger file: a run reads the new part, not the store. Its peak RSS: {rss_inc:.1f} MiB on the larger "
+            f"store, {rss_small:.1f} MiB on the smaller. The whole store took {whole:.1f} s, "
+            f"{whole / bulk:.2f}x the export and the engine's own bulk import together ({bulk:.1f} s), with a peak "
+            f"RSS of {rss_whole:.1f} MiB: a run holds every record it ships, with its stamp and values, until "
+            f"its last batch, about {(rss_whole - rss_inc) * 2**20 / n_big:.0f} bytes per record beyond a small "
+            f"run's RSS. With `--batch=20000` the whole store took {large:.1f} s ({large / whole:.2f}x the default "
+            f"batch): every batch costs a request and a cursor made durable before it (the file written, "
+            f"flushed to disk and renamed, its directory flushed)"
+            + (f"; and a remote write request carries the labels of each series it holds: with {s['keys']:,} files "
+               f"of {s['count']} values ({s['keys'] * s['count']:,} series) a batch of "
+               f"{s['default_batch'][kind]:,} samples holds about one sample per series, whose labels the sender "
+               f"encodes and Prometheus decodes and looks up, against about "
+               f"{s['large_batch'] / (s['keys'] * s['count']):.0f} per series in a batch of {s['large_batch']:,} "
+               f"(CPU of the ship {_median_of(f['whole'], 'cpu_s'):.1f} s against "
+               f"{_median_of(f['whole_large_batch'], 'cpu_s'):.1f} s, of Prometheus "
+               f"{_median_of(f['whole'], 'engine_cpu_s'):.1f} s against "
+               f"{_median_of(f['whole_large_batch'], 'engine_cpu_s'):.1f} s)."
+               if kind == "prometheus" else "."))
+    return "Reading the figures. " + " ".join(parts)

@@ -4,6 +4,7 @@ and the exact commands."""
 
 import os
 import shlex
+import statistics
 
 import baseline
 import notes
@@ -494,6 +495,14 @@ def write(path, d):
         add("```")
         add("")
 
+    # 7. The ship runs: this run's, or the section of the last run that had them.
+    if "ship" in d:
+        L.extend(ship_section(d["ship"]))
+    else:
+        L.extend(_existing_ship_section(path))
+        if L[-1] != "":
+            add("")
+
     # Commands
     add("## Commands")
     add("")
@@ -570,3 +579,158 @@ def write(path, d):
     os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
     with open(path, "w") as f:
         f.write("\n".join(L))
+
+
+# The ship section: its heading opens it, the next heading of its level ends it.
+SHIP_HEADING = "## 7. vlm_dump --ship: a store shipped to Prometheus and InfluxDB"
+
+
+def _min_median(values, key):
+    """(smallest, median) of key over a list of figures."""
+    xs = [v[key] for v in values]
+    return min(xs), statistics.median(xs)
+
+
+def ship_section(s):
+    """The lines of the ship section, from the figures of bench/ship.py."""
+    L = []
+    add = L.append
+    big, small = "ship1m", "ship10k"
+    n_big, n_small = s["sizes"][big], s["sizes"][small]
+    add(SHIP_HEADING)
+    add("")
+    if s["quick"]:
+        add("**Quick run (`--quick`): too few repetitions for the figures to mean anything.**")
+        add("")
+    m = s["machine"]
+    add(f"Run on {s['date']} by `scripts/bench --only ship` or `--ship` (commit {s['commit']}, {s['commit_subject']}; "
+        f"the last commit that changed the shipper is {s['dump_commit']}), {m['cpu']}, {m['cores']} cores shared "
+        f"with other users. Load average (1 / 5 / 15 min): {_load(s['load_before_wait'])} when the command "
+        f"started, {_load(s['load_wait_end'])} after waiting up to {s['wait_max']:.0f} s for the 1-minute figure "
+        f"to drop below {s['wait_load']}, "
+        + ", ".join(f"{_load(s['load'][k])} before the {k} runs" for k in ("prometheus", "influxdb"))
+        + f", {_load(s['load']['end'])} at the end.")
+    add("")
+    add(f"The stores (`bench/vlm_bench_make_store`): {n_big:,} and {n_small:,} records of {s['count']} values "
+        f"over {s['keys']:,} files, one second apart but every {s['same_second_every']}th record a second measure "
+        f"of the file before it in the same second (stamped a millisecond later by the exports), the last record "
+        f"an hour before the run. Each engine runs on 127.0.0.1 with its files in a directory of its own, the "
+        f"Debian packages' `prometheus` with `--web.enable-remote-write-receiver` and `influxd`; every whole ship "
+        f"and every bulk import goes to a fresh engine or block directory, {s['repeat']} times, and afterwards the "
+        f"engine must hold every point ({s['count']} per record: a sample per value, a field per value), else the "
+        f"run stops. Wall time: the fastest of the runs and their median (another user's build on the shared cores "
+        f"shows in the median); records/s from the fastest; CPU: user + system time of the command (from `wait4`, "
+        f"little changed by the load), median; peak RSS: `ru_maxrss` of the command (`bench/vlm_bench_peak_rss`), "
+        f"largest of the runs; the engine's: its `VmHWM` after the import; engine CPU: the CPU time the engine "
+        f"used meanwhile (from `/proc`), median.")
+    add("")
+    rows = []
+    mib = lambda kib: f"{kib / MIB:.1f}" if kib else "-"  # noqa: E731
+
+    def row(kind, what, runs, wall="wall_s", rss="rss_kib"):
+        lo, mid = _min_median(runs, wall)
+        cpu = statistics.median(r["cpu_s"] for r in runs)
+        engine_cpu = [r["engine_cpu_s"] for r in runs if r.get("engine_cpu_s") is not None]
+        rows.append((kind, what, f"{lo:.2f}", f"{mid:.2f}", f"{n_big / lo:,.0f}", f"{cpu:.2f}",
+                     f"{statistics.median(engine_cpu):.2f}" if engine_cpu else "-",
+                     mib(max(r.get(rss) or 0 for r in runs)), mib(max(r.get("engine_rss_kib") or 0 for r in runs))))
+
+    for kind, f in s["engines"].items():
+        row(kind, "`vlm_dump --ship`, the default batch", f["whole"])
+        row(kind, "`vlm_dump --ship --batch=20000` (at most 1 MiB a request)", f["whole_large_batch"])
+        bulk = f["bulk"]
+        export = ("`vlm_dump --openmetrics` into a file" if kind == "prometheus" else
+                  "`vlm_dump --influx --precision=ms` into a file")
+        lo, mid = _min_median(bulk, "export_s")
+        rows.append((kind, export, f"{lo:.2f}", f"{mid:.2f}", f"{n_big / lo:,.0f}",
+                     f"{statistics.median(b['export_cpu_s'] for b in bulk):.2f}", "-", "-", "-"))
+        row(kind, ("`promtool tsdb create-blocks-from openmetrics` (its CPU: the engine's work)" if kind == "prometheus"
+                   else "`influx -import -precision=ms` (the CLI, batches of 5,000 lines)"), bulk)
+        both = [{"wall_s": b["export_s"] + b["wall_s"], "cpu_s": b["export_cpu_s"] + b["cpu_s"]} for b in bulk]
+        row(kind, "export and bulk import together", both)
+    add(_table(("Engine", f"{n_big:,} records", "Wall, fastest (s)", "Wall, median (s)", "Records/s",
+                "CPU (s)", "Engine CPU (s)", "Peak RSS (MiB)", "Engine peak RSS (MiB)"), rows))
+    add("")
+    add(f"New records: after the last whole ship, the {n_small:,}-record store was shipped whole to an engine "
+        f"of its own (Prometheus refuses samples more than an hour older than its newest, and that store's records "
+        f"span hours before the larger one's end), then {s['increments']} times {s['new_records']:,} records were added to each store by "
+        f"`vlm_add` (one process each, stamped at the time of the run) and each store's new records shipped, "
+        f"the two stores taking turns to go first. Then {s['new_records']:,} more records each, shipped under "
+        f"`strace`, untimed: the bytes that run read from the store's database file, beside what the new records "
+        f"take ({s['new_records']:,} x {s['record_bytes']} bytes) and the whole file.")
+    add("")
+    rows = []
+    for kind, f in s["engines"].items():
+        inc = f["increments"]
+        lo_big, mid_big = _min_median(inc[big], "wall_s")
+        lo_small, mid_small = _min_median(inc[small], "wall_s")
+        for metric, n, lo, mid in ((big, n_big, lo_big, mid_big), (small, n_small, lo_small, mid_small)):
+            _, cpu = _min_median(inc[metric], "cpu_s")
+            read = f["read"][metric]
+            rows.append((kind, f"{n:,}", f"{lo * 1000:.1f}", f"{mid * 1000:.1f}", f"{cpu * 1000:.1f}",
+                         mib(max(x["rss_kib"] for x in inc[metric])),
+                         f"{read['bytes']:,} in {read['reads']} reads",
+                         f"{s['store_bytes'][metric] / 2**20:.1f} MiB"))
+        rows.append((kind, "ratio", f"{lo_big / lo_small:.2f}x", f"{mid_big / mid_small:.2f}x", "", "", "", ""))
+    add(_table(("Engine", "Store (records)", f"Ship of {s['new_records']:,} new, fastest (ms)", "Median (ms)",
+                "CPU (ms)", "Peak RSS (MiB)", "Database bytes read (traced run)", "Database file"), rows))
+    add("")
+    rows = []
+    for kind, f in s["engines"].items():
+        w = f["small_whole"]
+        rows.append((kind, f"{w['wall_s']:.2f}", f"{n_small / w['wall_s']:,.0f}", f"{w['cpu_s']:.2f}",
+                     mib(w["rss_kib"])))
+    add(f"The {n_small:,}-record store shipped whole, once per engine, before its increments:")
+    add("")
+    add(_table(("Engine", "Wall (s)", "Records/s", "CPU (s)", "Peak RSS (MiB)"), rows))
+    add("")
+    add(notes.ship(s).rstrip())
+    add("")
+    add("Commands (in `build-bench/`, the environment of the Commands section with `OBRAN_VLM_ROOT=$SHIP/root`, "
+        "`$SHIP` being `bench-work/ship`):")
+    add("")
+    add("```")
+    for c in s["commands"]:
+        add(c)
+    for kind, f in s["engines"].items():
+        add(f["increment_argv"].replace("METRIC", "ship1m"))
+    add("stage/bin/vlm_dump -metric=ship1m --openmetrics > $SHIP/points.om")
+    add("promtool tsdb create-blocks-from openmetrics $SHIP/points.om $SHIP/engine/blocks")
+    add("stage/bin/vlm_dump -metric=ship1m --influx --precision=ms >> $SHIP/points.influx   "
+        "# after the lines '# DDL', 'CREATE DATABASE bench_import', '# DML', '# CONTEXT-DATABASE: bench_import'")
+    add("influx -host 127.0.0.1 -port PORT -import -path=$SHIP/points.influx -precision=ms")
+    add(f"stage/bin/vlm_add -metric=METRIC -file=src/file_N.c V1 V2 V3   # {s['new_records']:,} times per increment")
+    add("```")
+    add("")
+    return L
+
+
+def _existing_ship_section(path):
+    """The ship section of the report at path, as lines, or []."""
+    try:
+        with open(path) as f:
+            lines = f.read().split("\n")
+    except OSError:
+        return []
+    if SHIP_HEADING not in lines:
+        return []
+    start = lines.index(SHIP_HEADING)
+    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("## ")), len(lines))
+    return lines[start:end]
+
+
+def write_ship_section(path, d):
+    """Rewrites the ship section of the report at path from d["ship"], in
+    place: the rest of the report is kept as its last full run wrote it. The
+    section goes before the Commands section when the report has none yet."""
+    with open(path) as f:
+        lines = f.read().split("\n")
+    section = ship_section(d["ship"])
+    if SHIP_HEADING in lines:
+        start = lines.index(SHIP_HEADING)
+        end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("## ")), len(lines))
+    else:
+        start = end = lines.index("## Commands") if "## Commands" in lines else len(lines)
+    lines[start:end] = section
+    with open(path, "w") as f:
+        f.write("\n".join(lines))

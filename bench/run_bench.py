@@ -4,14 +4,17 @@ docs/performance.md: whole-process runs beside /bin/true, the Qt-linked
 program, the floor program and the peers, the scale runs, the message runs,
 the contention runs and the micro-benchmarks; then vlm_dump's CSV dump of
 one million records, its summaries per day and per file, and the store's
-round trip through --csv and --import (bench/dump/run).
+round trip through --csv and --import (bench/dump/run); with --ship, the
+ship runs of vlm_dump --ship to Prometheus and InfluxDB (bench/ship.py).
 
 Usage: bench/run_bench.py --build BUILD_DIR --out docs/performance.md [--quick]
-                          [--only scale] [--before ADD]
+                          [--only scale|ship] [--ship] [--before ADD]
 BUILD_DIR is a Release build configured with -DVLM_BUILD_BENCH=ON in which
 the target vlm_bench_all has been built (scripts/bench does all of it).
 --only scale runs the scale runs alone and prints their table instead of
-writing the report. --before names the vlm_add of an earlier build (with
+writing the report; --only ship runs the ship runs alone and rewrites their
+section of the report in place, the rest of it as the last full run wrote
+it. --before names the vlm_add of an earlier build (with
 its own installation beside it, like BUILD_DIR/stage/bin/vlm_add) to time in
 the scale rounds beside this one, on copies of the stores of its own."""
 
@@ -28,6 +31,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import contention  # noqa: E402
 import micro  # noqa: E402
 import report  # noqa: E402
+import ship  # noqa: E402
 import whole_process  # noqa: E402
 from benchlib import load_average, machine_description, wait_for_quiet  # noqa: E402
 from stores import (BEFORE_STORES, PREFILL, SCALE_STORES, USER, Layout, check_vlm_store, key_table_state,  # noqa: E402
@@ -64,8 +68,16 @@ def main():
     parser.add_argument("--wait-max", type=float, default=180, help="longest wait for it, in seconds")
     parser.add_argument("--report-only", action="store_true",
                         help="measure nothing: rewrite the report from the figures of the last run")
-    parser.add_argument("--only", choices=["scale"],
-                        help="run this group alone and print its table (the report is left as it is)")
+    parser.add_argument("--only", choices=["scale", "ship"],
+                        help="run this group alone: scale prints its table (the report is left as it is), ship "
+                             "rewrites its own section of the report")
+    parser.add_argument("--ship", action="store_true",
+                        help="add the ship runs (about 12 minutes) to the full run")
+    parser.add_argument("--ship-repeat", type=int, default=3,
+                        help="whole ships and bulk imports per engine, each to a fresh engine")
+    parser.add_argument("--ship-increments", type=int, default=10,
+                        help="timed ships of new records per store and engine")
+    parser.add_argument("--ship-new", type=int, default=1000, help="records added before each of those ships")
     parser.add_argument("--before", help="the vlm_add of an earlier build, timed beside this one in the scale runs")
     parser.add_argument("--rebuild-runs", type=int, default=10,
                         help="timed runs of the add that rebuilds the 1,000,000-key table")
@@ -80,6 +92,7 @@ def main():
         args.rounds, args.runs, args.warmup, args.rss_samples, args.adds = 2, 10, 2, 3, 20
         args.rebuild_runs = 2
         args.contention_reps = 1
+        args.ship_repeat, args.ship_increments = 1, 2
         args.wait_max = 0
     micro_time, micro_reps = (0.01, 1) if args.quick else (0.3, 3)
 
@@ -98,6 +111,15 @@ def main():
     log(f"load average {data['load_start'][0]:.2f}")
 
     before = os.path.abspath(args.before) if args.before else None
+    if args.only == "ship":
+        os.makedirs(layout.work, exist_ok=True)
+        data["ship"] = run_ship(layout, args, data)
+        results_name = os.path.join(layout.work, "results-ship.json")
+        with open(results_name, "w") as f:
+            json.dump(data, f, indent=1, default=str)
+        report.write_ship_section(args.out, data)
+        log(f"figures in {results_name}; their section rewritten in {args.out}")
+        return
     if args.only == "scale":
         os.makedirs(layout.work, exist_ok=True)
         data["prepare_commands"] = []
@@ -187,12 +209,30 @@ def main():
         stdout=subprocess.PIPE, text=True, check=True).stdout
     data["dump"] = {"command": " ".join(dump_shown), "output": dump_output}
 
+    if args.ship:
+        data["ship"] = run_ship(layout, args, data)
+
     data["load_end"] = load_average()
     data["duration_s"] = time.monotonic() - started
     with open(results_name, "w") as f:
         json.dump(data, f, indent=1, default=str)
     report.write(args.out, data)
     log(f"wrote {args.out} in {data['duration_s']:.0f} s")
+
+
+def run_ship(layout, args, data):
+    """The ship runs (bench/ship.py), with what their section of the report
+    says of when and where they ran."""
+    log("vlm_dump --ship")
+    figures = ship.run_ship(layout, args.ship_repeat, args.ship_increments, args.ship_new, args.quick, log)
+    figures.update({"quick": args.quick, "date": time.strftime("%Y-%m-%d %H:%M %Z"), "commit": data["commit"],
+                    "commit_subject": data["commit_subject"], "machine": data["machine"],
+                    "load_before_wait": data["load_before_wait"], "wait_load": args.wait_load,
+                    "wait_max": args.wait_max, "load_wait_end": data["load_start"],
+                    "dump_commit": git(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "log", "-1",
+                                       "--format=%h (%s)", "--", "dump/store_ship.cpp", "dump/engine_batch.cpp",
+                                       "dump/engine_send.cpp", "dump/ship_cursor.cpp")})
+    return figures
 
 
 def run_scale(layout, args, data, before):

@@ -102,16 +102,24 @@ int bench_write_store(const bench_store_layout &layout, std::string *error)
     std::vector<uint32_t> latest_value(keys.size() * count, 0);  // key k's value i at k * count + i
     std::vector<uint32_t> totals(count, 0);
     word_writer out(db.get());
+    size_t k = 0;
+    long cycled = 0;  // records after the first KEYS ones that took the next key
+    int64_t time = static_cast<int64_t>(layout.first_time) - 1;
     for (long r = 0; r < layout.records; ++r) {
-        size_t k = static_cast<size_t>(r < layout.keys ? r : (r - layout.keys) % layout.keys);
+        const bool again = layout.same_second_every > 0 && r >= layout.keys && r < layout.records - 1 &&
+                           r % layout.same_second_every == layout.same_second_every - 1;
+        if (!again) {
+            k = static_cast<size_t>(r < layout.keys ? r : cycled++ % layout.keys);
+            ++time;
+        }
         if (r == layout.records - 1)
             k = keys.size() - 1;
         const uint64_t offset = static_cast<uint64_t>(r) * record_size;
-        if (offset > UINT32_MAX) {
-            *error = "the database would pass 4 GiB";
+        if (offset > UINT32_MAX || time > INT32_MAX) {
+            *error = "the database would pass 4 GiB or its times 2038";
             return 1;
         }
-        out.put(static_cast<uint32_t>(layout.first_time + r));
+        out.put(static_cast<uint32_t>(time));
         out.put(keys[k]);
         for (size_t i = 0; i < count; ++i) {
             // Small deterministic values; sums wrap at 32 bits as in the store.

@@ -23,6 +23,10 @@ struct bench_store_layout {
     // name "src/file_<n>.c", skipping names whose key is already taken.
     std::string target_name = "src/target.c";
     int32_t first_time = 1700000000;  // time stamp of record 0, +1 per record
+    // 0, or N: every Nth record after the first KEYS ones is a second
+    // measure of the record before it, of the same key and in the same
+    // second (the time stamps then advance only on the other records).
+    long same_second_every = 0;
 };
 
 // Writes both files, replacing what was there. 0 on success; 1 with a short

@@ -1,5 +1,6 @@
 #include "dump/engine_batch.h"
 
+#include <google/protobuf/arena.h>
 #include <snappy.h>
 
 #include <algorithm>
@@ -42,7 +43,11 @@ size_t series_cost(const dump_engine_store &store, uint32_t file, size_t value)
 int encode_prometheus(const dump_engine_store &store, const dump_engine_records &records, size_t first, size_t count,
                       std::string *body)
 {
-    velmora::remote_write::WriteRequest request;
+    // The request's many small parts (a series and its labels per file and
+    // value) come from one arena and go with it, not one by one.
+    google::protobuf::Arena arena;
+    velmora::remote_write::WriteRequest &request =
+        *google::protobuf::Arena::CreateMessage<velmora::remote_write::WriteRequest>(&arena);
     std::map<std::string, int> series_at;  // series key -> its index in the request
     for (size_t r = first; r < first + count; ++r) {
         const dump_engine_record &record = records.records[r];
