@@ -144,7 +144,18 @@ void send_once(dump_engine engine, const std::string &url, const std::string &bo
     verdict->status = 0;
     verdict->failure = DUMP_FAILED_NOTHING;
     verdict->detail.clear();
-    CURL *curl = curl_easy_init();
+    // One handle for the process, its options cleared before each request:
+    // libcurl keeps its connection open, so that the batches of a run go
+    // over one connection instead of a new one each (a handle serves one
+    // request at a time).
+    static std::mutex handle_mutex;
+    static CURL *handle = nullptr;
+    std::lock_guard<std::mutex> lock(handle_mutex);
+    if (handle == nullptr)
+        handle = curl_easy_init();
+    else
+        curl_easy_reset(handle);
+    CURL *curl = handle;
     if (curl == nullptr) {
         verdict->failure = DUMP_FAILED_OTHER;
         verdict->detail = "curl_easy_init";
@@ -213,8 +224,11 @@ void send_once(dump_engine engine, const std::string &url, const std::string &bo
         verdict->detail = *error != '\0' ? error : curl_easy_strerror(code);
         break;
     }
+    // The headers and the error buffer are this call's: the handle forgets
+    // them before they go.
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
 }
 
 }  // namespace

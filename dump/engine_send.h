@@ -3,7 +3,9 @@
 //
 // HTTP goes through libcurl's easy interface, one blocking request at a
 // time: no event loop, so that a library without Qt can send too (Qt
-// Network would need a running QCoreApplication event loop).
+// Network would need a running QCoreApplication event loop). One handle
+// serves the process, so that its requests to one engine share a
+// connection that stays open.
 //
 // The request: POST of batch.body to the URL that dump_engine_url gives,
 // with these headers and no others but Host, Content-Length, Accept and
