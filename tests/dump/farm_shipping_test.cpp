@@ -208,12 +208,6 @@ const std::vector<farm_host> farm = {
 const std::vector<std::pair<std::string, double>> slowest = {
     {"big.cpp", 1000}, {"gen.cpp", 700}, {"flaky.cpp", 680}, {"util.c", 300}, {"small.c", 55}};
 
-struct farm_engine {
-    const char *name;  // as --to and VLM_SHIP_TO name it
-    daemon_process server;
-    int port = 0;
-    std::string url;
-};
 
 class FarmShipping : public ::testing::Test {
 protected:
@@ -258,34 +252,16 @@ protected:
         }
     }
 
-    ::testing::AssertionResult start(const char *which, farm_engine *engine)
+    // Starts the engine which under work (InfluxDB with its database t).
+    ::testing::AssertionResult start(const char *which, engine_under_test *engine)
     {
-        engine->name = which;
-        const std::string dir = work + "/" + which;
-        mkdir(dir.c_str(), 0700);
-        if (which[0] == 'p') {
-            mkdir((dir + "/data").c_str(), 0700);
-            engine->port = start_prometheus(&engine->server, dir + "/data", {"--web.enable-remote-write-receiver"});
-            engine->url = "http://127.0.0.1:" + std::to_string(engine->port) + "/api/v1/write";
-            if (engine->port == 0)
-                return ::testing::AssertionFailure() << read_file_bytes(dir + "/prometheus.log");
-            return ::testing::AssertionSuccess();
-        }
-        engine->port = start_influxd(&engine->server, dir);
-        engine->url = "http://127.0.0.1:" + std::to_string(engine->port) + "/write?db=builds";
-        if (engine->port == 0)
-            return ::testing::AssertionFailure() << read_file_bytes(dir + "/influxd.log");
-        const std::string created =
-            body_of(http(engine->port, "POST", "/query?q=" + url_encoded("CREATE DATABASE builds")));
-        if (created.find("statement_id") == std::string::npos)
-            return ::testing::AssertionFailure() << created;
-        return ::testing::AssertionSuccess();
+        return engine->start_under(work, which);
     }
 
     // Writes host's configuration for engine into its own %E/velmora/ from
     // the installed example: the example's variables (set or commented
     // out) with this host's values, the others left out.
-    std::string configure(const farm_host &host, const farm_engine &engine)
+    std::string configure(const farm_host &host, const engine_under_test &engine)
     {
         const std::string example =
             read_file_bytes(std::string(VLM_STAGE_DIR) + "/" + VLM_INSTALL_KESTALDIR + "/ship.env.example");
@@ -339,7 +315,7 @@ protected:
     }
 
     // The engine's records of build_time and user, per file: count and sum.
-    std::map<std::string, std::pair<int64_t, int64_t>> held(const farm_engine &engine, const std::string &user)
+    std::map<std::string, std::pair<int64_t, int64_t>> held(const engine_under_test &engine, const std::string &user)
     {
         std::map<std::string, std::pair<int64_t, int64_t>> out;
         if (engine.name[0] == 'p') {
@@ -354,7 +330,7 @@ protected:
         }
         const std::string query =
             "SELECT count(compile_ms), sum(compile_ms) FROM build_time WHERE \"user\" = '" + user + "' GROUP BY file";
-        const std::string answer = body_of(http(engine.port, "GET", "/query?db=builds&q=" + url_encoded(query)));
+        const std::string answer = body_of(http(engine.port, "GET", "/query?db=t&q=" + url_encoded(query)));
         for (const auto &f : numbers_by_file(answer, true, 0))
             out[f.first].first = f.second;
         for (const auto &f : numbers_by_file(answer, true, 1))
@@ -364,7 +340,7 @@ protected:
 
     // Ships every host to engine with the unit's command line: status 0,
     // then 3 (nothing new) with nothing printed either time.
-    void ship_farm(const farm_engine &engine)
+    void ship_farm(const engine_under_test &engine)
     {
         for (const farm_host &host : farm) {
             SCOPED_TRACE(host.user);
@@ -393,7 +369,7 @@ TEST_F(FarmShipping, TheUnitsCommandShipsEachHostOnceThenFindsNothingNew)
     record_builds();
     for (const char *which : engines) {
         SCOPED_TRACE(which);
-        farm_engine engine;
+        engine_under_test engine;
         ASSERT_TRUE(start(which, &engine));
         ship_farm(engine);
         for (const farm_host &host : farm) {
@@ -416,12 +392,12 @@ TEST_F(FarmShipping, TheReadmeQueriesRankTheFarmsSlowestFilesByTheirMean)
     record_builds();
     for (const char *which : engines) {
         SCOPED_TRACE(which);
-        farm_engine engine;
+        engine_under_test engine;
         ASSERT_TRUE(start(which, &engine));
         ship_farm(engine);
         const bool influx = which[0] == 'i';
         const std::string answer =
-            influx ? body_of(http(engine.port, "GET", "/query?db=builds&q=" + url_encoded(influxql)))
+            influx ? body_of(http(engine.port, "GET", "/query?db=t&q=" + url_encoded(influxql)))
                    : body_of(http(engine.port, "GET", "/api/v1/query?query=" + url_encoded(promql)));
         EXPECT_EQ(files_in_order(answer, influx), slowest) << answer;
     }
