@@ -518,8 +518,9 @@ TEST_F(KeyTableFaults, FailingTableCallsLeaveTheMeasureStored)
                     EXPECT_EQ(r.exit_status, 0);
                     // Nothing but a further name's warning: the table is a cache.
                     EXPECT_EQ(r.err.size(), r.err.empty() ? 0u : r.err.find('\n') + 1) << r.err;
-                    if (!r.err.empty())
+                    if (!r.err.empty()) {
                         EXPECT_TRUE(c.further && occurrences(r.err, further_name_warning(c.name)) == 1) << r.err;
+                    }
                     const auto stored = records();
                     ASSERT_EQ(stored.size(), c.before.size() + 1);
                     EXPECT_EQ(stored.back()[0], static_cast<int32_t>(key_of(c.name)));
