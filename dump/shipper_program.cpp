@@ -38,9 +38,10 @@ dump_status dump_run_shipper(char **argv)
     if (!path.empty())
         execv(path.c_str(), argv);
     const int error = path.empty() ? ENOENT : errno;
-    print_to_stream(vlm_message_text(vlm_msg(VLM_TR("Dump", "Error: cannot run %1, which ships for vlm_dump --ship: %2\n",
+    const vlm_message message =
+        vlm_msg(VLM_TR("Dump", "Error: cannot run %1, which ships for vlm_dump --ship: %2\n",
                        "%1 is a program's file name; %2 the system's reason; do not translate vlm_dump --ship"),
-                {vlm_bytes_arg(path.empty() ? "vlm_ship" : path.c_str()), vlm_errno_arg(error)})),
-                    stderr);
+                {vlm_bytes_arg(path.empty() ? "vlm_ship" : path.c_str()), vlm_errno_arg(error)});
+    print_to_stream(vlm_message_text(message), stderr);
     return DUMP_FAILURE;
 }
