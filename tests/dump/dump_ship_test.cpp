@@ -355,7 +355,7 @@ TEST_F(DumpShip, RunsKilledAtRandomPointsLeaveEachRecordStoredOnceOnceRunToTheEn
 {
     // Three stores of one metric, of three users, growing between runs;
     // each run killed after a random delay, up to its end. Bounded: at most
-    // 400 runs or 150 s per engine.
+    // 400 runs or 120 s per engine.
     const std::vector<std::string> users = {"ann", "bob", "cy"};
     const std::vector<int64_t> keys = {key_of("a.c"), key_of("b.c"), 0};
     std::mt19937 random(20261213);
@@ -367,9 +367,21 @@ TEST_F(DumpShip, RunsKilledAtRandomPointsLeaveEachRecordStoredOnceOnceRunToTheEn
         const std::string metric = std::string("killed_") + which;
         std::map<std::string, records_list> stores;
         std::map<std::string, int64_t> clock;
+        // The kills fall within twice the time of a whole run of a few
+        // records, as this build and machine take it (a sanitizer's build
+        // starts several times slower); the runs go on until enough of them
+        // were killed with a batch in flight.
+        append(metric, {{t, keys[0], 1}, {t, keys[0], 2}, {t + 1, keys[1], 3}}, "warm");
+        const auto warm_began = std::chrono::steady_clock::now();
+        ASSERT_EQ(ship(engine, metric, {"--batch=2"}, "warm").exit_status, 0);
+        const int64_t whole_run =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - warm_began)
+                .count();
+        const auto kill_within = static_cast<unsigned>(std::max<int64_t>(2 * whole_run, 20000));
         int kills = 0, runs = 0, in_flight = 0;
         const auto began = std::chrono::steady_clock::now();
-        while (kills < 60 && runs < 400 && std::chrono::steady_clock::now() - began < std::chrono::seconds(150)) {
+        while ((kills < 60 || in_flight < 10) && runs < 400 &&
+               std::chrono::steady_clock::now() - began < std::chrono::seconds(120)) {
             const std::string &user = users[random() % users.size()];
             records_list added;
             for (int n = static_cast<int>(random() % 6); n > 0; --n) {
@@ -383,7 +395,7 @@ TEST_F(DumpShip, RunsKilledAtRandomPointsLeaveEachRecordStoredOnceOnceRunToTheEn
                                                 {VLM_DUMP_PATH, "-metric=" + metric, "-user=" + user,
                                                  "--ship=" + engine.url, "--to=" + engine.name, "--batch=2"},
                                                 env);
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 40000));
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % kill_within));
             kill(child.pid, SIGKILL);
             const process_result r = finish_process(child);
             ++runs;
@@ -404,7 +416,7 @@ TEST_F(DumpShip, RunsKilledAtRandomPointsLeaveEachRecordStoredOnceOnceRunToTheEn
         }
         EXPECT_GE(kills, 60) << runs << " runs";
         // The kills must reach the runs' hard part, not only their start.
-        EXPECT_GE(in_flight, 10) << kills << " kills";
+        EXPECT_GE(in_flight, 10) << kills << " kills within " << kill_within << " us";
         kills_in_all += kills;
         for (const std::string &user : users) {
             SCOPED_TRACE(user);
