@@ -7,6 +7,7 @@
 // that constructed its application object at start.
 #include "add/add_command.h"
 #include "add/command_line.h"
+#include "add/information_options.h"
 #include "add/lazy_printer.h"
 #include "add/translation_choice.h"
 #include "printer/message_printer.h"
@@ -76,6 +77,11 @@ int main(int argc, char **argv)
     // store's index the standard error stream.
     if (vlm_open_standard_streams() != 0)
         return 1;
+    // --help and --version alone answer before any set-up, so that they
+    // work on an installation whatever the environment holds.
+    int status = 0;
+    if (vlm_print_information(argc, argv, &status))
+        return status;
     vlm_set_printer(&vlm_lazy_printer);
     argument_count = argc;
     set_up_messages(argv);

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <climits>
 #include <initializer_list>
+#include <string>
 #include <sys/stat.h>
+
+#include "report/installation_dir.h"
 
 namespace {
 
@@ -32,6 +35,20 @@ void write_parts(std::initializer_list<const char *> parts)
     free(text);
 }
 
+// The text as one word of a POSIX shell: in single quotes, each quote in
+// it written '\''.
+std::string shell_quoted(const std::string &text)
+{
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
 }  // namespace
 
 const char *vlm_translation_dir()
@@ -44,7 +61,17 @@ const char *vlm_translation_dir()
 
     const char *install_dir = getenv("KESTALDIR");
     if (install_dir == nullptr || *install_dir == '\0') {
-        write_parts({"Fatal Error: please setup KESTALDIR environment variable.\n"});
+        // An installed program names the installation beside it, in a
+        // command the user can paste as it is.
+        std::string found;
+        if (vlm_installation_beside_executable(false, &found) == 0) {
+            const std::string command = "export KESTALDIR=" + shell_quoted(found);
+            write_parts({"Fatal Error: please setup KESTALDIR environment variable.\n",
+                         "The installation beside this program is ", found.c_str(), "; to use it: ",
+                         command.c_str(), "\n"});
+        } else {
+            write_parts({"Fatal Error: please setup KESTALDIR environment variable.\n"});
+        }
         exit(1);
     }
     static const char locale_suffix[] = "/lib/locale";

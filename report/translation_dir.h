@@ -8,7 +8,8 @@
 // separator in KESTALDIR gives a doubled one), kept for the rest of the
 // process. Ends the process with status 1, after saying why on the standard
 // error stream, when KESTALDIR is unset or empty or when that directory is
-// not a directory.
+// not a directory. With KESTALDIR unset or empty, an installation found
+// beside the executable (share/velmora) is named in one more line.
 const char *vlm_translation_dir();
 
 // Writes "warning: missing translation file for locale '<name>', using

@@ -254,3 +254,37 @@ TEST_F(Store, EachCountIsAStoreOfItsOwnAndUserNamesTheFiles)
 }
 
 }  // namespace
+
+namespace {
+
+// --help and --version alone answer on the standard output with status 0,
+// even without KESTALDIR; beside other arguments they are values as before.
+TEST_F(FrontEnd, HelpAndVersionAloneAnswerWithoutSetUp)
+{
+    struct info_case {
+        const char *option;
+        std::string out;
+    };
+    const info_case cases[] = {
+        {"--help", "Usage: vlm_add -metric=METRIC_ID [-file=FILE_NAME] [-user=USER_NAME] VAL1 VAL2  ... VALn\n"},
+        {"--version", "vlm_add " VLM_VERSION "\n"},
+    };
+    for (const info_case &c : cases) {
+        for (const bool with_kestaldir : {true, false}) {
+            if (!with_kestaldir)
+                env.erase("KESTALDIR");
+            const process_result r = run({c.option});
+            EXPECT_EQ(r.exit_status, 0) << c.option;
+            EXPECT_EQ(r.out, c.out) << c.option;
+            EXPECT_EQ(r.err, "") << c.option;
+            env["KESTALDIR"] = VLM_STAGE_DIR;
+        }
+        // Not alone: an ordinary command line, whose value is invalid.
+        const process_result r = run({"-metric=m", c.option});
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.err, "Error: value number 1 is invalid\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace

@@ -28,9 +28,11 @@ set(units ./usr/lib/systemd/system/velmora-ship@.service ./usr/lib/systemd/syste
 check_lists("${files}" "the runtime package" ${units}
   ./usr/lib/systemd/system/velmora-ship@.service.d/system.conf ./usr/${KESTALDIR}/ship.env.example)
 # Off until an admin enables them: no unit linked into a .wants or
-# .requires directory, nothing under /etc, no maintainer script that
-# enables or starts one.
-if(files MATCHES "\\.(wants|requires)/" OR files MATCHES " \\./etc/")
+# .requires directory, nothing under /etc but the login shells' KESTALDIR,
+# no maintainer script that enables or starts one.
+string(REPLACE " ./etc/profile.d/velmora.sh\n" "\n" files_outside_profile "${files}")
+string(REGEX REPLACE " \\./etc/(profile\\.d/)?\n" "\n" files_outside_profile "${files_outside_profile}")
+if(files MATCHES "\\.(wants|requires)/" OR files_outside_profile MATCHES " \\./etc/")
   message(FATAL_ERROR "the runtime package enables a unit or installs below /etc:\n${files}")
 endif()
 run_step(COMMAND dpkg-deb -e ${runtime_deb} ${WORK_DIR}/control)
@@ -42,8 +44,10 @@ foreach(script postinst preinst prerm postrm)
     endif()
   endif()
 endforeach()
-if(EXISTS ${WORK_DIR}/control/conffiles)
-  message(FATAL_ERROR "the runtime package has conffiles")
+# The one conffile is the login shells' KESTALDIR, which the admin may change.
+file(READ ${WORK_DIR}/control/conffiles conffiles)
+if(NOT conffiles STREQUAL "/etc/profile.d/velmora.sh\n")
+  message(FATAL_ERROR "the runtime package's conffiles are not the profile.d file alone:\n${conffiles}")
 endif()
 # The C library's locale directory is not ours.
 if(files MATCHES "\\./usr/lib/locale/")
@@ -58,6 +62,25 @@ check_lists("${files}" "the dev package" include/velmora/store/vlm_store.h
   include/velmora/common/messages/messages.h cmake/Velmora/VelmoraConfig.cmake pkgconfig/velmora.pc
   libvelmora_store.a)
 
+# Lintian finds no error and no warning but those the tree's list
+# explains (a tag a line, its reason in a comment above it).
+find_program(LINTIAN lintian)
+if(NOT LINTIAN)
+  message(FATAL_ERROR "lintian is not installed (scripts/test installs it)")
+endif()
+file(STRINGS ${SOURCE_DIR}/cmake/debian/lintian-overrides.txt accepted REGEX "^[a-z0-9]")
+list(JOIN accepted "," accepted)
+set(suppress)
+if(accepted)
+  set(suppress --suppress-tags ${accepted})
+endif()
+execute_process(COMMAND ${LINTIAN} --fail-on none --tag-display-limit 0 ${suppress} ${runtime_deb} ${dev_deb}
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" complaints "${out}")
+if(NOT rc EQUAL 0 OR complaints)
+  message(FATAL_ERROR "lintian: status ${rc}\n${out}${err}")
+endif()
+
 # Unpacked, the tools run from their own places.
 run_step(COMMAND dpkg-deb -x ${runtime_deb} ${WORK_DIR}/root)
 set(usr ${WORK_DIR}/root/usr)
@@ -67,6 +90,38 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env ${run_env} LC_ALL=C ${usr}/bin/v
 if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
   message(FATAL_ERROR "packaged vlm_add: status ${rc}, standard error: ${err}")
 endif()
+# With only what the package's profile.d file sets, sourced from the
+# unpacked root in an empty environment: its KESTALDIR names the installed
+# place, which here lies below the root.
+file(READ ${WORK_DIR}/root/etc/profile.d/velmora.sh profile)
+execute_process(COMMAND env -i /bin/sh -c ". \"$1\" && env" sh ${WORK_DIR}/root/etc/profile.d/velmora.sh
+  OUTPUT_VARIABLE profile_env RESULT_VARIABLE rc)
+string(REGEX MATCH "(^|\n)KESTALDIR=([^\n]*)" found "${profile_env}")
+set(profile_kestaldir "${CMAKE_MATCH_2}")
+if(NOT rc EQUAL 0 OR NOT profile_kestaldir STREQUAL "/usr/${KESTALDIR}")
+  message(FATAL_ERROR "the profile.d file sets KESTALDIR to '${profile_kestaldir}' (status ${rc}):\n${profile}")
+endif()
+execute_process(COMMAND env -i KESTALDIR=${WORK_DIR}/root${profile_kestaldir} OBRAN_VLM_ROOT=${WORK_DIR}/store
+    OBRAN_VLM_USER=deb ${usr}/bin/vlm_add -metric=profile 7
+  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+file(GLOB stored ${WORK_DIR}/store/profile*)
+if(NOT rc EQUAL 0 OR NOT err STREQUAL "" OR NOT stored)
+  message(FATAL_ERROR "packaged vlm_add with the profile.d environment: status ${rc}, ${err}, store: ${stored}")
+endif()
+# A KESTALDIR already set is left alone.
+execute_process(COMMAND env -i KESTALDIR=/elsewhere /bin/sh -c ". \"$1\" && echo \"$KESTALDIR\"" sh
+    ${WORK_DIR}/root/etc/profile.d/velmora.sh OUTPUT_VARIABLE kept)
+check_matches("${kept}" "^/elsewhere\n$" "the profile.d file with KESTALDIR set")
+# Without it, the installed vlm_add names the installation beside it.
+execute_process(COMMAND env -i ${usr}/bin/vlm_add -metric=m 1 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+set(expected "Fatal Error: please setup KESTALDIR environment variable.\nThe installation beside this program is \
+${usr}/${KESTALDIR}; to use it: export KESTALDIR='${usr}/${KESTALDIR}'\n")
+if(NOT rc EQUAL 1 OR NOT err STREQUAL expected)
+  message(FATAL_ERROR "packaged vlm_add without KESTALDIR: status ${rc}, standard error:\n${err}")
+endif()
+# The user session's KESTALDIR, as environment.d reads it.
+file(READ ${usr}/lib/environment.d/60-velmora.conf session)
+check_matches("${session}" "\nKESTALDIR=\\$\\{KESTALDIR:-/usr/${KESTALDIR}\\}\n" "the environment.d file")
 # A message in French: the packaged printer library and translation.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env ${run_env} LC_ALL=fr_FR.UTF-8 ${usr}/bin/vlm_add -metric=m x
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
