@@ -21,6 +21,18 @@ constexpr uint32_t DUMP_STAMPS_PER_SECOND = 1000;
 
 // A record as the stamping sees it: its second and its series, an index the
 // caller gives each distinct series.
+// Records left out of an export or a ship, counted for the warning that
+// says so, with the time of the first in the order met.
+struct dump_counted_records {
+    int64_t count = 0;
+    int64_t first = 0;
+    void add(int64_t time)
+    {
+        if (count++ == 0)
+            first = time;
+    }
+};
+
 struct dump_stamp_record {
     int64_t second;
     uint32_t series;

@@ -104,24 +104,6 @@ void keep_one(void *context, const int32_t *record)
         writer->record_values.push_back(vlm_record_value(record, static_cast<size_t>(i)));
 }
 
-// Records counted for a warning, and the time of the first in the order
-// written.
-struct counted_records {
-    uint64_t count = 0;
-    int64_t first = 0;
-    void add(int64_t time)
-    {
-        if (count++ == 0)
-            first = time;
-    }
-};
-
-std::string iso_time(int64_t seconds)
-{
-    char time[DUMP_ISO_TIME_LENGTH];
-    dump_format_iso_time(static_cast<int32_t>(seconds), time);
-    return std::string(time, DUMP_ISO_TIME_LENGTH);
-}
 
 QString refusal(const char *format_option, const QString &what)
 {
@@ -322,7 +304,7 @@ dump_status dump_export_records(const dump_options &options, const store_file_na
         for (const std::string &file : writer.series_file)
             points.push_back({writer.head + file + writer.user_tag, writer.values});
     }
-    counted_records left_out, merged;
+    dump_counted_records left_out, merged;
     output_buffer *out = output_open_standard();
     if (openmetrics) {
         const std::string type = "# TYPE " + family + " gauge\n";
@@ -362,19 +344,19 @@ dump_status dump_export_records(const dump_options &options, const store_file_na
         output_text(out, "# EOF\n");
     const dump_status status = output_finish(out, DUMP_OK);
     if (left_out.count > 0) {
-        const std::string time = iso_time(left_out.first);
+        const std::string time = dump_iso_time_text(left_out.first);
         print_to_stream(vlm_message_text(vlm_msg(
                             VLM_TR("Dump",
                                    "Warning: records left out of the %1 text: %2 (the first at %3), each beyond "
                                    "the %4th record of its file in one second, which has no millisecond left "
                                    "for it\n",
                                    "%1 is OpenMetrics or InfluxDB; %2 a number; %3 a time stamp; %4 is 1000"),
-                            {vlm_bytes_arg(openmetrics ? "OpenMetrics" : "InfluxDB"), vlm_number_arg(static_cast<int64_t>(left_out.count)),
+                            {vlm_bytes_arg(openmetrics ? "OpenMetrics" : "InfluxDB"), vlm_number_arg(left_out.count),
                              vlm_bytes_arg(time.c_str()), vlm_number_arg(DUMP_STAMPS_PER_SECOND)})),
                         stderr);
     }
     if (merged.count > 0) {
-        const std::string time = iso_time(merged.first);
+        const std::string time = dump_iso_time_text(merged.first);
         print_to_stream(vlm_message_text(vlm_msg(
                             VLM_TR("Dump",
                                    "Warning: records in the same second as an earlier record of their file: %1 "
@@ -383,7 +365,7 @@ dump_status dump_export_records(const dump_options &options, const store_file_na
                                    "to keep them all\n",
                                    "%1 is a number, %2 a time stamp; do not translate --precision=ms and "
                                    "precision=ms"),
-                            {vlm_number_arg(static_cast<int64_t>(merged.count)), vlm_bytes_arg(time.c_str())})),
+                            {vlm_number_arg(merged.count), vlm_bytes_arg(time.c_str())})),
                         stderr);
     }
     return status;

@@ -69,23 +69,6 @@ bool read_range(vlm_record_file *file, uint64_t from, uint64_t to, read_records 
     return vlm_read_records(file->stream, file->count, from, to, keep_placed, out);
 }
 
-// Records counted for a warning, and the time of the first.
-struct counted {
-    int64_t count = 0;
-    int64_t first = 0;
-    void add(int64_t time)
-    {
-        if (count++ == 0)
-            first = time;
-    }
-};
-
-std::string iso_time(int64_t seconds)
-{
-    char time[DUMP_ISO_TIME_LENGTH];
-    dump_format_iso_time(static_cast<int32_t>(seconds), time);
-    return std::string(time, DUMP_ISO_TIME_LENGTH);
-}
 
 std::string hex16(uint64_t value)
 {
@@ -315,7 +298,7 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
     dump_engine_records sending;
     sending.count = static_cast<size_t>(files.count);
     std::vector<size_t> fresh_index;  // per record sent: its index among the new records
-    counted no_millisecond, out_of_order;
+    dump_counted_records no_millisecond, out_of_order;
     std::unordered_map<uint32_t, std::pair<int64_t, uint32_t>> latest;  // series -> its latest stamp
     for (size_t r = 0; r < stamped.size(); ++r) {
         const int64_t second = stamped[r].second;
@@ -461,7 +444,7 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
         return DUMP_FAILURE;
 
     if (no_millisecond.count > 0) {
-        const std::string time = iso_time(no_millisecond.first);
+        const std::string time = dump_iso_time_text(no_millisecond.first);
         say(vlm_msg(VLM_TR("Dump",
                            "Warning: records not shipped: %1 (the first at %2), each beyond the %3th record of its "
                            "file in one second, which has no millisecond left for it\n",
@@ -471,7 +454,7 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
             stderr);
     }
     if (out_of_order.count > 0) {
-        const std::string time = iso_time(out_of_order.first);
+        const std::string time = dump_iso_time_text(out_of_order.first);
         say(vlm_msg(VLM_TR("Dump",
                            "Warning: records not shipped to Prometheus: %1 (the first at %2), each older than an "
                            "earlier record of its file, which Prometheus refuses as out of order\n",

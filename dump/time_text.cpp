@@ -344,3 +344,10 @@ bool dump_read_iso_time(const char *text, int64_t *seconds, bool *date_only)
     *date_only = !has_time;
     return true;
 }
+
+std::string dump_iso_time_text(int64_t seconds)
+{
+    char time[DUMP_ISO_TIME_LENGTH];
+    dump_format_iso_time(static_cast<int32_t>(seconds), time);
+    return std::string(time, DUMP_ISO_TIME_LENGTH);
+}

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum {
     DUMP_ISO_TIME_LENGTH = 20,    // "2026-12-12T13:34:19Z"
@@ -40,6 +41,9 @@ int64_t dump_seconds_from_civil(const dump_civil_time &civil);
 // Writes "YYYY-MM-DDTHH:MM:SSZ" for a 32-bit time stamp into out, which has
 // room for DUMP_ISO_TIME_LENGTH characters (no terminating NUL is written).
 void dump_format_iso_time(int32_t seconds, char *out);
+
+// The same text as a string.
+std::string dump_iso_time_text(int64_t seconds);
 
 // Writes the local time of a 32-bit time stamp in the zone of the C library
 // (TZ), with its offset from UTC: "YYYY-MM-DDTHH:MM:SS+HH:MM" into out, which
