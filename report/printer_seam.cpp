@@ -14,6 +14,11 @@ void vlm_set_printer(const vlm_printer *printer)
     current_printer = printer != nullptr ? printer : &vlm_source_text_printer;
 }
 
+const vlm_printer *vlm_current_printer()
+{
+    return current_printer;
+}
+
 void vlm_report_message(const vlm_message &message)
 {
     if (!vlm_is_empty(message))

@@ -30,6 +30,10 @@ struct vlm_printer {
 // process's printer from now on.
 void vlm_set_printer(const vlm_printer *printer);
 
+// The process's printer now (never null), for a caller that sets its own
+// for a while and puts this one back.
+const vlm_printer *vlm_current_printer();
+
 // The store error display (the frame is translated in the context "Error
 // Display"); an empty message prints nothing.
 void vlm_report_message(const vlm_message &message);

@@ -102,4 +102,23 @@ void print_source_text(const vlm_message &message)
 
 }  // namespace
 
+char *vlm_source_text_of(const vlm_message &message, bool framed, size_t *length)
+{
+    text_buffer b;
+    if (framed) {
+        append(&b, MSG_DEFAULT_PRODUCT_NAME);
+        append(&b, " - Velmora: ");
+    }
+    append_source_text(&b, message);
+    if (framed)
+        append(&b, "\n");
+    append(&b, "", 0);
+    if (b.bytes == nullptr)
+        return nullptr;
+    b.bytes[b.size] = '\0';
+    if (length != nullptr)
+        *length = b.size;
+    return b.bytes;
+}
+
 const vlm_printer vlm_source_text_printer = {report_source_text, print_source_text};

@@ -4,6 +4,8 @@
 #ifndef VLM_REPORT_SOURCE_TEXT_H
 #define VLM_REPORT_SOURCE_TEXT_H
 
+#include <cstddef>
+
 #include "report/printer_seam.h"
 
 // Prints the source text of message with its markers %1..%N filled: names
@@ -12,5 +14,11 @@
 // report_message adds the frame "Kestal - Velmora: " and a line break. Each
 // writes its text in one write; a failed allocation shortens the text.
 extern const vlm_printer vlm_source_text_printer;
+
+// The text the source-text printer prints for message (framed: as
+// report_message prints it, with its frame and line break; else as
+// print_message), in a fresh malloc'd NUL-terminated buffer that the caller
+// frees, its length through length (may be null). Null when out of memory.
+char *vlm_source_text_of(const vlm_message &message, bool framed, size_t *length);
 
 #endif

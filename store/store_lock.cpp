@@ -136,13 +136,16 @@ struct wait_limit {
     const char *text = nullptr;  // the variable's value as set
 };
 
+// The wait set by vlm_set_lock_wait, read in place of OBRAN_VLM_WAIT.
+const char *wait_override = nullptr;
+
 // Reads OBRAN_VLM_WAIT: unset or empty, no bound; a decimal number of
 // seconds (digits, with an optional fraction), that bound. 0 after reading
 // it, 1 after reporting a value that is not a number of seconds.
 int read_wait_limit(wait_limit *limit)
 {
     *limit = wait_limit();
-    const char *text = getenv("OBRAN_VLM_WAIT");
+    const char *text = wait_override != nullptr ? wait_override : getenv("OBRAN_VLM_WAIT");
     if (text == nullptr || text[0] == '\0')
         return 0;
     double seconds = 0;
@@ -364,6 +367,11 @@ int lock_store(const char *lock_name, bool wait, int64_t break_age, vlm_lock_inf
 }
 
 }  // namespace
+
+void vlm_set_lock_wait(const char *seconds)
+{
+    wait_override = seconds;
+}
 
 int vlm_lock_store(const char *lock_name)
 {

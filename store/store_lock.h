@@ -19,6 +19,11 @@
 // descriptor, or -1.
 int vlm_lock_store(const char *lock_name);
 
+// Makes seconds (not copied: it must stay valid until the next call; a
+// value as OBRAN_VLM_WAIT takes) the wait that vlm_lock_store allows in
+// place of OBRAN_VLM_WAIT; null goes back to the environment.
+void vlm_set_lock_wait(const char *seconds);
+
 // What vlm_lock_store_now returns when another process may hold the lock.
 enum { VLM_LOCK_BUSY = -2 };
 

@@ -12,6 +12,7 @@
 namespace {
 
 char *user_override = nullptr;
+const char *root_override = nullptr;
 
 }  // namespace
 
@@ -26,9 +27,14 @@ void vlm_set_user(const char *name)
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
 }
 
+void vlm_set_store_root(const char *root)
+{
+    root_override = root;
+}
+
 const char *vlm_store_root()
 {
-    const char *root = getenv("OBRAN_VLM_ROOT");
+    const char *root = root_override != nullptr ? root_override : getenv("OBRAN_VLM_ROOT");
     if (root == nullptr) {
         vlm_report_message(
             vlm_msg(VLM_TR("Error", "OBRAN_VLM_ROOT is not set!", "OBRAN_VLM_ROOT is an environment variable name")));

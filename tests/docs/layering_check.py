@@ -21,7 +21,7 @@ if len(order) < 4:
     print('README: no map of the folders found')
     sys.exit(1)
 rank = {folder: i for i, folder in enumerate(order)}
-qt_free = {'report', 'store'}
+qt_free = {'report', 'store', 'capi'}
 
 include = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 files = {}

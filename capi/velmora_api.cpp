@@ -1,0 +1,387 @@
+// The C interface (velmora/velmora.h) over the store library.
+//
+// Each call takes one process-wide mutex (the store is single-threaded),
+// points the store at the caller's root, user and wait for its duration, and
+// sets a printer of its own that keeps the source text of every message the
+// store would have printed instead of printing it. The status comes from the
+// store's own outcome and, where the store only says "failed", from which
+// message it gave: the texts below are the store's, so that a store that
+// words them differently fails the tests of this file, never silently.
+#include "velmora/velmora.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <mutex>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "report/printer_seam.h"
+#include "report/source_text.h"
+#include "store/names_catalogue.h"
+#include "store/record_reader.h"
+#include "store/store_check.h"
+#include "store/store_format.h"
+#include "store/store_io.h"
+#include "store/store_lock.h"
+#include "store/store_names.h"
+#include "store/store_paths.h"
+#include "store/vlm_store.h"
+
+namespace {
+
+std::mutex call_mutex;
+thread_local std::string error_text;
+
+// What the messages of the call under way said; the call holds call_mutex.
+struct captured {
+    std::string text;
+    int32_t kind = VELMORA_OK;  // the first failure a message names, else VELMORA_OK
+};
+captured *capture = nullptr;
+
+bool same_text(const char *a, const char *b)
+{
+    return a != nullptr && strcmp(a, b) == 0;
+}
+
+// The status a message of the store stands for, VELMORA_OK for one that
+// names no failure of its own kind.
+int32_t kind_of(const vlm_message &message)
+{
+    const char *source = message.text.source;
+    if (same_text(source, "OBRAN_VLM_ROOT is not set!") ||
+        same_text(source, "OBRAN_VLM_ROOT directory does not exist: %1"))
+        return VELMORA_E_NO_ROOT;
+    if (same_text(source, "Gave up waiting for lock file %1 after %2 s (OBRAN_VLM_WAIT): the measure was not stored"))
+        return VELMORA_E_BUSY;
+    if (same_text(source, "Unable to allocate memory"))
+        return VELMORA_E_NO_MEMORY;
+    for (int i = 0; i < message.arg_count; ++i) {
+        const vlm_arg &arg = message.args[i];
+        if ((arg.kind == VLM_ARG_TEXT &&
+             same_text(arg.text.source, "not a regular file (a FIFO, socket or device)")) ||
+            (arg.kind == VLM_ARG_ERRNO && arg.error_number == VLM_NOT_REGULAR_ERRNO))
+            return VELMORA_E_NOT_REGULAR;
+    }
+    return VELMORA_OK;
+}
+
+void keep(const vlm_message &message, bool framed)
+{
+    if (capture == nullptr)
+        return;
+    char *text = vlm_source_text_of(message, framed, nullptr);
+    if (text != nullptr)
+        capture->text += text;
+    free(text);
+    if (capture->kind == VELMORA_OK)
+        capture->kind = kind_of(message);
+}
+
+void keep_report(const vlm_message &message) { keep(message, true); }
+void keep_print(const vlm_message &message) { keep(message, false); }
+
+const vlm_printer keeping_printer = {keep_report, keep_print};
+
+// One call: holds the mutex, and the store's root, user, wait and printer
+// for the call's duration; puts every one back when it ends.
+class call_scope {
+public:
+    call_scope(const char *root, const char *user, const char *wait = nullptr)
+        : lock_(call_mutex), saved_printer_(vlm_current_printer())
+    {
+        error_text.clear();
+        capture = &captured_;
+        vlm_set_printer(&keeping_printer);
+        vlm_set_store_root(root);
+        vlm_set_user(user);
+        vlm_set_lock_wait(wait);
+    }
+    ~call_scope()
+    {
+        vlm_set_lock_wait(nullptr);
+        vlm_set_user(nullptr);
+        vlm_set_store_root(nullptr);
+        vlm_set_printer(saved_printer_);
+        capture = nullptr;
+        error_text = captured_.text;
+    }
+    call_scope(const call_scope &) = delete;
+    call_scope &operator=(const call_scope &) = delete;
+
+    // status when the call succeeded; else the failure its messages name,
+    // or fallback.
+    int32_t status(bool ok, int32_t fallback = VELMORA_E_STORE) const
+    {
+        if (ok)
+            return VELMORA_OK;
+        return captured_.kind != VELMORA_OK ? captured_.kind : fallback;
+    }
+
+private:
+    std::lock_guard<std::mutex> lock_;
+    const vlm_printer *saved_printer_;
+    captured captured_;
+};
+
+bool count_ok(int32_t count)
+{
+    return count >= 1 && count <= VELMORA_MAX_VALUES;
+}
+
+// The store file of metric, user and count with ending under the root the
+// call set; empty after a reported failure (the root's or the user's).
+std::string store_file(const char *metric, int32_t count, const char *ending)
+{
+    const char *root = vlm_store_root();
+    const char *user = root != nullptr ? vlm_resolve_user() : nullptr;
+    if (user == nullptr)
+        return std::string();
+    char *name = vlm_store_file_name(root, metric, user, count, ending);
+    if (name == nullptr) {
+        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
+        return std::string();
+    }
+    std::string out(name);
+    free(name);
+    return out;
+}
+
+// Whether the database or index file of the store is there as something
+// other than a regular file (which the store refuses, not always saying
+// why).
+bool store_file_not_regular(const char *metric, int32_t count)
+{
+    for (const char *ending : {VLM_DB_ENDING, VLM_INDEX_ENDING}) {
+        const std::string name = store_file(metric, count, ending);
+        struct stat st;
+        if (!name.empty() && lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+struct velmora_reader {
+    std::string db_name;
+    vlm_record_file file;
+    vlm_names names = {};
+    bool has_names = false;
+    uint64_t next = 0;  // the record velmora_next reads next
+    std::vector<int32_t> words;
+};
+
+namespace {
+
+void fill_record(velmora_reader *reader, velmora_record *record)
+{
+    const int32_t *words = reader->words.data();
+    *record = velmora_record();
+    record->time = vlm_record_time(words);
+    record->key = vlm_record_key(words);
+    record->count = reader->file.count;
+    for (int i = 0; i < reader->file.count; ++i) {
+        record->values[i] = vlm_record_value(words, static_cast<size_t>(i));
+        record->totals[i] = vlm_record_total(words, static_cast<size_t>(i));
+    }
+    record->name = reader->has_names ? vlm_names_find(&reader->names, record->key) : nullptr;
+}
+
+// Reads record number index of the reader's file into its words; a read
+// error is reported as the store reports one.
+int32_t read_record(velmora_reader *reader, uint64_t index)
+{
+    const uint64_t offset = index * vlm_record_size(reader->file.count);
+    if (vlm_read_record_at(&reader->file, offset, reader->words.data()))
+        return VELMORA_OK;
+    vlm_report_message(vlm_msg(VLM_TR("Store Reader", "Unable to read %1: %2", "%1 is a file name; %2 a system message"),
+                               {vlm_bytes_arg(reader->db_name.c_str()), vlm_errno_arg(errno != 0 ? errno : EIO)}));
+    return VELMORA_E_STORE;
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t velmora_add(const char *root, const char *metric, const char *user, const char *file_name, int64_t time,
+                    int32_t count, const int32_t *values, int32_t wait_ms)
+{
+    if (metric == nullptr || values == nullptr || !count_ok(count) || time < INT32_MIN || time > INT32_MAX ||
+        wait_ms < VELMORA_WAIT_FOREVER) {
+        std::lock_guard<std::mutex> lock(call_mutex);
+        error_text.clear();
+        return VELMORA_E_ARGUMENT;
+    }
+    char wait[32] = "";
+    if (wait_ms != VELMORA_WAIT_FOREVER)
+        snprintf(wait, sizeof wait, "%d.%03d", static_cast<int>(wait_ms / 1000), static_cast<int>(wait_ms % 1000));
+    call_scope call(root, user, wait);
+    const int status = vlm_add_file_array(metric, file_name, static_cast<int32_t>(time), count, values);
+    // A measure in the store whose lock could not be released is stored:
+    // the failure is told through the text, never as a lost measure.
+    const bool stored = status == 0 || vlm_last_measure_stored();
+    return call.status(stored, !stored && store_file_not_regular(metric, count) ? VELMORA_E_NOT_REGULAR
+                                                                                 : VELMORA_E_STORE);
+}
+
+int32_t velmora_open(const char *root, const char *metric, const char *user, int32_t count,
+                     velmora_reader **reader)
+{
+    if (reader != nullptr)
+        *reader = nullptr;
+    if (metric == nullptr || reader == nullptr || !count_ok(count))
+        return VELMORA_E_ARGUMENT;
+    call_scope call(root, user);
+    velmora_reader *open = new (std::nothrow) velmora_reader();
+    if (open == nullptr)
+        return VELMORA_E_NO_MEMORY;
+    open->db_name = store_file(metric, count, VLM_DB_ENDING);
+    if (open->db_name.empty()) {
+        delete open;
+        return call.status(false);
+    }
+    if (vlm_open_records(open->db_name.c_str(), count, false, &open->file) != 0) {
+        const int error_number = errno;
+        delete open;
+        if (error_number == ENOENT)
+            return VELMORA_E_NOT_FOUND;
+        return call.status(false, error_number == VLM_NOT_REGULAR_ERRNO ? VELMORA_E_NOT_REGULAR : VELMORA_E_STORE);
+    }
+    open->words.assign(vlm_record_words(count), 0);
+    // The catalogue only adds names: one that cannot be read leaves them out.
+    const std::string names_name = store_file(metric, count, VLM_NAMES_ENDING);
+    open->has_names = !names_name.empty() &&
+                      vlm_names_read_catalogue(&open->names, names_name.c_str()) == VLM_NAMES_READ_OK;
+    *reader = open;
+    return VELMORA_OK;
+}
+
+int32_t velmora_next(velmora_reader *reader, velmora_record *record)
+{
+    if (reader == nullptr || record == nullptr)
+        return VELMORA_E_ARGUMENT;
+    call_scope call(nullptr, nullptr);
+    if (reader->next >= reader->file.records)
+        return VELMORA_END;
+    const int32_t status = read_record(reader, reader->next);
+    if (status != VELMORA_OK)
+        return status;
+    ++reader->next;
+    fill_record(reader, record);
+    return VELMORA_OK;
+}
+
+int32_t velmora_latest(velmora_reader *reader, uint32_t key, velmora_record *record)
+{
+    if (reader == nullptr || record == nullptr)
+        return VELMORA_E_ARGUMENT;
+    call_scope call(nullptr, nullptr);
+    // From the newest record back: the first of key is its latest.
+    for (uint64_t i = reader->file.records; i > 0; --i) {
+        const int32_t status = read_record(reader, i - 1);
+        if (status != VELMORA_OK)
+            return status;
+        if (vlm_record_key(reader->words.data()) == key) {
+            fill_record(reader, record);
+            return VELMORA_OK;
+        }
+    }
+    return VELMORA_END;
+}
+
+void velmora_close(velmora_reader *reader)
+{
+    if (reader == nullptr)
+        return;
+    vlm_close_records(&reader->file);
+    vlm_names_free(&reader->names);
+    delete reader;
+}
+
+int32_t velmora_list(const char *root, velmora_store_visitor visit, void *context)
+{
+    if (visit == nullptr)
+        return VELMORA_E_ARGUMENT;
+    std::vector<std::string> bases;
+    {
+        call_scope call(root, nullptr);
+        const char *directory = vlm_store_root();
+        if (directory == nullptr)
+            return call.status(false);
+        DIR *dir = opendir(directory);
+        if (dir == nullptr) {
+            vlm_report_message(vlm_msg(VLM_TR("Store Reader", "Unable to open %1: %2", "%1 is a file name; %2 a system message"),
+                                       {vlm_bytes_arg(directory), vlm_errno_arg(errno)}));
+            return call.status(false);
+        }
+        while (const struct dirent *entry = readdir(dir)) {
+            const vlm_store_file_kind kind = vlm_store_file_kind_of(entry->d_name);
+            if (kind == VLM_INDEX_FILE || kind == VLM_DB_FILE)
+                bases.push_back(vlm_store_base_of(entry->d_name));
+        }
+        closedir(dir);
+    }
+    std::sort(bases.begin(), bases.end());
+    bases.erase(std::unique(bases.begin(), bases.end()), bases.end());
+    // The visitor runs outside the call, so that it may call this interface.
+    for (const std::string &base : bases) {
+        vlm_store_name name;
+        if (vlm_parse_store_name(base, &name) &&
+            visit(context, name.metric.c_str(), name.user.c_str(), name.count) != 0)
+            break;
+    }
+    return VELMORA_OK;
+}
+
+int32_t velmora_file_key(const char *file_name, uint32_t *key)
+{
+    if (file_name == nullptr || key == nullptr)
+        return VELMORA_E_ARGUMENT;
+    call_scope call(nullptr, nullptr);
+    if (vlm_file_key(file_name, key) == 0)
+        return VELMORA_OK;
+    // The store keys names shorter than 32764 bytes; a longer one is the
+    // caller's fault, whatever the store said about it.
+    return strlen(file_name) >= 32764 ? VELMORA_E_ARGUMENT : call.status(false);
+}
+
+int32_t velmora_check(const char *root, const char *metric, const char *user, int32_t count, uint64_t *faults)
+{
+    if (metric == nullptr || faults == nullptr || !count_ok(count))
+        return VELMORA_E_ARGUMENT;
+    *faults = 0;
+    call_scope call(root, user);
+    const std::string db_name = store_file(metric, count, VLM_DB_ENDING);
+    const std::string index_name = store_file(metric, count, VLM_INDEX_ENDING);
+    if (db_name.empty() || index_name.empty())
+        return call.status(false);
+    if (access(db_name.c_str(), F_OK) != 0 && errno == ENOENT) {
+        vlm_report_message(vlm_msg(VLM_TR("Store Reader", "Unable to open %1: %2", "%1 is a file name; %2 a system message"),
+                                   {vlm_bytes_arg(db_name.c_str()), vlm_errno_arg(ENOENT)}));
+        return VELMORA_E_NOT_FOUND;
+    }
+    const long found = vlm_check_store(db_name.c_str(), index_name.c_str(), count,
+                                       [](void *, const vlm_violation *violation) {
+                                           vlm_report_message(vlm_describe_violation(*violation));
+                                       },
+                                       nullptr);
+    if (found < 0)
+        return call.status(false);
+    *faults = static_cast<uint64_t>(found);
+    return VELMORA_OK;
+}
+
+const char *velmora_error_text(void)
+{
+    return error_text.c_str();
+}
+
+}  // extern "C"
