@@ -1,45 +1,48 @@
-# The libraries for other programs: `cmake --install` puts the static
-# libraries, their headers (below include/velmora, named from the top of the
-# source tree as in the code: "store/vlm_store.h"), a CMake package
-# (find_package(Velmora CONFIG REQUIRED): Velmora::store, Velmora::messages,
-# Velmora::util, ...) and a pkg-config file (velmora.pc) into the prefix.
+# The libraries for other programs. `cmake --install` puts into the prefix:
+#   - the C interface: include/velmora/velmora.h, the shared library
+#     libvelmora.so.1 (component lib; its libvelmora.so link in dev) and the
+#     static libvelmora.a (dev), the CMake package (find_package(Velmora):
+#     Velmora::velmora, Velmora::velmora_static) and pkg-config's velmora.pc
+#     for the shared library. None of them needs Qt.
+#   - the support library (Qt): messages with fixed exit statuses, memory,
+#     paths, lines, numbers, the string table, as static libraries with their
+#     headers below include/velmora/common (named "common/messages/..." as in
+#     the code), the package's component `support` (find_package(Velmora
+#     COMPONENTS support): Velmora::messages, Velmora::util,
+#     Velmora::file_status) and velmora-support.pc.
+# The store's, the printer's and the tools' own headers stay in the tree.
 include(CMakePackageConfigHelpers)
 
 set(VLM_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Velmora)
 set(VLM_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/velmora)
 
-# Target -> name in the package (Velmora::<name>) and library file.
-set(VLM_EXPORTED
-  kestal_messages messages velmora_messages
-  kestal_util util velmora_util
-  kestal_file_status file_status velmora_file_status
-  vlm_report report velmora_report
-  vlm_console console velmora_console
-  vlm_store store_core velmora_store)
-set(VLM_EXPORTED_TARGETS)
-while(VLM_EXPORTED)
-  list(POP_FRONT VLM_EXPORTED target export_name output_name)
-  set_target_properties(${target} PROPERTIES EXPORT_NAME ${export_name} OUTPUT_NAME ${output_name})
-  list(APPEND VLM_EXPORTED_TARGETS ${target})
-endwhile()
-
-# Velmora::store: the store with the Qt printer its messages go through.
-add_library(vlm_store_package INTERFACE)
-target_link_libraries(vlm_store_package INTERFACE vlm_store vlm_console)
-set_target_properties(vlm_store_package PROPERTIES EXPORT_NAME store)
-
-install(TARGETS ${VLM_EXPORTED_TARGETS} vlm_store_package EXPORT VelmoraTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
-  INCLUDES DESTINATION ${VLM_INSTALL_INCLUDEDIR})
+set_target_properties(velmora PROPERTIES EXPORT_NAME velmora)
+set_target_properties(velmora_static PROPERTIES EXPORT_NAME velmora_static)
+install(TARGETS velmora velmora_static EXPORT VelmoraTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT lib NAMELINK_COMPONENT dev
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+install(FILES ${CMAKE_SOURCE_DIR}/include/velmora/velmora.h DESTINATION ${VLM_INSTALL_INCLUDEDIR} COMPONENT dev)
 install(EXPORT VelmoraTargets NAMESPACE Velmora:: DESTINATION ${VLM_INSTALL_CMAKEDIR} COMPONENT dev)
 
-foreach(dir common/messages common/util report store)
+# The support library: target -> name in the package and library file.
+set(VLM_SUPPORT
+  kestal_messages messages velmora_messages
+  kestal_util util velmora_util
+  kestal_file_status file_status velmora_file_status)
+set(VLM_SUPPORT_TARGETS)
+while(VLM_SUPPORT)
+  list(POP_FRONT VLM_SUPPORT target export_name output_name)
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${export_name} OUTPUT_NAME ${output_name})
+  list(APPEND VLM_SUPPORT_TARGETS ${target})
+endwhile()
+install(TARGETS ${VLM_SUPPORT_TARGETS} EXPORT VelmoraSupportTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+  INCLUDES DESTINATION ${VLM_INSTALL_INCLUDEDIR})
+install(EXPORT VelmoraSupportTargets NAMESPACE Velmora:: DESTINATION ${VLM_INSTALL_CMAKEDIR} COMPONENT dev)
+foreach(dir common/messages common/util)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/${dir}/ DESTINATION ${VLM_INSTALL_INCLUDEDIR}/${dir} COMPONENT dev
     FILES_MATCHING PATTERN "*.h")
 endforeach()
-# Of printer/, what the console library holds.
-install(FILES ${CMAKE_SOURCE_DIR}/printer/console_output.h ${CMAKE_SOURCE_DIR}/printer/message_qt.h
-  ${CMAKE_SOURCE_DIR}/printer/qt_printer.h DESTINATION ${VLM_INSTALL_INCLUDEDIR}/printer COMPONENT dev)
 
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/VelmoraConfig.cmake.in
   ${CMAKE_BINARY_DIR}/package/VelmoraConfig.cmake INSTALL_DESTINATION ${VLM_INSTALL_CMAKEDIR})
@@ -51,5 +54,12 @@ install(FILES ${CMAKE_BINARY_DIR}/package/VelmoraConfig.cmake ${CMAKE_BINARY_DIR
 # pkg-config: the prefix is found from the file's own place, so that the
 # installation can be moved.
 file(RELATIVE_PATH VLM_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-configure_file(${CMAKE_SOURCE_DIR}/cmake/velmora.pc.in ${CMAKE_BINARY_DIR}/package/velmora.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/package/velmora.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+foreach(pc velmora velmora-support)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/${pc}.pc.in ${CMAKE_BINARY_DIR}/package/${pc}.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/package/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+endforeach()
+
+# The examples of the C interface, with the CMake project that builds them.
+install(FILES ${CMAKE_SOURCE_DIR}/examples/CMakeLists.txt ${CMAKE_SOURCE_DIR}/examples/add_and_list.c
+  ${CMAKE_SOURCE_DIR}/examples/latest_and_check.cpp
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/velmora/examples COMPONENT dev)

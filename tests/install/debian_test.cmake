@@ -1,17 +1,29 @@
 # Makes the Debian packages with cpack, checks their control data and
 # contents, unpacks them into a fresh root and runs an add and a dump from
-# there, in English and in French.
-include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)
+# there, in English and in French; builds the C interface's examples
+# against the unpacked library and development packages.
+include(${CMAKE_CURRENT_LIST_DIR}/library_examples.cmake)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/root ${WORK_DIR}/store)
 run_step(COMMAND ${CPACK} -G DEB -B ${WORK_DIR} --config ${BUILD_DIR}/CPackConfig.cmake)
 file(GLOB runtime_deb ${WORK_DIR}/velmora_*.deb)
+file(GLOB lib_deb ${WORK_DIR}/libvelmora1_*.deb)
 file(GLOB dev_deb ${WORK_DIR}/velmora-dev_*.deb)
-if(NOT runtime_deb OR NOT dev_deb)
+if(NOT runtime_deb OR NOT lib_deb OR NOT dev_deb)
   file(GLOB made ${WORK_DIR}/*.deb)
-  message(FATAL_ERROR "expected velmora and velmora-dev packages, got: ${made}")
+  message(FATAL_ERROR "expected velmora, libvelmora1 and velmora-dev packages, got: ${made}")
 endif()
+# The debug information of the stripped programs and libraries.
+foreach(package velmora libvelmora1)
+  file(GLOB dbgsym ${WORK_DIR}/${package}-dbgsym_*.ddeb)
+  if(NOT dbgsym)
+    file(GLOB made ${WORK_DIR}/*.*deb)
+    message(FATAL_ERROR "no ${package}-dbgsym package, got: ${made}")
+  endif()
+  run_step(COMMAND dpkg-deb -c ${dbgsym} EXPECT_OUTPUT files)
+  check_lists("${files}" "${package}-dbgsym" ./usr/lib/debug/.build-id/)
+endforeach()
 
 run_step(COMMAND dpkg-deb -I ${runtime_deb} EXPECT_OUTPUT info)
 check_matches("${info}" "Package: velmora\n" "runtime package name")
@@ -54,13 +66,63 @@ if(files MATCHES "\\./usr/lib/locale/")
   message(FATAL_ERROR "the runtime package writes below /usr/lib/locale:\n${files}")
 endif()
 
+# The C interface's shared library: its shlibs, its symbols (the library's
+# own, each of them) and the ldconfig trigger, no maintainer script.
+run_step(COMMAND dpkg-deb -I ${lib_deb} EXPECT_OUTPUT info)
+check_matches("${info}" "Package: libvelmora1\n" "library package name")
+check_matches("${info}" "Section: libs\n" "library package section")
+if(info MATCHES "[Qq]t6")
+  message(FATAL_ERROR "the library package depends on Qt:\n${info}")
+endif()
+run_step(COMMAND dpkg-deb -c ${lib_deb} EXPECT_OUTPUT files)
+check_lists("${files}" "the library package" /libvelmora.so.1 -> libvelmora.so.1. /libvelmora.so.1.)
+if(files MATCHES "libvelmora\\.so \\.|libvelmora\\.so\n|\\.a\n|/include/")
+  message(FATAL_ERROR "the library package holds development files:\n${files}")
+endif()
+run_step(COMMAND dpkg-deb -e ${lib_deb} ${WORK_DIR}/lib_control)
+file(READ ${WORK_DIR}/lib_control/shlibs shlibs)
+check_matches("${shlibs}" "^libvelmora 1 libvelmora1 \\(>= [0-9.]+\\)\n?$" "the library's shlibs")
+file(READ ${WORK_DIR}/lib_control/triggers triggers)
+check_matches("${triggers}" "^activate-noawait ldconfig\n$" "the library's triggers")
+foreach(script postinst postrm preinst prerm)
+  if(EXISTS ${WORK_DIR}/lib_control/${script})
+    message(FATAL_ERROR "the library package has a ${script}")
+  endif()
+endforeach()
+run_step(COMMAND dpkg-deb -x ${lib_deb} ${WORK_DIR}/dev_root)
+file(GLOB_RECURSE packaged_lib ${WORK_DIR}/dev_root/*/libvelmora.so.1)
+run_step(COMMAND nm -D --defined-only ${packaged_lib} EXPECT_OUTPUT dynamic)
+string(REGEX MATCHALL "[A-Za-z_0-9]+@@?VELMORA_1|VELMORA_1\n" exported "${dynamic}")
+list(TRANSFORM exported REPLACE "@@?" "@")
+list(TRANSFORM exported REPLACE "^VELMORA_1\n$" "VELMORA_1@VELMORA_1")
+list(SORT exported)
+file(STRINGS ${WORK_DIR}/lib_control/symbols listed REGEX "^ ")
+list(TRANSFORM listed REPLACE "^ ([^ ]+) .*" "\\1")
+list(SORT listed)
+if(NOT exported STREQUAL listed)
+  message(FATAL_ERROR "the symbols file lists ${listed}\nthe library exports ${exported}")
+endif()
+
+# The development package: the C interface's header, libraries, CMake
+# package, pkg-config file, manual page and examples, and the support
+# library; no header of the store's own.
 run_step(COMMAND dpkg-deb -I ${dev_deb} EXPECT_OUTPUT info)
-check_matches("${info}" "Depends:[^\n]*velmora \\(= [0-9.]+\\)" "dev package's dependency on the runtime")
-check_matches("${info}" "Depends:[^\n]*qt6-base-dev" "dev package's dependency on Qt")
+check_matches("${info}" "Depends:[^\n]*libvelmora1 \\(= [0-9.]+\\)" "dev package's dependency on the library")
+check_matches("${info}" "Suggests:[^\n]*qt6-base-dev" "dev package's suggestion of Qt")
+if(info MATCHES "Depends:[^\n]*(qt6|velmora \\()")
+  message(FATAL_ERROR "the dev package depends on Qt or on the tools:\n${info}")
+endif()
 run_step(COMMAND dpkg-deb -c ${dev_deb} EXPECT_OUTPUT files)
-check_lists("${files}" "the dev package" include/velmora/store/vlm_store.h
-  include/velmora/common/messages/messages.h cmake/Velmora/VelmoraConfig.cmake pkgconfig/velmora.pc
-  libvelmora_store.a)
+check_lists("${files}" "the dev package" include/velmora/velmora.h /libvelmora.so -> libvelmora.so.1
+  /libvelmora.a include/velmora/common/messages/messages.h cmake/Velmora/VelmoraConfig.cmake
+  pkgconfig/velmora.pc pkgconfig/velmora-support.pc
+  ./usr/share/doc/velmora/examples/add_and_list.c ./usr/share/doc/velmora/examples/latest_and_check.cpp
+  ./usr/share/doc/velmora/examples/CMakeLists.txt)
+if(files MATCHES "include/velmora/(store|report|printer)/")
+  message(FATAL_ERROR "the dev package holds internal headers:\n${files}")
+endif()
+run_step(COMMAND dpkg-deb -x ${dev_deb} ${WORK_DIR}/dev_root)
+check_library_examples(${WORK_DIR}/dev_root/usr ${WORK_DIR}/examples)
 
 # Lintian finds no error and no warning but those the tree's list
 # explains (a tag a line, its reason in a comment above it).
@@ -74,7 +136,7 @@ set(suppress)
 if(accepted)
   set(suppress --suppress-tags ${accepted})
 endif()
-execute_process(COMMAND ${LINTIAN} --fail-on none --tag-display-limit 0 ${suppress} ${runtime_deb} ${dev_deb}
+execute_process(COMMAND ${LINTIAN} --fail-on none --tag-display-limit 0 ${suppress} ${runtime_deb} ${lib_deb} ${dev_deb}
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" complaints "${out}")
 if(NOT rc EQUAL 0 OR complaints)
