@@ -11,8 +11,8 @@
  * that vlm_add would have printed for a failure (untranslated, each line
  * framed "Kestal - Velmora: ...") is kept per thread and read back with
  * velmora_error_text(); the program prints it or not. Calls from several
- * threads are run one at a time. The C++ entry points of "store/vlm_store.h"
- * are not part of this interface and keep printing their messages.
+ * threads are run one at a time. vlm_add's own C++ entry points, which
+ * print their messages, are not part of this interface and not installed.
  */
 #ifndef VELMORA_VELMORA_H
 #define VELMORA_VELMORA_H
