@@ -136,6 +136,18 @@ bool count_ok(int32_t count)
     return count >= 1 && count <= VELMORA_MAX_VALUES;
 }
 
+// A call's refusal of its own arguments: the store never sees the call, so
+// the text kept is the interface's own (untranslated, not a message of the
+// tools'), framed like the store's: "<call>: <why>".
+int32_t refuse(const char *call, const char *why)
+{
+    call_scope scope(nullptr, nullptr);
+    vlm_report_message(vlm_msg(vlm_text{"velmora", "%1: %2", ""}, {vlm_bytes_arg(call), vlm_bytes_arg(why)}));
+    return VELMORA_E_ARGUMENT;
+}
+
+const char *const count_outside = "count is outside 1..VELMORA_MAX_VALUES";
+
 // The store file of metric, user and count with ending under the root the
 // call set; empty after a reported failure (the root's or the user's).
 std::string store_file(const char *metric, int32_t count, const char *ending)
@@ -214,12 +226,14 @@ extern "C" {
 int32_t velmora_add(const char *root, const char *metric, const char *user, const char *file_name, int64_t time,
                     int32_t count, const int32_t *values, int32_t wait_ms)
 {
-    if (metric == nullptr || values == nullptr || !count_ok(count) || time < INT32_MIN || time > INT32_MAX ||
-        wait_ms < VELMORA_WAIT_FOREVER) {
-        std::lock_guard<std::mutex> lock(call_mutex);
-        error_text.clear();
-        return VELMORA_E_ARGUMENT;
-    }
+    if (metric == nullptr || values == nullptr)
+        return refuse("velmora_add", "metric or values is null");
+    if (!count_ok(count))
+        return refuse("velmora_add", count_outside);
+    if (time < INT32_MIN || time > INT32_MAX)
+        return refuse("velmora_add", "time does not fit in 32 signed bits");
+    if (wait_ms < VELMORA_WAIT_FOREVER)
+        return refuse("velmora_add", "wait_ms is below VELMORA_WAIT_FOREVER");
     char wait[32] = "";
     if (wait_ms != VELMORA_WAIT_FOREVER)
         snprintf(wait, sizeof wait, "%d.%03d", static_cast<int>(wait_ms / 1000), static_cast<int>(wait_ms % 1000));
@@ -237,8 +251,10 @@ int32_t velmora_open(const char *root, const char *metric, const char *user, int
 {
     if (reader != nullptr)
         *reader = nullptr;
-    if (metric == nullptr || reader == nullptr || !count_ok(count))
-        return VELMORA_E_ARGUMENT;
+    if (metric == nullptr || reader == nullptr)
+        return refuse("velmora_open", "metric or reader is null");
+    if (!count_ok(count))
+        return refuse("velmora_open", count_outside);
     call_scope call(root, user);
     velmora_reader *open = new (std::nothrow) velmora_reader();
     if (open == nullptr)
@@ -267,7 +283,7 @@ int32_t velmora_open(const char *root, const char *metric, const char *user, int
 int32_t velmora_next(velmora_reader *reader, velmora_record *record)
 {
     if (reader == nullptr || record == nullptr)
-        return VELMORA_E_ARGUMENT;
+        return refuse("velmora_next", "reader or record is null");
     call_scope call(nullptr, nullptr);
     if (reader->next >= reader->file.records)
         return VELMORA_END;
@@ -282,7 +298,7 @@ int32_t velmora_next(velmora_reader *reader, velmora_record *record)
 int32_t velmora_latest(velmora_reader *reader, uint32_t key, velmora_record *record)
 {
     if (reader == nullptr || record == nullptr)
-        return VELMORA_E_ARGUMENT;
+        return refuse("velmora_latest", "reader or record is null");
     call_scope call(nullptr, nullptr);
     // From the newest record back: the first of key is its latest.
     for (uint64_t i = reader->file.records; i > 0; --i) {
@@ -309,7 +325,7 @@ void velmora_close(velmora_reader *reader)
 int32_t velmora_list(const char *root, velmora_store_visitor visit, void *context)
 {
     if (visit == nullptr)
-        return VELMORA_E_ARGUMENT;
+        return refuse("velmora_list", "visit is null");
     std::vector<std::string> bases;
     {
         call_scope call(root, nullptr);
@@ -344,19 +360,25 @@ int32_t velmora_list(const char *root, velmora_store_visitor visit, void *contex
 int32_t velmora_file_key(const char *file_name, uint32_t *key)
 {
     if (file_name == nullptr || key == nullptr)
-        return VELMORA_E_ARGUMENT;
-    call_scope call(nullptr, nullptr);
-    if (vlm_file_key(file_name, key) == 0)
-        return VELMORA_OK;
+        return refuse("velmora_file_key", "file_name or key is null");
+    {
+        call_scope call(nullptr, nullptr);
+        if (vlm_file_key(file_name, key) == 0)
+            return VELMORA_OK;
+        if (strlen(file_name) < 32764)
+            return call.status(false);
+    }
     // The store keys names shorter than 32764 bytes; a longer one is the
     // caller's fault, whatever the store said about it.
-    return strlen(file_name) >= 32764 ? VELMORA_E_ARGUMENT : call.status(false);
+    return refuse("velmora_file_key", "file_name is 32764 bytes or longer");
 }
 
 int32_t velmora_check(const char *root, const char *metric, const char *user, int32_t count, uint64_t *faults)
 {
-    if (metric == nullptr || faults == nullptr || !count_ok(count))
-        return VELMORA_E_ARGUMENT;
+    if (metric == nullptr || faults == nullptr)
+        return refuse("velmora_check", "metric or faults is null");
+    if (!count_ok(count))
+        return refuse("velmora_check", count_outside);
     *faults = 0;
     call_scope call(root, user);
     const std::string db_name = store_file(metric, count, VLM_DB_ENDING);

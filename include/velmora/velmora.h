@@ -97,8 +97,10 @@ int32_t velmora_file_key(const char *file_name, uint32_t *key);
 int32_t velmora_check(const char *root, const char *metric, const char *user, int32_t count, uint64_t *faults);
 
 /* What the last call of this thread would have printed, as vlm_add prints
- * it, notices of a call that succeeded included ("" when nothing). Valid until
- * the thread's next call. */
+ * it, notices of a call that succeeded included ("" when nothing); after
+ * VELMORA_E_ARGUMENT, the call and the argument it refused ("Kestal -
+ * Velmora: velmora_add: metric or values is null"). Valid until the
+ * thread's next call. */
 const char *velmora_error_text(void);
 
 #ifdef __cplusplus

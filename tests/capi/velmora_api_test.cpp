@@ -221,6 +221,12 @@ TEST_F(CApi, FailuresComeBackAsTheirStatusWithTheTextUnprinted)
         EXPECT_EQ(velmora_add(root_.c_str(), "m", "tester", nullptr, int64_t(1) << 31, 1, eleven, 0),
                   VELMORA_E_ARGUMENT);
         EXPECT_EQ(velmora_add(root_.c_str(), nullptr, "tester", nullptr, 0, 1, eleven, 0), VELMORA_E_ARGUMENT);
+        // A refused argument is named in the text, framed as the store's are.
+        EXPECT_STREQ(velmora_error_text(), "Kestal - Velmora: velmora_add: metric or values is null\n");
+        EXPECT_EQ(velmora_open(root_.c_str(), "m", "tester", 11, &reader), VELMORA_E_ARGUMENT);
+        EXPECT_STREQ(velmora_error_text(),
+                     "Kestal - Velmora: velmora_open: count is outside 1..VELMORA_MAX_VALUES\n");
+        EXPECT_EQ(reader, nullptr);
     }
     std::ifstream in(errors);
     const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
