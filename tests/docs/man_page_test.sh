@@ -14,6 +14,12 @@
 #       Every function that the C header declares is in the page's SYNOPSIS,
 #       declared as the header declares it (and so is the visitor's type),
 #       and every status code of the header is in its RETURN VALUE section.
+#   man_page_test.sh example PAGE CC INCLUDE_DIR LIBRARY
+#       The C program of the page's EXAMPLES, as a reader copies it from the
+#       rendered page, builds without a warning against the header below
+#       INCLUDE_DIR and the shared LIBRARY, and does what the page says: it
+#       adds a measure and prints the store's records, and it gives the
+#       library's text when the root is missing.
 #
 # The sections required depend on the page's section, the ending of its
 # file name: a command's page (1) has OPTIONS and EXIT STATUS, a library's
@@ -115,6 +121,15 @@ missing_codes() {
   done <<<"$1"
 }
 
+# The first program of the rendered page's EXAMPLES: the block of lines
+# indented as its first "#include" is, taken out of the indent.
+example_program() {
+  page_section EXAMPLES | awk '
+    !started && /^ *#include/ { started = 1; match($0, /^ */); indent = RLENGTH }
+    started && /[^ ]/ && match($0, /^ */) && RLENGTH < indent { exit }
+    started { print substr($0, indent + 1) }'
+}
+
 mode=$1 page=$2
 [[ -f $page ]] || fail "no page at $page"
 required_sections "${page##*.}"
@@ -188,6 +203,42 @@ functions)
   [[ -z $missing ]] || fail "$page does not document these functions of $header: $missing"
   missing=$(missing_codes "$codes" "$text")
   [[ -z $missing ]] || fail "$page does not document these codes of $header in RETURN VALUE: $(echo $missing)"
+  ;;
+example)
+  cc=$3 include_dir=$4 library=$5
+  text=$(render C "$scratch/warnings") || fail "man -l $page failed"
+  example_program <<<"$text" >"$scratch/example.c"
+  grep -q 'int main' "$scratch/example.c" || fail "no C program in the EXAMPLES of $page: $(cat "$scratch/example.c")"
+  # EXAMPLE_FLAGS: more flags for the compiler, as a sanitized library needs.
+  # shellcheck disable=SC2086
+  "$cc" -std=c99 -Wall -Wextra -Werror ${EXAMPLE_FLAGS-} -I"$include_dir" -o "$scratch/example" "$scratch/example.c" \
+    "$library" -Wl,-rpath,"$(dirname "$library")" || fail "the example of $page does not build"
+
+  # Two runs on a fresh root: one record of src/a.c after the first, two
+  # after the second, each "<time> <key> src/a.c 42/42" (the running total
+  # is the latest value of the one key), stamped now.
+  root="$scratch/a root"
+  mkdir "$root" || exit 1
+  before=$(date +%s)
+  OBRAN_VLM_ROOT=$root OBRAN_VLM_USER=tester "$scratch/example" >"$scratch/first" 2>"$scratch/errors" ||
+    fail "the example failed: $(cat "$scratch/errors")"
+  OBRAN_VLM_ROOT=$root OBRAN_VLM_USER=tester "$scratch/example" >"$scratch/second" 2>>"$scratch/errors" ||
+    fail "the example failed the second time: $(cat "$scratch/errors")"
+  after=$(date +%s)
+  [[ ! -s $scratch/errors ]] || fail "the example wrote to standard error: $(cat "$scratch/errors")"
+  [[ -f $root/build_time.tester.1.vlm ]] || fail "the example stored nothing: $(ls "$root")"
+  [[ $(grep -c . "$scratch/first") == 1 && $(grep -c . "$scratch/second") == 2 ]] ||
+    fail "the example printed $(cat "$scratch/first") then $(cat "$scratch/second")"
+  while read -r time key name values; do
+    [[ $time =~ ^[0-9]+$ && $time -ge $before && $time -le $after && $key =~ ^[0-9a-f]{8}$ &&
+       $name == src/a.c && $values == 42/42 ]] || fail "the example printed a wrong record: $time $key $name $values"
+  done <"$scratch/second"
+
+  # Without a root: the status of velmora_add and the library's framed text.
+  OBRAN_VLM_ROOT="$scratch/no root" OBRAN_VLM_USER=tester "$scratch/example" >"$scratch/out" 2>"$scratch/errors" &&
+    fail "the example succeeded without a root"
+  grep -qx 'velmora_add: status 3' "$scratch/errors" && grep -q '^Kestal - Velmora: .*no root' "$scratch/errors" ||
+    fail "the example said, without a root: $(cat "$scratch/errors")"
   ;;
 *)
   fail "unknown mode $mode"
