@@ -115,7 +115,7 @@ endif()
 run_step(COMMAND dpkg-deb -c ${dev_deb} EXPECT_OUTPUT files)
 check_lists("${files}" "the dev package" include/velmora/velmora.h /libvelmora.so -> libvelmora.so.1
   /libvelmora.a include/velmora/common/messages/messages.h cmake/Velmora/VelmoraConfig.cmake
-  pkgconfig/velmora.pc pkgconfig/velmora-support.pc
+  pkgconfig/velmora.pc pkgconfig/velmora-support.pc ./usr/share/man/man3/velmora.3.gz
   ./usr/share/doc/velmora/examples/add_and_list.c ./usr/share/doc/velmora/examples/latest_and_check.cpp
   ./usr/share/doc/velmora/examples/CMakeLists.txt)
 if(files MATCHES "include/velmora/(store|report|printer)/")
