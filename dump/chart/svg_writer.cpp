@@ -31,7 +31,7 @@ const int subtitle_y = 39;
 const int panels_top = 48;
 const int unit_row = 16;             // above each plot: its unit
 const int panel_gap = 8;             // under each plot
-const int least_plot_height = 48;
+const int least_plot_height = 40;
 const int least_margin_left = 24;    // the value labels' column, at the least
 const int entry_height = 30;         // a legend entry: its name, its numbers under it
 const int more_height = 16;          // the legend's "+N more" line
@@ -133,9 +133,15 @@ size_t lines_that_fit(size_t series, int room)
     return lines;
 }
 
+// The rows under the bottom plot down to the picture's edge: the tick
+// labels' baseline a pixel under the tick marks plus the font's ascent, the
+// second row and the axis's name a row further each (the name two pixels
+// more), the footer's row when there is one.
 int bottom_height(const dump_chart &chart)
 {
-    return tick_length + 3 * axis_row + 6 + (chart.footer.isEmpty() ? 0 : axis_row + 1) + edge;
+    const double name_bottom =
+        tick_length + 1 + chart_text_ascent(font_size) + 2 * axis_row + 2 + chart_text_descent(font_size);
+    return static_cast<int>(std::ceil(name_bottom)) + (chart.footer.isEmpty() ? 0 : axis_row + 1) + edge;
 }
 
 // The value below which the first values of a series lie that would
@@ -170,8 +176,18 @@ chart_value_axis panel_axis(const chart_panel &panel, size_t lines, int plot_hei
         low = high = 0;
     int64_t from = low, to = high;
     chart_value_range(low, high, usual_low(panel, lines, low), &from, &to);
-    // A tick every 28 pixels at most.
-    return chart_make_value_axis(from, to, plot_height / 28 + 1);
+    // A tick every 28 pixels at most, and never two labels nearer than
+    // their height: rounding the ends out to whole steps can add a tick.
+    // (The end labels are moved inside the plot by up to half their
+    // height, towards their neighbours.)
+    const double least_spacing = 1.5 * (chart_text_ascent(font_size) + chart_text_descent(font_size)) + 2;
+    chart_value_axis axis;
+    for (int most = plot_height / 28 + 1;; --most) {
+        axis = chart_make_value_axis(from, to, most);
+        const double ticks = static_cast<double>((axis.high - axis.low) / axis.step);
+        if (most <= 2 || plot_height / ticks >= least_spacing)
+            return axis;
+    }
 }
 
 // The wall-clock time of t on the chart's time axis.
@@ -470,14 +486,19 @@ double value_y(const panel_place &p, int64_t v)
 
 void write_value_axis(output_buffer *out, const layout &l, const panel_place &p)
 {
+    double last_top = 1e9;  // of the label under this one
     for (int64_t v = p.axis.low; v <= p.axis.high; v += p.axis.step) {
         const double y = value_y(p, v);
         write_line(out, l.plot_left, y, l.plot_right, y, "stroke=\"#e4e4e4\"");
         write_line(out, l.plot_left - tick_length, y, l.plot_left, y, "stroke=\"#444\"");
         // Centred on its tick, but inside the plot's height, clear of the
-        // unit above and the time labels below.
+        // unit above and the time labels below; a label that would touch
+        // the one under it is left out (a plot at its least height).
         const double baseline = std::min(std::max(y + 4, p.plot_top + chart_text_ascent(font_size)),
                                          p.plot_bottom - chart_text_descent(font_size));
+        if (baseline + chart_text_descent(font_size) + 1 > last_top)
+            continue;
+        last_top = baseline - chart_text_ascent(font_size);
         write_text(out, l.plot_left - tick_length - 3, baseline, "end", chart_value_label(p.axis, v), font_size,
                    false);
     }
