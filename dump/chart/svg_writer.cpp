@@ -609,9 +609,17 @@ void write_legend_entry(output_buffer *out, const layout &l, const chart_series 
     output_text(out, "/>\n");
     const double room = l.legend_width - swatch_room;
     const double x = l.legend_left + swatch_room;
-    // Names keep their end, where the names of files differ.
-    write_text(out, x, top + 12, "start", chart_elide_middle(series.name, room, font_size, true), font_size, true,
-               " class=\"name\"");
+    // Names keep their end, where the names of files differ; a name cut
+    // short is whole in the tooltip of its line.
+    const QString name = chart_elide_middle(series.name, room, font_size, true);
+    if (name != series.name) {
+        output_text(out, "<g class=\"cut-name\"><title>");
+        write_escaped(out, series.name);
+        output_text(out, "</title>\n");
+    }
+    write_text(out, x, top + 12, "start", name, font_size, true, " class=\"name\"");
+    if (name != series.name)
+        output_text(out, "</g>\n");
     if (series.count > 0) {
         const fitted f = fit_text(stats_text(series), room, stats_size, false);
         write_text(out, x, top + 26, "start", f.text, f.size, false, " class=\"stats\" fill=\"#333\"");
