@@ -154,3 +154,31 @@ QString chart_date_label(int64_t t)
 {
     return date_text(dump_civil_from_seconds(t));
 }
+
+bool chart_step_in_days(const chart_time_step &step)
+{
+    return step.unit == CHART_STEP_SECONDS && step.size >= 86400;
+}
+
+QString chart_day_label(int64_t t)
+{
+    return two_digits(dump_civil_from_seconds(t).day);
+}
+
+QString chart_month_label(int64_t t)
+{
+    const dump_civil_time c = dump_civil_from_seconds(t);
+    return QStringLiteral("%1-%2").arg(QString::number(c.year), two_digits(c.month));
+}
+
+void chart_value_range(int64_t low, int64_t high, int64_t usual_low, int64_t *from, int64_t *to)
+{
+    *from = low;
+    *to = high;
+    if (low >= 0 && usual_low * 2 <= high)
+        *from = 0;
+    else if (low >= 0)
+        *from = usual_low;
+    else if (high <= 0 && high * 2 >= low)
+        *to = 0;
+}

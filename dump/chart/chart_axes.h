@@ -25,6 +25,18 @@ struct chart_value_axis {
 // of one below and one above it.
 chart_value_axis chart_make_value_axis(int64_t low, int64_t high, int most_ticks = 8);
 
+// The range a value axis shows, from *from to *to, for values from low to
+// high (low <= high), most of which (all but the first records of a store
+// whose running totals still rise) are at least usual_low (low <= usual_low
+// <= high). Zero is included when the values, or most of them, would still
+// fill at least half of the axis: from 0 to high for values of one sign
+// whose usual low is at most half their high (from low to 0 for negative
+// values whose high is at most half their low), low to high for values of
+// both signs; else the axis starts near the values, at usual_low (values
+// below it run off the plot), and the chart marks the break at the end away
+// from zero.
+void chart_value_range(int64_t low, int64_t high, int64_t usual_low, int64_t *from, int64_t *to);
+
 // The label of tick v of axis: from a highest magnitude of ten thousand up,
 // in thousands (k), millions (M) or billions (G), the largest unit that
 // magnitude reaches, with the decimals (at most two) that tell the axis's
@@ -61,5 +73,12 @@ QString chart_time_label(const chart_time_step &step, int64_t t);
 // the date ("YYYY-MM-DD", chart_date_label) on a second line where it changes.
 bool chart_step_under_a_day(const chart_time_step &step);
 QString chart_date_label(int64_t t);
+
+// True for steps of one day up to two weeks, whose ticks are labelled with
+// the day of the month (chart_day_label, "07"): the chart writes the month
+// ("YYYY-MM", chart_month_label) on a second line where it changes.
+bool chart_step_in_days(const chart_time_step &step);
+QString chart_day_label(int64_t t);
+QString chart_month_label(int64_t t);
 
 #endif

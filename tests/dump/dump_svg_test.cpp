@@ -167,8 +167,9 @@ TEST_F(Svg, LargeStoresAreThinnedToThePixelWidth)
     EXPECT_GT(s.most_points, 100);
     EXPECT_LE(s.most_points, 2000);
     EXPECT_LT(read_file_bytes(chart).size(), 100000u);
-    // Dates on the time axis.
-    EXPECT_TRUE(s.texts.filter(QRegularExpression("^2026-12-[0-9][0-9]$")).size() >= 2) << s.texts.join('|').toStdString();
+    // Dates on the time axis: days of the month, and the months where they change.
+    EXPECT_TRUE(s.texts.filter(QRegularExpression("^[0-3][0-9]$")).size() >= 2) << s.texts.join('|').toStdString();
+    EXPECT_TRUE(s.texts.contains("2026-12") && s.texts.contains("2027-01")) << s.texts.join('|').toStdString();
 }
 
 TEST_F(Svg, LocalTimesOnTheTimeAxis)
