@@ -163,7 +163,8 @@ bool rule_holds(const dump_option_rule &rule, unsigned mode, const dump_parse_st
             *error = dump_cannot_combine(dump_option_spelling(option), dump_option_spelling(state.mode_arg));
         return false;
     case DUMP_RULE_NEEDS:
-        if (option == nullptr || other != nullptr)
+        if (option == nullptr || other != nullptr || (rule.modes != 0 && (rule.modes & mode) == 0) ||
+            (rule.also != DUMP_OPT_COUNT_OF_IDS && state.given[rule.also] != nullptr))
             return true;
         *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment)
                      .arg(dump_option_spelling(option));
@@ -171,7 +172,11 @@ bool rule_holds(const dump_option_rule &rule, unsigned mode, const dump_parse_st
     case DUMP_RULE_PAIR:
         if (option == nullptr || other == nullptr || (rule.modes & mode) == 0)
             return true;
-        *error = dump_cannot_combine(dump_option_spelling(option), dump_option_spelling(other));
+        if (rule.text.source != nullptr)
+            *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment)
+                         .arg(dump_option_spelling(option), dump_option_spelling(other));
+        else
+            *error = dump_cannot_combine(dump_option_spelling(option), dump_option_spelling(other));
         return false;
     case DUMP_RULE_ONE_OF:
         if (option != nullptr || other != nullptr || (rule.modes & mode) == 0)
@@ -226,13 +231,26 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
 
     dump_parse_state state;
     state.now = time(nullptr);
+    // --local anywhere makes dates local wherever they are read.
+    for (const dump_option_use &use : uses)
+        state.local = state.local || use.id == DUMP_OPT_LOCAL;
+    if (state.local)
+        tzset();
     for (const dump_option_use &use : uses) {
         if (!(use.id == DUMP_OPT_PATH ? take_path(use.arg, out, &state, error) : take_option(use, out, &state, error)))
             return false;
     }
-    if (out->has_until && state.until_date_only)
-        out->until += 86400 - 1;
-    return check_rules(*out, state, error);
+    if (!check_rules(*out, state, error))
+        return false;
+    if (out->has_since && out->has_until && out->since > out->until) {
+        *error = QCoreApplication::translate("Dump", "Error: %1 %2 is later than %3 %4: no record lies between them\n",
+                                             "%1 and %3 are options as written on the command line, %2 and %4 "
+                                             "the times the user gave")
+                     .arg(dump_option_spelling(state.given[DUMP_OPT_SINCE]), QString::fromLocal8Bit(state.since_value),
+                          dump_option_spelling(state.given[DUMP_OPT_UNTIL]), QString::fromLocal8Bit(state.until_value));
+        return false;
+    }
+    return true;
 }
 
 QString dump_usage_text()
