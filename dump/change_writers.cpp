@@ -128,6 +128,9 @@ void write_table(output_buffer *out, const dump_change_report &report, size_t ro
         for (int pad = dump_label_width(value); pad < value_width; ++pad)
             output_char(out, ' ');
         for (size_t c = 0; c < columns; ++c) {
+            // No blanks at the end of a line without a flag.
+            if (c + 1 == columns && cells[r][c].empty())
+                break;
             output_text(out, "  ");
             if (c + 1 == columns)
                 output_text(out, cells[r][c].c_str());
