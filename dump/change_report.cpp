@@ -201,6 +201,8 @@ dump_status dump_compare_ranges(const store_file_names &files, const vlm_record_
                          if (x.presence != y.presence)
                              return x.presence < y.presence;
                          if (x.presence == DUMP_PRESENT_BOTH) {
+                             if (x.tested != y.tested)
+                                 return x.tested;
                              const change_order ox = order_of(x), oy = order_of(y);
                              if (ox.rank != oy.rank)
                                  return ox.rank > oy.rank;

@@ -14,10 +14,12 @@
 // loaded machine); in practice the significance needs about 8 values on
 // each side.
 //
-// Rows come slowest first: files present in both ranges by the relative
-// change of their median, largest rise first (a rise from a median of 0
-// before any finite one), then the files new in the after range, then
-// those gone from it, each by name shown, key and value position.
+// Rows come slowest first: files present in both ranges with enough
+// values to be tested, by the relative change of their median, largest
+// rise first (a rise from a median of 0 before any finite one); then in the
+// same order those with too few values, whose change is no evidence; then
+// the files new in the after range, then those gone from it, each by name
+// shown, key and value position.
 //
 // Memory: every value of the two ranges is kept (4 bytes each), since the
 // medians and percentiles are exact; nothing else grows with the records.
