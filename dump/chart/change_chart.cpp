@@ -158,7 +158,7 @@ void write_chart(output_buffer *out, const dump_change_report &report, const dum
         change_room = std::max(change_room, text_width(changes.back()));
     }
     label_room = std::max(40.0, std::min(label_room, r.width * 0.45 - change_room));
-    const double plot_left = margin + label_room + 8 + change_room + 12;
+    const double plot_left = margin + label_room + 14 + change_room + 12;
     const double plot_right = r.width - margin - 8;
 
     int64_t low = 0, high = 1;
@@ -216,7 +216,7 @@ void write_chart(output_buffer *out, const dump_change_report &report, const dum
         const double mid = top + row_height / 2;
         write_text(out, margin + label_room, mid + 4, "end", fitted(labels[static_cast<size_t>(i)], label_room),
                    " class=\"name\"");
-        write_text(out, margin + label_room + 8 + change_room, mid + 4, "end", changes[static_cast<size_t>(i)],
+        write_text(out, margin + label_room + 14 + change_room, mid + 4, "end", changes[static_cast<size_t>(i)],
                    row.flag != DUMP_CHANGE_NONE ? " class=\"change\" font-weight=\"bold\"" : " class=\"change\"");
         const double zero = x_of(std::max<int64_t>(axis.low, 0));
         const double y_before = mid - bar - 1, y_after = mid + 1;
