@@ -163,7 +163,8 @@ bool rule_holds(const dump_option_rule &rule, unsigned mode, const dump_parse_st
             *error = dump_cannot_combine(dump_option_spelling(option), dump_option_spelling(state.mode_arg));
         return false;
     case DUMP_RULE_NEEDS:
-        if (option == nullptr || other != nullptr)
+        if (option == nullptr || other != nullptr || (rule.modes != 0 && (rule.modes & mode) == 0) ||
+            (rule.also != DUMP_OPT_COUNT_OF_IDS && state.given[rule.also] != nullptr))
             return true;
         *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment)
                      .arg(dump_option_spelling(option));
@@ -171,7 +172,11 @@ bool rule_holds(const dump_option_rule &rule, unsigned mode, const dump_parse_st
     case DUMP_RULE_PAIR:
         if (option == nullptr || other == nullptr || (rule.modes & mode) == 0)
             return true;
-        *error = dump_cannot_combine(dump_option_spelling(option), dump_option_spelling(other));
+        if (rule.text.source != nullptr)
+            *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment)
+                         .arg(dump_option_spelling(option), dump_option_spelling(other));
+        else
+            *error = dump_cannot_combine(dump_option_spelling(option), dump_option_spelling(other));
         return false;
     case DUMP_RULE_ONE_OF:
         if (option != nullptr || other != nullptr || (rule.modes & mode) == 0)
@@ -226,13 +231,26 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
 
     dump_parse_state state;
     state.now = time(nullptr);
+    // --local anywhere makes dates local wherever they are read.
+    for (const dump_option_use &use : uses)
+        state.local = state.local || use.id == DUMP_OPT_LOCAL;
+    if (state.local)
+        tzset();
     for (const dump_option_use &use : uses) {
         if (!(use.id == DUMP_OPT_PATH ? take_path(use.arg, out, &state, error) : take_option(use, out, &state, error)))
             return false;
     }
-    if (out->has_until && state.until_date_only)
-        out->until += 86400 - 1;
-    return check_rules(*out, state, error);
+    if (!check_rules(*out, state, error))
+        return false;
+    if (out->has_since && out->has_until && out->since > out->until) {
+        *error = QCoreApplication::translate("Dump", "Error: %1 %2 is later than %3 %4: no record lies between them\n",
+                                             "%1 and %3 are options as written on the command line, %2 and %4 "
+                                             "the times the user gave")
+                     .arg(dump_option_spelling(state.given[DUMP_OPT_SINCE]), QString::fromLocal8Bit(state.since_value),
+                          dump_option_spelling(state.given[DUMP_OPT_UNTIL]), QString::fromLocal8Bit(state.until_value));
+        return false;
+    }
+    return true;
 }
 
 QString dump_usage_text()
@@ -343,6 +361,27 @@ QString dump_usage_text()
         "\n"
         "Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.\n",
         "Please do not translate option names, TIME forms and environment variable names") +
+           QCoreApplication::translate(
+               "Dump",
+               "\n"
+               "Builds and what changed:\n"
+               "  --builds           the builds: runs of records separated by a quiet time\n"
+               "                     longer than --gap, each with its start, end, records and\n"
+               "                     files (distinct keys), numbered from the oldest\n"
+               "  --gap=DURATION     with --builds or a build as RANGE: the quiet time that\n"
+               "                     ends a build (default 10m)\n"
+               "  --before=RANGE     with --after=RANGE: per file and value, the count, median\n"
+               "  --after=RANGE      and p90 of each range and the change of the median,\n"
+               "                     slowest first, flagged slower or faster only beyond the\n"
+               "                     file's own noise; with --top=N: the first N; with --svg:\n"
+               "                     a chart of the most changed files (--top, default 10)\n"
+               "TIME may also be today or yesterday. With --local, dates and date-times\n"
+               "without a zone are local: 2026-12-12 is from local midnight. --since later\n"
+               "than --until is refused.\n"
+               "RANGE is TIME..TIME (either side may be left out: ..2026-12-07), or a build:\n"
+               "build:-1 the last, build:-2 the one before, build:1 the oldest.\n",
+               "Please do not translate option names, TIME forms, RANGE forms and the words "
+               "slower and faster") +
            QCoreApplication::translate(
                "Dump",
                "\n"

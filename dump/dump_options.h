@@ -18,8 +18,10 @@
 // argument (-metric m); a later one replaces an earlier one. An argument
 // that does not begin with '-', a lone "-", and every argument after "--"
 // name a store file. Values point into the argument vector, byte for byte.
-// --since and --until take the times of time_text.h (dump_parse_time_text),
-// relative times counted from the clock at parse time.
+// --since and --until take the times of time_text.h (dump_parse_time_bound),
+// relative times counted from the clock at parse time, dates and times
+// without a zone local with --local; --since after --until is refused.
+// --before and --after take the ranges of time_range.h.
 #ifndef VLM_DUMP_OPTIONS_H
 #define VLM_DUMP_OPTIONS_H
 
@@ -33,6 +35,7 @@
 #include "dump/influx_points.h"
 #include "dump/period_buckets.h"
 #include "dump/summary_sort.h"
+#include "dump/time_range.h"
 
 enum dump_mode {
     DUMP_MODE_RECORDS,  // the records, oldest first (default)
@@ -47,6 +50,7 @@ enum dump_mode {
     DUMP_MODE_IMPORT,   // --import=FILE: a new store from a CSV file of vlm_dump's own
     DUMP_MODE_KEY_OF,   // --key-of=NAME: the key of a file name (and, with a store, who shares it)
     DUMP_MODE_SHIP,     // --ship=URL: the records not yet shipped, to a time-series engine
+    DUMP_MODE_BUILDS,   // --builds: the runs of records separated by a quiet gap
 };
 
 // The records for a time-series engine instead of a format above.
@@ -99,6 +103,12 @@ struct dump_options {
     uint64_t batch_points = 0;           // --batch=N, with --ship; 0: the engine's default
     bool quiet = false;                  // --quiet, with --ship: nothing printed on success
     uint64_t timeout_seconds = 30;       // --timeout=N[s], with --ship: the longest wait for one answer
+    // Builds and the comparison of two ranges of records.
+    int64_t build_gap = 600;             // --gap=DURATION: a quiet time longer than this ends a build
+    bool has_before = false;
+    dump_time_range before;              // --before=RANGE: the records of reference
+    bool has_after = false;
+    dump_time_range after;               // --after=RANGE: the records compared with them
 };
 
 // Reads argv[1..argc-1]. Returns true with *out filled, or false with a

@@ -7,6 +7,10 @@
 #include "printer/console_output.h"
 #include "report/standard_streams.h"
 #include "printer/translation_setup.h"
+#include "dump/build_listing.h"
+#include "dump/change_report.h"
+#include "dump/change_writers.h"
+#include "dump/chart/change_chart.h"
 #include "dump/dump_options.h"
 #include "dump/dump_status.h"
 #include "dump/key_names.h"
@@ -27,6 +31,7 @@
 #include "dump/store_verification.h"
 #include "dump/chart/chart_passes.h"
 #include "dump/time_text.h"
+#include "dump/dump_text.h"
 #include "dump/value_labels.h"
 #include "printer/qt_printer.h"
 
@@ -56,6 +61,33 @@ dump_status show(const dump_options &options, const store_file_names &files, con
     if (options.mode == DUMP_MODE_SHIP)
         return dump_ship_store(options, files, &names, &labels);
 #endif
+    if (options.mode == DUMP_MODE_BUILDS) {
+        std::vector<dump_build> builds;
+        const dump_status found = dump_find_builds(files, selection, options.build_gap, &builds);
+        return found != DUMP_OK ? found : dump_show_builds(builds, options.format);
+    }
+    if (options.has_before) {
+        // Two ranges compared: a table, CSV, JSON or the chart of the most
+        // changed files.
+        dump_change_report report;
+        const dump_status compared = dump_compare_ranges(files, selection, options.before, options.after,
+                                                         options.build_gap, &names, &report);
+        if (compared != DUMP_OK)
+            return compared;
+        if (options.mode != DUMP_MODE_SVG)
+            return dump_show_changes(report, options.has_top ? options.top : 0, options.format, &names, &labels);
+        dump_change_chart_request request;
+        request.svg_name = options.svg_name;
+        if (options.chart_title != nullptr)
+            request.title = QString::fromLocal8Bit(options.chart_title);
+        request.store = dump_local_text(files.label);
+        request.width = options.chart_width;
+        request.height = options.chart_height;
+        request.top = options.has_top ? static_cast<size_t>(options.top) : dump_chart_default_files;
+        request.names = &names;
+        request.labels = &labels;
+        return dump_write_change_chart(report, request);
+    }
     if (options.mode == DUMP_MODE_LATEST && options.export_format == DUMP_EXPORT_OPENMETRICS)
         return dump_export_latest(options, files, selection, &names, &labels);
     if (options.mode == DUMP_MODE_LATEST)

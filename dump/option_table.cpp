@@ -148,19 +148,21 @@ bool read_last(const dump_option_use &use, dump_options *out, dump_parse_state *
 bool read_time(const dump_option_use &use, dump_options *out, dump_parse_state *state, QString *error)
 {
     int64_t seconds = 0;
-    bool date_only = false;
-    const dump_time_parse result = dump_parse_time_text(use.value, state->now, &seconds, &date_only);
+    const bool since = use.id == DUMP_OPT_SINCE;
+    const dump_time_parse result = dump_parse_time_bound(use.value, state->now, state->local,
+                                                         since ? DUMP_TIME_FROM : DUMP_TIME_TO, &seconds);
     if (result != DUMP_TIME_OK) {
         *error = time_error(use.arg, use.value, result);
         return false;
     }
-    if (use.id == DUMP_OPT_SINCE) {
+    if (since) {
         out->has_since = true;
         out->since = seconds;
+        state->since_value = use.value;
     } else {
         out->has_until = true;
         out->until = seconds;
-        state->until_date_only = date_only;
+        state->until_value = use.value;
     }
     return true;
 }
@@ -301,6 +303,37 @@ bool read_timeout(const dump_option_use &use, dump_options *out, dump_parse_stat
     return false;
 }
 
+// --gap=DURATION: from 1 second to a year.
+bool read_gap(const dump_option_use &use, dump_options *out, dump_parse_state *, QString *error)
+{
+    int64_t seconds = 0;
+    if (dump_parse_duration(use.value, &seconds) && seconds >= 1 && seconds <= 366 * 86400) {
+        out->build_gap = seconds;
+        return true;
+    }
+    *error = bad_value(use, QT_TRANSLATE_NOOP3("Dump", "Error: %1 takes a duration from 1s to 366d (10m, 1h30m), not '%2'\n",
+                                               "%1 is an option name; %2 what the user gave; keep 1s, 366d, "
+                                               "10m and 1h30m as they are"));
+    return false;
+}
+
+// --before=RANGE and --after=RANGE.
+bool read_range(const dump_option_use &use, dump_options *out, dump_parse_state *state, QString *error)
+{
+    const bool before = use.id == DUMP_OPT_BEFORE;
+    if (dump_parse_time_range(use.value, state->now, state->local, before ? &out->before : &out->after)) {
+        (before ? out->has_before : out->has_after) = true;
+        return true;
+    }
+    *error = bad_value(use, QT_TRANSLATE_NOOP3("Dump",
+                                               "Error: %1 takes a range TIME..TIME (either side may be left "
+                                               "out, the first not after the second) or a build (build:-1 the "
+                                               "last, build:1 the first), not '%2'\n",
+                                               "%1 is an option name; %2 what the user gave; keep TIME..TIME, "
+                                               "build:-1 and build:1 as they are"));
+    return false;
+}
+
 constexpr unsigned modes_of(std::initializer_list<dump_mode> modes)
 {
     unsigned bits = 0;
@@ -313,7 +346,7 @@ constexpr unsigned modes_of(std::initializer_list<dump_mode> modes)
 // ships every one).
 constexpr unsigned STORE_MODES = DUMP_ALL_MODES & ~dump_mode_bit(DUMP_MODE_LIST);
 constexpr unsigned RECORD_MODES = modes_of({DUMP_MODE_RECORDS, DUMP_MODE_SVG});
-constexpr unsigned SHOWN_MODES = modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_LIST});
+constexpr unsigned SHOWN_MODES = modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_LIST, DUMP_MODE_BUILDS});
 // --openmetrics: the records, or the latest record of each file.
 constexpr unsigned OPENMETRICS_MODES = modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST});
 
@@ -348,6 +381,21 @@ const dump_option_text ship_names_no_store =
                        "OBRAN_VLM_ROOT\n",
                        "%1 is an option as written on the command line; do not translate -metric=METRIC_ID, "
                        "--ship and OBRAN_VLM_ROOT");
+const dump_option_text needs_after =
+    QT_TRANSLATE_NOOP3("Dump", "Error: %1 needs --after=RANGE, the records to compare\n",
+                       "%1 is an option as written on the command line; do not translate --after=RANGE");
+const dump_option_text needs_before =
+    QT_TRANSLATE_NOOP3("Dump", "Error: %1 needs --before=RANGE, the records to compare with\n",
+                       "%1 is an option as written on the command line; do not translate --before=RANGE");
+const dump_option_text gap_goes_with =
+    QT_TRANSLATE_NOOP3("Dump", "Error: %1 goes with --builds or with --before and --after\n",
+                       "%1 is an option as written on the command line; do not translate --builds, --before "
+                       "and --after");
+const dump_option_text every_by_file = QT_TRANSLATE_NOOP3(
+    "Dump",
+    "Error: %1 cannot be combined with %2: a summary is per period or per file; for one file's periods "
+    "use --file=NAME with --every\n",
+    "%1 and %2 are options as written on the command line; do not translate --file=NAME and --every");
 const dump_option_text no_text = {nullptr, nullptr};
 
 }  // namespace
@@ -413,6 +461,11 @@ const dump_option_kind dump_option_table[] = {
     {"batch", DUMP_OPT_BATCH, "N", DUMP_MODE_RECORDS, nullptr, nullptr, read_batch},
     {"quiet", DUMP_OPT_QUIET, nullptr, DUMP_MODE_RECORDS, nullptr, &dump_options::quiet, nullptr},
     {"timeout", DUMP_OPT_TIMEOUT, "N", DUMP_MODE_RECORDS, nullptr, nullptr, read_timeout},
+    // Builds, and two ranges of records compared.
+    {"builds", DUMP_OPT_BUILDS, nullptr, DUMP_MODE_BUILDS, nullptr, nullptr, nullptr},
+    {"gap", DUMP_OPT_GAP, "DURATION", DUMP_MODE_RECORDS, nullptr, nullptr, read_gap},
+    {"before", DUMP_OPT_BEFORE, "RANGE", DUMP_MODE_RECORDS, nullptr, nullptr, read_range},
+    {"after", DUMP_OPT_AFTER, "RANGE", DUMP_MODE_RECORDS, nullptr, nullptr, read_range},
 };
 const size_t dump_option_count = sizeof dump_option_table / sizeof dump_option_table[0];
 
@@ -425,9 +478,23 @@ const dump_option_rule dump_option_rules[] = {
     {DUMP_RULE_MODES, DUMP_OPT_BREAK_LOCK, DUMP_OPT_COUNT_OF_IDS, ~dump_mode_bit(DUMP_MODE_RECORDS),
      goes_with_repair},
     // --top and --sort order the per-file summary.
-    {DUMP_RULE_NEEDS, DUMP_OPT_TOP, DUMP_OPT_BY, 0, goes_with_by_file},
+    {DUMP_RULE_NEEDS, DUMP_OPT_TOP, DUMP_OPT_BY, 0, goes_with_by_file, DUMP_OPT_BEFORE},
     {DUMP_RULE_NEEDS, DUMP_OPT_SORT, DUMP_OPT_BY, 0, goes_with_by_file},
-    {DUMP_RULE_PAIR, DUMP_OPT_EVERY, DUMP_OPT_BY, DUMP_ALL_MODES, no_text},
+    {DUMP_RULE_PAIR, DUMP_OPT_EVERY, DUMP_OPT_BY, DUMP_ALL_MODES, every_by_file},
+    // --before and --after compare two ranges of records: each needs the
+    // other, they replace the time filters and the summaries, and --gap
+    // only finds builds.
+    {DUMP_RULE_NEEDS, DUMP_OPT_BEFORE, DUMP_OPT_AFTER, 0, needs_after},
+    {DUMP_RULE_NEEDS, DUMP_OPT_AFTER, DUMP_OPT_BEFORE, 0, needs_before},
+    {DUMP_RULE_PAIR, DUMP_OPT_BEFORE, DUMP_OPT_SINCE, DUMP_ALL_MODES, no_text},
+    {DUMP_RULE_PAIR, DUMP_OPT_BEFORE, DUMP_OPT_UNTIL, DUMP_ALL_MODES, no_text},
+    {DUMP_RULE_PAIR, DUMP_OPT_BEFORE, DUMP_OPT_LAST, DUMP_ALL_MODES, no_text},
+    {DUMP_RULE_PAIR, DUMP_OPT_BEFORE, DUMP_OPT_EVERY, DUMP_ALL_MODES, no_text},
+    {DUMP_RULE_PAIR, DUMP_OPT_BEFORE, DUMP_OPT_BY, DUMP_ALL_MODES, no_text},
+    {DUMP_RULE_PAIR, DUMP_OPT_BEFORE, DUMP_OPT_SORT, DUMP_ALL_MODES, no_text},
+    {DUMP_RULE_PAIR, DUMP_OPT_BEFORE, DUMP_OPT_OPENMETRICS, DUMP_ALL_MODES, no_text},
+    {DUMP_RULE_PAIR, DUMP_OPT_BEFORE, DUMP_OPT_INFLUX, DUMP_ALL_MODES, no_text},
+    {DUMP_RULE_NEEDS, DUMP_OPT_GAP, DUMP_OPT_BEFORE, RECORD_MODES, gap_goes_with},
     // --precision only changes the time stamps of --influx.
     {DUMP_RULE_NEEDS, DUMP_OPT_PRECISION, DUMP_OPT_INFLUX, 0, goes_with_influx},
     // --textfile only changes where --latest --openmetrics writes its text.
@@ -469,8 +536,8 @@ const dump_option_rule dump_option_rules[] = {
     {DUMP_RULE_MODES, DUMP_OPT_FILE, DUMP_OPT_COUNT_OF_IDS,
      modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_SVG}), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_LAST, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
-    {DUMP_RULE_MODES, DUMP_OPT_SINCE, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
-    {DUMP_RULE_MODES, DUMP_OPT_UNTIL, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
+    {DUMP_RULE_MODES, DUMP_OPT_SINCE, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES | dump_mode_bit(DUMP_MODE_BUILDS), no_text},
+    {DUMP_RULE_MODES, DUMP_OPT_UNTIL, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES | dump_mode_bit(DUMP_MODE_BUILDS), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_CSV, DUMP_OPT_COUNT_OF_IDS, SHOWN_MODES, no_text},
     {DUMP_RULE_MODES, DUMP_OPT_JSON, DUMP_OPT_COUNT_OF_IDS, SHOWN_MODES, no_text},
     {DUMP_RULE_MODES, DUMP_OPT_OPENMETRICS, DUMP_OPT_COUNT_OF_IDS, OPENMETRICS_MODES, no_text},
@@ -481,11 +548,14 @@ const dump_option_rule dump_option_rules[] = {
     {DUMP_RULE_MODES, DUMP_OPT_NAMES, DUMP_OPT_COUNT_OF_IDS,
      modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_REPAIR, DUMP_MODE_SVG}), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_LOCAL, DUMP_OPT_COUNT_OF_IDS,
-     modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_LIST, DUMP_MODE_SVG}), no_text},
+     modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_LIST, DUMP_MODE_SVG, DUMP_MODE_BUILDS}), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_LABELS, DUMP_OPT_COUNT_OF_IDS,
      modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_SVG}), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_EVERY, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
     {DUMP_RULE_MODES, DUMP_OPT_BY, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
+    {DUMP_RULE_MODES, DUMP_OPT_GAP, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES | dump_mode_bit(DUMP_MODE_BUILDS), no_text},
+    {DUMP_RULE_MODES, DUMP_OPT_BEFORE, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
+    {DUMP_RULE_MODES, DUMP_OPT_AFTER, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
     // --ship without a store ships every store of the root: -user and
     // -count would name one, which only -metric does.
     {DUMP_RULE_NEEDS_STORE, DUMP_OPT_USER, DUMP_OPT_METRIC, dump_mode_bit(DUMP_MODE_SHIP), ship_names_no_store},

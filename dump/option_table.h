@@ -21,6 +21,7 @@ enum dump_option_id {
     DUMP_OPT_TOP, DUMP_OPT_SORT, DUMP_OPT_VALUES, DUMP_OPT_TITLE, DUMP_OPT_SIZE, DUMP_OPT_OPENMETRICS,
     DUMP_OPT_INFLUX, DUMP_OPT_IMPORT, DUMP_OPT_KEY_OF, DUMP_OPT_PRECISION, DUMP_OPT_TEXTFILE,
     DUMP_OPT_SHIP, DUMP_OPT_TO, DUMP_OPT_STATE, DUMP_OPT_BATCH, DUMP_OPT_QUIET, DUMP_OPT_TIMEOUT,
+    DUMP_OPT_BUILDS, DUMP_OPT_GAP, DUMP_OPT_BEFORE, DUMP_OPT_AFTER,
     DUMP_OPT_COUNT_OF_IDS  // DUMP_OPT_PATH is a store file named on the line, not an option
 };
 
@@ -37,8 +38,10 @@ struct dump_parse_state {
     const char *mode_arg = nullptr;                  // the last option that chose a mode; null when none
     const char *format_arg = nullptr;                // the option that chose the format; null when none
     dump_option_id format_id = DUMP_OPT_COUNT_OF_IDS;  // the option of format_arg
-    bool until_date_only = false;                    // --until gave a date alone
     int64_t now = 0;                                 // the clock for relative times
+    bool local = false;                              // --local anywhere on the line: local dates
+    const char *since_value = nullptr;               // the value of --since, as given
+    const char *until_value = nullptr;               // the value of --until, as given
 };
 
 // Reads an option's value into *out. Returns true, or false with the
@@ -69,7 +72,8 @@ enum dump_rule_kind {
     // option given while the mode is none of modes: refused beside the mode
     // option, or, with no mode option and a text, with that text.
     DUMP_RULE_MODES,
-    // option given without other: the text.
+    // option given without other (nor also, when it names an option),
+    // while the mode is one of modes (0: in every mode): the text.
     DUMP_RULE_NEEDS,
     // option and other both given, while the mode is one of modes: refused.
     DUMP_RULE_PAIR,
@@ -91,11 +95,14 @@ struct dump_option_rule {
     dump_rule_kind kind;
     dump_option_id option;
     dump_option_id other;   // all kinds but DUMP_RULE_MODES
-    unsigned modes;         // all kinds but DUMP_RULE_NEEDS
+    unsigned modes;
     // DUMP_RULE_MODES, DUMP_RULE_NEEDS and DUMP_RULE_NEEDS_STORE: source null
     // when none (not for DUMP_RULE_NEEDS_STORE), %1 the option;
-    // DUMP_RULE_ONE_OF: no marker.
+    // DUMP_RULE_PAIR: source null for the plain refusal, else %1 the option
+    // and %2 the other; DUMP_RULE_ONE_OF: no marker.
     dump_option_text text;
+    // DUMP_RULE_NEEDS: another option that may stand for other.
+    dump_option_id also = DUMP_OPT_COUNT_OF_IDS;
 };
 
 // The tables, static and in their order.

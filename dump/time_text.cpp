@@ -315,11 +315,23 @@ int64_t dump_floor_div(int64_t a, int64_t b)
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-bool dump_read_iso_time(const char *text, int64_t *seconds, bool *date_only)
+namespace {
+
+// The fields of an ISO date or date-time as dump_read_iso_time takes it:
+// the calendar fields, whether a time of day and a zone were written, and
+// the zone's offset from UTC (0 without one).
+struct iso_fields {
+    dump_civil_time civil = {0, 1, 1, 0, 0, 0};
+    bool has_time = false;
+    bool has_zone = false;
+    int64_t offset = 0;
+};
+
+bool read_iso_fields(const char *text, iso_fields *out)
 {
     const char *p = text;
     int year = 0;
-    dump_civil_time c = {0, 1, 1, 0, 0, 0};
+    dump_civil_time &c = out->civil;
     if (!read_digits(&p, 4, &year) || *p++ != '-' || !read_digits(&p, 2, &c.month) || *p++ != '-' ||
         !read_digits(&p, 2, &c.day))
         return false;
@@ -327,9 +339,8 @@ bool dump_read_iso_time(const char *text, int64_t *seconds, bool *date_only)
     if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > days_in_month(c.year, c.month))
         return false;
 
-    const bool has_time = *p != '\0';
-    int64_t offset = 0;
-    if (has_time) {
+    out->has_time = *p != '\0';
+    if (out->has_time) {
         if (*p != 'T' && *p != 't' && *p != ' ')
             return false;
         ++p;
@@ -337,12 +348,64 @@ bool dump_read_iso_time(const char *text, int64_t *seconds, bool *date_only)
             return false;
         if (*p == ':' && (++p, !read_digits(&p, 2, &c.second)))
             return false;
-        if (!read_zone(p, &offset) || c.hour > 23 || c.minute > 59 || c.second > 59)
+        out->has_zone = *p != '\0';
+        if (!read_zone(p, &out->offset) || c.hour > 23 || c.minute > 59 || c.second > 59)
             return false;
     }
-    *seconds = dump_seconds_from_civil(c) - offset;
-    *date_only = !has_time;
     return true;
+}
+
+// The first second of the day days (since 1970-01-01) or, for
+// DUMP_TIME_TO, its last second: of the UTC day, or with local of the local
+// calendar's day (from local midnight to the next one).
+int64_t day_bound(int64_t days, bool local, dump_time_bound bound)
+{
+    const int64_t wall = (bound == DUMP_TIME_TO ? days + 1 : days) * seconds_per_day;
+    const int64_t instant = local ? dump_seconds_from_wall(wall) : wall;
+    return bound == DUMP_TIME_TO ? instant - 1 : instant;
+}
+
+}  // namespace
+
+bool dump_read_iso_time(const char *text, int64_t *seconds, bool *date_only)
+{
+    iso_fields fields;
+    if (!read_iso_fields(text, &fields))
+        return false;
+    *seconds = dump_seconds_from_civil(fields.civil) - fields.offset;
+    *date_only = !fields.has_time;
+    return true;
+}
+
+bool dump_parse_duration(const char *text, int64_t *seconds)
+{
+    return read_duration(text, seconds);
+}
+
+dump_time_parse dump_parse_time_bound(const char *text, int64_t now, bool local, dump_time_bound bound,
+                                      int64_t *seconds)
+{
+    if (is_bare_number(text))
+        return DUMP_TIME_BARE_NUMBER;
+    iso_fields fields;
+    if (read_iso_fields(text, &fields)) {
+        const dump_civil_time &c = fields.civil;
+        if (!fields.has_time) {
+            *seconds = day_bound(dump_days_from_civil(c.year, c.month, c.day), local, bound);
+        } else {
+            const int64_t wall = dump_seconds_from_civil(c);
+            *seconds = fields.has_zone ? wall - fields.offset : local ? dump_seconds_from_wall(wall) : wall;
+        }
+        return DUMP_TIME_OK;
+    }
+    const bool today = strcmp(text, "today") == 0;
+    if (today || strcmp(text, "yesterday") == 0) {
+        const int64_t wall_now = local ? now + dump_local_offset(now) : now;
+        *seconds = day_bound(dump_floor_div(wall_now, seconds_per_day) - (today ? 0 : 1), local, bound);
+        return DUMP_TIME_OK;
+    }
+    bool date_only = false;
+    return dump_parse_time_text(text, now, seconds, &date_only);
 }
 
 std::string dump_iso_time_text(int64_t seconds)

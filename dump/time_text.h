@@ -104,4 +104,23 @@ enum dump_time_parse {
 // is DUMP_TIME_INVALID. The outputs are untouched unless DUMP_TIME_OK.
 dump_time_parse dump_parse_time_text(const char *text, int64_t now, int64_t *seconds, bool *date_only);
 
+// Which end of a range of times a text gives: its first second (--since)
+// or its last (--until, where a date reaches to the end of its day).
+enum dump_time_bound { DUMP_TIME_FROM, DUMP_TIME_TO };
+
+// Reads a time as --since (DUMP_TIME_FROM) and --until (DUMP_TIME_TO) take
+// it: the forms of dump_parse_time_text, and the dates "today" and
+// "yesterday". Without local, dates and date-times without a zone are UTC;
+// with local they are wall-clock times of the local zone (TZ): a date runs
+// from local midnight to the next one (23 or 25 hours across a change of
+// offset), and today is the local date at now. For DUMP_TIME_TO a date
+// gives its last second. The result and *seconds as dump_parse_time_text.
+dump_time_parse dump_parse_time_bound(const char *text, int64_t now, bool local, dump_time_bound bound,
+                                      int64_t *seconds);
+
+// Reads a duration, one or more numbers with a unit each (1d12h, 10m,
+// 90s): s, m or min, h, d, w. False for anything else, *seconds then
+// untouched.
+bool dump_parse_duration(const char *text, int64_t *seconds);
+
 #endif

@@ -10,7 +10,7 @@
 # follows the program), the metric and user names of the stores under
 # OBRAN_VLM_ROOT (from vlm_dump --list --csv), file names (directories for
 # an option whose value --help names DIR), and the fixed
-# words of --by, --sort, --every, --precision and --to. vlm_dump completes options on an empty
+# words of --by, --sort, --every, --precision, --to, --gap, --before and --after. vlm_dump completes options on an empty
 # word or one that starts with '-', store files (.vlm, .idx) on any other.
 
 # Sets the caller's cur (the word under completion, whole), kept (its text
@@ -249,7 +249,9 @@ _vlm_dump()
         every:*) _vlm_offer "${prefix}1h" "${prefix}6h" "${prefix}1d" "${prefix}1w" "${prefix}1mo" ;;
         precision:*) _vlm_offer "${prefix}s" "${prefix}ms" "${prefix}us" "${prefix}ns" ;;
         to:*) _vlm_offer "${prefix}prometheus" "${prefix}influxdb" ;;
-        since:* | until:*) _vlm_offer "${prefix}now" ;;
+        since:* | until:*) _vlm_offer "${prefix}now" "${prefix}today" "${prefix}yesterday" ;;
+        before:* | after:*) _vlm_offer "${prefix}build:-1" "${prefix}build:-2" "${prefix}now-7d..now" ;;
+        gap:*) _vlm_offer "${prefix}10m" "${prefix}30m" "${prefix}1h" ;;
         # A value spelled in lower case is a word of its own (--by=file).
         *:[a-z]*) _vlm_offer "$prefix${option_values[$name]}" ;;
         esac

@@ -226,7 +226,9 @@ TEST_F(Summary, WrongSummaryCommandLinesAreRefused)
         {{"--every=0d"}, "Error: --every takes a period (1h, 6h, 1d, 1w, 1mo), not '0d'"},
         {{"--every=1y"}, "Error: --every takes a period (1h, 6h, 1d, 1w, 1mo), not '1y'"},
         {{"--every="}, "Error: --every takes a period (1h, 6h, 1d, 1w, 1mo), not ''"},
-        {{"--every=1d", "--by=file"}, "Error: --every cannot be combined with --by"},
+        {{"--every=1d", "--by=file"},
+         "Error: --every cannot be combined with --by: a summary is per period or per file; for one file's "
+         "periods use --file=NAME with --every"},
         {{"--every=1d", "--latest"}, "Error: --every cannot be combined with --latest"},
         {{"--by=file", "--check"}, "Error: --by cannot be combined with --check"},
         {{"--by=file", "--latest"}, "Error: --by cannot be combined with --latest"},

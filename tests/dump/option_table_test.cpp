@@ -87,7 +87,9 @@ TEST(OptionTable, ReportsTheFirstRuleBroken)
         // With no mode, the repair options before the per-file ones.
         {{"-metric=m", "--sort=max", "--wait"}, "Error: --wait goes with --repair\n"},
         {{"-metric=m", "--sort=max", "--every=1d"}, "Error: --sort goes with --by=file\n"},
-        {{"-metric=m", "--by=file", "--every=1d", "--size=300x300"}, "Error: --every cannot be combined with --by\n"},
+        {{"-metric=m", "--by=file", "--every=1d", "--size=300x300"},
+         "Error: --every cannot be combined with --by: a summary is per period or per file; for one file's "
+         "periods use --file=NAME with --every\n"},
         {{"-metric=m", "--title=t", "--break-lock", "--repair", "--wait"},
          "Error: --title cannot be combined with --repair\n"},
         {{"-metric=m", "--check", "--break-lock", "--wait"}, "Error: --break-lock cannot be combined with --wait\n"},
