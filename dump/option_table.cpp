@@ -247,13 +247,18 @@ bool read_top(const dump_option_use &use, dump_options *out, dump_parse_state *,
     return false;
 }
 
+// --sort=STAT[:VALUE]; VALUE is checked against the store's values once
+// it is open (main.cpp).
 bool read_sort(const dump_option_use &use, dump_options *out, dump_parse_state *, QString *error)
 {
-    if (dump_parse_sort(use.value, &out->sort))
+    if (dump_parse_sort_spec(use.value, &out->sort, &out->sort_value))
         return true;
-    *error = bad_value(use, QT_TRANSLATE_NOOP3("Dump", "Error: %1 takes max, mean, last or count, not '%2'\n",
-                                               "%1 is an option name; %2 what the user gave; keep the "
-                                               "words max, mean, last and count"));
+    *error = bad_value(use, QT_TRANSLATE_NOOP3("Dump",
+                                               "Error: %1 takes STAT or STAT:VALUE, STAT one of count, min, mean, "
+                                               "median, p90, p99, max, sum, last, VALUE a value's number from 1 or "
+                                               "its label, not '%2'\n",
+                                               "%1 is an option name; %2 what the user gave; keep STAT, VALUE and "
+                                               "the words count, min, mean, median, p90, p99, max, sum and last"));
     return false;
 }
 
@@ -323,6 +328,10 @@ const dump_option_text goes_with_repair =
 const dump_option_text goes_with_by_file =
     QT_TRANSLATE_NOOP3("Dump", "Error: %1 goes with --by=file\n",
                        "%1 is an option as written on the command line; do not translate --by=file");
+const dump_option_text goes_with_a_summary =
+    QT_TRANSLATE_NOOP3("Dump", "Error: %1 goes with --by=file or --every=PERIOD\n",
+                       "%1 is an option as written on the command line; do not translate --by=file and "
+                       "--every=PERIOD");
 const dump_option_text goes_with_svg =
     QT_TRANSLATE_NOOP3("Dump", "Error: %1 goes with --svg\n", "%1 is an option as written on the command line");
 const dump_option_text name_a_store = QT_TRANSLATE_NOOP3(
@@ -413,6 +422,7 @@ const dump_option_kind dump_option_table[] = {
     {"batch", DUMP_OPT_BATCH, "N", DUMP_MODE_RECORDS, nullptr, nullptr, read_batch},
     {"quiet", DUMP_OPT_QUIET, nullptr, DUMP_MODE_RECORDS, nullptr, &dump_options::quiet, nullptr},
     {"timeout", DUMP_OPT_TIMEOUT, "N", DUMP_MODE_RECORDS, nullptr, nullptr, read_timeout},
+    {"spark", DUMP_OPT_SPARK, nullptr, DUMP_MODE_RECORDS, nullptr, &dump_options::spark, nullptr},
 };
 const size_t dump_option_count = sizeof dump_option_table / sizeof dump_option_table[0];
 
@@ -428,6 +438,11 @@ const dump_option_rule dump_option_rules[] = {
     {DUMP_RULE_NEEDS, DUMP_OPT_TOP, DUMP_OPT_BY, 0, goes_with_by_file},
     {DUMP_RULE_NEEDS, DUMP_OPT_SORT, DUMP_OPT_BY, 0, goes_with_by_file},
     {DUMP_RULE_PAIR, DUMP_OPT_EVERY, DUMP_OPT_BY, DUMP_ALL_MODES, no_text},
+    // --spark adds a column to the tables of the summaries alone.
+    {DUMP_RULE_NEEDS_EITHER, DUMP_OPT_SPARK, DUMP_OPT_BY, 0, goes_with_a_summary, DUMP_OPT_EVERY},
+    {DUMP_RULE_MODES, DUMP_OPT_SPARK, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_RECORDS), no_text},
+    {DUMP_RULE_PAIR, DUMP_OPT_SPARK, DUMP_OPT_CSV, DUMP_ALL_MODES, no_text},
+    {DUMP_RULE_PAIR, DUMP_OPT_SPARK, DUMP_OPT_JSON, DUMP_ALL_MODES, no_text},
     // --precision only changes the time stamps of --influx.
     {DUMP_RULE_NEEDS, DUMP_OPT_PRECISION, DUMP_OPT_INFLUX, 0, goes_with_influx},
     // --textfile only changes where --latest --openmetrics writes its text.

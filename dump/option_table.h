@@ -21,6 +21,7 @@ enum dump_option_id {
     DUMP_OPT_TOP, DUMP_OPT_SORT, DUMP_OPT_VALUES, DUMP_OPT_TITLE, DUMP_OPT_SIZE, DUMP_OPT_OPENMETRICS,
     DUMP_OPT_INFLUX, DUMP_OPT_IMPORT, DUMP_OPT_KEY_OF, DUMP_OPT_PRECISION, DUMP_OPT_TEXTFILE,
     DUMP_OPT_SHIP, DUMP_OPT_TO, DUMP_OPT_STATE, DUMP_OPT_BATCH, DUMP_OPT_QUIET, DUMP_OPT_TIMEOUT,
+    DUMP_OPT_SPARK,
     DUMP_OPT_COUNT_OF_IDS  // DUMP_OPT_PATH is a store file named on the line, not an option
 };
 
@@ -79,6 +80,8 @@ enum dump_rule_kind {
     // option given, while the mode is one of modes, with neither other nor
     // a store path: the text.
     DUMP_RULE_NEEDS_STORE,
+    // option given with neither other nor either: the text.
+    DUMP_RULE_NEEDS_EITHER,
 };
 
 // Modes as a set of bits, 1 << mode.
@@ -92,10 +95,12 @@ struct dump_option_rule {
     dump_option_id option;
     dump_option_id other;   // all kinds but DUMP_RULE_MODES
     unsigned modes;         // all kinds but DUMP_RULE_NEEDS
-    // DUMP_RULE_MODES, DUMP_RULE_NEEDS and DUMP_RULE_NEEDS_STORE: source null
-    // when none (not for DUMP_RULE_NEEDS_STORE), %1 the option;
+    // DUMP_RULE_MODES, DUMP_RULE_NEEDS, DUMP_RULE_NEEDS_STORE and
+    // DUMP_RULE_NEEDS_EITHER: source null when none (not for
+    // DUMP_RULE_NEEDS_STORE and DUMP_RULE_NEEDS_EITHER), %1 the option;
     // DUMP_RULE_ONE_OF: no marker.
     dump_option_text text;
+    dump_option_id either = DUMP_OPT_COUNT_OF_IDS;  // DUMP_RULE_NEEDS_EITHER: the second option it may go with
 };
 
 // The tables, static and in their order.
