@@ -179,7 +179,7 @@ bool rule_holds(const dump_option_rule &rule, unsigned mode, const dump_parse_st
         *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment);
         return false;
     case DUMP_RULE_NEEDS_EITHER:
-        if (option == nullptr || other != nullptr || state.given[rule.either] != nullptr)
+        if (option == nullptr || other != nullptr || state.given[rule.either] != nullptr || (rule.modes & mode) == 0)
             return true;
         *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment)
                      .arg(dump_option_spelling(option));
@@ -295,23 +295,14 @@ QString dump_usage_text()
         "  --set-labels=A,B,...  store the labels beside the store, for later runs\n"
         "                     (--set-labels= removes them)\n"
         "  --every=PERIOD     per UTC period (with --local: local), for each value: count,\n"
-        "                     min, mean, median, p90, p99, max, last value, sum of the\n"
-        "                     period's records and total (the running total at the\n"
-        "                     period's end, not a sum); PERIOD: Nh, Nd, Nw (weeks from\n"
-        "                     Monday) or Nmo (calendar months), N from 1 to 999\n"
-        "  --by=file          per file, for each value: count, min, mean, median, p90,\n"
-        "                     p99, max, last, sum; percentiles are exact, interpolated\n"
-        "                     between the closest ranks (as a spreadsheet's MEDIAN); a\n"
-        "                     table leaves out the directory all its files share\n"
-        "  --sort=STAT[:VALUE]  with --by=file: heaviest first by STAT (count, min, mean,\n"
-        "                     median, p90, p99, max, sum, last; default max) of VALUE, a\n"
-        "                     value's number from 1 or its label (default: the first)\n"
+        "                     min, mean, max, last value and last total; PERIOD: Nh, Nd,\n"
+        "                     Nw (weeks from Monday) or Nmo (calendar months), N from 1\n"
+        "                     to 999\n"
+        "  --by=file          per file, for each value: count, min, mean, max, last\n"
+        "  --sort=KEY         with --by=file: heaviest first by the first value's max\n"
+        "                     (default), mean, last, or by count\n"
         "  --top=N            with --by=file: only the first N files (with --svg: the\n"
         "                     first 10 unless given, a line each)\n"
-        "  --spark            with --by=file or --every, in a table: a sparkline column\n"
-        "                     per value; per file its values in store order in up to\n"
-        "                     16 marks, from its lowest to its highest; per period one\n"
-        "                     mark, the height of the period's mean among all periods\n"
         "  --svg=FILE         write a chart of the running totals to FILE (- for the\n"
         "                     standard output; with --file=NAME: the values of NAME),\n"
         "                     one panel per value with its own scale and a legend of its\n"
@@ -358,6 +349,25 @@ QString dump_usage_text()
         "\n"
         "Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.\n",
         "Please do not translate option names, TIME forms and environment variable names") +
+           QCoreApplication::translate(
+               "Dump",
+               "\n"
+               "Summaries (--every=PERIOD, --by=file) give, beside count, min, mean, max and\n"
+               "last, each value's median, p90 and p99 (exact: interpolated between the\n"
+               "closest ranks, as a spreadsheet's MEDIAN and PERCENTILE.INC) and sum (of the\n"
+               "records summarised); a period's total is the running total at its end, not a\n"
+               "sum. A per-file table leaves out the directory that all its files share and\n"
+               "names it once, above the header.\n"
+               "  --sort=STAT[:VALUE]  with --by=file: heaviest first by STAT (count, min,\n"
+               "                     mean, median, p90, p99, max, sum, last; default max) of\n"
+               "                     VALUE, a value's number from 1 or its label (default: the\n"
+               "                     first value), as in --sort=p90 or --sort=max:object\n"
+               "  --spark            with --by=file or --every, in a table: a sparkline column\n"
+               "                     per value; per file its values in store order in at most\n"
+               "                     16 marks, from its lowest to its highest; per period one\n"
+               "                     mark, the period's mean among those of all periods\n",
+               "Please do not translate option names, STAT, VALUE, PERIOD, the words count, min, mean, "
+               "median, p90, p99, max, sum and last, MEDIAN and PERCENTILE.INC") +
            QCoreApplication::translate(
                "Dump",
                "\n"

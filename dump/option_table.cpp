@@ -406,7 +406,7 @@ const dump_option_kind dump_option_table[] = {
     {"every", DUMP_OPT_EVERY, "PERIOD", DUMP_MODE_RECORDS, nullptr, nullptr, read_every},
     {"by", DUMP_OPT_BY, "file", DUMP_MODE_RECORDS, nullptr, nullptr, read_by},
     {"top", DUMP_OPT_TOP, "N", DUMP_MODE_RECORDS, nullptr, nullptr, read_top},
-    {"sort", DUMP_OPT_SORT, "KEY", DUMP_MODE_RECORDS, nullptr, nullptr, read_sort},
+    {"sort", DUMP_OPT_SORT, "STAT[:VALUE]", DUMP_MODE_RECORDS, nullptr, nullptr, read_sort},
     {"values", DUMP_OPT_VALUES, "N,N...", DUMP_MODE_RECORDS, nullptr, nullptr, read_values},
     {"title", DUMP_OPT_TITLE, "TEXT", DUMP_MODE_RECORDS, &dump_options::chart_title, nullptr, nullptr},
     {"size", DUMP_OPT_SIZE, "WxH", DUMP_MODE_RECORDS, nullptr, nullptr, read_size_option},
@@ -439,7 +439,7 @@ const dump_option_rule dump_option_rules[] = {
     {DUMP_RULE_NEEDS, DUMP_OPT_SORT, DUMP_OPT_BY, 0, goes_with_by_file},
     {DUMP_RULE_PAIR, DUMP_OPT_EVERY, DUMP_OPT_BY, DUMP_ALL_MODES, no_text},
     // --spark adds a column to the tables of the summaries alone.
-    {DUMP_RULE_NEEDS_EITHER, DUMP_OPT_SPARK, DUMP_OPT_BY, 0, goes_with_a_summary, DUMP_OPT_EVERY},
+    {DUMP_RULE_NEEDS_EITHER, DUMP_OPT_SPARK, DUMP_OPT_BY, DUMP_ALL_MODES, goes_with_a_summary, DUMP_OPT_EVERY},
     {DUMP_RULE_MODES, DUMP_OPT_SPARK, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_RECORDS), no_text},
     {DUMP_RULE_PAIR, DUMP_OPT_SPARK, DUMP_OPT_CSV, DUMP_ALL_MODES, no_text},
     {DUMP_RULE_PAIR, DUMP_OPT_SPARK, DUMP_OPT_JSON, DUMP_ALL_MODES, no_text},

@@ -80,7 +80,8 @@ enum dump_rule_kind {
     // option given, while the mode is one of modes, with neither other nor
     // a store path: the text.
     DUMP_RULE_NEEDS_STORE,
-    // option given with neither other nor either: the text.
+    // option given with neither other nor either, while the mode is one of
+    // modes: the text.
     DUMP_RULE_NEEDS_EITHER,
 };
 
