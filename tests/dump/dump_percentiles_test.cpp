@@ -341,6 +341,31 @@ TEST_F(Percentiles, TablesLeaveOutTheDirectoryEveryShownFileShares)
               std::string::npos);
 }
 
+// Every name of a shared key loses the directory too, and the column is
+// as wide as the longest shortened line.
+TEST_F(Percentiles, ASharedKeysNamesAllLoseTheDirectory)
+{
+    const std::string nb = "locale/nb/LC_MESSAGES/shadow.mo", nn = "locale/nn/LC_MESSAGES/shadow.mo";
+    const uint32_t shared = key_of(nb);
+    ASSERT_EQ(key_of(nn), shared);
+    const uint32_t de = key_of("locale/de/LC_MESSAGES/shadow.mo");
+    write_store("m", {{start, shared, 5}, {start + 1, de, 3}});
+    char shared_text[16], de_text[16];
+    snprintf(shared_text, sizeof shared_text, "0x%08x", shared);
+    snprintf(de_text, sizeof de_text, "0x%08x", de);
+    write_file_bytes(store_file("m", 1, ".names"), std::string(shared_text) + "\t" + nb + "\n" + de_text +
+                                                       "\tlocale/de/LC_MESSAGES/shadow.mo\n" + shared_text + "\t" +
+                                                       nn + "\n");
+    const std::vector<std::string> out = lines(ok({"-metric=m", "--by=file"}).out);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0], "Files in locale/:");
+    const std::string marked = "nb/LC_MESSAGES/shadow.mo | nn/LC_MESSAGES/shadow.mo (shared key)";
+    EXPECT_EQ(out[1].substr(0, marked.size() + 13), "file" + std::string(marked.size() - 4, ' ') + "        count");
+    EXPECT_EQ(out[2].substr(0, marked.size() + 13), marked + "            1");
+    EXPECT_EQ(out[3].substr(0, marked.size() + 13),
+              "de/LC_MESSAGES/shadow.mo" + std::string(marked.size() - 24, ' ') + "            1");
+}
+
 TEST_F(Percentiles, SparklinesDrawEachFileAndThePeriods)
 {
     std::vector<row> rows;
