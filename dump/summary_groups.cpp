@@ -12,32 +12,42 @@
 
 namespace {
 
-// The groups met so far and, with percentiles or spark cells, every value
-// of their records, group by group and value by value.
+// What a pass keeps of one group at one value position while the records
+// stream by: small and in one array, group by group, so that a record
+// touches one place per value.
+struct running_stats {
+    int64_t sum;
+    int32_t low, high, last, last_total;
+};
+
+// The groups met so far, in the order met: an id, a record count, count
+// running_stats each and, with percentiles or spark cells, every value of
+// their records, group by group and value by value.
 struct group_table {
-    dump_summary *summary;
-    bool keep_values;
+    size_t count = 0;
+    bool keep_values = false;
+    std::vector<int64_t> ids;
+    std::vector<uint64_t> records;
+    std::vector<running_stats> stats;         // group * count + position
     std::vector<std::vector<int32_t>> lists;  // group * count + position
 };
 
 size_t add_group(group_table *table, int64_t id)
 {
-    dump_summary_group group;
-    group.id = id;
-    group.values.resize(static_cast<size_t>(table->summary->count));
-    table->summary->groups.push_back(std::move(group));
+    table->ids.push_back(id);
+    table->records.push_back(0);
+    table->stats.resize(table->stats.size() + table->count);
     if (table->keep_values)
-        table->lists.resize(table->lists.size() + static_cast<size_t>(table->summary->count));
-    return table->summary->groups.size() - 1;
+        table->lists.resize(table->lists.size() + table->count);
+    return table->ids.size() - 1;
 }
 
 void add_record(group_table *table, size_t g, const int32_t *record)
 {
-    dump_summary_group &group = table->summary->groups[g];
-    const bool first = group.records++ == 0;
-    const size_t count = static_cast<size_t>(table->summary->count);
-    for (size_t i = 0; i < count; ++i) {
-        dump_value_summary &s = group.values[i];
+    running_stats *stats = table->stats.data() + g * table->count;
+    const bool first = table->records[g]++ == 0;
+    for (size_t i = 0; i < table->count; ++i) {
+        running_stats &s = stats[i];
         const int32_t v = vlm_record_value(record, i);
         if (first) {
             s.sum = v;
@@ -50,36 +60,52 @@ void add_record(group_table *table, size_t g, const int32_t *record)
         s.last = v;
         s.last_total = vlm_record_total(record, i);
         if (table->keep_values)
-            table->lists[g * count + i].push_back(v);
+            table->lists[g * table->count + i].push_back(v);
     }
 }
 
-// The spark cells and percentiles of every group, from the kept values,
-// which are freed as they are used.
-void finish(group_table *table, const dump_summary_request &request)
+// The summary of the groups of table, in the order of groups (indexes
+// into table), with their spark cells and percentiles from the kept
+// values, which are freed as they are used.
+void finish(group_table *table, const std::vector<size_t> &groups, const dump_summary_request &request,
+            dump_summary *out)
 {
-    if (!table->keep_values)
-        return;
-    const size_t count = static_cast<size_t>(table->summary->count);
-    for (size_t g = 0; g < table->summary->groups.size(); ++g) {
-        for (size_t i = 0; i < count; ++i) {
-            std::vector<int32_t> &list = table->lists[g * count + i];
-            dump_value_summary &s = table->summary->groups[g].values[i];
+    out->groups.resize(groups.size());
+    for (size_t k = 0; k < groups.size(); ++k) {
+        const size_t g = groups[k];
+        dump_summary_group &group = out->groups[k];
+        group.id = table->ids[g];
+        group.records = table->records[g];
+        group.values.resize(table->count);
+        for (size_t i = 0; i < table->count; ++i) {
+            const running_stats &r = table->stats[g * table->count + i];
+            dump_value_summary &s = group.values[i];
+            s.sum = r.sum;
+            s.low = r.low;
+            s.high = r.high;
+            s.last = r.last;
+            s.last_total = r.last_total;
+            if (!table->keep_values)
+                continue;
+            std::vector<int32_t> &list = table->lists[g * table->count + i];
             const size_t n = list.size();
             if (request.spark_cells > 0) {
                 const size_t cells = std::min(n, static_cast<size_t>(request.spark_cells));
                 for (size_t j = 0; j < cells; ++j) {
                     const size_t from = j * n / cells, to = (j + 1) * n / cells;
                     int64_t sum = 0;
-                    for (size_t k = from; k < to; ++k)
-                        sum += list[k];
+                    for (size_t x = from; x < to; ++x)
+                        sum += list[x];
                     s.spark.push_back(static_cast<double>(sum) / static_cast<double>(to - from));
                 }
             }
             if (request.percentiles) {
-                s.median = dump_percentile_hundredths(list.data(), n, 50);
-                s.p90 = dump_percentile_hundredths(list.data(), n, 90);
-                s.p99 = dump_percentile_hundredths(list.data(), n, 99);
+                static const int ps[] = {50, 90, 99};
+                int64_t found[3];
+                dump_percentiles_hundredths(list.data(), n, ps, 3, found);
+                s.median = found[0];
+                s.p90 = found[1];
+                s.p99 = found[2];
             }
             std::vector<int32_t>().swap(list);
         }
@@ -204,19 +230,18 @@ dump_status dump_summarise_periods(const store_file_names &files, const vlm_reco
     *out = dump_summary();
     out->count = files.count;
     period_pass pass;
-    pass.table = {out, request.percentiles || request.spark_cells > 0, {}};
+    pass.table.count = static_cast<size_t>(files.count);
+    pass.table.keep_values = request.percentiles || request.spark_cells > 0;
     pass.period = period;
     pass.local = local;
     if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, visit_period, &pass) != 0)
         return DUMP_FAILURE;
-    finish(&pass.table, request);
     // Oldest first: the groups in the order of their periods' starts.
-    dump_summary ordered;
-    ordered.count = out->count;
-    ordered.groups.reserve(out->groups.size());
+    std::vector<size_t> groups;
+    groups.reserve(pass.groups.size());
     for (const auto &group : pass.groups)
-        ordered.groups.push_back(std::move(out->groups[group.second]));
-    *out = std::move(ordered);
+        groups.push_back(group.second);
+    finish(&pass.table, groups, request, out);
     return DUMP_OK;
 }
 
@@ -226,10 +251,14 @@ dump_status dump_summarise_files(const store_file_names &files, const vlm_record
     *out = dump_summary();
     out->count = files.count;
     key_pass pass;
-    pass.table = {out, request.percentiles || request.spark_cells > 0, {}};
+    pass.table.count = static_cast<size_t>(files.count);
+    pass.table.keep_values = request.percentiles || request.spark_cells > 0;
     if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, visit_key, &pass) != 0)
         return DUMP_FAILURE;
-    finish(&pass.table, request);
+    std::vector<size_t> groups(pass.table.ids.size());
+    for (size_t g = 0; g < groups.size(); ++g)
+        groups[g] = g;
+    finish(&pass.table, groups, request, out);
     return DUMP_OK;
 }
 

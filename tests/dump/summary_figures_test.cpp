@@ -67,9 +67,20 @@ TEST(SummaryFigures, PercentilesAgreeWithTheTextbookRule)
         lists.push_back(a);
         lists.push_back(b);
     }
-    for (const auto &values : lists)
+    for (const auto &values : lists) {
         for (const int p : {0, 1, 50, 90, 99, 100})
             EXPECT_EQ(computed(values, p), reference(values, p)) << "p" << p << " of " << values.size() << " values";
+        // Several at once, each selection made above the one before.
+        std::vector<int32_t> copy = values;
+        const int ps[] = {1, 50, 90, 99, 100};
+        int64_t found[5];
+        dump_percentiles_hundredths(copy.data(), copy.size(), ps, 5, found);
+        for (size_t i = 0; i < 5; ++i) {
+            char text[24];
+            EXPECT_EQ(std::string(text, dump_hundredths_text(found[i], text)), reference(values, ps[i]))
+                << "p" << ps[i] << " of " << values.size() << " values, together";
+        }
+    }
 }
 
 TEST(SummaryFigures, PercentilesOfSmallListsAreTheExpectedValues)
