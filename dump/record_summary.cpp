@@ -5,10 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstring>
-#include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "printer/console_output.h"
@@ -23,7 +20,6 @@
 #include "dump/time_text.h"
 #include "report/key_text.h"
 #include "report/message_text.h"
-#include "store/store_format.h"
 
 namespace {
 

@@ -229,7 +229,9 @@ TEST_F(Ranked, AStatisticOrValueNotThereIsRefused)
                            "or one of compile, object"},
         {{"--sort=p90:size"}, "Error: --sort names value size, which the store does not have: give a number from "
                               "1 to 2 or one of compile, object"},
-        {{"--sort=max:value2"}, ""},
+        // value2 is the second value's name only while it has no label.
+        {{"--sort=max:value2"}, "Error: --sort names value value2, which the store does not have: give a number "
+                                "from 1 to 2 or one of compile, object"},
         {{"--sort=p95"}, "Error: --sort takes STAT or STAT:VALUE, STAT one of count, min, mean, median, p90, p99, "
                          "max, sum, last, VALUE a value's number from 1 or its label, not 'p95'"},
         {{"--sort=max:"}, "Error: --sort takes STAT or STAT:VALUE, STAT one of count, min, mean, median, p90, p99, "
@@ -239,11 +241,6 @@ TEST_F(Ranked, AStatisticOrValueNotThereIsRefused)
         std::vector<std::string> args = {"-metric=m", "--by=file", "--labels=compile,object"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const process_result r = dump(args);
-        if (c.error.empty()) {
-            // value2 is the second value's name without labels: the label wins.
-            EXPECT_EQ(r.exit_status, 2) << c.args[0];
-            continue;
-        }
         EXPECT_EQ(r.exit_status, 2) << c.args[0];
         EXPECT_EQ(r.out, "") << c.args[0];
         EXPECT_EQ(r.err, c.error + "\nRun vlm_dump --help for the options.\n") << c.args[0];
