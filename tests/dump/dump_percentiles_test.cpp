@@ -248,6 +248,14 @@ TEST_F(Ranked, AStatisticOrValueNotThereIsRefused)
     // Without labels the default names are names too.
     EXPECT_EQ(lines(ok({"-metric=m", "--by=file", "--csv", "--sort=max:value2"}).out)[1].substr(0, 14),
               "0x00000004,b.c");
+    // A store of no values ranks by count, and names no value at all.
+    write_rows("z", 0, {{start, 2, {}}, {start + 1, 4, {}}, {start + 2, 4, {}}});
+    EXPECT_EQ(ok({"-metric=z", "--by=file", "--csv", "--sort=max"}).out,
+              "key,name,count\n0x00000004,,2\n0x00000002,,1\n");
+    const process_result none = dump({"-metric=z", "--by=file", "--sort=max:1"});
+    EXPECT_EQ(none.exit_status, 2);
+    EXPECT_EQ(none.err, "Error: --sort names value 1, but the store holds no values\n"
+                        "Run vlm_dump --help for the options.\n");
     // The chart's files follow the same order, and refuse the same values.
     const process_result chart = dump({"-metric=m", "--by=file", "--svg=-", "--sort=max:3"});
     EXPECT_EQ(chart.exit_status, 2);
