@@ -382,6 +382,22 @@ QString dump_usage_text()
                "build:-1 the last, build:-2 the one before, build:1 the oldest.\n",
                "Please do not translate option names, TIME forms, RANGE forms and the words "
                "slower and faster") +
+               "Summaries (--every=PERIOD, --by=file) give, beside count, min, mean, max and\n"
+               "last, each value's median, p90 and p99 (exact: interpolated between the\n"
+               "closest ranks, as a spreadsheet's MEDIAN and PERCENTILE.INC) and sum (of the\n"
+               "records summarised); a period's total is the running total at its end, not a\n"
+               "sum. A per-file table leaves out the directory that all its files share and\n"
+               "names it once, above the header.\n"
+               "  --sort=STAT[:VALUE]  with --by=file: heaviest first by STAT (count, min,\n"
+               "                     mean, median, p90, p99, max, sum, last; default max) of\n"
+               "                     VALUE, a value's number from 1 or its label (default: the\n"
+               "                     first value), as in --sort=p90 or --sort=max:object\n"
+               "  --spark            with --by=file or --every, in a table: a sparkline column\n"
+               "                     per value; per file its values in store order in at most\n"
+               "                     16 marks, from its lowest to its highest; per period one\n"
+               "                     mark, the period's mean among those of all periods\n",
+               "Please do not translate option names, STAT, VALUE, PERIOD, the words count, min, mean, "
+               "median, p90, p99, max, sum and last, MEDIAN and PERCENTILE.INC") +
            QCoreApplication::translate(
                "Dump",
                "\n"

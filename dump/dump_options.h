@@ -1,7 +1,7 @@
 // Command line of vlm_dump, read by Qt's command line parser.
 //
 //   vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [what] [format] [filters] [--local]
-//   vlm_dump -metric=METRIC_ID --every=PERIOD | --by=file [--top=N] [--sort=KEY] [format] [filters]
+//   vlm_dump -metric=METRIC_ID --every=PERIOD | --by=file [--top=N] [--sort=STAT[:VALUE]] [--spark] [format] [filters]
 //   vlm_dump -metric=METRIC_ID --openmetrics | --influx [--precision=UNIT] [filters]
 //   vlm_dump -metric=METRIC_ID --latest --openmetrics [--textfile=DIR] [--file=NAME]
 //   vlm_dump -metric=METRIC_ID --set-labels=A,B,...
@@ -92,7 +92,9 @@ struct dump_options {
     bool by_file = false;              // --by=file: a summary per file
     bool has_top = false;
     uint64_t top = 0;                  // --top=N, with --by=file
-    dump_sort_key sort = DUMP_SORT_MAX;  // --sort=, with --by=file
+    dump_sort_key sort = DUMP_SORT_MAX;  // --sort=STAT[:VALUE], with --by=file: STAT
+    const char *sort_value = nullptr;    // --sort's VALUE (a position from 1 or a name); null: the first value
+    bool spark = false;                  // --spark: a sparkline column in --every and --by=file tables
     const char *import_name = nullptr;   // --import=FILE ("-": the standard input)
     const char *key_of = nullptr;        // --key-of=NAME
     dump_influx_precision influx_precision = DUMP_INFLUX_SECONDS;  // --precision=UNIT, with --influx

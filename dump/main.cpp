@@ -34,6 +34,10 @@
 #include "dump/dump_text.h"
 #include "dump/value_labels.h"
 #include "printer/qt_printer.h"
+#include "printer/message_qt.h"
+#include "report/message_text.h"
+#include "dump/summary_sort.h"
+#include <string>
 
 namespace {
 
@@ -46,6 +50,35 @@ char **original_argv = nullptr;
 
 // The files --by=file --svg draws without --top.
 const uint64_t dump_chart_default_files = 10;
+
+// The order of --by=file: --sort's statistic of the value it names. A
+// value the store does not have is reported (DUMP_USAGE).
+dump_status file_order(const dump_options &options, int count, const dump_value_labels &labels,
+                       dump_file_order *order)
+{
+    order->sort = options.sort;
+    order->position = dump_sort_value_position(options.sort_value, count, &labels);
+    if (order->position >= 0)
+        return DUMP_OK;
+    std::string names;
+    for (int i = 0; i < count; ++i)
+        names += (i > 0 ? ", " : "") + dump_value_name(&labels, i);
+    const vlm_message message =
+        count == 0 ? vlm_msg(VLM_TR("Dump", "Error: --sort names value %1, but the store holds no values\n",
+                                    "%1 is what the user gave; do not translate --sort"),
+                             {vlm_bytes_arg(options.sort_value)})
+                   : vlm_msg(VLM_TR("Dump",
+                                    "Error: --sort names value %1, which the store does not have: give a number "
+                                    "from 1 to %2 or one of %3\n",
+                                    "%1 is what the user gave, %2 the number of values, %3 the value names "
+                                    "joined by commas; do not translate --sort"),
+                             {vlm_bytes_arg(options.sort_value), vlm_number_arg(count), vlm_bytes_arg(names.c_str())});
+    print_to_stream(vlm_message_text(message), stderr);
+    print_to_stream(QCoreApplication::translate("Dump", "Run vlm_dump --help for the options.\n",
+                                                "do not translate vlm_dump --help"),
+                    stderr);
+    return DUMP_USAGE;
+}
 
 // The listings, summaries and the chart of a store, with the names of its
 // keys and values.
@@ -107,7 +140,11 @@ dump_status show(const dump_options &options, const store_file_names &files, con
         // --by=file: the heaviest files' values, a line each.
         std::vector<uint32_t> file_keys;
         if (options.by_file) {
-            const dump_status found = dump_heaviest_files(files, selection, options.sort,
+            dump_file_order order;
+            const dump_status known = file_order(options, files.count, labels, &order);
+            if (known != DUMP_OK)
+                return known;
+            const dump_status found = dump_heaviest_files(files, selection, order,
                                                           options.has_top ? options.top : dump_chart_default_files,
                                                           &names, &file_keys);
             if (found != DUMP_OK)
@@ -118,12 +155,17 @@ dump_status show(const dump_options &options, const store_file_names &files, con
         return dump_write_svg(files, selection, options.file_name, request);
     }
     if (options.has_every)
-        return dump_show_periods(files, selection, options.every, options.format, &labels);
+        return dump_show_periods(files, selection, options.every, options.format, &labels, options.spark);
     if (options.export_format != DUMP_EXPORT_NONE)
         return dump_export_records(options, files, selection, &names, &labels);
-    if (options.by_file)
-        return dump_show_file_summary(files, selection, options.sort, options.has_top ? options.top : 0,
-                                      options.format, &names, &labels);
+    if (options.by_file) {
+        dump_file_order order;
+        const dump_status known = file_order(options, files.count, labels, &order);
+        if (known != DUMP_OK)
+            return known;
+        return dump_show_file_summary(files, selection, order, options.has_top ? options.top : 0, options.format,
+                                      &names, &labels, options.spark);
+    }
     return dump_show_records(files, selection, options.format, &names, &labels);
 }
 

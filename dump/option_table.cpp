@@ -249,13 +249,18 @@ bool read_top(const dump_option_use &use, dump_options *out, dump_parse_state *,
     return false;
 }
 
+// --sort=STAT[:VALUE]; VALUE is checked against the store's values once
+// it is open (main.cpp).
 bool read_sort(const dump_option_use &use, dump_options *out, dump_parse_state *, QString *error)
 {
-    if (dump_parse_sort(use.value, &out->sort))
+    if (dump_parse_sort_spec(use.value, &out->sort, &out->sort_value))
         return true;
-    *error = bad_value(use, QT_TRANSLATE_NOOP3("Dump", "Error: %1 takes max, mean, last or count, not '%2'\n",
-                                               "%1 is an option name; %2 what the user gave; keep the "
-                                               "words max, mean, last and count"));
+    *error = bad_value(use, QT_TRANSLATE_NOOP3("Dump",
+                                               "Error: %1 takes STAT or STAT:VALUE, STAT one of count, min, mean, "
+                                               "median, p90, p99, max, sum, last, VALUE a value's number from 1 or "
+                                               "its label, not '%2'\n",
+                                               "%1 is an option name; %2 what the user gave; keep STAT, VALUE and "
+                                               "the words count, min, mean, median, p90, p99, max, sum and last"));
     return false;
 }
 
@@ -356,6 +361,10 @@ const dump_option_text goes_with_repair =
 const dump_option_text goes_with_by_file =
     QT_TRANSLATE_NOOP3("Dump", "Error: %1 goes with --by=file\n",
                        "%1 is an option as written on the command line; do not translate --by=file");
+const dump_option_text goes_with_a_summary =
+    QT_TRANSLATE_NOOP3("Dump", "Error: %1 goes with --by=file or --every=PERIOD\n",
+                       "%1 is an option as written on the command line; do not translate --by=file and "
+                       "--every=PERIOD");
 const dump_option_text goes_with_svg =
     QT_TRANSLATE_NOOP3("Dump", "Error: %1 goes with --svg\n", "%1 is an option as written on the command line");
 const dump_option_text name_a_store = QT_TRANSLATE_NOOP3(
@@ -445,7 +454,7 @@ const dump_option_kind dump_option_table[] = {
     {"every", DUMP_OPT_EVERY, "PERIOD", DUMP_MODE_RECORDS, nullptr, nullptr, read_every},
     {"by", DUMP_OPT_BY, "file", DUMP_MODE_RECORDS, nullptr, nullptr, read_by},
     {"top", DUMP_OPT_TOP, "N", DUMP_MODE_RECORDS, nullptr, nullptr, read_top},
-    {"sort", DUMP_OPT_SORT, "KEY", DUMP_MODE_RECORDS, nullptr, nullptr, read_sort},
+    {"sort", DUMP_OPT_SORT, "STAT[:VALUE]", DUMP_MODE_RECORDS, nullptr, nullptr, read_sort},
     {"values", DUMP_OPT_VALUES, "N,N...", DUMP_MODE_RECORDS, nullptr, nullptr, read_values},
     {"title", DUMP_OPT_TITLE, "TEXT", DUMP_MODE_RECORDS, &dump_options::chart_title, nullptr, nullptr},
     {"size", DUMP_OPT_SIZE, "WxH", DUMP_MODE_RECORDS, nullptr, nullptr, read_size_option},
@@ -466,6 +475,7 @@ const dump_option_kind dump_option_table[] = {
     {"gap", DUMP_OPT_GAP, "DURATION", DUMP_MODE_RECORDS, nullptr, nullptr, read_gap},
     {"before", DUMP_OPT_BEFORE, "RANGE", DUMP_MODE_RECORDS, nullptr, nullptr, read_range},
     {"after", DUMP_OPT_AFTER, "RANGE", DUMP_MODE_RECORDS, nullptr, nullptr, read_range},
+    {"spark", DUMP_OPT_SPARK, nullptr, DUMP_MODE_RECORDS, nullptr, &dump_options::spark, nullptr},
 };
 const size_t dump_option_count = sizeof dump_option_table / sizeof dump_option_table[0];
 
@@ -495,6 +505,12 @@ const dump_option_rule dump_option_rules[] = {
     {DUMP_RULE_PAIR, DUMP_OPT_BEFORE, DUMP_OPT_OPENMETRICS, DUMP_ALL_MODES, no_text},
     {DUMP_RULE_PAIR, DUMP_OPT_BEFORE, DUMP_OPT_INFLUX, DUMP_ALL_MODES, no_text},
     {DUMP_RULE_NEEDS, DUMP_OPT_GAP, DUMP_OPT_BEFORE, RECORD_MODES, gap_goes_with},
+    {DUMP_RULE_PAIR, DUMP_OPT_EVERY, DUMP_OPT_BY, DUMP_ALL_MODES, no_text},
+    // --spark adds a column to the tables of the summaries alone.
+    {DUMP_RULE_NEEDS, DUMP_OPT_SPARK, DUMP_OPT_BY, 0, goes_with_a_summary, DUMP_OPT_EVERY},
+    {DUMP_RULE_MODES, DUMP_OPT_SPARK, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_RECORDS), no_text},
+    {DUMP_RULE_PAIR, DUMP_OPT_SPARK, DUMP_OPT_CSV, DUMP_ALL_MODES, no_text},
+    {DUMP_RULE_PAIR, DUMP_OPT_SPARK, DUMP_OPT_JSON, DUMP_ALL_MODES, no_text},
     // --precision only changes the time stamps of --influx.
     {DUMP_RULE_NEEDS, DUMP_OPT_PRECISION, DUMP_OPT_INFLUX, 0, goes_with_influx},
     // --textfile only changes where --latest --openmetrics writes its text.

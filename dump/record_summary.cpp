@@ -5,137 +5,51 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstring>
-#include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "printer/console_output.h"
 #include "dump/dump_text.h"
 #include "dump/key_names.h"
 #include "dump/output_buffer.h"
+#include "dump/name_prefix.h"
 #include "dump/record_formats.h"
+#include "dump/sparkline.h"
+#include "dump/summary_groups.h"
+#include "dump/value_percentiles.h"
 #include "dump/time_text.h"
 #include "report/key_text.h"
-#include "store/store_format.h"
+#include "report/message_text.h"
 
 namespace {
-
-// What the records of one group (a period or a key) hold at one value
-// position.
-struct value_stats {
-    int64_t sum;
-    int32_t low, high, last, last_total;
-};
-
-// The groups met so far, in the order met: an id (a period's first second
-// or a key), a record count, and count value_stats each.
-struct summary_table {
-    int count = 0;
-    std::vector<int64_t> ids;
-    std::vector<uint64_t> records;
-    std::vector<value_stats> stats;  // group by group
-};
-
-size_t add_group(summary_table *table, int64_t id)
-{
-    table->ids.push_back(id);
-    table->records.push_back(0);
-    table->stats.resize(table->stats.size() + static_cast<size_t>(table->count));
-    return table->ids.size() - 1;
-}
-
-void add_record(summary_table *table, size_t group, const int32_t *record)
-{
-    value_stats *stats = table->stats.data() + group * static_cast<size_t>(table->count);
-    const bool first = table->records[group]++ == 0;
-    for (size_t i = 0; i < static_cast<size_t>(table->count); ++i) {
-        value_stats &s = stats[i];
-        const int32_t v = vlm_record_value(record, i);
-        if (first) {
-            s.sum = v;
-            s.low = s.high = v;
-        } else {
-            s.sum += v;
-            s.low = std::min(s.low, v);
-            s.high = std::max(s.high, v);
-        }
-        s.last = v;
-        s.last_total = vlm_record_total(record, i);
-    }
-}
-
-// Records of one pass go to the group of the previous record while they
-// fall in it (records come mostly in time order, and one file's runs
-// often follow each other), else to the group looked up.
-struct period_pass {
-    summary_table table;
-    dump_period period;
-    bool local = false;                // periods of the local calendar
-    std::map<int64_t, size_t> groups;  // period start -> group
-    bool cached = false;
-    int64_t cached_start = 0, cached_next = 0;
-    size_t cached_group = 0;
-};
-
-void visit_period(void *context, const int32_t *record)
-{
-    period_pass &pass = *static_cast<period_pass *>(context);
-    const int64_t t = vlm_record_time(record);
-    if (!pass.cached || t < pass.cached_start || t >= pass.cached_next) {
-        dump_period_bounds(pass.period, t, pass.local, &pass.cached_start, &pass.cached_next);
-        const auto found = pass.groups.find(pass.cached_start);
-        pass.cached_group = found != pass.groups.end() ? found->second
-                                                       : (pass.groups[pass.cached_start] =
-                                                              add_group(&pass.table, pass.cached_start));
-        pass.cached = true;
-    }
-    add_record(&pass.table, pass.cached_group, record);
-}
-
-struct key_pass {
-    summary_table table;
-    std::unordered_map<uint32_t, size_t> groups;  // key -> group
-    bool cached = false;
-    uint32_t cached_key = 0;
-    size_t cached_group = 0;
-};
-
-void visit_key(void *context, const int32_t *record)
-{
-    key_pass &pass = *static_cast<key_pass *>(context);
-    const uint32_t key = vlm_record_key(record);
-    if (!pass.cached || key != pass.cached_key) {
-        const auto found = pass.groups.find(key);
-        pass.cached_group = found != pass.groups.end() ? found->second
-                                                       : (pass.groups[key] = add_group(&pass.table, key));
-        pass.cached_key = key;
-        pass.cached = true;
-    }
-    add_record(&pass.table, pass.cached_group, record);
-}
-
-// --- Writing ---------------------------------------------------------------
 
 const char column_gap[] = "  ";
 const int count_width = DUMP_NUMBER_WIDTH;
 const int mean_width = 15;  // "-2147483648.000"
+// The cells of a file's sparkline (--spark with --by=file).
+const int file_spark_cells = 16;
 
-enum stat_kind { STAT_MIN, STAT_MEAN, STAT_MAX, STAT_LAST, STAT_SUM, STAT_TOTAL };
-const char *const stat_suffixes[] = {"_min", "_mean", "_max", "_last", "_sum", ""};
-const char *const stat_json_names[] = {"min", "mean", "max", "last", "sum", "total"};
+enum stat_kind {
+    STAT_MIN, STAT_MEAN, STAT_MEDIAN, STAT_P90, STAT_P99, STAT_MAX, STAT_LAST, STAT_SUM, STAT_TOTAL
+};
+const char *const stat_suffixes[] = {"_min", "_mean", "_median", "_p90", "_p99", "_max", "_last", "_sum", ""};
+const char *const stat_json_names[] = {"min", "mean", "median", "p90", "p99", "max", "last", "sum", "total"};
 
 struct summary_writer {
-    output_buffer *out;
-    dump_format format;
-    int count;
-    bool periods;  // groups are periods, else keys
-    const dump_value_labels *labels;
-    const vlm_names *names;
-    int file_width;                 // table of keys with names: the file column
+    output_buffer *out = nullptr;
+    dump_format format = DUMP_FORMAT_TABLE;
+    int count = 0;
+    bool periods = false;  // groups are periods, else keys
+    const dump_value_labels *labels = nullptr;
+    const vlm_names *names = nullptr;
+    bool spark = false;             // table: a sparkline column per value
+    bool unicode = false;           // the sparklines' characters: blocks, else ASCII
+    std::string prefix;             // table of keys: the directory left out of every name
+    int file_width = 0;             // table of keys with names: the file column
     std::vector<stat_kind> kinds;   // the columns of each value, in order
     std::vector<int> widths;        // table: the columns' widths, value by value
+    std::vector<int> spark_widths;  // table: each value's sparkline column
+    std::vector<double> spark_low, spark_high;  // periods: each value's range of means
     uint64_t written = 0;
     QByteArray shared_mark;         // table of keys: after a shared key's names
 };
@@ -152,19 +66,72 @@ void write_right(output_buffer *out, const char *text, size_t length, int width)
     output_bytes(out, text, length);
 }
 
-void begin_summary(summary_writer *w)
+// Each name of every shown key, for the directory they share.
+std::vector<const char *> shown_names(const vlm_names *names, const dump_summary &summary,
+                                      const std::vector<size_t> &order)
 {
-    w->kinds = {STAT_MIN, STAT_MEAN, STAT_MAX, STAT_LAST};
-    if (w->format != DUMP_FORMAT_TABLE)
-        w->kinds.push_back(STAT_SUM);
+    std::vector<const char *> all;
+    for (const size_t g : order)
+        for (const char *name = names != nullptr ? vlm_names_find(names, static_cast<uint32_t>(summary.groups[g].id))
+                                                 : nullptr;
+             name != nullptr; name = vlm_names_next(names, name))
+            all.push_back(name);
+    return all;
+}
+
+// The width of the file column when the shown names lose w.prefix.
+int prefixed_column_width(const summary_writer &w, const dump_summary &summary, const std::vector<size_t> &order)
+{
+    int width = DUMP_KEY_WIDTH;
+    for (const size_t g : order) {
+        const uint32_t key = static_cast<uint32_t>(summary.groups[g].id);
+        int shown = 0, names = 0;
+        for (const char *name = vlm_names_find(w.names, key); name != nullptr; name = vlm_names_next(w.names, name)) {
+            shown += (names++ > 0 ? 3 : 0) + dump_table_width(name + w.prefix.size());
+        }
+        if (names > 1)
+            shown += 1 + dump_table_width(w.shared_mark.constData());
+        width = std::max(width, shown);
+    }
+    return width;
+}
+
+void begin_summary(summary_writer *w, const dump_summary &summary, const std::vector<size_t> &order)
+{
+    w->kinds = {STAT_MIN, STAT_MEAN, STAT_MEDIAN, STAT_P90, STAT_P99, STAT_MAX, STAT_LAST, STAT_SUM};
     if (w->periods)
         w->kinds.push_back(STAT_TOTAL);
-    if (!w->periods && w->format == DUMP_FORMAT_TABLE)
+    w->spark = w->spark && w->format == DUMP_FORMAT_TABLE;
+    if (!w->periods && w->format == DUMP_FORMAT_TABLE) {
         w->shared_mark = vlm_local_bytes(dump_shared_key_mark());
-    w->file_width = !w->periods && w->format == DUMP_FORMAT_TABLE ? dump_file_column_width(w->names, w->shared_mark) : 0;
+        w->prefix = dump_common_directory(shown_names(w->names, summary, order));
+    }
+    if (!w->prefix.empty())
+        w->file_width = prefixed_column_width(*w, summary, order);
+    else
+        w->file_width =
+            !w->periods && w->format == DUMP_FORMAT_TABLE ? dump_file_column_width(w->names, w->shared_mark) : 0;
+    if (w->spark && w->periods) {
+        // A period's mark is its mean's height among the means of all.
+        w->spark_low.assign(static_cast<size_t>(w->count), 0);
+        w->spark_high.assign(static_cast<size_t>(w->count), 0);
+        for (size_t i = 0; i < static_cast<size_t>(w->count); ++i) {
+            for (size_t k = 0; k < order.size(); ++k) {
+                const dump_summary_group &group = summary.groups[order[k]];
+                const double mean = static_cast<double>(group.values[i].sum) / static_cast<double>(group.records);
+                w->spark_low[i] = k == 0 ? mean : std::min(w->spark_low[i], mean);
+                w->spark_high[i] = k == 0 ? mean : std::max(w->spark_high[i], mean);
+            }
+        }
+    }
     output_buffer *out = w->out;
     switch (w->format) {
     case DUMP_FORMAT_TABLE:
+        if (!w->prefix.empty())
+            output_local(out, QCoreApplication::translate("Dump", "Files in %1:\n",
+                                                          "above the per-file summary; %1 is the directory that "
+                                                          "every file shown lies below, left out of their names")
+                                  .arg(dump_name_text(w->prefix.c_str())));
         if (w->periods)
             output_padded(out, "period", 6, dump_shown_time_length());
         else if (w->file_width > 0)
@@ -176,11 +143,21 @@ void begin_summary(summary_writer *w)
         for (int i = 0; i < w->count; ++i) {
             for (stat_kind kind : w->kinds) {
                 const std::string name = column_name(*w, i, kind);
-                const int width = std::max(kind == STAT_MEAN ? mean_width : DUMP_NUMBER_WIDTH, dump_label_width(name));
+                const bool decimal = kind == STAT_MEAN || kind == STAT_MEDIAN || kind == STAT_P90 || kind == STAT_P99;
+                const int width = std::max(kind == STAT_SUM ? 20 : decimal ? mean_width : DUMP_NUMBER_WIDTH,
+                                           dump_label_width(name));
                 w->widths.push_back(width);
                 output_text(out, column_gap);
                 dump_write_right_aligned(out, name, width);
             }
+        }
+        for (int i = 0; w->spark && i < w->count; ++i) {
+            const std::string name = dump_value_name(w->labels, i) + "_spark";
+            w->spark_widths.push_back(std::max(w->periods ? 1 : file_spark_cells, dump_label_width(name)));
+            output_text(out, column_gap);
+            output_text(out, name.c_str());
+            for (int pad = dump_label_width(name); i + 1 < w->count && pad < w->spark_widths.back(); ++pad)
+                output_char(out, ' ');
         }
         output_char(out, '\n');
         break;
@@ -216,13 +193,19 @@ void write_period_time(output_buffer *out, int64_t seconds)
     output_bytes(out, text, static_cast<size_t>(length));
 }
 
-// The text of one statistic.
-size_t stat_text(const value_stats &s, uint64_t records, stat_kind kind, char *text)
+// The text of one statistic, into text (at least 32 bytes).
+size_t stat_text(const dump_value_summary &s, uint64_t records, stat_kind kind, char *text)
 {
     int64_t v = 0;
     switch (kind) {
     case STAT_MEAN:
         return dump_mean_text(s.sum, records, 3, text);
+    case STAT_MEDIAN:
+        return dump_hundredths_text(s.median, text);
+    case STAT_P90:
+        return dump_hundredths_text(s.p90, text);
+    case STAT_P99:
+        return dump_hundredths_text(s.p99, text);
     case STAT_MIN: v = s.low; break;
     case STAT_MAX: v = s.high; break;
     case STAT_LAST: v = s.last; break;
@@ -232,12 +215,48 @@ size_t stat_text(const value_stats &s, uint64_t records, stat_kind kind, char *t
     return static_cast<size_t>(snprintf(text, 32, "%lld", static_cast<long long>(v)));
 }
 
-void write_group(summary_writer *w, const summary_table &table, size_t group)
+// The table's file column without the shared directory: each name of key
+// past it, joined as dump_shown_name joins them, then padded.
+void write_prefixed_file_column(const summary_writer &w, uint32_t key)
+{
+    const char *first = vlm_names_find(w.names, key);
+    if (first == nullptr) {
+        dump_write_file_column(w.out, nullptr, key, w.file_width, true);
+        return;
+    }
+    std::string text;
+    int names = 0;
+    for (const char *name = first; name != nullptr; name = vlm_names_next(w.names, name), ++names)
+        text += (names > 0 ? " | " : "") + std::string(name + w.prefix.size());
+    int width = dump_table_width(text.c_str());
+    // The names are escaped as dump_write_file_column escapes one name.
+    for (const char *p = text.c_str(); *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '\n' || *p == '\t') {
+            output_char(w.out, '\\');
+            output_char(w.out, *p == '\\' ? '\\' : *p == '\n' ? 'n' : 't');
+        } else if (vlm_is_control_byte(static_cast<unsigned char>(*p))) {
+            char escape[5];
+            vlm_control_escape(static_cast<unsigned char>(*p), escape);
+            output_bytes(w.out, escape, 4);
+        } else {
+            output_char(w.out, *p);
+        }
+    }
+    if (names > 1) {
+        output_char(w.out, ' ');
+        output_bytes(w.out, w.shared_mark.constData(), static_cast<size_t>(w.shared_mark.size()));
+        width += 1 + dump_table_width(w.shared_mark.constData());
+    }
+    for (; width < w.file_width; ++width)
+        output_char(w.out, ' ');
+}
+
+void write_group(summary_writer *w, const dump_summary_group &group)
 {
     output_buffer *out = w->out;
-    const int64_t id = table.ids[group];
-    const uint64_t records = table.records[group];
-    const value_stats *stats = table.stats.data() + group * static_cast<size_t>(table.count);
+    const int64_t id = group.id;
+    const uint64_t records = group.records;
+    const dump_value_summary *stats = group.values.data();
     const uint32_t key = static_cast<uint32_t>(id);
     std::string joined;
     const char *name = !w->periods ? dump_shown_name(w->names, key, &joined) : nullptr;
@@ -247,6 +266,8 @@ void write_group(summary_writer *w, const summary_table &table, size_t group)
     case DUMP_FORMAT_TABLE: {
         if (w->periods)
             write_period_time(out, id);
+        else if (!w->prefix.empty())
+            write_prefixed_file_column(*w, key);
         else
             dump_write_file_column(out, w->names, key, w->file_width > 0 ? w->file_width : DUMP_KEY_WIDTH, true,
                                    w->shared_mark);
@@ -259,6 +280,20 @@ void write_group(summary_writer *w, const summary_table &table, size_t group)
                 output_text(out, column_gap);
                 write_right(out, text, length, w->widths[column++]);
             }
+        }
+        for (size_t i = 0; w->spark && i < static_cast<size_t>(w->count); ++i) {
+            output_text(out, column_gap);
+            int width = 0;
+            if (w->periods) {
+                const double mean = static_cast<double>(stats[i].sum) / static_cast<double>(records);
+                output_text(out, dump_spark_char(dump_spark_level(mean, w->spark_low[i], w->spark_high[i]), w->unicode));
+                width = 1;
+            } else {
+                output_text(out, dump_spark_text(stats[i].spark, w->unicode).c_str());
+                width = static_cast<int>(stats[i].spark.size());
+            }
+            for (; i + 1 < static_cast<size_t>(w->count) && width < w->spark_widths[i]; ++width)
+                output_char(out, ' ');
         }
         output_char(out, '\n');
         break;
@@ -328,112 +363,56 @@ void end_summary(summary_writer *w)
         output_text(w->out, w->written > 0 ? "\n]\n" : "]\n");
 }
 
-// Whether group a comes before group b in a per-file summary.
-struct heavier_first {
-    const summary_table *table;
-    const vlm_names *names;
-    dump_sort_key sort;
-
-    // The sort value's order: negative when a is lighter.
-    int compare_weight(size_t a, size_t b) const
-    {
-        const uint64_t ra = table->records[a], rb = table->records[b];
-        if (sort == DUMP_SORT_COUNT || table->count == 0)
-            return ra < rb ? -1 : ra > rb;
-        const value_stats &sa = table->stats[a * static_cast<size_t>(table->count)];
-        const value_stats &sb = table->stats[b * static_cast<size_t>(table->count)];
-        switch (sort) {
-        case DUMP_SORT_MAX:
-            return sa.high < sb.high ? -1 : sa.high > sb.high;
-        case DUMP_SORT_LAST:
-            return sa.last < sb.last ? -1 : sa.last > sb.last;
-        case DUMP_SORT_MEAN: {
-            // sa.sum / ra against sb.sum / rb, exactly.
-            const __int128 left = static_cast<__int128>(sa.sum) * rb, right = static_cast<__int128>(sb.sum) * ra;
-            return left < right ? -1 : left > right;
-        }
-        case DUMP_SORT_COUNT:
-            break;
-        }
-        return 0;
-    }
-
-    std::string shown(size_t group) const
-    {
-        const uint32_t key = static_cast<uint32_t>(table->ids[group]);
-        std::string joined;
-        if (const char *name = dump_shown_name(names, key, &joined))
-            return name;
-        char text[VLM_KEY_TEXT_LENGTH];
-        return std::string(text, vlm_put_key_text(key, text));
-    }
-
-    bool operator()(size_t a, size_t b) const
-    {
-        const int weight = compare_weight(a, b);
-        if (weight != 0)
-            return weight > 0;
-        const int by_name = shown(a).compare(shown(b));
-        if (by_name != 0)
-            return by_name < 0;
-        return static_cast<uint32_t>(table->ids[a]) < static_cast<uint32_t>(table->ids[b]);
-    }
-};
-
-// The groups of table (keys), heaviest first, at most top of them (0: all).
-std::vector<size_t> heaviest_groups(const summary_table &table, const vlm_names *known, dump_sort_key sort,
-                                    uint64_t top)
+// Writes the groups of summary in order to the standard output.
+dump_status write_summary(summary_writer *w, const dump_summary &summary, const std::vector<size_t> &order)
 {
-    std::vector<size_t> order(table.ids.size());
-    for (size_t g = 0; g < order.size(); ++g)
-        order[g] = g;
-    const heavier_first before{&table, known, sort};
-    if (top != 0 && top < order.size()) {
-        std::partial_sort(order.begin(), order.begin() + static_cast<ptrdiff_t>(top), order.end(), before);
-        order.resize(static_cast<size_t>(top));
-    } else {
-        std::sort(order.begin(), order.end(), before);
-    }
-    return order;
+    output_buffer *const standard_output = output_open_standard();
+    w->out = standard_output;
+    w->count = summary.count;
+    w->unicode = w->spark && dump_spark_unicode();
+    begin_summary(w, summary, order);
+    for (const size_t g : order)
+        write_group(w, summary.groups[g]);
+    end_summary(w);
+    return output_finish(standard_output, DUMP_OK);
 }
 
 }  // namespace
 
 dump_status dump_show_periods(const store_file_names &files, const vlm_record_selection &selection,
-                              const dump_period &period, dump_format format, const dump_value_labels *labels)
+                              const dump_period &period, dump_format format, const dump_value_labels *labels,
+                              bool spark)
 {
-    period_pass pass;
-    pass.table.count = files.count;
-    pass.period = period;
-    pass.local = dump_shown_time_length() == DUMP_LOCAL_TIME_LENGTH;
-    if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, visit_period, &pass) != 0)
+    dump_summary summary;
+    const bool local = dump_shown_time_length() == DUMP_LOCAL_TIME_LENGTH;
+    if (dump_summarise_periods(files, selection, period, local, dump_summary_request(), &summary) != DUMP_OK)
         return DUMP_FAILURE;
-    output_buffer *const standard_output = output_open_standard();
-    summary_writer writer{standard_output, format, files.count, true, labels, nullptr, 0, {}, {}, 0, {}};
-    begin_summary(&writer);
-    for (const auto &group : pass.groups)
-        write_group(&writer, pass.table, group.second);
-    end_summary(&writer);
-    return output_finish(standard_output, DUMP_OK);
+    std::vector<size_t> order(summary.groups.size());
+    for (size_t g = 0; g < order.size(); ++g)
+        order[g] = g;
+    summary_writer writer;
+    writer.format = format;
+    writer.periods = true;
+    writer.labels = labels;
+    writer.spark = spark;
+    return write_summary(&writer, summary, order);
 }
 
 dump_status dump_period_records(const store_file_names &files, const vlm_record_selection &selection,
                                 const dump_period &period, std::vector<int32_t> *records)
 {
-    period_pass pass;
-    pass.table.count = files.count;
-    pass.period = period;
-    pass.local = dump_shown_time_length() == DUMP_LOCAL_TIME_LENGTH;
+    dump_summary summary;
+    dump_summary_request request;
+    request.percentiles = false;
     records->clear();
-    if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, visit_period, &pass) != 0)
+    if (dump_summarise_periods(files, selection, period, dump_shown_time_length() == DUMP_LOCAL_TIME_LENGTH,
+                               request, &summary) != DUMP_OK)
         return DUMP_FAILURE;
-    for (const auto &group : pass.groups) {
-        const size_t g = group.second;
-        const uint64_t n = pass.table.records[g];
-        records->push_back(static_cast<int32_t>(std::max<int64_t>(group.first, INT32_MIN)));
+    for (const dump_summary_group &group : summary.groups) {
+        const uint64_t n = group.records;
+        records->push_back(static_cast<int32_t>(std::max<int64_t>(group.id, INT32_MIN)));
         records->push_back(0);
-        for (size_t i = 0; i < static_cast<size_t>(files.count); ++i) {
-            const value_stats &s = pass.table.stats[g * static_cast<size_t>(files.count) + i];
+        for (const dump_value_summary &s : group.values) {
             // The mean lies between the lowest and highest value: it fits.
             const int64_t sum = s.sum, half = static_cast<int64_t>(n / 2);
             const int64_t mean = sum >= 0 ? (sum + half) / static_cast<int64_t>(n)
@@ -445,36 +424,38 @@ dump_status dump_period_records(const store_file_names &files, const vlm_record_
     return DUMP_OK;
 }
 
-dump_status dump_heaviest_files(const store_file_names &files, const vlm_record_selection &selection, dump_sort_key sort,
-                                uint64_t top, const vlm_names *names, std::vector<uint32_t> *keys)
+dump_status dump_heaviest_files(const store_file_names &files, const vlm_record_selection &selection,
+                                const dump_file_order &order, uint64_t top, const vlm_names *names,
+                                std::vector<uint32_t> *keys)
 {
-    key_pass pass;
-    pass.table.count = files.count;
-    if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, visit_key, &pass) != 0)
+    dump_summary summary;
+    dump_summary_request request;
+    request.percentiles = order.sort == DUMP_SORT_MEDIAN || order.sort == DUMP_SORT_P90 || order.sort == DUMP_SORT_P99;
+    if (dump_summarise_files(files, selection, request, &summary) != DUMP_OK)
         return DUMP_FAILURE;
     keys->clear();
-    for (const size_t group : heaviest_groups(pass.table, names != nullptr && names->used > 0 ? names : nullptr,
-                                              sort, top))
-        keys->push_back(static_cast<uint32_t>(pass.table.ids[group]));
+    for (const size_t g : dump_rank_files(summary, names != nullptr && names->used > 0 ? names : nullptr, order.sort,
+                                          order.position, top))
+        keys->push_back(static_cast<uint32_t>(summary.groups[g].id));
     return DUMP_OK;
 }
 
 dump_status dump_show_file_summary(const store_file_names &files, const vlm_record_selection &selection,
-                                   dump_sort_key sort, uint64_t top, dump_format format, const vlm_names *names,
-                                   const dump_value_labels *labels)
+                                   const dump_file_order &order, uint64_t top, dump_format format,
+                                   const vlm_names *names, const dump_value_labels *labels, bool spark)
 {
-    key_pass pass;
-    pass.table.count = files.count;
-    if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, visit_key, &pass) != 0)
+    dump_summary summary;
+    dump_summary_request request;
+    request.spark_cells = spark && format == DUMP_FORMAT_TABLE ? file_spark_cells : 0;
+    if (dump_summarise_files(files, selection, request, &summary) != DUMP_OK)
         return DUMP_FAILURE;
     const vlm_names *known = names != nullptr && names->used > 0 ? names : nullptr;
-    const std::vector<size_t> order = heaviest_groups(pass.table, known, sort, top);
-
-    output_buffer *const standard_output = output_open_standard();
-    summary_writer writer{standard_output, format, files.count, false, labels, known, 0, {}, {}, 0, {}};
-    begin_summary(&writer);
-    for (size_t group : order)
-        write_group(&writer, pass.table, group);
-    end_summary(&writer);
-    return output_finish(standard_output, DUMP_OK);
+    const std::vector<size_t> ranked = dump_rank_files(summary, known, order.sort, order.position, top);
+    summary_writer writer;
+    writer.format = format;
+    writer.periods = false;
+    writer.labels = labels;
+    writer.names = known;
+    writer.spark = spark;
+    return write_summary(&writer, summary, ranked);
 }

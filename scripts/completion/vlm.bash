@@ -245,7 +245,8 @@ _vlm_dump()
         *:USER_NAME) _vlm_offer_store_names "$prefix" 2 ;;
         *:FILE* | *:NAME) _vlm_offer_files "$prefix" "$value" ;;
         *:DIR) _vlm_offer_files "$prefix" "$value" -d ;;
-        sort:*) _vlm_offer "${prefix}max" "${prefix}mean" "${prefix}last" "${prefix}count" ;;
+        sort:*) _vlm_offer "${prefix}max" "${prefix}mean" "${prefix}median" "${prefix}p90" "${prefix}p99" \
+            "${prefix}min" "${prefix}sum" "${prefix}last" "${prefix}count" ;;
         every:*) _vlm_offer "${prefix}1h" "${prefix}6h" "${prefix}1d" "${prefix}1w" "${prefix}1mo" ;;
         precision:*) _vlm_offer "${prefix}s" "${prefix}ms" "${prefix}us" "${prefix}ns" ;;
         to:*) _vlm_offer "${prefix}prometheus" "${prefix}influxdb" ;;

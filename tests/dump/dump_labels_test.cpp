@@ -71,15 +71,21 @@ protected:
         EXPECT_EQ(latest.substr(0, latest.find('\n')), "time,key,name," + v1 + "," + t1 + ",value2,total2");
         const std::string periods = with({"--csv", "--every=1mo"});
         EXPECT_EQ(periods.substr(0, periods.find('\n')),
-                  "period,count," + v1 + "_min," + v1 + "_mean," + v1 + "_max," + v1 + "_last," + v1 + "_sum," + t1 +
-                      ",value2_min,value2_mean,value2_max,value2_last,value2_sum,total2");
+                  "period,count," + v1 + "_min," + v1 + "_mean," + v1 + "_median," + v1 + "_p90," + v1 + "_p99," + v1 +
+                      "_max," + v1 + "_last," + v1 + "_sum," + t1 +
+                      ",value2_min,value2_mean,value2_median,value2_p90,value2_p99,value2_max,value2_last,value2_sum,"
+                      "total2");
         const std::string files = with({"--json", "--by=file", "--top=1"});
         EXPECT_EQ(files, "[\n{\"key\":\"" + std::string(key_abc) + "\",\"name\":null,\"count\":1,\"values\":" +
-                             (labelled ? "{\"" + v1 + "\":{\"min\":5,\"mean\":5.000,\"max\":5,\"last\":5,\"sum\":5},"
-                                                      "\"value2\":{\"min\":10,\"mean\":10.000,\"max\":10,\"last\":10,"
+                             (labelled ? "{\"" + v1 + "\":{\"min\":5,\"mean\":5.000,\"median\":5.000,\"p90\":5.000,"
+                                                      "\"p99\":5.000,\"max\":5,\"last\":5,\"sum\":5},"
+                                                      "\"value2\":{\"min\":10,\"mean\":10.000,\"median\":10.000,"
+                                                      "\"p90\":10.000,\"p99\":10.000,\"max\":10,\"last\":10,"
                                                       "\"sum\":10}}}\n]\n"
-                                       : std::string("[{\"min\":5,\"mean\":5.000,\"max\":5,\"last\":5,\"sum\":5},"
-                                                     "{\"min\":10,\"mean\":10.000,\"max\":10,\"last\":10,\"sum\":10}]}\n]\n")));
+                                       : std::string("[{\"min\":5,\"mean\":5.000,\"median\":5.000,\"p90\":5.000,"
+                                                     "\"p99\":5.000,\"max\":5,\"last\":5,\"sum\":5},"
+                                                     "{\"min\":10,\"mean\":10.000,\"median\":10.000,\"p90\":10.000,"
+                                                     "\"p99\":10.000,\"max\":10,\"last\":10,\"sum\":10}]}\n]\n")));
         // The chart's legend.
         const std::string chart = root + "/chart.svg";
         with({"--svg=" + chart});

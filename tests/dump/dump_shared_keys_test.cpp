@@ -152,21 +152,25 @@ TEST_F(SharedKeys, PerFileSummaryAndChartMarkTheSharedKey)
     const std::string marked = joined + " (shared key)";
     const size_t width = marked.size();
     auto row = [&](const std::string &file, const std::vector<std::string> &numbers) {
-        const size_t widths[] = {11, 11, 15, 11, 11};
+        const size_t widths[] = {11, 11, 15, 15, 15, 15, 11, 11, 20};
         std::string text = padded(file, width);
         for (size_t i = 0; i < numbers.size(); ++i)
             text += "  " + padded(numbers[i], widths[i], true);
         return text + "\n";
     };
-    EXPECT_EQ(r.out, row("file", {"count", "value1_min", "value1_mean", "value1_max", "value1_last"}) +
-                         row(marked, {"2", "5", "6.000", "7", "7"}) + row("src/a.c", {"1", "3", "3.000", "3", "3"}));
+    EXPECT_EQ(r.out, row("file", {"count", "value1_min", "value1_mean", "value1_median", "value1_p90", "value1_p99",
+                                  "value1_max", "value1_last", "value1_sum"}) +
+                         row(marked, {"2", "5", "6.000", "6.000", "6.800", "6.980", "7", "7", "12"}) +
+                         row("src/a.c", {"1", "3", "3.000", "3.000", "3.000", "3.000", "3", "3", "3"}));
 
     r = dump({"-metric=m", "--by=file", "--csv"});
-    EXPECT_EQ(r.out, "key,name,count,value1_min,value1_mean,value1_max,value1_last,value1_sum\n" + key_text(key) + "," +
-                         joined + ",2,5,6.000,7,7,12\n" + key_text(key_a) + ",src/a.c,1,3,3.000,3,3,3\n");
+    EXPECT_EQ(r.out, "key,name,count,value1_min,value1_mean,value1_median,value1_p90,value1_p99,value1_max,value1_last,"
+                     "value1_sum\n" + key_text(key) + "," + joined + ",2,5,6.000,6.000,6.800,6.980,7,7,12\n" +
+                         key_text(key_a) + ",src/a.c,1,3,3.000,3.000,3.000,3.000,3,3,3\n");
     r = dump({"-metric=m", "--by=file", "--json", "--top=1"});
     EXPECT_EQ(r.out, "[\n{\"key\":\"" + key_text(key) + "\",\"name\":\"" + nb + "\",\"names\":[\"" + nb + "\",\"" + nn +
-                         "\"],\"count\":2,\"values\":[{\"min\":5,\"mean\":6.000,\"max\":7,\"last\":7,\"sum\":12}]}\n]\n");
+                         "\"],\"count\":2,\"values\":[{\"min\":5,\"mean\":6.000,\"median\":6.000,\"p90\":6.800,"
+                         "\"p99\":6.980,\"max\":7,\"last\":7,\"sum\":12}]}\n]\n");
 
     r = dump({"-metric=m", "--by=file", "--svg=-"});
     EXPECT_EQ(r.exit_status, 0);

@@ -56,30 +56,33 @@ protected:
     }
 };
 
-const char period_header[] = "period,count,value1_min,value1_mean,value1_max,value1_last,value1_sum,total1\n";
+const char period_header[] =
+    "period,count,value1_min,value1_mean,value1_median,value1_p90,value1_p99,value1_max,value1_last,value1_sum,total1\n";
 
 TEST_F(Boundaries, MonthsAndWeeksSplitWhereTheCalendarDoes)
 {
     expect_output({"--every=1mo", "--csv"}, std::string(period_header) +
-                                                "2026-11-01T00:00:00Z,2,-3,1.000,5,-3,2,2\n"
-                                                "2026-12-01T00:00:00Z,3,1,6.000,10,10,18,11\n");
+                                                "2026-11-01T00:00:00Z,2,-3,1.000,1.000,4.200,4.920,5,-3,2,2\n"
+                                                "2026-12-01T00:00:00Z,3,1,6.000,7.000,9.400,9.940,10,10,18,11\n");
     expect_output({"--every=1w", "--csv"}, std::string(period_header) +
-                                               "2026-11-30T00:00:00Z,4,-3,2.500,7,1,10,-2\n"
-                                               "2026-12-07T00:00:00Z,1,10,10.000,10,10,10,11\n");
+                                               "2026-11-30T00:00:00Z,4,-3,2.500,3.000,6.400,6.940,7,1,10,-2\n"
+                                               "2026-12-07T00:00:00Z,1,10,10.000,10.000,10.000,10.000,10,10,10,11\n");
     expect_output({"--every=1d", "--csv"}, std::string(period_header) +
-                                               "2026-11-30T00:00:00Z,2,-3,1.000,5,-3,2,2\n"
-                                               "2026-12-01T00:00:00Z,1,7,7.000,7,7,7,4\n"
-                                               "2026-12-06T00:00:00Z,1,1,1.000,1,1,1,-2\n"
-                                               "2026-12-07T00:00:00Z,1,10,10.000,10,10,10,11\n");
+                                               "2026-11-30T00:00:00Z,2,-3,1.000,1.000,4.200,4.920,5,-3,2,2\n"
+                                               "2026-12-01T00:00:00Z,1,7,7.000,7.000,7.000,7.000,7,7,7,4\n"
+                                               "2026-12-06T00:00:00Z,1,1,1.000,1.000,1.000,1.000,1,1,1,-2\n"
+                                               "2026-12-07T00:00:00Z,1,10,10.000,10.000,10.000,10.000,10,10,10,11\n");
     expect_output({"--every=1mo"},
-                  "period                      count   value1_min      value1_mean   value1_max  value1_last       total1\n"
-                  "2026-11-01T00:00:00Z            2           -3            1.000            5           -3            2\n"
-                  "2026-12-01T00:00:00Z            3            1            6.000           10           10           11\n");
+                  "period                      count   value1_min      value1_mean    value1_median       value1_p90       value1_p99   value1_max  value1_last            value1_sum       total1\n"
+                  "2026-11-01T00:00:00Z            2           -3            1.000            1.000            4.200            4.920            5           -3                     2            2\n"
+                  "2026-12-01T00:00:00Z            3            1            6.000            7.000            9.400            9.940           10           10                    18           11\n");
     expect_output({"--every=1w", "--json"},
                   "[\n"
-                  "{\"period\":\"2026-11-30T00:00:00Z\",\"count\":4,\"values\":[{\"min\":-3,\"mean\":2.500,\"max\":7,"
+                  "{\"period\":\"2026-11-30T00:00:00Z\",\"count\":4,\"values\":[{\"min\":-3,\"mean\":2.500,\"median\":3.000,"
+                  "\"p90\":6.400,\"p99\":6.940,\"max\":7,"
                   "\"last\":1,\"sum\":10,\"total\":-2}]},\n"
-                  "{\"period\":\"2026-12-07T00:00:00Z\",\"count\":1,\"values\":[{\"min\":10,\"mean\":10.000,\"max\":10,"
+                  "{\"period\":\"2026-12-07T00:00:00Z\",\"count\":1,\"values\":[{\"min\":10,\"mean\":10.000,\"median\":10.000,"
+                  "\"p90\":10.000,\"p99\":10.000,\"max\":10,"
                   "\"last\":10,\"sum\":10,\"total\":11}]}\n"
                   "]\n");
 }
@@ -87,12 +90,12 @@ TEST_F(Boundaries, MonthsAndWeeksSplitWhereTheCalendarDoes)
 TEST_F(Boundaries, FiltersApplyBeforeGrouping)
 {
     expect_output({"--every=1w", "--csv", "--since=2026-12-01"}, std::string(period_header) +
-                                                                      "2026-11-30T00:00:00Z,2,1,4.000,7,1,8,-2\n"
-                                                                      "2026-12-07T00:00:00Z,1,10,10.000,10,10,10,11\n");
+                                                                      "2026-11-30T00:00:00Z,2,1,4.000,4.000,6.400,6.940,7,1,8,-2\n"
+                                                                      "2026-12-07T00:00:00Z,1,10,10.000,10.000,10.000,10.000,10,10,10,11\n");
     expect_output({"--every=1mo", "--csv", "--last=2"},
-                  std::string(period_header) + "2026-12-01T00:00:00Z,2,1,5.500,10,10,11,11\n");
+                  std::string(period_header) + "2026-12-01T00:00:00Z,2,1,5.500,5.500,9.100,9.910,10,10,11,11\n");
     expect_output({"--every=1mo", "--csv", "--until=2026-11-30"},
-                  std::string(period_header) + "2026-11-01T00:00:00Z,2,-3,1.000,5,-3,2,2\n");
+                  std::string(period_header) + "2026-11-01T00:00:00Z,2,-3,1.000,1.000,4.200,4.920,5,-3,2,2\n");
     expect_output({"--every=1mo", "--csv", "--since=2027-01-01"}, period_header);
     expect_output({"--every=1mo", "--json", "--since=2027-01-01"}, "[]\n");
 }
@@ -114,15 +117,15 @@ TEST_F(Summary, LocalPeriodsFollowTheLocalCalendarAcrossAChangeOfOffset)
         std::string out;
     } cases[] = {
         {{"--every=1d", "--local"},
-         std::string(period_header) + "2026-03-28T00:00:00+01:00,1,1,1.000,1,1,1,1\n"
-                                      "2026-03-29T00:00:00+01:00,4,2,3.500,5,5,14,5\n"
-                                      "2026-03-30T00:00:00+02:00,1,6,6.000,6,6,6,6\n"},
+         std::string(period_header) + "2026-03-28T00:00:00+01:00,1,1,1.000,1.000,1.000,1.000,1,1,1,1\n"
+                                      "2026-03-29T00:00:00+01:00,4,2,3.500,3.500,4.700,4.970,5,5,14,5\n"
+                                      "2026-03-30T00:00:00+02:00,1,6,6.000,6.000,6.000,6.000,6,6,6,6\n"},
         {{"--every=1d"},
-         std::string(period_header) + "2026-03-28T00:00:00Z,2,1,1.500,2,2,3,2\n"
-                                      "2026-03-29T00:00:00Z,4,3,4.500,6,6,18,6\n"},
+         std::string(period_header) + "2026-03-28T00:00:00Z,2,1,1.500,1.500,1.900,1.990,2,2,3,2\n"
+                                      "2026-03-29T00:00:00Z,4,3,4.500,4.500,5.700,5.970,6,6,18,6\n"},
         {{"--every=1h", "--local", "--since=2026-03-29T00:00Z", "--until=2026-03-29T02:00Z"},
-         std::string(period_header) + "2026-03-29T01:00:00+01:00,1,3,3.000,3,3,3,3\n"
-                                      "2026-03-29T03:00:00+02:00,1,4,4.000,4,4,4,4\n"},
+         std::string(period_header) + "2026-03-29T01:00:00+01:00,1,3,3.000,3.000,3.000,3.000,3,3,3,3\n"
+                                      "2026-03-29T03:00:00+02:00,1,4,4.000,4.000,4.000,4.000,4,4,4,4\n"},
     };
     for (const auto &c : cases) {
         std::vector<std::string> args = c.args;
@@ -141,8 +144,8 @@ TEST_F(Summary, ARecordBackInTimeJoinsItsPeriod)
                       {at("2026-12-01T11:00:00"), 2, 5}, {at("2026-11-30T09:00:00"), 4, 4}});
     const process_result r = dump({"-metric=m", "--every=1mo", "--csv"});
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.out, std::string(period_header) + "2026-11-01T00:00:00Z,2,3,3.500,4,4,7,9\n"
-                                                  "2026-12-01T00:00:00Z,2,1,3.000,5,5,6,5\n");
+    EXPECT_EQ(r.out, std::string(period_header) + "2026-11-01T00:00:00Z,2,3,3.500,3.500,3.900,3.990,4,4,7,9\n"
+                                                  "2026-12-01T00:00:00Z,2,1,3.000,3.000,4.600,4.960,5,5,6,5\n");
 }
 
 // Four files, three of them sharing the highest value 9 (key 6 has no name):
@@ -181,19 +184,19 @@ TEST_F(Files, TopFilesComeHeaviestFirstWithTiesByName)
     process_result r = dump({"-metric=m", "--by=file", "--top=3", "--csv"});
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "key,name,count,value1_min,value1_mean,value1_max,value1_last,value1_sum\n"
-                     "0x00000006,,3,0,6.000,9,0,18\n"
-                     "0x00000004,src/a.c,1,9,9.000,9,9,9\n"
-                     "0x00000002,src/b.c,2,1,5.000,9,1,10\n");
+    EXPECT_EQ(r.out, "key,name,count,value1_min,value1_mean,value1_median,value1_p90,value1_p99,value1_max,value1_last,value1_sum\n"
+                     "0x00000006,,3,0,6.000,9.000,9.000,9.000,9,0,18\n"
+                     "0x00000004,src/a.c,1,9,9.000,9.000,9.000,9.000,9,9,9\n"
+                     "0x00000002,src/b.c,2,1,5.000,5.000,8.200,8.920,9,1,10\n");
     r = dump({"-metric=m", "--by=file", "--top=2"});
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.out, "file              count   value1_min      value1_mean   value1_max  value1_last\n"
-                     "0x00000006            3            0            6.000            9            0\n"
-                     "src/a.c               1            9            9.000            9            9\n");
+    EXPECT_EQ(r.out, "file              count   value1_min      value1_mean    value1_median       value1_p90       value1_p99   value1_max  value1_last            value1_sum\n"
+                     "0x00000006            3            0            6.000            9.000            9.000            9.000            9            0                    18\n"
+                     "src/a.c               1            9            9.000            9.000            9.000            9.000            9            9                     9\n");
     r = dump({"-metric=m", "--by=file", "--top=1", "--json"});
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.out, "[\n{\"key\":\"0x00000006\",\"name\":null,\"count\":3,\"values\":[{\"min\":0,\"mean\":6.000,"
-                     "\"max\":9,\"last\":0,\"sum\":18}]}\n]\n");
+                     "\"median\":9.000,\"p90\":9.000,\"p99\":9.000,\"max\":9,\"last\":0,\"sum\":18}]}\n]\n");
 
     const std::vector<std::string> by_max = {"0x00000006", "0x00000004", "0x00000002", "0x00000008"};
     EXPECT_EQ(keys({}), by_max);
@@ -221,7 +224,9 @@ TEST_F(Summary, WrongSummaryCommandLinesAreRefused)
         {{"--every=1d", "--top=3"}, "Error: --top goes with --by=file"},
         {{"--by=file", "--top=0"}, "Error: --top takes a number of files from 1, not '0'"},
         {{"--by=file", "--top=x"}, "Error: --top takes a number of files from 1, not 'x'"},
-        {{"--by=file", "--sort=min"}, "Error: --sort takes max, mean, last or count, not 'min'"},
+        {{"--by=file", "--sort=minimum"}, "Error: --sort takes STAT or STAT:VALUE, STAT one of count, min, mean, median, "
+                                          "p90, p99, max, sum, last, VALUE a value's number from 1 or its label, not "
+                                          "'minimum'"},
         {{"--by=dir"}, "Error: --by takes file, not 'dir'"},
         {{"--every=0d"}, "Error: --every takes a period (1h, 6h, 1d, 1w, 1mo), not '0d'"},
         {{"--every=1y"}, "Error: --every takes a period (1h, 6h, 1d, 1w, 1mo), not '1y'"},

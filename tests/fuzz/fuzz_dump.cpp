@@ -449,6 +449,7 @@ struct reference_group {
     uint64_t records = 0;
     std::vector<int64_t> low, high, sum;
     std::vector<int32_t> last, last_total;
+    std::vector<std::vector<int32_t>> all;  // every value, position by position
 };
 
 void add_to_group(reference_group *g, const decoded_record &r)
@@ -466,6 +467,26 @@ void add_to_group(reference_group *g, const decoded_record &r)
     }
     g->last = r.values;
     g->last_total = r.totals;
+    g->all.resize(r.values.size());
+    for (size_t i = 0; i < r.values.size(); ++i)
+        g->all[i].push_back(r.values[i]);
+}
+
+// The p-th percentile of values, interpolated between the closest ranks of
+// the sorted values, in hundredths, written with three decimals.
+std::string reference_percentile(std::vector<int32_t> values, int p)
+{
+    std::sort(values.begin(), values.end());
+    const uint64_t h = static_cast<uint64_t>(values.size() - 1) * static_cast<uint64_t>(p);
+    const size_t rank = static_cast<size_t>(h / 100);
+    int64_t hundredths = static_cast<int64_t>(values[rank]) * 100;
+    if (h % 100 != 0)
+        hundredths += (static_cast<int64_t>(values[rank + 1]) - values[rank]) * static_cast<int64_t>(h % 100);
+    const uint64_t magnitude = hundredths < 0 ? 0 - static_cast<uint64_t>(hundredths) : static_cast<uint64_t>(hundredths);
+    char text[48];
+    snprintf(text, sizeof text, "%s%llu.%02llu0", hundredths < 0 ? "-" : "",
+             static_cast<unsigned long long>(magnitude / 100), static_cast<unsigned long long>(magnitude % 100));
+    return text;
 }
 
 // sum / records in thousandths, rounded half up on the magnitude.
@@ -487,7 +508,9 @@ std::string reference_cells(const reference_group &g, bool with_total)
     std::string text = "," + std::to_string(g.records);
     for (size_t i = 0; i < g.low.size(); ++i) {
         text += "," + std::to_string(g.low[i]) + "," + reference_mean(g.sum[i], g.records) + "," +
-                std::to_string(g.high[i]) + "," + std::to_string(g.last[i]) + "," + std::to_string(g.sum[i]);
+                reference_percentile(g.all[i], 50) + "," + reference_percentile(g.all[i], 90) + "," +
+                reference_percentile(g.all[i], 99) + "," + std::to_string(g.high[i]) + "," +
+                std::to_string(g.last[i]) + "," + std::to_string(g.sum[i]);
         if (with_total)
             text += "," + std::to_string(g.last_total[i]);
     }
@@ -510,7 +533,9 @@ void check_summaries(const decoded_store &s, const store_file_names &files, cons
     std::string header = "period,count";
     for (int i = 1; i <= s.count; ++i)
         header += ",value" + std::to_string(i) + "_min,value" + std::to_string(i) + "_mean,value" + std::to_string(i) +
-                  "_max,value" + std::to_string(i) + "_last,value" + std::to_string(i) + "_sum,total" + std::to_string(i);
+                  "_median,value" + std::to_string(i) + "_p90,value" + std::to_string(i) + "_p99,value" +
+                  std::to_string(i) + "_max,value" + std::to_string(i) + "_last,value" + std::to_string(i) +
+                  "_sum,total" + std::to_string(i);
     std::string expected = header + "\n";
     for (const auto &d : days) {
         const time_t t = static_cast<time_t>(d.first * 86400);
