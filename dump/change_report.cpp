@@ -9,6 +9,7 @@
 #include "dump/dump_text.h"
 #include "dump/key_names.h"
 #include "dump/sample_ranks.h"
+#include "dump/value_percentiles.h"
 #include "printer/console_output.h"
 #include "report/key_text.h"
 #include "store/store_format.h"
@@ -68,8 +69,12 @@ dump_side_stats side_stats(const std::vector<int32_t> &sorted)
     dump_side_stats stats;
     stats.count = sorted.size();
     if (!sorted.empty()) {
-        stats.median = dump_nearest_rank(sorted.data(), sorted.size(), 50);
-        stats.p90 = dump_nearest_rank(sorted.data(), sorted.size(), 90);
+        std::vector<int32_t> values(sorted);
+        static const int ps[] = {50, 90};
+        int64_t out[2];
+        dump_percentiles_hundredths(values.data(), values.size(), ps, 2, out);
+        stats.median = out[0];
+        stats.p90 = out[1];
     }
     return stats;
 }
@@ -77,7 +82,7 @@ dump_side_stats side_stats(const std::vector<int32_t> &sorted)
 // Fills the change, the test and the flag of a row present in both ranges.
 void judge(dump_change_row *row, const std::vector<int32_t> &before, const std::vector<int32_t> &after)
 {
-    row->change = static_cast<int64_t>(row->after.median) - row->before.median;
+    row->change = row->after.median - row->before.median;
     const int64_t base = std::llabs(static_cast<long long>(row->before.median));
     row->has_percent = base != 0;
     if (row->has_percent) {

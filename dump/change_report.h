@@ -1,7 +1,8 @@
 // What changed between two ranges of a store's records (vlm_dump --before
 // --after): per file key and value, the count, median and 90th percentile
-// of each range's values (nearest rank, sample_ranks.h), the change of the
-// median, absolute and relative, and whether it is more than noise.
+// of each range's values (exact, interpolated between the closest ranks as
+// the summaries' are: value_percentiles.h), the change of the median,
+// absolute and relative, and whether it is more than noise.
 //
 // The flag rule: a change is flagged (slower when the median rose, faster
 // when it fell) only when the Mann-Whitney rank-sum test of the two ranges'
@@ -45,8 +46,8 @@ const uint64_t dump_change_min_samples = 3;
 // The values of one file and value position in one range.
 struct dump_side_stats {
     uint64_t count = 0;   // 0: the file has no record in the range
-    int32_t median = 0;   // with count > 0
-    int32_t p90 = 0;
+    int64_t median = 0;   // with count > 0, in hundredths (value_percentiles.h)
+    int64_t p90 = 0;
 };
 
 enum dump_change_flag { DUMP_CHANGE_NONE, DUMP_CHANGE_SLOWER, DUMP_CHANGE_FASTER };
@@ -57,9 +58,9 @@ struct dump_change_row {
     int value = 0;                 // position, 0 for the first
     dump_presence presence = DUMP_PRESENT_BOTH;
     dump_side_stats before, after;
-    // Both present: after's median less before's, and in tenths of a per
-    // cent of |before's median| (rounded half away from zero) when that is
-    // not 0.
+    // Both present: after's median less before's (hundredths), and in
+    // tenths of a per cent of |before's median| (rounded half away from
+    // zero) when that is not 0.
     int64_t change = 0;
     bool has_percent = false;
     int64_t percent_tenths = 0;

@@ -10,6 +10,7 @@
 #include "dump/output_buffer.h"
 #include "dump/record_formats.h"
 #include "dump/time_text.h"
+#include "dump/value_percentiles.h"
 #include "printer/console_output.h"
 
 namespace {
@@ -18,6 +19,14 @@ const char *const presence_words[] = {"", "new", "gone"};
 const char *const flag_words[] = {"", "slower", "faster"};
 
 // tenths as a decimal with one digit after the point, "-30.0".
+// A median, percentile or change in hundredths as the summaries write
+// their percentiles: three decimals ("1234.500").
+std::string hundredths(int64_t value)
+{
+    char text[32];
+    return std::string(text, dump_hundredths_text(value, text));
+}
+
 std::string tenths_text(int64_t tenths)
 {
     const int64_t magnitude = tenths < 0 ? -tenths : tenths;
@@ -48,11 +57,11 @@ std::vector<std::string> table_cells(const dump_change_row &row)
     std::vector<std::string> cells;
     for (const dump_side_stats *side : {&row.before, &row.after}) {
         cells.push_back(std::to_string(side->count));
-        cells.push_back(side->count > 0 ? std::to_string(side->median) : "-");
-        cells.push_back(side->count > 0 ? std::to_string(side->p90) : "-");
+        cells.push_back(side->count > 0 ? hundredths(side->median) : "-");
+        cells.push_back(side->count > 0 ? hundredths(side->p90) : "-");
     }
     const bool both = row.presence == DUMP_PRESENT_BOTH;
-    cells.push_back(both ? (row.change > 0 ? "+" : "") + std::to_string(row.change) : "-");
+    cells.push_back(both ? (row.change > 0 ? "+" : "") + hundredths(row.change) : "-");
     cells.push_back(both && row.has_percent ? dump_change_percent_text(row) : "-");
     cells.push_back(both ? flag_words[row.flag] : presence_words[row.presence]);
     return cells;
@@ -162,15 +171,15 @@ void write_csv(output_buffer *out, const dump_change_report &report, size_t rows
             output_int(out, static_cast<int64_t>(side->count));
             output_char(out, ',');
             if (side->count > 0)
-                output_int(out, side->median);
+                output_text(out, hundredths(side->median).c_str());
             output_char(out, ',');
             if (side->count > 0)
-                output_int(out, side->p90);
+                output_text(out, hundredths(side->p90).c_str());
         }
         const bool both = row.presence == DUMP_PRESENT_BOTH;
         output_char(out, ',');
         if (both)
-            output_int(out, row.change);
+            output_text(out, hundredths(row.change).c_str());
         output_char(out, ',');
         if (both && row.has_percent)
             output_text(out, tenths_text(row.percent_tenths).c_str());
@@ -210,9 +219,9 @@ void write_json_stats(output_buffer *out, const dump_side_stats &side)
     output_text(out, "{\"count\":");
     output_int(out, static_cast<int64_t>(side.count));
     output_text(out, ",\"median\":");
-    output_int(out, side.median);
+    output_text(out, hundredths(side.median).c_str());
     output_text(out, ",\"p90\":");
-    output_int(out, side.p90);
+    output_text(out, hundredths(side.p90).c_str());
     output_char(out, '}');
 }
 
@@ -245,7 +254,7 @@ void write_json(output_buffer *out, const dump_change_report &report, size_t row
         const bool both = row.presence == DUMP_PRESENT_BOTH;
         output_text(out, ",\"change\":");
         if (both)
-            output_int(out, row.change);
+            output_text(out, hundredths(row.change).c_str());
         else
             output_text(out, "null");
         output_text(out, ",\"change_percent\":");

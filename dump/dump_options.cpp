@@ -382,6 +382,9 @@ QString dump_usage_text()
                "build:-1 the last, build:-2 the one before, build:1 the oldest.\n",
                "Please do not translate option names, TIME forms, RANGE forms and the words "
                "slower and faster") +
+           QCoreApplication::translate(
+               "Dump",
+               "\n"
                "Summaries (--every=PERIOD, --by=file) give, beside count, min, mean, max and\n"
                "last, each value's median, p90 and p99 (exact: interpolated between the\n"
                "closest ranks, as a spreadsheet's MEDIAN and PERCENTILE.INC) and sum (of the\n"

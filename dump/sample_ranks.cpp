@@ -2,15 +2,6 @@
 
 #include <cmath>
 
-int32_t dump_nearest_rank(const int32_t *sorted, size_t count, int percent)
-{
-    // The rank is ceil(percent * count / 100), at least 1.
-    size_t rank = (static_cast<size_t>(percent) * count + 99) / 100;
-    if (rank == 0)
-        rank = 1;
-    return sorted[rank - 1];
-}
-
 double dump_rank_sum_p(const int32_t *a, size_t na, const int32_t *b, size_t nb)
 {
     // The rank sum of a, each run of equal values taking the mean of its

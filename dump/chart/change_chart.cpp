@@ -13,6 +13,7 @@
 #include "dump/dump_text.h"
 #include "dump/key_names.h"
 #include "dump/output_buffer.h"
+#include "dump/time_text.h"
 #include "printer/console_output.h"
 #include "report/key_text.h"
 #include "report/message_text.h"
@@ -161,17 +162,19 @@ void write_chart(output_buffer *out, const dump_change_report &report, const dum
     const double plot_left = margin + label_room + 14 + change_room + 12;
     const double plot_right = r.width - margin - 8;
 
+    // The medians and percentiles are in hundredths; the axis is in units.
     int64_t low = 0, high = 1;
     for (const size_t index : rows) {
         const dump_change_row &row = report.rows[index];
         for (const dump_side_stats *side : {&row.before, &row.after}) {
-            low = std::min<int64_t>(low, std::min(side->median, side->p90));
-            high = std::max<int64_t>(high, std::max(side->median, side->p90));
+            low = std::min<int64_t>(low, dump_floor_div(std::min(side->median, side->p90), 100));
+            high = std::max<int64_t>(high, -dump_floor_div(-std::max(side->median, side->p90), 100));
         }
     }
     const chart_value_axis axis = chart_make_value_axis(low, high, 6);
     const double span = static_cast<double>(axis.high - axis.low);
-    auto x_of = [&](int64_t v) { return plot_left + (plot_right - plot_left) * (v - axis.low) / span; };
+    auto x_of = [&](double v) { return plot_left + (plot_right - plot_left) * (v - axis.low) / span; };
+    auto x_of_hundredths = [&](int64_t v) { return x_of(static_cast<double>(v) / 100.0); };
 
     output_text(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
     output_int(out, r.width);
@@ -201,8 +204,8 @@ void write_chart(output_buffer *out, const dump_change_report &report, const dum
 
     const double plot_top = title_height, plot_bottom = height - axis_height - margin;
     for (int64_t v = axis.low; v <= axis.high; v += axis.step) {
-        write_line(out, x_of(v), plot_top, x_of(v), plot_bottom, "#e4e4e4");
-        write_text(out, x_of(v), plot_bottom + 16, "middle", chart_value_label(axis, v), " class=\"tick\"");
+        write_line(out, x_of(static_cast<double>(v)), plot_top, x_of(static_cast<double>(v)), plot_bottom, "#e4e4e4");
+        write_text(out, x_of(static_cast<double>(v)), plot_bottom + 16, "middle", chart_value_label(axis, v), " class=\"tick\"");
     }
     if (rows.empty())
         write_text(out, r.width / 2.0, (plot_top + plot_bottom) / 2, "middle",
@@ -218,14 +221,14 @@ void write_chart(output_buffer *out, const dump_change_report &report, const dum
                    " class=\"name\"");
         write_text(out, margin + label_room + 14 + change_room, mid + 4, "end", changes[static_cast<size_t>(i)],
                    row.flag != DUMP_CHANGE_NONE ? " class=\"change\" font-weight=\"bold\"" : " class=\"change\"");
-        const double zero = x_of(std::max<int64_t>(axis.low, 0));
+        const double zero = x_of(static_cast<double>(std::max<int64_t>(axis.low, 0)));
         const double y_before = mid - bar - 1, y_after = mid + 1;
         for (int s = 0; s < 2; ++s) {
             const dump_side_stats &side = s == 0 ? row.before : row.after;
             const double y = s == 0 ? y_before : y_after;
-            const double end = x_of(side.median);
+            const double end = x_of_hundredths(side.median);
             write_rect(out, std::min(zero, end), y, std::fabs(end - zero), bar, s == 0 ? "#9a9a9a" : after_colour(row));
-            write_line(out, x_of(side.p90), y - 2, x_of(side.p90), y + bar + 2, "#333");
+            write_line(out, x_of_hundredths(side.p90), y - 2, x_of_hundredths(side.p90), y + bar + 2, "#333");
         }
     }
     output_text(out, "</svg>\n");

@@ -229,7 +229,9 @@ TEST_F(Changes, BuildsAreFoundAtGapsAndNamedFromEitherEnd)
     EXPECT_NE(r.out.find("\"name\":\"src/slow.c\""), std::string::npos) << r.out;
     // Six values a side cannot reach the test's significance: the +60% is
     // shown first, but not flagged.
-    EXPECT_NE(r.out.find("\"change_percent\":58.3,"), std::string::npos) << r.out;
+    // Its medians are those of six values each, the mean of the middle two
+    // (1091.5 and 1706.5): a change of 615, 56.3% of the first.
+    EXPECT_NE(r.out.find("\"change\":615.000,\"change_percent\":56.3,"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"flag\":null}\n]}\n"), std::string::npos) << r.out;
 
     // A build the store does not hold: status 1, said so.

@@ -1,7 +1,6 @@
 // The parts of vlm_dump's comparisons of two ranges and its builds: the
 // times a range is made of, in UTC and in local time, the ranges
-// themselves, nearest-rank percentiles and the rank-sum test against
-// computations of their own, and builds cut at quiet gaps.
+// themselves, the rank-sum test against a computation of its own, and builds cut at quiet gaps.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -158,52 +157,6 @@ TEST_F(NewYork, RangesAreTwoTimesOrABuild)
         range.build = 99;
         EXPECT_FALSE(dump_parse_time_range(text, now, false, &range)) << text;
         EXPECT_EQ(range.build, 99) << text;
-    }
-}
-
-// The nearest rank by its definition: the smallest value with at least
-// percent per cent of the values at or below it.
-int32_t smallest_covering(const std::vector<int32_t> &values, int percent)
-{
-    int32_t best = 0;
-    bool found = false;
-    for (const int32_t v : values) {
-        size_t at_or_below = 0;
-        for (const int32_t w : values)
-            at_or_below += w <= v;
-        if (at_or_below * 100 >= static_cast<size_t>(percent) * values.size() && (!found || v < best)) {
-            best = v;
-            found = true;
-        }
-    }
-    return best;
-}
-
-TEST(SampleRanks, NearestRankPercentilesMatchTheirDefinition)
-{
-    const struct {
-        std::vector<int32_t> sorted;
-        int percent;
-        int32_t expected;
-    } cases[] = {
-        {{1, 2, 3, 4}, 50, 2},  {{1, 2, 3, 4}, 90, 4},  {{1, 2, 3, 4}, 25, 1},  {{5}, 50, 5},
-        {{5}, 99, 5},           {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 90, 9},       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 91, 10},
-        {{-7, -3, 0, 0, 9}, 50, 0}, {{-7, -3, 0, 0, 9}, 1, -7},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(dump_nearest_rank(c.sorted.data(), c.sorted.size(), c.percent), c.expected)
-            << c.sorted.size() << " values, p" << c.percent;
-
-    std::mt19937 random(25);
-    for (int round = 0; round < 200; ++round) {
-        std::vector<int32_t> values(1 + random() % 60);
-        for (int32_t &v : values)
-            v = static_cast<int32_t>(random() % 50) - 10;  // many ties
-        std::vector<int32_t> sorted = values;
-        std::sort(sorted.begin(), sorted.end());
-        for (const int percent : {1, 10, 50, 90, 99, 100})
-            EXPECT_EQ(dump_nearest_rank(sorted.data(), sorted.size(), percent), smallest_covering(values, percent))
-                << "round " << round << " p" << percent;
     }
 }
 
