@@ -163,7 +163,7 @@ bool rule_holds(const dump_option_rule &rule, unsigned mode, const dump_parse_st
             *error = dump_cannot_combine(dump_option_spelling(option), dump_option_spelling(state.mode_arg));
         return false;
     case DUMP_RULE_NEEDS:
-        if (option == nullptr || other != nullptr)
+        if (option == nullptr || other != nullptr || (rule.modes != 0 && (rule.modes & mode) == 0))
             return true;
         *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment)
                      .arg(dump_option_spelling(option));
@@ -242,6 +242,7 @@ QString dump_usage_text()
         "Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]\n"
         "       vlm_dump STORE.vlm|STORE.idx [OPTION...]\n"
         "       vlm_dump --list [--csv|--json] [--local]\n"
+        "       vlm_dump --html=FILE [OPTION...]   (a report of every store)\n"
         "\n"
         "Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,\n"
         "oldest first, with its time stamp (UTC), file key, sub-values and running totals.\n"
@@ -303,10 +304,15 @@ QString dump_usage_text()
         "                     last, lowest, highest and mean values\n"
         "  --values=N,N...    with --svg: only the panels of these values (1 for the\n"
         "                     first), in this order\n"
-        "  --title=TEXT       with --svg: the chart's title\n"
+        "  --title=TEXT       with --svg: the chart's title (with --html: the report's)\n"
         "  --size=WxH         with --svg: the chart's width and height in pixels\n"
         "                     (default 1000x600, from 200x150 to 10000x10000; taller\n"
         "                     when its panels need it)\n"
+        "  --html=FILE        write a self-contained HTML report to FILE (- for the\n"
+        "                     standard output): the store's facts, its totals chart,\n"
+        "                     its heaviest files (--top, default 20; --sort) in a\n"
+        "                     sortable table with percentiles and sparklines, and\n"
+        "                     their chart; without a store: every store of the root\n"
         "  --check            verify the store; exit status 1 when it is not sound, its\n"
         "                     lock was left by a run that has ended, or its lock has no\n"
         "                     holder record\n"

@@ -312,7 +312,7 @@ constexpr unsigned modes_of(std::initializer_list<dump_mode> modes)
 // The runs that act on one store: all but --list (--ship without a store
 // ships every one).
 constexpr unsigned STORE_MODES = DUMP_ALL_MODES & ~dump_mode_bit(DUMP_MODE_LIST);
-constexpr unsigned RECORD_MODES = modes_of({DUMP_MODE_RECORDS, DUMP_MODE_SVG});
+constexpr unsigned RECORD_MODES = modes_of({DUMP_MODE_RECORDS, DUMP_MODE_SVG, DUMP_MODE_HTML});
 constexpr unsigned SHOWN_MODES = modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_LIST});
 // --openmetrics: the records, or the latest record of each file.
 constexpr unsigned OPENMETRICS_MODES = modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST});
@@ -413,6 +413,7 @@ const dump_option_kind dump_option_table[] = {
     {"batch", DUMP_OPT_BATCH, "N", DUMP_MODE_RECORDS, nullptr, nullptr, read_batch},
     {"quiet", DUMP_OPT_QUIET, nullptr, DUMP_MODE_RECORDS, nullptr, &dump_options::quiet, nullptr},
     {"timeout", DUMP_OPT_TIMEOUT, "N", DUMP_MODE_RECORDS, nullptr, nullptr, read_timeout},
+    {"html", DUMP_OPT_HTML, "FILE", DUMP_MODE_HTML, &dump_options::html_name, nullptr, nullptr},
 };
 const size_t dump_option_count = sizeof dump_option_table / sizeof dump_option_table[0];
 
@@ -424,9 +425,10 @@ const dump_option_rule dump_option_rules[] = {
      goes_with_repair},
     {DUMP_RULE_MODES, DUMP_OPT_BREAK_LOCK, DUMP_OPT_COUNT_OF_IDS, ~dump_mode_bit(DUMP_MODE_RECORDS),
      goes_with_repair},
-    // --top and --sort order the per-file summary.
-    {DUMP_RULE_NEEDS, DUMP_OPT_TOP, DUMP_OPT_BY, 0, goes_with_by_file},
-    {DUMP_RULE_NEEDS, DUMP_OPT_SORT, DUMP_OPT_BY, 0, goes_with_by_file},
+    // --top and --sort order the per-file summary, and the report's table
+    // of the heaviest files.
+    {DUMP_RULE_NEEDS, DUMP_OPT_TOP, DUMP_OPT_BY, ~dump_mode_bit(DUMP_MODE_HTML), goes_with_by_file},
+    {DUMP_RULE_NEEDS, DUMP_OPT_SORT, DUMP_OPT_BY, ~dump_mode_bit(DUMP_MODE_HTML), goes_with_by_file},
     {DUMP_RULE_PAIR, DUMP_OPT_EVERY, DUMP_OPT_BY, DUMP_ALL_MODES, no_text},
     // --precision only changes the time stamps of --influx.
     {DUMP_RULE_NEEDS, DUMP_OPT_PRECISION, DUMP_OPT_INFLUX, 0, goes_with_influx},
@@ -444,7 +446,8 @@ const dump_option_rule dump_option_rules[] = {
     {DUMP_RULE_NEEDS, DUMP_OPT_SHIP, DUMP_OPT_TO, 0, ship_needs_to},
     // --values, --title and --size only change what --svg draws.
     {DUMP_RULE_MODES, DUMP_OPT_VALUES, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SVG), goes_with_svg},
-    {DUMP_RULE_MODES, DUMP_OPT_TITLE, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SVG), goes_with_svg},
+    {DUMP_RULE_MODES, DUMP_OPT_TITLE, DUMP_OPT_COUNT_OF_IDS, modes_of({DUMP_MODE_SVG, DUMP_MODE_HTML}),
+     goes_with_svg},
     {DUMP_RULE_MODES, DUMP_OPT_SIZE, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SVG), goes_with_svg},
     // Breaking a lock is done at once or not at all: it never waits.
     {DUMP_RULE_PAIR, DUMP_OPT_BREAK_LOCK, DUMP_OPT_WAIT, DUMP_ALL_MODES, no_text},
@@ -479,20 +482,21 @@ const dump_option_rule dump_option_rules[] = {
     {DUMP_RULE_MODES, DUMP_OPT_RECOMPUTE_TOTALS, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_REPAIR), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_BREAK_LOCK, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_REPAIR), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_NAMES, DUMP_OPT_COUNT_OF_IDS,
-     modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_REPAIR, DUMP_MODE_SVG}), no_text},
+     modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_REPAIR, DUMP_MODE_SVG, DUMP_MODE_HTML}), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_LOCAL, DUMP_OPT_COUNT_OF_IDS,
-     modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_LIST, DUMP_MODE_SVG}), no_text},
+     modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_LIST, DUMP_MODE_SVG, DUMP_MODE_HTML}), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_LABELS, DUMP_OPT_COUNT_OF_IDS,
-     modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_SVG}), no_text},
+     modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_SVG, DUMP_MODE_HTML}), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_EVERY, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
     {DUMP_RULE_MODES, DUMP_OPT_BY, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
     // --ship without a store ships every store of the root: -user and
     // -count would name one, which only -metric does.
     {DUMP_RULE_NEEDS_STORE, DUMP_OPT_USER, DUMP_OPT_METRIC, dump_mode_bit(DUMP_MODE_SHIP), ship_names_no_store},
     {DUMP_RULE_NEEDS_STORE, DUMP_OPT_COUNT, DUMP_OPT_METRIC, dump_mode_bit(DUMP_MODE_SHIP), ship_names_no_store},
-    // Last of all, every run but --list and --ship needs a store; --key-of
-    // takes one when given.
+    // Last of all, every run but --list, --ship and --html needs a store
+    // (--ship and --html without one take every store of the root);
+    // --key-of takes one when given.
     {DUMP_RULE_ONE_OF, DUMP_OPT_METRIC, DUMP_OPT_PATH,
-     STORE_MODES & ~modes_of({DUMP_MODE_KEY_OF, DUMP_MODE_SHIP}), name_a_store},
+     STORE_MODES & ~modes_of({DUMP_MODE_KEY_OF, DUMP_MODE_SHIP, DUMP_MODE_HTML}), name_a_store},
 };
 const size_t dump_option_rule_count = sizeof dump_option_rules / sizeof dump_option_rules[0];

@@ -21,6 +21,7 @@ enum dump_option_id {
     DUMP_OPT_TOP, DUMP_OPT_SORT, DUMP_OPT_VALUES, DUMP_OPT_TITLE, DUMP_OPT_SIZE, DUMP_OPT_OPENMETRICS,
     DUMP_OPT_INFLUX, DUMP_OPT_IMPORT, DUMP_OPT_KEY_OF, DUMP_OPT_PRECISION, DUMP_OPT_TEXTFILE,
     DUMP_OPT_SHIP, DUMP_OPT_TO, DUMP_OPT_STATE, DUMP_OPT_BATCH, DUMP_OPT_QUIET, DUMP_OPT_TIMEOUT,
+    DUMP_OPT_HTML,
     DUMP_OPT_COUNT_OF_IDS  // DUMP_OPT_PATH is a store file named on the line, not an option
 };
 
@@ -91,7 +92,7 @@ struct dump_option_rule {
     dump_rule_kind kind;
     dump_option_id option;
     dump_option_id other;   // all kinds but DUMP_RULE_MODES
-    unsigned modes;         // all kinds but DUMP_RULE_NEEDS
+    unsigned modes;         // DUMP_RULE_NEEDS: 0 for every mode
     // DUMP_RULE_MODES, DUMP_RULE_NEEDS and DUMP_RULE_NEEDS_STORE: source null
     // when none (not for DUMP_RULE_NEEDS_STORE), %1 the option;
     // DUMP_RULE_ONE_OF: no marker.
