@@ -311,7 +311,10 @@ def main():
         with open(report, encoding="utf-8") as f:
             page = f.read()
 
-        # The file itself: no outside address to fetch, the odd name escaped.
+        # The file itself: a policy that forbids every fetch, no outside
+        # address to fetch, the odd name escaped.
+        if "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none';" not in page:
+            fail("the report has no policy that forbids fetches")
         for needle in ("<script src", "<link", "@import", "url(http", 'src="http', "href=\"http"):
             if needle in page:
                 fail("the report refers to an outside resource: " + needle)
