@@ -51,6 +51,7 @@ enum dump_mode {
     DUMP_MODE_KEY_OF,   // --key-of=NAME: the key of a file name (and, with a store, who shares it)
     DUMP_MODE_SHIP,     // --ship=URL: the records not yet shipped, to a time-series engine
     DUMP_MODE_BUILDS,   // --builds: the runs of records separated by a quiet gap
+    DUMP_MODE_HTML,     // --html=FILE: a report of one store, or of every store of the root
 };
 
 // The records for a time-series engine instead of a format above.
@@ -71,6 +72,7 @@ struct dump_options {
     const char *file_name = nullptr;   // --file=; null when absent
     const char *names_list = nullptr;  // --names=FILE ("-": standard input); null when absent
     const char *svg_name = nullptr;    // --svg= ("-": the standard output)
+    const char *html_name = nullptr;   // --html= ("-": the standard output)
     const char *chart_title = nullptr; // --title=TEXT; null when absent
     int chart_width = DUMP_CHART_DEFAULT_WIDTH;  // --size=WxH, 200x150 to 10000x10000
     int chart_height = DUMP_CHART_DEFAULT_HEIGHT;

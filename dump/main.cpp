@@ -14,6 +14,7 @@
 #include "dump/dump_options.h"
 #include "dump/dump_status.h"
 #include "dump/key_names.h"
+#include "dump/html_report.h"
 #include "dump/installation_dir.h"
 #include "dump/latest_exposition.h"
 #include "dump/metric_export.h"
@@ -99,6 +100,13 @@ dump_status show(const dump_options &options, const store_file_names &files, con
         const dump_status found = dump_find_builds(files, selection, options.build_gap, &builds);
         return found != DUMP_OK ? found : dump_show_builds(builds, options.format);
     }
+    if (options.mode == DUMP_MODE_HTML) {
+        std::string section;
+        const dump_status built = dump_html_store_section(&section, options, files, selection, names, labels);
+        if (built != DUMP_OK)
+            return built;
+        return dump_html_write_page(options, section, 1);
+    }
     if (options.has_before) {
         // Two ranges compared: a table, CSV, JSON or the chart of the most
         // changed files.
@@ -177,6 +185,8 @@ dump_status run(const dump_options &options)
         return dump_import_store(options);
     if (options.mode == DUMP_MODE_KEY_OF && options.metric == nullptr && options.store_path == nullptr)
         return dump_show_key_of(nullptr, options.key_of);
+    if (options.mode == DUMP_MODE_HTML && options.metric == nullptr && options.store_path == nullptr)
+        return dump_html_every_store(options);
 #ifdef VLM_DUMP_SHIPS
     if (options.mode == DUMP_MODE_SHIP && options.metric == nullptr && options.store_path == nullptr)
         return dump_ship_every_store(options);

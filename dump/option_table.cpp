@@ -350,7 +350,7 @@ constexpr unsigned modes_of(std::initializer_list<dump_mode> modes)
 // The runs that act on one store: all but --list (--ship without a store
 // ships every one).
 constexpr unsigned STORE_MODES = DUMP_ALL_MODES & ~dump_mode_bit(DUMP_MODE_LIST);
-constexpr unsigned RECORD_MODES = modes_of({DUMP_MODE_RECORDS, DUMP_MODE_SVG});
+constexpr unsigned RECORD_MODES = modes_of({DUMP_MODE_RECORDS, DUMP_MODE_SVG, DUMP_MODE_HTML});
 constexpr unsigned SHOWN_MODES = modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_LIST, DUMP_MODE_BUILDS});
 // --openmetrics: the records, or the latest record of each file.
 constexpr unsigned OPENMETRICS_MODES = modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST});
@@ -476,6 +476,7 @@ const dump_option_kind dump_option_table[] = {
     {"before", DUMP_OPT_BEFORE, "RANGE", DUMP_MODE_RECORDS, nullptr, nullptr, read_range},
     {"after", DUMP_OPT_AFTER, "RANGE", DUMP_MODE_RECORDS, nullptr, nullptr, read_range},
     {"spark", DUMP_OPT_SPARK, nullptr, DUMP_MODE_RECORDS, nullptr, &dump_options::spark, nullptr},
+    {"html", DUMP_OPT_HTML, "FILE", DUMP_MODE_HTML, &dump_options::html_name, nullptr, nullptr},
 };
 const size_t dump_option_count = sizeof dump_option_table / sizeof dump_option_table[0];
 
@@ -487,9 +488,10 @@ const dump_option_rule dump_option_rules[] = {
      goes_with_repair},
     {DUMP_RULE_MODES, DUMP_OPT_BREAK_LOCK, DUMP_OPT_COUNT_OF_IDS, ~dump_mode_bit(DUMP_MODE_RECORDS),
      goes_with_repair},
-    // --top and --sort order the per-file summary.
-    {DUMP_RULE_NEEDS, DUMP_OPT_TOP, DUMP_OPT_BY, 0, goes_with_by_file, DUMP_OPT_BEFORE},
-    {DUMP_RULE_NEEDS, DUMP_OPT_SORT, DUMP_OPT_BY, 0, goes_with_by_file},
+    // --top and --sort order the per-file summary (--top also the rows of
+    // --before/--after), and the report's table of the heaviest files.
+    {DUMP_RULE_NEEDS, DUMP_OPT_TOP, DUMP_OPT_BY, ~dump_mode_bit(DUMP_MODE_HTML), goes_with_by_file, DUMP_OPT_BEFORE},
+    {DUMP_RULE_NEEDS, DUMP_OPT_SORT, DUMP_OPT_BY, ~dump_mode_bit(DUMP_MODE_HTML), goes_with_by_file},
     {DUMP_RULE_PAIR, DUMP_OPT_EVERY, DUMP_OPT_BY, DUMP_ALL_MODES, every_by_file},
     // --before and --after compare two ranges of records: each needs the
     // other, they replace the time filters and the summaries, and --gap
@@ -527,7 +529,8 @@ const dump_option_rule dump_option_rules[] = {
     {DUMP_RULE_NEEDS, DUMP_OPT_SHIP, DUMP_OPT_TO, 0, ship_needs_to},
     // --values, --title and --size only change what --svg draws.
     {DUMP_RULE_MODES, DUMP_OPT_VALUES, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SVG), goes_with_svg},
-    {DUMP_RULE_MODES, DUMP_OPT_TITLE, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SVG), goes_with_svg},
+    {DUMP_RULE_MODES, DUMP_OPT_TITLE, DUMP_OPT_COUNT_OF_IDS, modes_of({DUMP_MODE_SVG, DUMP_MODE_HTML}),
+     goes_with_svg},
     {DUMP_RULE_MODES, DUMP_OPT_SIZE, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_SVG), goes_with_svg},
     // Breaking a lock is done at once or not at all: it never waits.
     {DUMP_RULE_PAIR, DUMP_OPT_BREAK_LOCK, DUMP_OPT_WAIT, DUMP_ALL_MODES, no_text},
@@ -562,11 +565,12 @@ const dump_option_rule dump_option_rules[] = {
     {DUMP_RULE_MODES, DUMP_OPT_RECOMPUTE_TOTALS, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_REPAIR), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_BREAK_LOCK, DUMP_OPT_COUNT_OF_IDS, dump_mode_bit(DUMP_MODE_REPAIR), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_NAMES, DUMP_OPT_COUNT_OF_IDS,
-     modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_REPAIR, DUMP_MODE_SVG}), no_text},
+     modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_REPAIR, DUMP_MODE_SVG, DUMP_MODE_HTML}), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_LOCAL, DUMP_OPT_COUNT_OF_IDS,
-     modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_LIST, DUMP_MODE_SVG, DUMP_MODE_BUILDS}), no_text},
+     modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_LIST, DUMP_MODE_SVG, DUMP_MODE_BUILDS,
+               DUMP_MODE_HTML}), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_LABELS, DUMP_OPT_COUNT_OF_IDS,
-     modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_SVG}), no_text},
+     modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_SVG, DUMP_MODE_HTML}), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_EVERY, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
     {DUMP_RULE_MODES, DUMP_OPT_BY, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
     {DUMP_RULE_MODES, DUMP_OPT_GAP, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES | dump_mode_bit(DUMP_MODE_BUILDS), no_text},
@@ -576,9 +580,10 @@ const dump_option_rule dump_option_rules[] = {
     // -count would name one, which only -metric does.
     {DUMP_RULE_NEEDS_STORE, DUMP_OPT_USER, DUMP_OPT_METRIC, dump_mode_bit(DUMP_MODE_SHIP), ship_names_no_store},
     {DUMP_RULE_NEEDS_STORE, DUMP_OPT_COUNT, DUMP_OPT_METRIC, dump_mode_bit(DUMP_MODE_SHIP), ship_names_no_store},
-    // Last of all, every run but --list and --ship needs a store; --key-of
-    // takes one when given.
+    // Last of all, every run but --list, --ship and --html needs a store
+    // (--ship and --html without one take every store of the root);
+    // --key-of takes one when given.
     {DUMP_RULE_ONE_OF, DUMP_OPT_METRIC, DUMP_OPT_PATH,
-     STORE_MODES & ~modes_of({DUMP_MODE_KEY_OF, DUMP_MODE_SHIP}), name_a_store},
+     STORE_MODES & ~modes_of({DUMP_MODE_KEY_OF, DUMP_MODE_SHIP, DUMP_MODE_HTML}), name_a_store},
 };
 const size_t dump_option_rule_count = sizeof dump_option_rules / sizeof dump_option_rules[0];
