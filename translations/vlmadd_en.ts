@@ -511,13 +511,6 @@
 </translation>
     </message>
     <message>
-        <source>Error: %1 takes max, mean, last or count, not '%2'
-</source>
-        <comment>%1 is an option name; %2 what the user gave; keep the words max, mean, last and count</comment>
-        <translation>Error: %1 takes max, mean, last or count, not '%2'
-</translation>
-    </message>
-    <message>
         <source>Error: %1 goes with --by=file
 </source>
         <comment>%1 is an option as written on the command line; do not translate --by=file</comment>
@@ -898,217 +891,6 @@
 </translation>
     </message>
     <message>
-        <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
-       vlm_dump STORE.vlm|STORE.idx [OPTION...]
-       vlm_dump --list [--csv|--json] [--local]
-
-Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
-oldest first, with its time stamp (UTC), file key, sub-values and running totals.
-Options may be written with one dash or two, their values after '=' or as the
-next argument (-metric=m or -metric m).
-
-  -metric=METRIC_ID  the store's metric
-  -user=USER_NAME    the store's user (default: OBRAN_VLM_USER, else the login name)
-  -count=N           the store's number of sub-values, when the metric has several
-  --list             every store under the root, with its records, keys, sizes and
-                     lock holder (alive, gone or unknown)
-  --latest           the latest record of each file key, from the index
-  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
-  --key-of=NAME      the file key of NAME; with a store: the other names of its
-                     catalogue that share that key
-  --names=FILE       name the keys of the file names listed in FILE, one a line
-                     (- for the standard input), for keys that the store's
-                     catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
-                     them to the catalogue
-  --last=K           only the last K records
-  --since=TIME       only records at or after TIME
-  --until=TIME       only records at or before TIME (a date alone: up to its end)
-  --csv              comma-separated values with a header line
-  --json             one JSON array of objects
-  --openmetrics      the records as OpenMetrics text with their time stamps, for
-                     promtool tsdb create-blocks-from openmetrics (labels user,
-                     file and value), ending with # EOF; with --latest: the
-                     latest record of each file without time stamps, for
-                     node_exporter's textfile collector
-  --textfile=DIR     with --latest --openmetrics: write the text to
-                     DIR/vlm_METRIC_USER.prom, replaced whole (written beside
-                     it, then renamed), instead of the standard output
-  --influx           the records as InfluxDB line protocol (tags user and file,
-                     a field per value), time stamps in seconds
-  --precision=UNIT   with --influx: the time stamps in s (default), ms, us or ns,
-                     as the write's precision= must say; from ms on, records of
-                     a file in one second are a millisecond apart
-  --import=FILE      create the store, which must not exist, from FILE (- for
-                     the standard input), a CSV file written by --csv: its
-                     records through the store's writer, its names and labels
-  --local            show times in the local time zone (TZ) with their offset,
-                     as in 2026-03-29T03:00:00+02:00, instead of UTC
-  --labels=A,B,...   name the values in every output (default: the labels
-                     stored with --set-labels, else value1, value2...)
-  --set-labels=A,B,...  store the labels beside the store, for later runs
-                     (--set-labels= removes them)
-  --every=PERIOD     per UTC period (with --local: local), for each value: count,
-                     min, mean, max, last value and last total; PERIOD: Nh, Nd,
-                     Nw (weeks from Monday) or Nmo (calendar months), N from 1
-                     to 999
-  --by=file          per file, for each value: count, min, mean, max, last
-  --sort=KEY         with --by=file: heaviest first by the first value's max
-                     (default), mean, last, or by count
-  --top=N            with --by=file: only the first N files (with --svg: the
-                     first 10 unless given, a line each)
-  --svg=FILE         write a chart of the running totals to FILE (- for the
-                     standard output; with --file=NAME: the values of NAME),
-                     one panel per value with its own scale and a legend of its
-                     last, lowest, highest and mean values
-  --values=N,N...    with --svg: only the panels of these values (1 for the
-                     first), in this order
-  --title=TEXT       with --svg: the chart's title
-  --size=WxH         with --svg: the chart's width and height in pixels
-                     (default 1000x600, from 200x150 to 10000x10000; taller
-                     when its panels need it)
-  --check            verify the store; exit status 1 when it is not sound, its
-                     lock was left by a run that has ended, or its lock has no
-                     holder record
-  --repair           under the store's lock, cut a torn last record and rebuild
-                     the index from the records; a lock left by a run that has
-                     ended is taken over, any other lock refuses the repair
-  --wait             with --repair: wait for a lock held by another run
-  --break-lock       with --repair: remove a lock whose holder cannot be judged
-                     (no holder record, another machine, no boot id) when no
-                     process holds it and it is at least 10 s old
-  --recompute-totals with --repair: also rewrite, in place, the running totals
-                     that differ from a replay of the values (a total is a
-                     recorded fact: without this option it is never changed)
-  --help             this text
-  --version          the version of vlm_dump
-
-TIME is one of:
-  2026-12-12                 a date, from 00:00 UTC
-  2026-12-12T13:34:19Z       a date-time in UTC (seconds optional; without Z
-                             or an offset it is UTC too)
-  2026-12-12T14:34:19+01:00  a date-time with its offset from UTC (+01:00,
-                             +0100 or +01)
-  @1797082459                seconds since 1970-01-01 00:00 UTC
-  now, now-7d, now+1h        now, or a duration before or after now
-  -36h, 2w                   a duration before now: a duration alone means
-                             that long ago
-Durations are numbers with units, as in 1d12h: s, m or min, h, d, w. A number
-alone (20261212, 1797082459) is refused: write a date with its dashes and
-seconds with '@'.
-
-Environment: KESTALDIR is the installation that holds the translations
-(default: the directory above the one of vlm_dump); TZ is the time zone of
---local.
-
-Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
-</source>
-        <comment>Please do not translate option names, TIME forms and environment variable names</comment>
-        <translation>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
-       vlm_dump STORE.vlm|STORE.idx [OPTION...]
-       vlm_dump --list [--csv|--json] [--local]
-
-Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
-oldest first, with its time stamp (UTC), file key, sub-values and running totals.
-Options may be written with one dash or two, their values after '=' or as the
-next argument (-metric=m or -metric m).
-
-  -metric=METRIC_ID  the store's metric
-  -user=USER_NAME    the store's user (default: OBRAN_VLM_USER, else the login name)
-  -count=N           the store's number of sub-values, when the metric has several
-  --list             every store under the root, with its records, keys, sizes and
-                     lock holder (alive, gone or unknown)
-  --latest           the latest record of each file key, from the index
-  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
-  --key-of=NAME      the file key of NAME; with a store: the other names of its
-                     catalogue that share that key
-  --names=FILE       name the keys of the file names listed in FILE, one a line
-                     (- for the standard input), for keys that the store's
-                     catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
-                     them to the catalogue
-  --last=K           only the last K records
-  --since=TIME       only records at or after TIME
-  --until=TIME       only records at or before TIME (a date alone: up to its end)
-  --csv              comma-separated values with a header line
-  --json             one JSON array of objects
-  --openmetrics      the records as OpenMetrics text with their time stamps, for
-                     promtool tsdb create-blocks-from openmetrics (labels user,
-                     file and value), ending with # EOF; with --latest: the
-                     latest record of each file without time stamps, for
-                     node_exporter's textfile collector
-  --textfile=DIR     with --latest --openmetrics: write the text to
-                     DIR/vlm_METRIC_USER.prom, replaced whole (written beside
-                     it, then renamed), instead of the standard output
-  --influx           the records as InfluxDB line protocol (tags user and file,
-                     a field per value), time stamps in seconds
-  --precision=UNIT   with --influx: the time stamps in s (default), ms, us or ns,
-                     as the write's precision= must say; from ms on, records of
-                     a file in one second are a millisecond apart
-  --import=FILE      create the store, which must not exist, from FILE (- for
-                     the standard input), a CSV file written by --csv: its
-                     records through the store's writer, its names and labels
-  --local            show times in the local time zone (TZ) with their offset,
-                     as in 2026-03-29T03:00:00+02:00, instead of UTC
-  --labels=A,B,...   name the values in every output (default: the labels
-                     stored with --set-labels, else value1, value2...)
-  --set-labels=A,B,...  store the labels beside the store, for later runs
-                     (--set-labels= removes them)
-  --every=PERIOD     per UTC period (with --local: local), for each value: count,
-                     min, mean, max, last value and last total; PERIOD: Nh, Nd,
-                     Nw (weeks from Monday) or Nmo (calendar months), N from 1
-                     to 999
-  --by=file          per file, for each value: count, min, mean, max, last
-  --sort=KEY         with --by=file: heaviest first by the first value's max
-                     (default), mean, last, or by count
-  --top=N            with --by=file: only the first N files (with --svg: the
-                     first 10 unless given, a line each)
-  --svg=FILE         write a chart of the running totals to FILE (- for the
-                     standard output; with --file=NAME: the values of NAME),
-                     one panel per value with its own scale and a legend of its
-                     last, lowest, highest and mean values
-  --values=N,N...    with --svg: only the panels of these values (1 for the
-                     first), in this order
-  --title=TEXT       with --svg: the chart's title
-  --size=WxH         with --svg: the chart's width and height in pixels
-                     (default 1000x600, from 200x150 to 10000x10000; taller
-                     when its panels need it)
-  --check            verify the store; exit status 1 when it is not sound, its
-                     lock was left by a run that has ended, or its lock has no
-                     holder record
-  --repair           under the store's lock, cut a torn last record and rebuild
-                     the index from the records; a lock left by a run that has
-                     ended is taken over, any other lock refuses the repair
-  --wait             with --repair: wait for a lock held by another run
-  --break-lock       with --repair: remove a lock whose holder cannot be judged
-                     (no holder record, another machine, no boot id) when no
-                     process holds it and it is at least 10 s old
-  --recompute-totals with --repair: also rewrite, in place, the running totals
-                     that differ from a replay of the values (a total is a
-                     recorded fact: without this option it is never changed)
-  --help             this text
-  --version          the version of vlm_dump
-
-TIME is one of:
-  2026-12-12                 a date, from 00:00 UTC
-  2026-12-12T13:34:19Z       a date-time in UTC (seconds optional; without Z
-                             or an offset it is UTC too)
-  2026-12-12T14:34:19+01:00  a date-time with its offset from UTC (+01:00,
-                             +0100 or +01)
-  @1797082459                seconds since 1970-01-01 00:00 UTC
-  now, now-7d, now+1h        now, or a duration before or after now
-  -36h, 2w                   a duration before now: a duration alone means
-                             that long ago
-Durations are numbers with units, as in 1d12h: s, m or min, h, d, w. A number
-alone (20261212, 1797082459) is refused: write a date with its dashes and
-seconds with '@'.
-
-Environment: KESTALDIR is the installation that holds the translations
-(default: the directory above the one of vlm_dump); TZ is the time zone of
---local.
-
-Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
-</translation>
-    </message>
-    <message>
         <source>%1 refused %2 points (HTTP %3): %4; the first bad point: %5</source>
         <comment>%1 is a URL, %2 a number, %3 an HTTP status, %4 the engine's own message (not translated), %5 a point as the engine shows it</comment>
         <translation>%1 refused %2 points (HTTP %3): %4; the first bad point: %5</translation>
@@ -1413,6 +1195,500 @@ shipped, else 3.
 </source>
         <comment>%1 is a program's file name; %2 the system's reason; do not translate vlm_dump --ship</comment>
         <translation>Error: cannot run %1, which ships for vlm_dump --ship: %2
+</translation>
+    </message>
+    <message>
+        <source>build:%1 names no build of %2, which holds %3 (runs of records separated by more than %4 seconds)</source>
+        <comment>%1 is a build number as given; %2 a store name; %3 a number of builds; %4 a number of seconds; keep build:%1</comment>
+        <translation>build:%1 names no build of %2, which holds %3 (runs of records separated by more than %4 seconds)</translation>
+    </message>
+    <message>
+        <source>before: median, tick at p90</source>
+        <comment>chart legend of the earlier range's bars</comment>
+        <translation>before: median, tick at p90</translation>
+    </message>
+    <message>
+        <source>after: median (red slower, green faster), tick at p90</source>
+        <comment>chart legend of the later range's bars</comment>
+        <translation>after: median (red slower, green faster), tick at p90</translation>
+    </message>
+    <message>
+        <source>No file has records in both ranges</source>
+        <comment>note drawn in place of a chart's rows</comment>
+        <translation>No file has records in both ranges</translation>
+    </message>
+    <message>
+        <source>Most changed files of %1: before and after</source>
+        <comment>chart title; %1 is a store name</comment>
+        <translation>Most changed files of %1: before and after</translation>
+    </message>
+    <message>
+        <source>+%1 more</source>
+        <comment>last line of a chart's legend; %1 is a number of lines not drawn</comment>
+        <translation>+%1 more</translation>
+    </message>
+    <message>
+        <source>Error: %1 %2 is later than %3 %4: no record lies between them
+</source>
+        <comment>%1 and %3 are options as written on the command line, %2 and %4 the times the user gave</comment>
+        <translation>Error: %1 %2 is later than %3 %4: no record lies between them
+</translation>
+    </message>
+    <message>
+        <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
+       vlm_dump STORE.vlm|STORE.idx [OPTION...]
+       vlm_dump --list [--csv|--json] [--local]
+       vlm_dump --html=FILE [OPTION...]   (a report of every store)
+
+Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
+oldest first, with its time stamp (UTC), file key, sub-values and running totals.
+Options may be written with one dash or two, their values after '=' or as the
+next argument (-metric=m or -metric m).
+
+  -metric=METRIC_ID  the store's metric
+  -user=USER_NAME    the store's user (default: OBRAN_VLM_USER, else the login name)
+  -count=N           the store's number of sub-values, when the metric has several
+  --list             every store under the root, with its records, keys, sizes and
+                     lock holder (alive, gone or unknown)
+  --latest           the latest record of each file key, from the index
+  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --key-of=NAME      the file key of NAME; with a store: the other names of its
+                     catalogue that share that key
+  --names=FILE       name the keys of the file names listed in FILE, one a line
+                     (- for the standard input), for keys that the store's
+                     catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
+                     them to the catalogue
+  --last=K           only the last K records
+  --since=TIME       only records at or after TIME
+  --until=TIME       only records at or before TIME (a date alone: up to its end)
+  --csv              comma-separated values with a header line
+  --json             one JSON array of objects
+  --openmetrics      the records as OpenMetrics text with their time stamps, for
+                     promtool tsdb create-blocks-from openmetrics (labels user,
+                     file and value), ending with # EOF; with --latest: the
+                     latest record of each file without time stamps, for
+                     node_exporter's textfile collector
+  --textfile=DIR     with --latest --openmetrics: write the text to
+                     DIR/vlm_METRIC_USER.prom, replaced whole (written beside
+                     it, then renamed), instead of the standard output
+  --influx           the records as InfluxDB line protocol (tags user and file,
+                     a field per value), time stamps in seconds
+  --precision=UNIT   with --influx: the time stamps in s (default), ms, us or ns,
+                     as the write's precision= must say; from ms on, records of
+                     a file in one second are a millisecond apart
+  --import=FILE      create the store, which must not exist, from FILE (- for
+                     the standard input), a CSV file written by --csv: its
+                     records through the store's writer, its names and labels
+  --local            show times in the local time zone (TZ) with their offset,
+                     as in 2026-03-29T03:00:00+02:00, instead of UTC
+  --labels=A,B,...   name the values in every output (default: the labels
+                     stored with --set-labels, else value1, value2...)
+  --set-labels=A,B,...  store the labels beside the store, for later runs
+                     (--set-labels= removes them)
+  --every=PERIOD     per UTC period (with --local: local), for each value: count,
+                     min, mean, max, last value and last total; PERIOD: Nh, Nd,
+                     Nw (weeks from Monday) or Nmo (calendar months), N from 1
+                     to 999
+  --by=file          per file, for each value: count, min, mean, max, last
+  --sort=KEY         with --by=file: heaviest first by the first value's max
+                     (default), mean, last, or by count
+  --top=N            with --by=file: only the first N files (with --svg: the
+                     first 10 unless given, a line each)
+  --svg=FILE         write a chart of the running totals to FILE (- for the
+                     standard output; with --file=NAME: the values of NAME),
+                     one panel per value with its own scale and a legend of its
+                     last, lowest, highest and mean values
+  --values=N,N...    with --svg: only the panels of these values (1 for the
+                     first), in this order
+  --title=TEXT       with --svg: the chart's title (with --html: the report's)
+  --size=WxH         with --svg: the chart's width and height in pixels
+                     (default 1000x600, from 200x150 to 10000x10000; taller
+                     when its panels need it)
+  --html=FILE        write a self-contained HTML report to FILE (- for the
+                     standard output): the store's facts, its totals chart,
+                     its heaviest files (--top, default 20; --sort) in a
+                     sortable table with percentiles and sparklines, and
+                     their chart; without a store: every store of the root
+  --check            verify the store; exit status 1 when it is not sound, its
+                     lock was left by a run that has ended, or its lock has no
+                     holder record
+  --repair           under the store's lock, cut a torn last record and rebuild
+                     the index from the records; a lock left by a run that has
+                     ended is taken over, any other lock refuses the repair
+  --wait             with --repair: wait for a lock held by another run
+  --break-lock       with --repair: remove a lock whose holder cannot be judged
+                     (no holder record, another machine, no boot id) when no
+                     process holds it and it is at least 10 s old
+  --recompute-totals with --repair: also rewrite, in place, the running totals
+                     that differ from a replay of the values (a total is a
+                     recorded fact: without this option it is never changed)
+  --help             this text
+  --version          the version of vlm_dump
+
+TIME is one of:
+  2026-12-12                 a date, from 00:00 UTC
+  2026-12-12T13:34:19Z       a date-time in UTC (seconds optional; without Z
+                             or an offset it is UTC too)
+  2026-12-12T14:34:19+01:00  a date-time with its offset from UTC (+01:00,
+                             +0100 or +01)
+  @1797082459                seconds since 1970-01-01 00:00 UTC
+  now, now-7d, now+1h        now, or a duration before or after now
+  -36h, 2w                   a duration before now: a duration alone means
+                             that long ago
+Durations are numbers with units, as in 1d12h: s, m or min, h, d, w. A number
+alone (20261212, 1797082459) is refused: write a date with its dashes and
+seconds with '@'.
+
+Environment: KESTALDIR is the installation that holds the translations
+(default: the directory above the one of vlm_dump); TZ is the time zone of
+--local.
+
+Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
+</source>
+        <comment>Please do not translate option names, TIME forms and environment variable names</comment>
+        <translation>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
+       vlm_dump STORE.vlm|STORE.idx [OPTION...]
+       vlm_dump --list [--csv|--json] [--local]
+       vlm_dump --html=FILE [OPTION...]   (a report of every store)
+
+Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
+oldest first, with its time stamp (UTC), file key, sub-values and running totals.
+Options may be written with one dash or two, their values after '=' or as the
+next argument (-metric=m or -metric m).
+
+  -metric=METRIC_ID  the store's metric
+  -user=USER_NAME    the store's user (default: OBRAN_VLM_USER, else the login name)
+  -count=N           the store's number of sub-values, when the metric has several
+  --list             every store under the root, with its records, keys, sizes and
+                     lock holder (alive, gone or unknown)
+  --latest           the latest record of each file key, from the index
+  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --key-of=NAME      the file key of NAME; with a store: the other names of its
+                     catalogue that share that key
+  --names=FILE       name the keys of the file names listed in FILE, one a line
+                     (- for the standard input), for keys that the store's
+                     catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
+                     them to the catalogue
+  --last=K           only the last K records
+  --since=TIME       only records at or after TIME
+  --until=TIME       only records at or before TIME (a date alone: up to its end)
+  --csv              comma-separated values with a header line
+  --json             one JSON array of objects
+  --openmetrics      the records as OpenMetrics text with their time stamps, for
+                     promtool tsdb create-blocks-from openmetrics (labels user,
+                     file and value), ending with # EOF; with --latest: the
+                     latest record of each file without time stamps, for
+                     node_exporter's textfile collector
+  --textfile=DIR     with --latest --openmetrics: write the text to
+                     DIR/vlm_METRIC_USER.prom, replaced whole (written beside
+                     it, then renamed), instead of the standard output
+  --influx           the records as InfluxDB line protocol (tags user and file,
+                     a field per value), time stamps in seconds
+  --precision=UNIT   with --influx: the time stamps in s (default), ms, us or ns,
+                     as the write's precision= must say; from ms on, records of
+                     a file in one second are a millisecond apart
+  --import=FILE      create the store, which must not exist, from FILE (- for
+                     the standard input), a CSV file written by --csv: its
+                     records through the store's writer, its names and labels
+  --local            show times in the local time zone (TZ) with their offset,
+                     as in 2026-03-29T03:00:00+02:00, instead of UTC
+  --labels=A,B,...   name the values in every output (default: the labels
+                     stored with --set-labels, else value1, value2...)
+  --set-labels=A,B,...  store the labels beside the store, for later runs
+                     (--set-labels= removes them)
+  --every=PERIOD     per UTC period (with --local: local), for each value: count,
+                     min, mean, max, last value and last total; PERIOD: Nh, Nd,
+                     Nw (weeks from Monday) or Nmo (calendar months), N from 1
+                     to 999
+  --by=file          per file, for each value: count, min, mean, max, last
+  --sort=KEY         with --by=file: heaviest first by the first value's max
+                     (default), mean, last, or by count
+  --top=N            with --by=file: only the first N files (with --svg: the
+                     first 10 unless given, a line each)
+  --svg=FILE         write a chart of the running totals to FILE (- for the
+                     standard output; with --file=NAME: the values of NAME),
+                     one panel per value with its own scale and a legend of its
+                     last, lowest, highest and mean values
+  --values=N,N...    with --svg: only the panels of these values (1 for the
+                     first), in this order
+  --title=TEXT       with --svg: the chart's title (with --html: the report's)
+  --size=WxH         with --svg: the chart's width and height in pixels
+                     (default 1000x600, from 200x150 to 10000x10000; taller
+                     when its panels need it)
+  --html=FILE        write a self-contained HTML report to FILE (- for the
+                     standard output): the store's facts, its totals chart,
+                     its heaviest files (--top, default 20; --sort) in a
+                     sortable table with percentiles and sparklines, and
+                     their chart; without a store: every store of the root
+  --check            verify the store; exit status 1 when it is not sound, its
+                     lock was left by a run that has ended, or its lock has no
+                     holder record
+  --repair           under the store's lock, cut a torn last record and rebuild
+                     the index from the records; a lock left by a run that has
+                     ended is taken over, any other lock refuses the repair
+  --wait             with --repair: wait for a lock held by another run
+  --break-lock       with --repair: remove a lock whose holder cannot be judged
+                     (no holder record, another machine, no boot id) when no
+                     process holds it and it is at least 10 s old
+  --recompute-totals with --repair: also rewrite, in place, the running totals
+                     that differ from a replay of the values (a total is a
+                     recorded fact: without this option it is never changed)
+  --help             this text
+  --version          the version of vlm_dump
+
+TIME is one of:
+  2026-12-12                 a date, from 00:00 UTC
+  2026-12-12T13:34:19Z       a date-time in UTC (seconds optional; without Z
+                             or an offset it is UTC too)
+  2026-12-12T14:34:19+01:00  a date-time with its offset from UTC (+01:00,
+                             +0100 or +01)
+  @1797082459                seconds since 1970-01-01 00:00 UTC
+  now, now-7d, now+1h        now, or a duration before or after now
+  -36h, 2w                   a duration before now: a duration alone means
+                             that long ago
+Durations are numbers with units, as in 1d12h: s, m or min, h, d, w. A number
+alone (20261212, 1797082459) is refused: write a date with its dashes and
+seconds with '@'.
+
+Environment: KESTALDIR is the installation that holds the translations
+(default: the directory above the one of vlm_dump); TZ is the time zone of
+--local.
+
+Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
+</translation>
+    </message>
+    <message>
+        <source>
+Builds and what changed:
+  --builds           the builds: runs of records separated by a quiet time
+                     longer than --gap, each with its start, end, records and
+                     files (distinct keys), numbered from the oldest
+  --gap=DURATION     with --builds or a build as RANGE: the quiet time that
+                     ends a build (default 10m)
+  --before=RANGE     with --after=RANGE: per file and value, the count, median
+  --after=RANGE      and p90 of each range and the change of the median,
+                     slowest first, flagged slower or faster only beyond the
+                     file's own noise; with --top=N: the first N; with --svg:
+                     a chart of the most changed files (--top, default 10)
+TIME may also be today or yesterday. With --local, dates and date-times
+without a zone are local: 2026-12-12 is from local midnight. --since later
+than --until is refused.
+RANGE is TIME..TIME (either side may be left out: ..2026-12-07), or a build:
+build:-1 the last, build:-2 the one before, build:1 the oldest.
+</source>
+        <comment>Please do not translate option names, TIME forms, RANGE forms and the words slower and faster</comment>
+        <translation>
+Builds and what changed:
+  --builds           the builds: runs of records separated by a quiet time
+                     longer than --gap, each with its start, end, records and
+                     files (distinct keys), numbered from the oldest
+  --gap=DURATION     with --builds or a build as RANGE: the quiet time that
+                     ends a build (default 10m)
+  --before=RANGE     with --after=RANGE: per file and value, the count, median
+  --after=RANGE      and p90 of each range and the change of the median,
+                     slowest first, flagged slower or faster only beyond the
+                     file's own noise; with --top=N: the first N; with --svg:
+                     a chart of the most changed files (--top, default 10)
+TIME may also be today or yesterday. With --local, dates and date-times
+without a zone are local: 2026-12-12 is from local midnight. --since later
+than --until is refused.
+RANGE is TIME..TIME (either side may be left out: ..2026-12-07), or a build:
+build:-1 the last, build:-2 the one before, build:1 the oldest.
+</translation>
+    </message>
+    <message>
+        <source>
+Summaries (--every=PERIOD, --by=file) give, beside count, min, mean, max and
+last, each value's median, p90 and p99 (exact: interpolated between the
+closest ranks, as a spreadsheet's MEDIAN and PERCENTILE.INC) and sum (of the
+records summarised); a period's total is the running total at its end, not a
+sum. A per-file table leaves out the directory that all its files share and
+names it once, above the header.
+  --sort=STAT[:VALUE]  with --by=file: heaviest first by STAT (count, min,
+                     mean, median, p90, p99, max, sum, last; default max) of
+                     VALUE, a value's number from 1 or its label (default: the
+                     first value), as in --sort=p90 or --sort=max:object
+  --spark            with --by=file or --every, in a table: a sparkline column
+                     per value; per file its values in store order in at most
+                     16 marks, from its lowest to its highest; per period one
+                     mark, the period's mean among those of all periods
+</source>
+        <comment>Please do not translate option names, STAT, VALUE, PERIOD, the words count, min, mean, median, p90, p99, max, sum and last, MEDIAN and PERCENTILE.INC</comment>
+        <translation>
+Summaries (--every=PERIOD, --by=file) give, beside count, min, mean, max and
+last, each value's median, p90 and p99 (exact: interpolated between the
+closest ranks, as a spreadsheet's MEDIAN and PERCENTILE.INC) and sum (of the
+records summarised); a period's total is the running total at its end, not a
+sum. A per-file table leaves out the directory that all its files share and
+names it once, above the header.
+  --sort=STAT[:VALUE]  with --by=file: heaviest first by STAT (count, min,
+                     mean, median, p90, p99, max, sum, last; default max) of
+                     VALUE, a value's number from 1 or its label (default: the
+                     first value), as in --sort=p90 or --sort=max:object
+  --spark            with --by=file or --every, in a table: a sparkline column
+                     per value; per file its values in store order in at most
+                     16 marks, from its lowest to its highest; per period one
+                     mark, the period's mean among those of all periods
+</translation>
+    </message>
+    <message>
+        <source>Unable to write the chart %1: %2</source>
+        <comment>%1 is a file name; %2 the system's reason</comment>
+        <translation>Unable to write the chart %1: %2</translation>
+    </message>
+    <message>
+        <source>What changed</source>
+        <translation>What changed</translation>
+    </message>
+    <message>
+        <source>Before: %1 records from %2 to %3. After: %4 records from %5 to %6.</source>
+        <comment>%1 and %4 are numbers; %2, %3, %5 and %6 times</comment>
+        <translation>Before: %1 records from %2 to %3. After: %4 records from %5 to %6.</translation>
+    </message>
+    <message>
+        <source>Records</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>First record</source>
+        <translation>First record</translation>
+    </message>
+    <message>
+        <source>Last record</source>
+        <translation>Last record</translation>
+    </message>
+    <message>
+        <source>Values</source>
+        <translation>Values</translation>
+    </message>
+    <message>
+        <source>No record to show.</source>
+        <translation>No record to show.</translation>
+    </message>
+    <message>
+        <source>Running totals</source>
+        <translation>Running totals</translation>
+    </message>
+    <message>
+        <source>Heaviest files</source>
+        <translation>Heaviest files</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Trend of %1</source>
+        <comment>%1 is a value's name</comment>
+        <translation>Trend of %1</translation>
+    </message>
+    <message>
+        <source>Values of the heaviest files</source>
+        <translation>Values of the heaviest files</translation>
+    </message>
+    <message>
+        <source>Velmora report</source>
+        <translation>Velmora report</translation>
+    </message>
+    <message>
+        <source>%1 stores</source>
+        <comment>%1 is a number</comment>
+        <translation>%1 stores</translation>
+    </message>
+    <message>
+        <source>Unable to write the report %1: %2</source>
+        <comment>%1 is a file name; %2 the system's reason</comment>
+        <translation>Unable to write the report %1: %2</translation>
+    </message>
+    <message>
+        <source>Unable to read %1: %2</source>
+        <comment>%1 is a file name; %2 the system's reason</comment>
+        <translation>Unable to read %1: %2</translation>
+    </message>
+    <message>
+        <source>No store in %1</source>
+        <comment>%1 is a directory name</comment>
+        <translation>No store in %1</translation>
+    </message>
+    <message>
+        <source>Error: --sort names value %1, but the store holds no values
+</source>
+        <comment>%1 is what the user gave; do not translate --sort</comment>
+        <translation>Error: --sort names value %1, but the store holds no values
+</translation>
+    </message>
+    <message>
+        <source>Error: --sort names value %1, which the store does not have: give a number from 1 to %2 or one of %3
+</source>
+        <comment>%1 is what the user gave, %2 the number of values, %3 the value names joined by commas; do not translate --sort</comment>
+        <translation>Error: --sort names value %1, which the store does not have: give a number from 1 to %2 or one of %3
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes STAT or STAT:VALUE, STAT one of count, min, mean, median, p90, p99, max, sum, last, VALUE a value's number from 1 or its label, not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep STAT, VALUE and the words count, min, mean, median, p90, p99, max, sum and last</comment>
+        <translation>Error: %1 takes STAT or STAT:VALUE, STAT one of count, min, mean, median, p90, p99, max, sum, last, VALUE a value's number from 1 or its label, not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a duration from 1s to 366d (10m, 1h30m), not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep 1s, 366d, 10m and 1h30m as they are</comment>
+        <translation>Error: %1 takes a duration from 1s to 366d (10m, 1h30m), not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a range TIME..TIME (either side may be left out, the first not after the second) or a build (build:-1 the last, build:1 the first), not '%2'
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep TIME..TIME, build:-1 and build:1 as they are</comment>
+        <translation>Error: %1 takes a range TIME..TIME (either side may be left out, the first not after the second) or a build (build:-1 the last, build:1 the first), not '%2'
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --by=file or --every=PERIOD
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --by=file and --every=PERIOD</comment>
+        <translation>Error: %1 goes with --by=file or --every=PERIOD
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 needs --after=RANGE, the records to compare
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --after=RANGE</comment>
+        <translation>Error: %1 needs --after=RANGE, the records to compare
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 needs --before=RANGE, the records to compare with
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --before=RANGE</comment>
+        <translation>Error: %1 needs --before=RANGE, the records to compare with
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --builds or with --before and --after
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --builds, --before and --after</comment>
+        <translation>Error: %1 goes with --builds or with --before and --after
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 cannot be combined with %2: a summary is per period or per file; for one file's periods use --file=NAME with --every
+</source>
+        <comment>%1 and %2 are options as written on the command line; do not translate --file=NAME and --every</comment>
+        <translation>Error: %1 cannot be combined with %2: a summary is per period or per file; for one file's periods use --file=NAME with --every
+</translation>
+    </message>
+    <message>
+        <source>Files in %1:
+</source>
+        <comment>above the per-file summary; %1 is the directory that every file shown lies below, left out of their names</comment>
+        <translation>Files in %1:
 </translation>
     </message>
 </context>

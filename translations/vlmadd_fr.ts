@@ -511,13 +511,6 @@
 </translation>
     </message>
     <message>
-        <source>Error: %1 takes max, mean, last or count, not &apos;%2&apos;
-</source>
-        <comment>%1 is an option name; %2 what the user gave; keep the words max, mean, last and count</comment>
-        <translation>Erreur : %1 attend max, mean, last ou count, pas &apos;%2&apos;
-</translation>
-    </message>
-    <message>
         <source>Error: %1 goes with --by=file
 </source>
         <comment>%1 is an option as written on the command line; do not translate --by=file</comment>
@@ -898,227 +891,6 @@
 </translation>
     </message>
     <message>
-        <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
-       vlm_dump STORE.vlm|STORE.idx [OPTION...]
-       vlm_dump --list [--csv|--json] [--local]
-
-Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
-oldest first, with its time stamp (UTC), file key, sub-values and running totals.
-Options may be written with one dash or two, their values after &apos;=&apos; or as the
-next argument (-metric=m or -metric m).
-
-  -metric=METRIC_ID  the store&apos;s metric
-  -user=USER_NAME    the store&apos;s user (default: OBRAN_VLM_USER, else the login name)
-  -count=N           the store&apos;s number of sub-values, when the metric has several
-  --list             every store under the root, with its records, keys, sizes and
-                     lock holder (alive, gone or unknown)
-  --latest           the latest record of each file key, from the index
-  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
-  --key-of=NAME      the file key of NAME; with a store: the other names of its
-                     catalogue that share that key
-  --names=FILE       name the keys of the file names listed in FILE, one a line
-                     (- for the standard input), for keys that the store&apos;s
-                     catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
-                     them to the catalogue
-  --last=K           only the last K records
-  --since=TIME       only records at or after TIME
-  --until=TIME       only records at or before TIME (a date alone: up to its end)
-  --csv              comma-separated values with a header line
-  --json             one JSON array of objects
-  --openmetrics      the records as OpenMetrics text with their time stamps, for
-                     promtool tsdb create-blocks-from openmetrics (labels user,
-                     file and value), ending with # EOF; with --latest: the
-                     latest record of each file without time stamps, for
-                     node_exporter&apos;s textfile collector
-  --textfile=DIR     with --latest --openmetrics: write the text to
-                     DIR/vlm_METRIC_USER.prom, replaced whole (written beside
-                     it, then renamed), instead of the standard output
-  --influx           the records as InfluxDB line protocol (tags user and file,
-                     a field per value), time stamps in seconds
-  --precision=UNIT   with --influx: the time stamps in s (default), ms, us or ns,
-                     as the write&apos;s precision= must say; from ms on, records of
-                     a file in one second are a millisecond apart
-  --import=FILE      create the store, which must not exist, from FILE (- for
-                     the standard input), a CSV file written by --csv: its
-                     records through the store&apos;s writer, its names and labels
-  --local            show times in the local time zone (TZ) with their offset,
-                     as in 2026-03-29T03:00:00+02:00, instead of UTC
-  --labels=A,B,...   name the values in every output (default: the labels
-                     stored with --set-labels, else value1, value2...)
-  --set-labels=A,B,...  store the labels beside the store, for later runs
-                     (--set-labels= removes them)
-  --every=PERIOD     per UTC period (with --local: local), for each value: count,
-                     min, mean, max, last value and last total; PERIOD: Nh, Nd,
-                     Nw (weeks from Monday) or Nmo (calendar months), N from 1
-                     to 999
-  --by=file          per file, for each value: count, min, mean, max, last
-  --sort=KEY         with --by=file: heaviest first by the first value&apos;s max
-                     (default), mean, last, or by count
-  --top=N            with --by=file: only the first N files (with --svg: the
-                     first 10 unless given, a line each)
-  --svg=FILE         write a chart of the running totals to FILE (- for the
-                     standard output; with --file=NAME: the values of NAME),
-                     one panel per value with its own scale and a legend of its
-                     last, lowest, highest and mean values
-  --values=N,N...    with --svg: only the panels of these values (1 for the
-                     first), in this order
-  --title=TEXT       with --svg: the chart&apos;s title
-  --size=WxH         with --svg: the chart&apos;s width and height in pixels
-                     (default 1000x600, from 200x150 to 10000x10000; taller
-                     when its panels need it)
-  --check            verify the store; exit status 1 when it is not sound, its
-                     lock was left by a run that has ended, or its lock has no
-                     holder record
-  --repair           under the store&apos;s lock, cut a torn last record and rebuild
-                     the index from the records; a lock left by a run that has
-                     ended is taken over, any other lock refuses the repair
-  --wait             with --repair: wait for a lock held by another run
-  --break-lock       with --repair: remove a lock whose holder cannot be judged
-                     (no holder record, another machine, no boot id) when no
-                     process holds it and it is at least 10 s old
-  --recompute-totals with --repair: also rewrite, in place, the running totals
-                     that differ from a replay of the values (a total is a
-                     recorded fact: without this option it is never changed)
-  --help             this text
-  --version          the version of vlm_dump
-
-TIME is one of:
-  2026-12-12                 a date, from 00:00 UTC
-  2026-12-12T13:34:19Z       a date-time in UTC (seconds optional; without Z
-                             or an offset it is UTC too)
-  2026-12-12T14:34:19+01:00  a date-time with its offset from UTC (+01:00,
-                             +0100 or +01)
-  @1797082459                seconds since 1970-01-01 00:00 UTC
-  now, now-7d, now+1h        now, or a duration before or after now
-  -36h, 2w                   a duration before now: a duration alone means
-                             that long ago
-Durations are numbers with units, as in 1d12h: s, m or min, h, d, w. A number
-alone (20261212, 1797082459) is refused: write a date with its dashes and
-seconds with &apos;@&apos;.
-
-Environment: KESTALDIR is the installation that holds the translations
-(default: the directory above the one of vlm_dump); TZ is the time zone of
---local.
-
-Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
-</source>
-        <comment>Please do not translate option names, TIME forms and environment variable names</comment>
-        <translation>Utilisation : vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
-              vlm_dump STORE.vlm|STORE.idx [OPTION...]
-              vlm_dump --list [--csv|--json] [--local]
-
-Montre ce que contient un stockage Velmora sous OBRAN_VLM_ROOT : par défaut chaque
-enregistrement, du plus ancien au plus récent, avec son horodatage (UTC), sa clé de
-fichier, ses sous-valeurs et ses totaux cumulés.
-Les options s&apos;écrivent avec un tiret ou deux, leur valeur après &apos;=&apos; ou comme
-argument suivant (-metric=m ou -metric m).
-
-  -metric=METRIC_ID  la métrique du stockage
-  -user=USER_NAME    l&apos;utilisateur du stockage (par défaut : OBRAN_VLM_USER, sinon le
-                     nom de connexion)
-  -count=N           le nombre de sous-valeurs du stockage, quand la métrique en a plusieurs
-  --list             chaque stockage sous la racine, avec ses enregistrements, clés, tailles
-                     et le détenteur de son verrou (actif, disparu ou inconnu)
-  --latest           le dernier enregistrement de chaque clé de fichier, d&apos;après l&apos;index
-  --file=NAME        seulement les enregistrements du fichier NAME, avec la clé que
-                     vlm_add lui donne
-  --key-of=NAME      la clé de fichier de NAME ; avec un stockage : les autres noms
-                     de son catalogue qui partagent cette clé
-  --names=FILE       nomme les clés des noms de fichiers listés dans FILE, un par ligne
-                     (- pour l&apos;entrée standard), pour les clés que le catalogue
-                     &lt;store&gt;.names du stockage laisse sans nom ; avec --repair : les
-                     ajoute au catalogue
-  --last=K           seulement les K derniers enregistrements
-  --since=TIME       seulement les enregistrements à partir de TIME
-  --until=TIME       seulement les enregistrements jusqu&apos;à TIME (une date seule : jusqu&apos;à
-                     sa fin)
-  --csv              valeurs séparées par des virgules, avec une ligne d&apos;en-tête
-  --json             un tableau JSON d&apos;objets
-  --openmetrics      les enregistrements en texte OpenMetrics avec leurs horodatages,
-                     pour promtool tsdb create-blocks-from openmetrics (étiquettes
-                     user, file et value), terminé par # EOF ; avec --latest : le
-                     dernier enregistrement de chaque fichier sans horodatage,
-                     pour le collecteur textfile de node_exporter
-  --textfile=DIR     avec --latest --openmetrics : écrit le texte dans
-                     DIR/vlm_METRIC_USER.prom, remplacé en entier (écrit à côté,
-                     puis renommé), au lieu de la sortie standard
-  --influx           les enregistrements en protocole de ligne InfluxDB (tags user
-                     et file, un champ par valeur), horodatages en secondes
-  --precision=UNIT   avec --influx : les horodatages en s (par défaut), ms, us ou
-                     ns, comme doit le dire le precision= de l&apos;écriture ; dès ms,
-                     les enregistrements d&apos;un fichier dans une même seconde sont
-                     à une milliseconde l&apos;un de l&apos;autre
-  --import=FILE      crée le stockage, qui ne doit pas exister, à partir de FILE
-                     (- pour l&apos;entrée standard), un fichier CSV écrit par --csv :
-                     ses enregistrements par l&apos;écrivain du stockage, ses noms et
-                     ses étiquettes
-  --local            montre les heures dans le fuseau horaire local (TZ) avec leur
-                     décalage, comme 2026-03-29T03:00:00+02:00, au lieu de l&apos;UTC
-  --labels=A,B,...   nomme les valeurs dans chaque sortie (par défaut : les
-                     étiquettes enregistrées par --set-labels, sinon value1, value2...)
-  --set-labels=A,B,...  enregistre les étiquettes à côté du stockage, pour les
-                     exécutions suivantes (--set-labels= les retire)
-  --every=PERIOD     par période UTC (avec --local : locale), pour chaque valeur :
-                     nombre, min, moyenne, max, dernière valeur et dernier total ;
-                     PERIOD : Nh, Nd, Nw (semaines depuis le lundi) ou Nmo (mois
-                     civils), N de 1 à 999
-  --by=file          par fichier, pour chaque valeur : nombre, min, moyenne, max,
-                     dernière valeur
-  --sort=KEY         avec --by=file : les plus lourds d&apos;abord selon le max de la
-                     première valeur (par défaut), mean, last, ou selon count
-  --top=N            avec --by=file : seulement les N premiers fichiers (avec --svg :
-                     les 10 premiers sauf indication, une ligne chacun)
-  --svg=FILE         écrit dans FILE (- pour la sortie standard) un graphique des
-                     totaux cumulés (avec --file=NAME : les valeurs de NAME), un
-                     panneau par valeur avec sa propre échelle et une légende de
-                     sa dernière valeur, sa plus basse, sa plus haute et sa moyenne
-  --values=N,N...    avec --svg : seulement les panneaux de ces valeurs (1 pour la
-                     première), dans cet ordre
-  --title=TEXT       avec --svg : le titre du graphique
-  --size=WxH         avec --svg : la largeur et la hauteur du graphique en pixels
-                     (1000x600 par défaut, de 200x150 à 10000x10000 ; plus haut
-                     quand ses panneaux le demandent)
-  --check            vérifie le stockage ; code de sortie 1 s&apos;il n&apos;est pas sain ou
-                     si son verrou a été laissé par une exécution terminée ou
-                     n&apos;a pas de fiche de détenteur
-  --repair           sous le verrou du stockage, coupe un dernier enregistrement déchiré
-                     et reconstruit l&apos;index à partir des enregistrements ; un verrou
-                     laissé par une exécution terminée est repris, tout autre verrou
-                     fait refuser la réparation
-  --wait             avec --repair : attend un verrou tenu par une autre exécution
-  --break-lock       avec --repair : supprime un verrou dont le détenteur ne peut
-                     être jugé (sans fiche de détenteur, autre machine, sans
-                     identifiant de démarrage) si aucun processus ne le tient
-                     et qu&apos;il a au moins 10 s
-  --recompute-totals avec --repair : réécrit aussi, sur place, les totaux cumulés
-                     qui diffèrent d&apos;un rejeu des valeurs (un total est un fait
-                     enregistré : sans cette option, il n&apos;est jamais modifié)
-  --help             ce texte
-  --version          la version de vlm_dump
-
-TIME est l&apos;une de ces formes :
-  2026-12-12                 une date, à partir de 00:00 UTC
-  2026-12-12T13:34:19Z       une date et heure en UTC (secondes facultatives ; sans Z
-                             ni décalage, elle est aussi en UTC)
-  2026-12-12T14:34:19+01:00  une date et heure avec son décalage par rapport à l&apos;UTC
-                             (+01:00, +0100 ou +01)
-  @1797082459                des secondes depuis 1970-01-01 00:00 UTC
-  now, now-7d, now+1h        maintenant, ou une durée avant ou après maintenant
-  -36h, 2w                   une durée avant maintenant : une durée seule signifie
-                             il y a aussi longtemps
-Une durée est faite de nombres avec leur unité, comme 1d12h : s, m ou min, h, d, w.
-Un nombre seul (20261212, 1797082459) est refusé : écrivez une date avec ses tirets
-et des secondes avec &apos;@&apos;.
-
-Environnement : KESTALDIR est l&apos;installation qui contient les traductions
-(par défaut : le répertoire au-dessus de celui de vlm_dump) ; TZ est le fuseau
-horaire de --local.
-
-Code de sortie : 0 fait, 1 stockage absent, illisible ou non sain, 2 ligne de commande
-incorrecte.
-</translation>
-    </message>
-    <message>
         <source>%1 refused %2 points (HTTP %3): %4; the first bad point: %5</source>
         <comment>%1 is a URL, %2 a number, %3 an HTTP status, %4 the engine&apos;s own message (not translated), %5 a point as the engine shows it</comment>
         <translation>%1 a refusé %2 points (HTTP %3) : %4 ; le premier point refusé : %5</translation>
@@ -1424,6 +1196,515 @@ envoyés, sinon 3.
 </source>
         <comment>%1 is a program&apos;s file name; %2 the system&apos;s reason; do not translate vlm_dump --ship</comment>
         <translation>Erreur : impossible de lancer %1, qui envoie pour vlm_dump --ship : %2
+</translation>
+    </message>
+    <message>
+        <source>build:%1 names no build of %2, which holds %3 (runs of records separated by more than %4 seconds)</source>
+        <comment>%1 is a build number as given; %2 a store name; %3 a number of builds; %4 a number of seconds; keep build:%1</comment>
+        <translation>build:%1 ne désigne aucun build de %2, qui en contient %3 (suites d&apos;enregistrements séparées de plus de %4 secondes)</translation>
+    </message>
+    <message>
+        <source>before: median, tick at p90</source>
+        <comment>chart legend of the earlier range&apos;s bars</comment>
+        <translation>avant : médiane, trait au p90</translation>
+    </message>
+    <message>
+        <source>after: median (red slower, green faster), tick at p90</source>
+        <comment>chart legend of the later range&apos;s bars</comment>
+        <translation>après : médiane (rouge plus lent, vert plus rapide), trait au p90</translation>
+    </message>
+    <message>
+        <source>No file has records in both ranges</source>
+        <comment>note drawn in place of a chart&apos;s rows</comment>
+        <translation>Aucun fichier n&apos;a d&apos;enregistrement dans les deux intervalles</translation>
+    </message>
+    <message>
+        <source>Most changed files of %1: before and after</source>
+        <comment>chart title; %1 is a store name</comment>
+        <translation>Fichiers les plus changés de %1 : avant et après</translation>
+    </message>
+    <message>
+        <source>+%1 more</source>
+        <comment>last line of a chart&apos;s legend; %1 is a number of lines not drawn</comment>
+        <translation>+%1 de plus</translation>
+    </message>
+    <message>
+        <source>Error: %1 %2 is later than %3 %4: no record lies between them
+</source>
+        <comment>%1 and %3 are options as written on the command line, %2 and %4 the times the user gave</comment>
+        <translation>Erreur : %1 %2 est postérieur à %3 %4 : aucun enregistrement ne se trouve entre les deux
+</translation>
+    </message>
+    <message>
+        <source>Usage: vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
+       vlm_dump STORE.vlm|STORE.idx [OPTION...]
+       vlm_dump --list [--csv|--json] [--local]
+       vlm_dump --html=FILE [OPTION...]   (a report of every store)
+
+Shows what a Velmora store under OBRAN_VLM_ROOT holds: by default every record,
+oldest first, with its time stamp (UTC), file key, sub-values and running totals.
+Options may be written with one dash or two, their values after &apos;=&apos; or as the
+next argument (-metric=m or -metric m).
+
+  -metric=METRIC_ID  the store&apos;s metric
+  -user=USER_NAME    the store&apos;s user (default: OBRAN_VLM_USER, else the login name)
+  -count=N           the store&apos;s number of sub-values, when the metric has several
+  --list             every store under the root, with its records, keys, sizes and
+                     lock holder (alive, gone or unknown)
+  --latest           the latest record of each file key, from the index
+  --file=NAME        only the records of the file NAME, keyed as vlm_add keys it
+  --key-of=NAME      the file key of NAME; with a store: the other names of its
+                     catalogue that share that key
+  --names=FILE       name the keys of the file names listed in FILE, one a line
+                     (- for the standard input), for keys that the store&apos;s
+                     catalogue &lt;store&gt;.names leaves unnamed; with --repair: add
+                     them to the catalogue
+  --last=K           only the last K records
+  --since=TIME       only records at or after TIME
+  --until=TIME       only records at or before TIME (a date alone: up to its end)
+  --csv              comma-separated values with a header line
+  --json             one JSON array of objects
+  --openmetrics      the records as OpenMetrics text with their time stamps, for
+                     promtool tsdb create-blocks-from openmetrics (labels user,
+                     file and value), ending with # EOF; with --latest: the
+                     latest record of each file without time stamps, for
+                     node_exporter&apos;s textfile collector
+  --textfile=DIR     with --latest --openmetrics: write the text to
+                     DIR/vlm_METRIC_USER.prom, replaced whole (written beside
+                     it, then renamed), instead of the standard output
+  --influx           the records as InfluxDB line protocol (tags user and file,
+                     a field per value), time stamps in seconds
+  --precision=UNIT   with --influx: the time stamps in s (default), ms, us or ns,
+                     as the write&apos;s precision= must say; from ms on, records of
+                     a file in one second are a millisecond apart
+  --import=FILE      create the store, which must not exist, from FILE (- for
+                     the standard input), a CSV file written by --csv: its
+                     records through the store&apos;s writer, its names and labels
+  --local            show times in the local time zone (TZ) with their offset,
+                     as in 2026-03-29T03:00:00+02:00, instead of UTC
+  --labels=A,B,...   name the values in every output (default: the labels
+                     stored with --set-labels, else value1, value2...)
+  --set-labels=A,B,...  store the labels beside the store, for later runs
+                     (--set-labels= removes them)
+  --every=PERIOD     per UTC period (with --local: local), for each value: count,
+                     min, mean, max, last value and last total; PERIOD: Nh, Nd,
+                     Nw (weeks from Monday) or Nmo (calendar months), N from 1
+                     to 999
+  --by=file          per file, for each value: count, min, mean, max, last
+  --sort=KEY         with --by=file: heaviest first by the first value&apos;s max
+                     (default), mean, last, or by count
+  --top=N            with --by=file: only the first N files (with --svg: the
+                     first 10 unless given, a line each)
+  --svg=FILE         write a chart of the running totals to FILE (- for the
+                     standard output; with --file=NAME: the values of NAME),
+                     one panel per value with its own scale and a legend of its
+                     last, lowest, highest and mean values
+  --values=N,N...    with --svg: only the panels of these values (1 for the
+                     first), in this order
+  --title=TEXT       with --svg: the chart&apos;s title (with --html: the report&apos;s)
+  --size=WxH         with --svg: the chart&apos;s width and height in pixels
+                     (default 1000x600, from 200x150 to 10000x10000; taller
+                     when its panels need it)
+  --html=FILE        write a self-contained HTML report to FILE (- for the
+                     standard output): the store&apos;s facts, its totals chart,
+                     its heaviest files (--top, default 20; --sort) in a
+                     sortable table with percentiles and sparklines, and
+                     their chart; without a store: every store of the root
+  --check            verify the store; exit status 1 when it is not sound, its
+                     lock was left by a run that has ended, or its lock has no
+                     holder record
+  --repair           under the store&apos;s lock, cut a torn last record and rebuild
+                     the index from the records; a lock left by a run that has
+                     ended is taken over, any other lock refuses the repair
+  --wait             with --repair: wait for a lock held by another run
+  --break-lock       with --repair: remove a lock whose holder cannot be judged
+                     (no holder record, another machine, no boot id) when no
+                     process holds it and it is at least 10 s old
+  --recompute-totals with --repair: also rewrite, in place, the running totals
+                     that differ from a replay of the values (a total is a
+                     recorded fact: without this option it is never changed)
+  --help             this text
+  --version          the version of vlm_dump
+
+TIME is one of:
+  2026-12-12                 a date, from 00:00 UTC
+  2026-12-12T13:34:19Z       a date-time in UTC (seconds optional; without Z
+                             or an offset it is UTC too)
+  2026-12-12T14:34:19+01:00  a date-time with its offset from UTC (+01:00,
+                             +0100 or +01)
+  @1797082459                seconds since 1970-01-01 00:00 UTC
+  now, now-7d, now+1h        now, or a duration before or after now
+  -36h, 2w                   a duration before now: a duration alone means
+                             that long ago
+Durations are numbers with units, as in 1d12h: s, m or min, h, d, w. A number
+alone (20261212, 1797082459) is refused: write a date with its dashes and
+seconds with &apos;@&apos;.
+
+Environment: KESTALDIR is the installation that holds the translations
+(default: the directory above the one of vlm_dump); TZ is the time zone of
+--local.
+
+Exit status: 0 done, 1 store missing, unreadable or not sound, 2 wrong command line.
+</source>
+        <comment>Please do not translate option names, TIME forms and environment variable names</comment>
+        <translation>Utilisation : vlm_dump -metric=METRIC_ID [-user=USER_NAME] [-count=N] [OPTION...]
+              vlm_dump STORE.vlm|STORE.idx [OPTION...]
+              vlm_dump --list [--csv|--json] [--local]
+              vlm_dump --html=FILE [OPTION...]   (un rapport de chaque stockage)
+
+Montre ce que contient un stockage Velmora sous OBRAN_VLM_ROOT : par défaut chaque
+enregistrement, du plus ancien au plus récent, avec son horodatage (UTC), sa clé de
+fichier, ses sous-valeurs et ses totaux cumulés.
+Les options s&apos;écrivent avec un tiret ou deux, leur valeur après &apos;=&apos; ou comme
+argument suivant (-metric=m ou -metric m).
+
+  -metric=METRIC_ID  la métrique du stockage
+  -user=USER_NAME    l&apos;utilisateur du stockage (par défaut : OBRAN_VLM_USER, sinon le
+                     nom de connexion)
+  -count=N           le nombre de sous-valeurs du stockage, quand la métrique en a plusieurs
+  --list             chaque stockage sous la racine, avec ses enregistrements, clés, tailles
+                     et le détenteur de son verrou (actif, disparu ou inconnu)
+  --latest           le dernier enregistrement de chaque clé de fichier, d&apos;après l&apos;index
+  --file=NAME        seulement les enregistrements du fichier NAME, avec la clé que
+                     vlm_add lui donne
+  --key-of=NAME      la clé de fichier de NAME ; avec un stockage : les autres noms
+                     de son catalogue qui partagent cette clé
+  --names=FILE       nomme les clés des noms de fichiers listés dans FILE, un par ligne
+                     (- pour l&apos;entrée standard), pour les clés que le catalogue
+                     &lt;store&gt;.names du stockage laisse sans nom ; avec --repair : les
+                     ajoute au catalogue
+  --last=K           seulement les K derniers enregistrements
+  --since=TIME       seulement les enregistrements à partir de TIME
+  --until=TIME       seulement les enregistrements jusqu&apos;à TIME (une date seule : jusqu&apos;à
+                     sa fin)
+  --csv              valeurs séparées par des virgules, avec une ligne d&apos;en-tête
+  --json             un tableau JSON d&apos;objets
+  --openmetrics      les enregistrements en texte OpenMetrics avec leurs horodatages,
+                     pour promtool tsdb create-blocks-from openmetrics (étiquettes
+                     user, file et value), terminé par # EOF ; avec --latest : le
+                     dernier enregistrement de chaque fichier sans horodatage,
+                     pour le collecteur textfile de node_exporter
+  --textfile=DIR     avec --latest --openmetrics : écrit le texte dans
+                     DIR/vlm_METRIC_USER.prom, remplacé en entier (écrit à côté,
+                     puis renommé), au lieu de la sortie standard
+  --influx           les enregistrements en protocole de ligne InfluxDB (tags user
+                     et file, un champ par valeur), horodatages en secondes
+  --precision=UNIT   avec --influx : les horodatages en s (par défaut), ms, us ou
+                     ns, comme doit le dire le precision= de l&apos;écriture ; dès ms,
+                     les enregistrements d&apos;un fichier dans une même seconde sont
+                     à une milliseconde l&apos;un de l&apos;autre
+  --import=FILE      crée le stockage, qui ne doit pas exister, à partir de FILE
+                     (- pour l&apos;entrée standard), un fichier CSV écrit par --csv :
+                     ses enregistrements par l&apos;écrivain du stockage, ses noms et
+                     ses étiquettes
+  --local            montre les heures dans le fuseau horaire local (TZ) avec leur
+                     décalage, comme 2026-03-29T03:00:00+02:00, au lieu de l&apos;UTC
+  --labels=A,B,...   nomme les valeurs dans chaque sortie (par défaut : les
+                     étiquettes enregistrées par --set-labels, sinon value1, value2...)
+  --set-labels=A,B,...  enregistre les étiquettes à côté du stockage, pour les
+                     exécutions suivantes (--set-labels= les retire)
+  --every=PERIOD     par période UTC (avec --local : locale), pour chaque valeur :
+                     nombre, min, moyenne, max, dernière valeur et dernier total ;
+                     PERIOD : Nh, Nd, Nw (semaines depuis le lundi) ou Nmo (mois
+                     civils), N de 1 à 999
+  --by=file          par fichier, pour chaque valeur : nombre, min, moyenne, max,
+                     dernière valeur
+  --sort=KEY         avec --by=file : les plus lourds d&apos;abord selon le max de la
+                     première valeur (par défaut), mean, last, ou selon count
+  --top=N            avec --by=file : seulement les N premiers fichiers (avec --svg :
+                     les 10 premiers sauf indication, une ligne chacun)
+  --svg=FILE         écrit dans FILE (- pour la sortie standard) un graphique des
+                     totaux cumulés (avec --file=NAME : les valeurs de NAME), un
+                     panneau par valeur avec sa propre échelle et une légende de
+                     sa dernière valeur, sa plus basse, sa plus haute et sa moyenne
+  --values=N,N...    avec --svg : seulement les panneaux de ces valeurs (1 pour la
+                     première), dans cet ordre
+  --title=TEXT       avec --svg : le titre du graphique (--html : du rapport)
+  --size=WxH         avec --svg : la largeur et la hauteur du graphique en pixels
+                     (1000x600 par défaut, de 200x150 à 10000x10000 ; plus haut
+                     quand ses panneaux le demandent)
+  --html=FILE        écrit dans FILE (- pour la sortie standard) un rapport HTML
+                     autonome : les faits du stockage, son graphique des
+                     totaux, ses fichiers les plus lourds (--top, 20 par
+                     défaut ; --sort) dans un tableau triable avec centiles et
+                     sparklines, et leur graphique ; sans stockage : chaque
+                     stockage de la racine
+  --check            vérifie le stockage ; code de sortie 1 s&apos;il n&apos;est pas sain ou
+                     si son verrou a été laissé par une exécution terminée ou
+                     n&apos;a pas de fiche de détenteur
+  --repair           sous le verrou du stockage, coupe un dernier enregistrement déchiré
+                     et reconstruit l&apos;index à partir des enregistrements ; un verrou
+                     laissé par une exécution terminée est repris, tout autre verrou
+                     fait refuser la réparation
+  --wait             avec --repair : attend un verrou tenu par une autre exécution
+  --break-lock       avec --repair : supprime un verrou dont le détenteur ne peut
+                     être jugé (sans fiche de détenteur, autre machine, sans
+                     identifiant de démarrage) si aucun processus ne le tient
+                     et qu&apos;il a au moins 10 s
+  --recompute-totals avec --repair : réécrit aussi, sur place, les totaux cumulés
+                     qui diffèrent d&apos;un rejeu des valeurs (un total est un fait
+                     enregistré : sans cette option, il n&apos;est jamais modifié)
+  --help             ce texte
+  --version          la version de vlm_dump
+
+TIME est l&apos;une de ces formes :
+  2026-12-12                 une date, à partir de 00:00 UTC
+  2026-12-12T13:34:19Z       une date et heure en UTC (secondes facultatives ; sans Z
+                             ni décalage, elle est aussi en UTC)
+  2026-12-12T14:34:19+01:00  une date et heure avec son décalage par rapport à l&apos;UTC
+                             (+01:00, +0100 ou +01)
+  @1797082459                des secondes depuis 1970-01-01 00:00 UTC
+  now, now-7d, now+1h        maintenant, ou une durée avant ou après maintenant
+  -36h, 2w                   une durée avant maintenant : une durée seule signifie
+                             il y a aussi longtemps
+Une durée est faite de nombres avec leur unité, comme 1d12h : s, m ou min, h, d, w.
+Un nombre seul (20261212, 1797082459) est refusé : écrivez une date avec ses tirets
+et des secondes avec &apos;@&apos;.
+
+Environnement : KESTALDIR est l&apos;installation qui contient les traductions
+(par défaut : le répertoire au-dessus de celui de vlm_dump) ; TZ est le fuseau
+horaire de --local.
+
+Code de sortie : 0 fait, 1 stockage absent, illisible ou non sain, 2 ligne de commande
+incorrecte.
+</translation>
+    </message>
+    <message>
+        <source>
+Builds and what changed:
+  --builds           the builds: runs of records separated by a quiet time
+                     longer than --gap, each with its start, end, records and
+                     files (distinct keys), numbered from the oldest
+  --gap=DURATION     with --builds or a build as RANGE: the quiet time that
+                     ends a build (default 10m)
+  --before=RANGE     with --after=RANGE: per file and value, the count, median
+  --after=RANGE      and p90 of each range and the change of the median,
+                     slowest first, flagged slower or faster only beyond the
+                     file&apos;s own noise; with --top=N: the first N; with --svg:
+                     a chart of the most changed files (--top, default 10)
+TIME may also be today or yesterday. With --local, dates and date-times
+without a zone are local: 2026-12-12 is from local midnight. --since later
+than --until is refused.
+RANGE is TIME..TIME (either side may be left out: ..2026-12-07), or a build:
+build:-1 the last, build:-2 the one before, build:1 the oldest.
+</source>
+        <comment>Please do not translate option names, TIME forms, RANGE forms and the words slower and faster</comment>
+        <translation>
+Builds et ce qui a changé :
+  --builds           les builds : suites d&apos;enregistrements séparées par un calme
+                     plus long que --gap, chacun avec son début, sa fin, ses
+                     enregistrements et ses fichiers (clés distinctes),
+                     numérotés depuis le plus ancien
+  --gap=DURATION     avec --builds ou un build comme RANGE : le calme qui
+                     termine un build (10m par défaut)
+  --before=RANGE     avec --after=RANGE : par fichier et valeur, le nombre, la
+  --after=RANGE      médiane et le p90 de chaque intervalle et le changement de
+                     la médiane, le plus ralenti d&apos;abord, marqué slower ou
+                     faster seulement au-delà du bruit propre du fichier ; avec
+                     --top=N : les N premiers ; avec --svg : un graphique des
+                     fichiers les plus changés (--top, 10 par défaut)
+TIME peut aussi être today ou yesterday. Avec --local, les dates et les
+dates-heures sans fuseau sont locales : 2026-12-12 part de minuit local. --since
+postérieur à --until est refusé. RANGE est TIME..TIME (un côté peut être omis :
+..2026-12-07), ou un build : build:-1 le dernier, build:-2 le précédent, build:1
+le plus ancien.
+</translation>
+    </message>
+    <message>
+        <source>
+Summaries (--every=PERIOD, --by=file) give, beside count, min, mean, max and
+last, each value&apos;s median, p90 and p99 (exact: interpolated between the
+closest ranks, as a spreadsheet&apos;s MEDIAN and PERCENTILE.INC) and sum (of the
+records summarised); a period&apos;s total is the running total at its end, not a
+sum. A per-file table leaves out the directory that all its files share and
+names it once, above the header.
+  --sort=STAT[:VALUE]  with --by=file: heaviest first by STAT (count, min,
+                     mean, median, p90, p99, max, sum, last; default max) of
+                     VALUE, a value&apos;s number from 1 or its label (default: the
+                     first value), as in --sort=p90 or --sort=max:object
+  --spark            with --by=file or --every, in a table: a sparkline column
+                     per value; per file its values in store order in at most
+                     16 marks, from its lowest to its highest; per period one
+                     mark, the period&apos;s mean among those of all periods
+</source>
+        <comment>Please do not translate option names, STAT, VALUE, PERIOD, the words count, min, mean, median, p90, p99, max, sum and last, MEDIAN and PERCENTILE.INC</comment>
+        <translation>
+Les résumés (--every=PERIOD, --by=file) donnent, outre count, min, mean, max et
+last, la médiane, le p90 et le p99 de chaque valeur (exacts : interpolés entre
+les rangs les plus proches, comme MEDIAN et PERCENTILE.INC d&apos;un tableur) et la
+somme (des enregistrements résumés) ; le total d&apos;une période est le total cumulé
+à sa fin, pas une somme. Un tableau par fichier omet le répertoire que partagent
+tous ses fichiers et le nomme une fois, au-dessus de l&apos;en-tête.
+  --sort=STAT[:VALUE]  avec --by=file : le plus lourd d&apos;abord selon STAT (count,
+                     min, mean, median, p90, p99, max, sum, last ; max par
+                     défaut) de VALUE, le numéro d&apos;une valeur à partir de 1 ou
+                     son libellé (par défaut la première valeur), comme
+                     --sort=p90 ou --sort=max:object
+  --spark            avec --by=file ou --every, dans un tableau : une colonne de
+                     sparkline par valeur ; par fichier ses valeurs dans l&apos;ordre
+                     du stockage en 16 marques au plus, de sa plus basse à sa
+                     plus haute ; par période une marque, la moyenne de la
+                     période parmi celles de toutes les périodes
+</translation>
+    </message>
+    <message>
+        <source>Unable to write the chart %1: %2</source>
+        <comment>%1 is a file name; %2 the system&apos;s reason</comment>
+        <translation>Impossible d&apos;écrire le graphique %1 : %2</translation>
+    </message>
+    <message>
+        <source>What changed</source>
+        <translation>Ce qui a changé</translation>
+    </message>
+    <message>
+        <source>Before: %1 records from %2 to %3. After: %4 records from %5 to %6.</source>
+        <comment>%1 and %4 are numbers; %2, %3, %5 and %6 times</comment>
+        <translation>Avant : %1 enregistrements du %2 au %3. Après : %4 enregistrements du %5 au %6.</translation>
+    </message>
+    <message>
+        <source>Records</source>
+        <translation>Enregistrements</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Fichiers</translation>
+    </message>
+    <message>
+        <source>First record</source>
+        <translation>Premier enregistrement</translation>
+    </message>
+    <message>
+        <source>Last record</source>
+        <translation>Dernier enregistrement</translation>
+    </message>
+    <message>
+        <source>Values</source>
+        <translation>Valeurs</translation>
+    </message>
+    <message>
+        <source>No record to show.</source>
+        <translation>Aucun enregistrement à montrer.</translation>
+    </message>
+    <message>
+        <source>Running totals</source>
+        <translation>Totaux cumulés</translation>
+    </message>
+    <message>
+        <source>Heaviest files</source>
+        <translation>Fichiers les plus lourds</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Fichier</translation>
+    </message>
+    <message>
+        <source>Trend of %1</source>
+        <comment>%1 is a value&apos;s name</comment>
+        <translation>Tendance de %1</translation>
+    </message>
+    <message>
+        <source>Values of the heaviest files</source>
+        <translation>Valeurs des fichiers les plus lourds</translation>
+    </message>
+    <message>
+        <source>Velmora report</source>
+        <translation>Rapport Velmora</translation>
+    </message>
+    <message>
+        <source>%1 stores</source>
+        <comment>%1 is a number</comment>
+        <translation>%1 stockages</translation>
+    </message>
+    <message>
+        <source>Unable to write the report %1: %2</source>
+        <comment>%1 is a file name; %2 the system&apos;s reason</comment>
+        <translation>Impossible d&apos;écrire le rapport %1 : %2</translation>
+    </message>
+    <message>
+        <source>Unable to read %1: %2</source>
+        <comment>%1 is a file name; %2 the system&apos;s reason</comment>
+        <translation>Impossible de lire %1 : %2</translation>
+    </message>
+    <message>
+        <source>No store in %1</source>
+        <comment>%1 is a directory name</comment>
+        <translation>Aucun stockage dans %1</translation>
+    </message>
+    <message>
+        <source>Error: --sort names value %1, but the store holds no values
+</source>
+        <comment>%1 is what the user gave; do not translate --sort</comment>
+        <translation>Erreur : --sort nomme la valeur %1, mais le stockage ne contient aucune valeur
+</translation>
+    </message>
+    <message>
+        <source>Error: --sort names value %1, which the store does not have: give a number from 1 to %2 or one of %3
+</source>
+        <comment>%1 is what the user gave, %2 the number of values, %3 the value names joined by commas; do not translate --sort</comment>
+        <translation>Erreur : --sort nomme la valeur %1, que le stockage n&apos;a pas : donnez un numéro de 1 à %2 ou l&apos;un de %3
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes STAT or STAT:VALUE, STAT one of count, min, mean, median, p90, p99, max, sum, last, VALUE a value&apos;s number from 1 or its label, not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep STAT, VALUE and the words count, min, mean, median, p90, p99, max, sum and last</comment>
+        <translation>Erreur : %1 prend STAT ou STAT:VALUE, STAT parmi count, min, mean, median, p90, p99, max, sum, last, VALUE le numéro d&apos;une valeur à partir de 1 ou son libellé, et non « %2 »
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a duration from 1s to 366d (10m, 1h30m), not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep 1s, 366d, 10m and 1h30m as they are</comment>
+        <translation>Erreur : %1 prend une durée de 1s à 366d (10m, 1h30m), et non « %2 »
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 takes a range TIME..TIME (either side may be left out, the first not after the second) or a build (build:-1 the last, build:1 the first), not &apos;%2&apos;
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep TIME..TIME, build:-1 and build:1 as they are</comment>
+        <translation>Erreur : %1 prend un intervalle TIME..TIME (chaque côté peut être omis, le premier pas après le second) ou un build (build:-1 le dernier, build:1 le premier), et non « %2 »
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --by=file or --every=PERIOD
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --by=file and --every=PERIOD</comment>
+        <translation>Erreur : %1 va avec --by=file ou --every=PERIOD
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 needs --after=RANGE, the records to compare
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --after=RANGE</comment>
+        <translation>Erreur : %1 demande --after=RANGE, les enregistrements à comparer
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 needs --before=RANGE, the records to compare with
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --before=RANGE</comment>
+        <translation>Erreur : %1 demande --before=RANGE, les enregistrements de référence
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 goes with --builds or with --before and --after
+</source>
+        <comment>%1 is an option as written on the command line; do not translate --builds, --before and --after</comment>
+        <translation>Erreur : %1 va avec --builds ou avec --before et --after
+</translation>
+    </message>
+    <message>
+        <source>Error: %1 cannot be combined with %2: a summary is per period or per file; for one file&apos;s periods use --file=NAME with --every
+</source>
+        <comment>%1 and %2 are options as written on the command line; do not translate --file=NAME and --every</comment>
+        <translation>Erreur : %1 ne peut pas être combiné avec %2 : un résumé est par période ou par fichier ; pour les périodes d&apos;un fichier, utilisez --file=NAME avec --every
+</translation>
+    </message>
+    <message>
+        <source>Files in %1:
+</source>
+        <comment>above the per-file summary; %1 is the directory that every file shown lies below, left out of their names</comment>
+        <translation>Fichiers dans %1 :
 </translation>
     </message>
 </context>
