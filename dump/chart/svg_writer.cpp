@@ -146,8 +146,10 @@ int bottom_height(const dump_chart &chart)
 
 // The value below which the first values of a series lie that would
 // flatten the rest: the lowest of the columns' lows once the lowest fiftieth
-// of them are left aside (the first records of a store whose running totals
-// still rise); the lowest value when there are few columns.
+// of them, and at least one, are left aside (the first records of a store
+// whose running totals still rise: with builds a day apart, the first
+// build's rise fills one column of a few dozen); the lowest value when
+// there are fewer than ten columns.
 int64_t usual_low(const chart_panel &panel, size_t lines, int64_t low)
 {
     std::vector<int32_t> lows;
@@ -155,9 +157,9 @@ int64_t usual_low(const chart_panel &panel, size_t lines, int64_t low)
         for (const chart_column &c : panel.series[i].columns)
             if (c.used)
                 lows.push_back(c.low);
-    if (lows.size() < 50)
+    if (lows.size() < 10)
         return low;
-    const size_t at = lows.size() / 50;
+    const size_t at = std::max<size_t>(1, lows.size() / 50);
     std::nth_element(lows.begin(), lows.begin() + static_cast<std::ptrdiff_t>(at), lows.end());
     return std::max<int64_t>(low, lows[at]);
 }

@@ -240,6 +240,37 @@ TEST_F(ChartLayout, TextsStayApartAndInsideAtEverySize)
             }
 }
 
+// Daily builds: each build's records fall in one pixel column, so the
+// first build's rise of the running totals is one column of 21. It is left
+// aside: the axis starts near the totals of every later build, with its
+// break, and does not flatten them against zero.
+TEST_F(ChartLayout, DailyBuildsZoomOnTheTotalsAfterTheFirstBuild)
+{
+    const int files = 30;
+    const int64_t start = 1796083200;  // 2026-12-01T00:00:00Z
+    std::string db, index;
+    std::vector<int64_t> latest(static_cast<size_t>(files), 0);
+    std::vector<uint32_t> offsets(static_cast<size_t>(files), 0);
+    int64_t total = 0;
+    uint32_t r = 0;
+    for (int day = 0; day < 21; ++day)
+        for (int f = 0; f < files; ++f, ++r) {
+            offsets[static_cast<size_t>(f)] = static_cast<uint32_t>(db.size());
+            const int64_t value = 200 + 40 * f + (r * 7919) % 30;
+            total += value - latest[static_cast<size_t>(f)];
+            latest[static_cast<size_t>(f)] = value;
+            db += le_words({start + day * 86400 + f * 30, 0x2000 + f, value, total});
+        }
+    for (int f = 0; f < files; ++f)
+        index += le_words({0x2000 + f, offsets[static_cast<size_t>(f)]});
+    write_file_bytes(store_file("daily", 1, ".vlm"), db);
+    write_file_bytes(store_file("daily", 1, ".idx"), index);
+    const std::string svg = root + "/daily.svg";
+    const process_result run = dump({"-metric=daily", "--svg=" + svg});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(read_boxes(read_file_bytes(svg)).breaks, 1);
+}
+
 // Local times every six hours, the case that cut the last date: nothing
 // leaves the picture, and the dates keep apart.
 TEST_F(ChartLayout, LocalPeriodLabelsStayInside)
