@@ -9,6 +9,8 @@
 #include <string>
 
 #include "dump/chart/chart_axes.h"
+#include "dump/chart/chart_text_metrics.h"
+#include "dump/chart/svg_escape.h"
 #include "dump/change_writers.h"
 #include "dump/dump_text.h"
 #include "dump/key_names.h"
@@ -26,33 +28,12 @@ const int title_height = 64;  // the title and the legend above the rows
 const int axis_height = 36;   // the value axis under them
 const int margin = 16;
 
-// The width a text takes, a little more than most glyphs of the chart's
-// font at its size.
+// The width a text takes in the chart's font (DejaVu Sans) at its size.
 double text_width(const QString &text, int size = font_size)
 {
-    return text.size() * size * 0.62;
+    return chart_text_width(text, size);
 }
 
-void write_escaped(output_buffer *out, const QString &text)
-{
-    for (char c : text.toUtf8()) {
-        switch (c) {
-        case '&': output_text(out, "&amp;"); break;
-        case '<': output_text(out, "&lt;"); break;
-        case '>': output_text(out, "&gt;"); break;
-        case '"': output_text(out, "&quot;"); break;
-        default:
-            // No control character reaches the picture, nor a terminal.
-            if (vlm_is_control_byte(static_cast<unsigned char>(c))) {
-                char escape[5];
-                vlm_control_escape(static_cast<unsigned char>(c), escape);
-                output_bytes(out, escape, 4);
-            } else {
-                output_char(out, c);
-            }
-        }
-    }
-}
 
 void write_number(output_buffer *out, double v)
 {
@@ -75,7 +56,7 @@ void write_text(output_buffer *out, double x, double y, const char *anchor, cons
     output_char(out, '"');
     output_text(out, extra);
     output_char(out, '>');
-    write_escaped(out, text);
+    chart_write_escaped(out, text);
     output_text(out, "</text>\n");
 }
 
@@ -109,14 +90,11 @@ void write_line(output_buffer *out, double x1, double y1, double x2, double y2, 
     output_text(out, "\"/>\n");
 }
 
-// text cut at its start to fit room pixels, an ellipsis in place of what
-// was cut: the end of a path tells files apart.
+// text cut in its middle to fit room pixels, an ellipsis in place of what
+// was cut: its start and its end, which tells files apart, are kept.
 QString fitted(const QString &text, double room)
 {
-    if (text_width(text) <= room)
-        return text;
-    const int keep = std::max(1, static_cast<int>(room / (font_size * 0.62)) - 1);
-    return QChar(0x2026) + text.right(keep);
+    return chart_elide_middle(text, room, font_size);
 }
 
 QString row_label(const dump_change_report &report, const dump_change_row &row, const dump_change_chart_request &r)
@@ -156,7 +134,7 @@ void write_chart(output_buffer *out, const dump_change_report &report, const dum
         labels.push_back(row_label(report, report.rows[index], r));
         changes.push_back(QString::fromLatin1(dump_change_percent_text(report.rows[index]).c_str()));
         label_room = std::max(label_room, text_width(labels.back()));
-        change_room = std::max(change_room, text_width(changes.back()));
+        change_room = std::max(change_room, chart_text_width(changes.back(), font_size, true));
     }
     label_room = std::max(40.0, std::min(label_room, r.width * 0.45 - change_room));
     const double plot_left = margin + label_room + 14 + change_room + 12;
@@ -185,7 +163,7 @@ void write_chart(output_buffer *out, const dump_change_report &report, const dum
     output_char(out, ' ');
     output_int(out, height);
     output_text(out, "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"12\">\n<title>");
-    write_escaped(out, r.title);
+    chart_write_escaped(out, r.title);
     output_text(out, "</title>\n");
     write_rect(out, 0, 0, r.width, height, "#fff");
     write_text(out, r.width / 2.0, 26, "middle", r.title, " class=\"title\" font-size=\"16\" font-weight=\"bold\"");

@@ -13,6 +13,7 @@
 #include "report/message_text.h"
 #include "dump/chart/chart_axes.h"
 #include "dump/chart/chart_text_metrics.h"
+#include "dump/chart/svg_escape.h"
 #include "dump/output_buffer.h"
 #include "dump/time_text.h"
 
@@ -370,28 +371,6 @@ void write_coordinate(output_buffer *out, double value)
     }
 }
 
-void write_escaped(output_buffer *out, const QString &text)
-{
-    for (char c : text.toUtf8()) {
-        switch (c) {
-        case '&': output_text(out, "&amp;"); break;
-        case '<': output_text(out, "&lt;"); break;
-        case '>': output_text(out, "&gt;"); break;
-        case '"': output_text(out, "&quot;"); break;
-        default:
-            // Control characters are not allowed in XML 1.0 texts, and a
-            // chart written to a terminal must not carry escape sequences:
-            // they are shown escaped, as in the other text outputs.
-            if (vlm_is_control_byte(static_cast<unsigned char>(c))) {
-                char escape[5];
-                vlm_control_escape(static_cast<unsigned char>(c), escape);
-                output_bytes(out, escape, 4);
-            } else {
-                output_char(out, c);
-            }
-        }
-    }
-}
 
 // A text at x, y (its baseline), anchored "start", "middle" or "end", in
 // size pixels, bold or not, with extra attributes (each led by a space).
@@ -411,7 +390,7 @@ void write_text(output_buffer *out, double x, double y, const char *anchor, cons
         output_text(out, " font-weight=\"bold\"");
     output_text(out, extra);
     output_char(out, '>');
-    write_escaped(out, text);
+    chart_write_escaped(out, text);
     output_text(out, "</text>\n");
 }
 
@@ -616,7 +595,7 @@ void write_legend_entry(output_buffer *out, const layout &l, const chart_series 
     const QString name = chart_elide_middle(series.name, room, font_size, true);
     if (name != series.name) {
         output_text(out, "<g class=\"cut-name\"><title>");
-        write_escaped(out, series.name);
+        chart_write_escaped(out, series.name);
         output_text(out, "</title>\n");
     }
     write_text(out, x, top + 12, "start", name, font_size, true, " class=\"name\"");
@@ -680,7 +659,7 @@ void write_chart(output_buffer *out, const dump_chart &chart)
     output_int(out, l.height);
     // The texts are laid out with DejaVu Sans's glyph widths: it comes first.
     output_text(out, "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"12\">\n<title>");
-    write_escaped(out, chart.title);
+    chart_write_escaped(out, chart.title);
     output_text(out, "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n");
     write_fitted_text(out, l.width, title_y, chart.title, title_size, true, " class=\"title\"");
     if (!chart.subtitle.isEmpty())
