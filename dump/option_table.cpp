@@ -405,6 +405,12 @@ const dump_option_text every_by_file = QT_TRANSLATE_NOOP3(
     "Error: %1 cannot be combined with %2: a summary is per period or per file; for one file's periods "
     "use --file=NAME with --every\n",
     "%1 and %2 are options as written on the command line; do not translate --file=NAME and --every");
+const dump_option_text html_names_no_store =
+    QT_TRANSLATE_NOOP3("Dump",
+                       "Error: %1 goes with -metric=METRIC_ID; --html without a store reports every store of "
+                       "OBRAN_VLM_ROOT\n",
+                       "%1 is an option as written on the command line; do not translate -metric=METRIC_ID, "
+                       "--html and OBRAN_VLM_ROOT");
 const dump_option_text no_text = {nullptr, nullptr};
 
 }  // namespace
@@ -580,6 +586,9 @@ const dump_option_rule dump_option_rules[] = {
     // -count would name one, which only -metric does.
     {DUMP_RULE_NEEDS_STORE, DUMP_OPT_USER, DUMP_OPT_METRIC, dump_mode_bit(DUMP_MODE_SHIP), ship_names_no_store},
     {DUMP_RULE_NEEDS_STORE, DUMP_OPT_COUNT, DUMP_OPT_METRIC, dump_mode_bit(DUMP_MODE_SHIP), ship_names_no_store},
+    // So does --html.
+    {DUMP_RULE_NEEDS_STORE, DUMP_OPT_USER, DUMP_OPT_METRIC, dump_mode_bit(DUMP_MODE_HTML), html_names_no_store},
+    {DUMP_RULE_NEEDS_STORE, DUMP_OPT_COUNT, DUMP_OPT_METRIC, dump_mode_bit(DUMP_MODE_HTML), html_names_no_store},
     // Last of all, every run but --list, --ship and --html needs a store
     // (--ship and --html without one take every store of the root);
     // --key-of takes one when given.

@@ -1691,6 +1691,13 @@ names it once, above the header.
         <translation>Files in %1:
 </translation>
     </message>
+    <message>
+        <source>Error: %1 goes with -metric=METRIC_ID; --html without a store reports every store of OBRAN_VLM_ROOT
+</source>
+        <comment>%1 is an option as written on the command line; do not translate -metric=METRIC_ID, --html and OBRAN_VLM_ROOT</comment>
+        <translation>Error: %1 goes with -metric=METRIC_ID; --html without a store reports every store of OBRAN_VLM_ROOT
+</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

@@ -1707,6 +1707,13 @@ tous ses fichiers et le nomme une fois, au-dessus de l&apos;en-tête.
         <translation>Fichiers dans %1 :
 </translation>
     </message>
+    <message>
+        <source>Error: %1 goes with -metric=METRIC_ID; --html without a store reports every store of OBRAN_VLM_ROOT
+</source>
+        <comment>%1 is an option as written on the command line; do not translate -metric=METRIC_ID, --html and OBRAN_VLM_ROOT</comment>
+        <translation>Erreur : %1 va avec -metric=METRIC_ID ; --html sans stockage fait le rapport de chaque stockage de OBRAN_VLM_ROOT
+</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

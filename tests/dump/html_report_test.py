@@ -299,7 +299,8 @@ def check_command_line(stage, env, top):
             (["-metric=compile", "--html=-", "--size=300x200"], 2, "--size"),
             (["-metric=compile", "--html=" + os.path.join(top, "no such dir", "r.html")], 1,
              "no such dir"),
-            (["-metric=absent", "--html=-"], 1, "absent")):
+            (["-metric=absent", "--html=-"], 1, "absent"),
+            (["-user=report", "--html=-"], 2, "-metric=METRIC_ID")):
         done = subprocess.run([vlm_dump, *args], env=env, capture_output=True, timeout=120)
         if done.returncode != status or said not in done.stderr.decode():
             fail("vlm_dump %s: status %d, expected %d and a message naming %s:\n%s"
