@@ -1698,6 +1698,11 @@ names it once, above the header.
         <translation>Error: %1 goes with -metric=METRIC_ID; --html without a store reports every store of OBRAN_VLM_ROOT
 </translation>
     </message>
+    <message>
+        <source>; files in %1</source>
+        <comment>added to a chart's subtitle; %1 is the directory that every file charted lies below, left out of their names</comment>
+        <translation>; files in %1</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

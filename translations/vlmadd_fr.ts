@@ -1714,6 +1714,11 @@ tous ses fichiers et le nomme une fois, au-dessus de l&apos;en-tête.
         <translation>Erreur : %1 va avec -metric=METRIC_ID ; --html sans stockage fait le rapport de chaque stockage de OBRAN_VLM_ROOT
 </translation>
     </message>
+    <message>
+        <source>; files in %1</source>
+        <comment>added to a chart&apos;s subtitle; %1 is the directory that every file charted lies below, left out of their names</comment>
+        <translation>; fichiers dans %1</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

@@ -12,6 +12,7 @@
 #include "dump/chart/svg_writer.h"
 #include "dump/dump_text.h"
 #include "dump/key_names.h"
+#include "dump/name_prefix.h"
 #include "dump/record_summary.h"
 #include "dump/time_text.h"
 #include "store/store_format.h"
@@ -102,20 +103,37 @@ chart_panel value_panel(size_t i, bool values, const QStringList *names)
     return panel;
 }
 
+// The directory every name of the files of keys lies below (name_prefix.h),
+// said once in the chart's subtitle and left out of each legend.
+std::string files_directory(const std::vector<uint32_t> &keys, const vlm_names *names)
+{
+    std::vector<const char *> all;
+    for (const uint32_t key : keys)
+        for (const char *name = names != nullptr ? vlm_names_find(names, key) : nullptr; name != nullptr;
+             name = vlm_names_next(names, name))
+            all.push_back(name);
+    return dump_common_directory(all);
+}
+
 // Turns a value's panel into one series per file of keys, in their order,
-// each named by its file (names, may be null, else its key) and the value;
-// a shared key's names are joined and marked after the value.
-void make_file_series(chart_panel *panel, const std::vector<uint32_t> &keys, const vlm_names *names)
+// each named by its file (names, may be null, else its key) without
+// directory, and the value; a shared key's names are joined and marked
+// after the value.
+void make_file_series(chart_panel *panel, const std::vector<uint32_t> &keys, const vlm_names *names,
+                      const std::string &directory)
 {
     const QString value_name = panel->series[0].name;
     panel->series.assign(keys.size(), chart_series());
-    std::string joined;
     for (size_t s = 0; s < keys.size(); ++s) {
-        const char *name = dump_shown_name(names, keys[s], &joined);
+        std::string shown;
+        int count = 0;
+        for (const char *name = names != nullptr ? vlm_names_find(names, keys[s]) : nullptr; name != nullptr;
+             name = vlm_names_next(names, name))
+            shown += (count++ > 0 ? " | " : "") + std::string(name + directory.size());
         panel->series[s].name =
             QCoreApplication::translate("Dump", "%1 (%2)", "legend of a file's line; %1 is a file name, %2 a value's name")
-                .arg(name != nullptr ? dump_name_text(name) : vlm_key_text(keys[s]), value_name);
-        if (name != nullptr && name == joined.c_str())
+                .arg(count > 0 ? dump_name_text(shown.c_str()) : vlm_key_text(keys[s]), value_name);
+        if (count > 1)
             panel->series[s].name += QLatin1Char(' ') + dump_shared_key_mark();
     }
 }
@@ -192,10 +210,12 @@ dump_status dump_compute_chart(const store_file_names &files, const vlm_record_s
                            .arg(pass.picked.size() - DUMP_CHART_MOST_PANELS);
         pass.picked.resize(DUMP_CHART_MOST_PANELS);
     }
+    const std::string directory =
+        request.file_keys != nullptr ? files_directory(*request.file_keys, request.names) : std::string();
     for (const size_t i : pass.picked) {
         chart.panels.push_back(value_panel(i, pass.values, request.value_names));
         if (request.file_keys != nullptr)
-            make_file_series(&chart.panels.back(), *request.file_keys, request.names);
+            make_file_series(&chart.panels.back(), *request.file_keys, request.names, directory);
     }
 
     if (!each_record(measure))
@@ -214,6 +234,11 @@ dump_status dump_compute_chart(const store_file_names &files, const vlm_record_s
                                                             "chart subtitle; %1 is a number, %2 and %3 time stamps"))
                              .arg(QString::number(pass.records), QString::fromLatin1(first, length),
                                   QString::fromLatin1(last, length));
+        if (!directory.empty())
+            chart.subtitle += QCoreApplication::translate("Dump", "; files in %1",
+                                                          "added to a chart's subtitle; %1 is the directory that "
+                                                          "every file charted lies below, left out of their names")
+                                  .arg(dump_name_text(directory.c_str()));
         dump_chart_set_times(&chart, pass.first_time, pass.last_time);
         if (chart.panels.empty()) {
             chart.note = QCoreApplication::translate("Dump", "No values to chart: the store's records hold none",

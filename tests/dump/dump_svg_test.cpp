@@ -330,6 +330,21 @@ TEST_F(SvgPanels, HeaviestFilesAreLinesOfEachPanel)
     }
 }
 
+// Files that all lie below one directory: the legends leave it out, and the
+// subtitle says it once.
+TEST_F(SvgPanels, HeaviestFilesLoseTheirCommonDirectory)
+{
+    ASSERT_EQ(add({"-metric=deep", "-file=src/engine/parser.c", "7"}).exit_status, 0);
+    ASSERT_EQ(add({"-metric=deep", "-file=src/engine/codegen/emit.c", "9"}).exit_status, 0);
+    ASSERT_EQ(dump({"-metric=deep", "--svg=" + chart, "--by=file"}).exit_status, 0);
+    const chart_summary s = read_chart(chart);
+    ASSERT_EQ(s.panels.size(), 1u);
+    EXPECT_EQ(s.panels[0].series, QStringList({"codegen/emit.c (value 1)", "parser.c (value 1)"}));
+    EXPECT_TRUE(std::any_of(s.texts.begin(), s.texts.end(),
+                            [](const QString &t) { return t.endsWith("; files in src/engine/"); }))
+        << s.texts.join('|').toStdString();
+}
+
 TEST_F(SvgPanels, SizeTitleAndStandardOutput)
 {
     // --size: as asked, or taller when the panels need it.
