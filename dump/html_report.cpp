@@ -314,7 +314,7 @@ dump_status dump_html_store_section(std::string *page, const dump_options &optio
 
     std::string &out = *page;
     out += "<section class=\"store\">\n<h2>";
-    dump_html_text(&out, files.label);
+    dump_html_text(&out, dump_local_text(files.label));
     out += "</h2>\n<dl class=\"facts\">";
     fact(&out, QCoreApplication::translate("Dump", "Records"), number_text(static_cast<int64_t>(pass.records)));
     fact(&out, QCoreApplication::translate("Dump", "Files"), number_text(static_cast<int64_t>(pass.keys.size())));
