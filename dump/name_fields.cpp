@@ -146,11 +146,16 @@ char *put_json(const char *text, char *p)
 
 void dump_write_csv_bytes(output_buffer *out, const char *text)
 {
-    char *const start = output_reserve(out, 2 * window + 2);
-    char *end = put_csv(text, start, false);
-    if (end == nullptr)
-        end = put_csv(text, start, true);
-    if (end != nullptr) {
+    // Most names need no quoting: the C library's string search finds the
+    // end of the run of bytes that need none, and when that is the end of
+    // the name, it is copied whole.
+    const size_t plain = strcspn(text, ",\"\n\r");
+    if (text[plain] == '\0') {
+        output_bytes(out, text, plain);
+        return;
+    }
+    // A name to quote: in one pass when it fits the window.
+    if (char *end = put_csv(text, output_reserve(out, 2 * window + 2), true)) {
         output_commit(out, end);
         return;
     }
