@@ -239,12 +239,12 @@ void write_json(output_buffer *out, const dump_change_report &report, size_t row
         dump_write_key(out, row.key);
         output_text(out, "\",\"name\":");
         if (const char *first = names != nullptr ? vlm_names_find(names, row.key) : nullptr)
-            dump_write_json_string(out, vlm_local_text(first));
+            dump_write_json_name(out, first);
         else
             output_text(out, "null");
         dump_write_json_names(out, names, row.key);
         output_text(out, ",\"value\":");
-        dump_write_json_string(out, vlm_local_text(dump_value_name(labels, row.value).c_str()));
+        dump_write_json_name(out, dump_value_name(labels, row.value).c_str());
         output_text(out, ",\"presence\":\"");
         output_text(out, row.presence == DUMP_PRESENT_BOTH ? "both" : presence_words[row.presence]);
         output_text(out, "\",\"before\":");

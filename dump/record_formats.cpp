@@ -249,7 +249,7 @@ void dump_write_json_names(output_buffer *out, const vlm_names *names, uint32_t 
     for (const char *name = first; name != nullptr; name = vlm_names_next(names, name)) {
         if (name != first)
             output_char(out, ',');
-        dump_write_json_string(out, vlm_local_text(name));
+        dump_write_json_name(out, name);
     }
     output_char(out, ']');
 }
@@ -257,21 +257,6 @@ void dump_write_json_names(output_buffer *out, const vlm_names *names, uint32_t 
 void dump_write_key(output_buffer *out, uint32_t key)
 {
     output_commit(out, vlm_put_key_text(key, output_reserve(out, DUMP_KEY_WIDTH)));
-}
-
-void dump_write_csv_bytes(output_buffer *out, const char *text)
-{
-    if (strpbrk(text, ",\"\n\r") == nullptr) {
-        output_text(out, text);
-        return;
-    }
-    output_char(out, '"');
-    for (const char *p = text; *p != '\0'; ++p) {
-        if (*p == '"')
-            output_char(out, '"');
-        output_char(out, *p);
-    }
-    output_char(out, '"');
 }
 
 namespace {
@@ -361,8 +346,10 @@ void dump_write_record(record_writer *writer, const int32_t *record)
         p = vlm_put_key_text(key, put_text("\",\"key\":\"", p));
         if (const char *name = writer->names != nullptr ? vlm_names_find(writer->names, key) : nullptr) {
             output_commit(out, put_text("\",\"name\":", p));
-            dump_write_json_string(out, vlm_local_text(name));
-            dump_write_json_names(out, writer->names, key);
+            dump_write_json_name(out, name);
+            // A shared key alone has a next name: others skip the second lookup.
+            if (vlm_names_next(writer->names, name) != nullptr)
+                dump_write_json_names(out, writer->names, key);
             p = put_text(",\"values\":[", output_reserve(out, piece_room));
         } else {
             p = put_text("\",\"name\":null,\"values\":[", p);

@@ -39,6 +39,7 @@
 
 #include "report/key_text.h"
 #include "dump/dump_format.h"
+#include "dump/name_fields.h"
 
 struct dump_options;
 #include "dump/output_buffer.h"
@@ -92,8 +93,6 @@ int dump_file_column_width(const vlm_names *names, const QByteArray &shared_mark
 void dump_write_json_names(output_buffer *out, const vlm_names *names, uint32_t key);
 // A key as "0x" and 8 lowercase hexadecimal digits.
 void dump_write_key(output_buffer *out, uint32_t key);
-// A CSV field of raw bytes (a name), quoted as dump_write_csv_field quotes.
-void dump_write_csv_bytes(output_buffer *out, const char *text);
 // The number of characters text takes in a table once escaped as
 // dump_write_file_column escapes it (UTF-8 sequences count once).
 int dump_table_width(const char *text);

@@ -328,7 +328,7 @@ void write_group(summary_writer *w, const dump_summary_group &group)
             dump_write_key(out, key);
             output_text(out, "\",\"name\":");
             if (const char *first = w->names != nullptr ? vlm_names_find(w->names, key) : nullptr)
-                dump_write_json_string(out, vlm_local_text(first));
+                dump_write_json_name(out, first);
             else
                 output_text(out, "null");
             dump_write_json_names(out, w->names, key);
@@ -340,7 +340,7 @@ void write_group(summary_writer *w, const dump_summary_group &group)
             if (i > 0)
                 output_char(out, ',');
             if (dump_has_labels(w->labels)) {
-                dump_write_json_string(out, vlm_local_text(dump_value_name(w->labels, i).c_str()));
+                dump_write_json_name(out, dump_value_name(w->labels, i).c_str());
                 output_char(out, ':');
             }
             for (size_t k = 0; k < w->kinds.size(); ++k) {

@@ -1,0 +1,315 @@
+// Names written into CSV fields and JSON strings from their bytes
+// (dump/name_fields.h) against the text road that vlm_dump took before for
+// every name: vlm_local_text, then dump_write_json_string or
+// dump_write_csv_field. Both must give the same bytes for every input,
+// whether it is valid UTF-8 or not, short or longer than the output buffer,
+// under a UTF-8 locale or the plain C one; and the record writer must put
+// them in its CSV and JSON lines.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dump/name_fields.h"
+#include "dump/record_formats.h"
+#include "printer/console_output.h"
+#include "store/names_catalogue.h"
+
+namespace {
+
+// An output buffer whose stream gathers the bytes in memory.
+struct captured_output {
+    char *bytes = nullptr;
+    size_t size = 0;
+    FILE *stream = open_memstream(&bytes, &size);
+    std::unique_ptr<output_buffer> out = std::make_unique<output_buffer>();
+
+    captured_output() { output_open(out.get(), stream); }
+    ~captured_output()
+    {
+        if (stream != nullptr)
+            fclose(stream);
+        free(bytes);
+    }
+    // Everything written so far (flushed).
+    std::string text()
+    {
+        EXPECT_TRUE(output_flush(out.get()));
+        return std::string(bytes, size);
+    }
+};
+
+std::string json_by_bytes(const std::string &name)
+{
+    captured_output o;
+    dump_write_json_name(o.out.get(), name.c_str());
+    return o.text();
+}
+
+std::string json_by_text(const std::string &name)
+{
+    captured_output o;
+    dump_write_json_string(o.out.get(), vlm_local_text(name.c_str()));
+    return o.text();
+}
+
+std::string csv_by_bytes(const std::string &name)
+{
+    captured_output o;
+    dump_write_csv_bytes(o.out.get(), name.c_str());
+    return o.text();
+}
+
+std::string csv_by_text(const std::string &name)
+{
+    captured_output o;
+    dump_write_csv_field(o.out.get(), vlm_local_text(name.c_str()));
+    return o.text();
+}
+
+// Shows a name's bytes, escaped, in a failure's trace.
+std::string shown(const std::string &name)
+{
+    std::string text;
+    for (unsigned char c : name.substr(0, 80)) {
+        char hex[8];
+        if (c >= 0x20 && c < 0x7F) {
+            text += static_cast<char>(c);
+        } else {
+            snprintf(hex, sizeof hex, "\\x%02x", c);
+            text += hex;
+        }
+    }
+    return text + (name.size() > 80 ? "... (" + std::to_string(name.size()) + " bytes)" : "");
+}
+
+// Names that each take another turn of the byte road: plain, multi-byte
+// sequences, each kind of invalid sequence, escapes, and lengths around the
+// one-pass window (256 bytes) and beyond the output buffer.
+std::vector<std::string> tricky_names()
+{
+    std::vector<std::string> names = {
+        "",
+        "src/a.c",
+        "dir with space/file.c",
+        "caf\xc3\xa9.c",                        // 2-byte sequence
+        "\xe6\x97\xa5\xe6\x9c\xac.txt",         // 3-byte sequences
+        "emoji \xf0\x9f\x98\x80.md",            // 4-byte sequence
+        "\xf4\x8f\xbf\xbf",                     // U+10FFFF, the last scalar value
+        "\xef\xbf\xbe\xef\xbf\xbf",             // the noncharacters U+FFFE and U+FFFF
+        "\xed\x9f\xbf",                         // U+D7FF, just below the surrogates
+        "\xee\x80\x80",                         // U+E000, just above them
+        "quote\"d",
+        "back\\slash\\",
+        "\"",
+        "\\",
+        "tab\there",
+        "line\nfeed",
+        "carriage\rreturn",
+        "\x01\x1f\x1b[2J",
+        "del\x7f",
+        "a,b",
+        "a\"b,c",
+        ",",
+        "caf\xe9.c",                            // Latin-1, not UTF-8
+        "\xff",
+        "\x80",                                 // a lone continuation byte
+        "end\xc3",                              // a sequence cut by the end
+        "end\xe2\x82",
+        "end\xf0\x9f\x98",
+        "\xc3(",                                // a lead byte without continuation
+        "\xc0\xaf",                             // overlong '/'
+        "\xe0\x80\xaf",
+        "\xf0\x80\x80\xaf",
+        "\xed\xa0\x80",                         // an encoded surrogate
+        "\xed\xbf\xbf",
+        "\xf4\x90\x80\x80",                     // above U+10FFFF
+        "\xf5\x80\x80\x80",
+        "\xf8\x88\x80\x80\x80",
+        "ok \xc3\xa4 then \xff \"and\" \\ \n,",  // valid, invalid and escapes together
+        "\xc3\xa4\xff\xc3\xa4",
+    };
+    // Around the window, with a sequence or an escape on its edge.
+    for (size_t length : {254, 255, 256, 257, 300}) {
+        const std::string plain(length, 'a');
+        names.push_back(plain);
+        names.push_back(plain + "\xc3\xa4");
+        names.push_back(plain.substr(1) + "\xf0\x9f\x98\x80" + "b");
+        names.push_back(plain + "\"");
+        names.push_back(plain + ",");
+        names.push_back(plain + "\x01");
+        names.push_back(plain + "\xff");
+        names.push_back(plain + "\xe2\x82");
+        names.push_back("\xff" + plain);
+        names.push_back("," + plain);
+    }
+    // Longer than the output buffer, every byte escaped.
+    names.push_back(std::string(DUMP_OUTPUT_BUFFER_SIZE + 10, '"'));
+    names.push_back(std::string(DUMP_OUTPUT_BUFFER_SIZE / 2, '\x02'));
+    std::string long_mixed;
+    while (long_mixed.size() < DUMP_OUTPUT_BUFFER_SIZE + 100)
+        long_mixed += "d\xc3\xa9j\xc3\xa0,\"\\\t/";
+    names.push_back(long_mixed);
+    names.push_back(long_mixed + "\xfe");
+    return names;
+}
+
+// Every name alone, by both roads.
+void expect_same_for_each(const std::vector<std::string> &names)
+{
+    for (const std::string &name : names) {
+        SCOPED_TRACE(shown(name));
+        EXPECT_EQ(json_by_bytes(name), json_by_text(name));
+        EXPECT_EQ(csv_by_bytes(name), csv_by_text(name));
+    }
+}
+
+// Under each locale given, then the one there was.
+class Locales : public ::testing::TestWithParam<const char *> {
+protected:
+    std::string saved;
+    void SetUp() override
+    {
+        saved = setlocale(LC_ALL, nullptr);
+        if (setlocale(LC_ALL, GetParam()) == nullptr)
+            GTEST_SKIP() << GetParam() << " is not installed";
+    }
+    void TearDown() override { setlocale(LC_ALL, saved.c_str()); }
+};
+
+TEST_P(Locales, TrickyNamesAsTheTextRoadWritesThem)
+{
+    expect_same_for_each(tricky_names());
+}
+
+// Every name of one or two bytes, and a few thousand of three to six bytes
+// drawn from the bytes that matter (sequence leads and continuations, the
+// escaped characters, plain letters).
+TEST_P(Locales, EveryShortNameAsTheTextRoadWritesIt)
+{
+    std::vector<std::string> names;
+    for (int a = 1; a < 256; ++a) {
+        names.push_back(std::string(1, static_cast<char>(a)));
+        for (int b = 1; b < 256; ++b)
+            names.push_back(std::string{static_cast<char>(a), static_cast<char>(b)});
+    }
+    const unsigned char pool[] = {'a', '"', '\\', ',', '\n', '\r', '\t', 0x01, 0x7f, 0x80, 0x8f, 0x90, 0x9f,
+                                  0xa0, 0xbf, 0xc0, 0xc1, 0xc2, 0xdf, 0xe0, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff};
+    std::mt19937 random(26);
+    std::uniform_int_distribution<size_t> pick(0, sizeof pool - 1), length(3, 6);
+    for (int i = 0; i < 20000; ++i) {
+        std::string name(length(random), ' ');
+        for (char &c : name)
+            c = static_cast<char>(pool[pick(random)]);
+        names.push_back(name);
+    }
+    expect_same_for_each(names);
+}
+
+// "C" has an ASCII codeset: nothing of the byte road may depend on the
+// locale's.
+INSTANTIATE_TEST_SUITE_P(Dump, Locales, ::testing::Values("C", "C.UTF-8"));
+
+// Many names one after the other into one buffer, so that the buffer is
+// handed to its stream in the middle of names and of their escapes.
+TEST(NameFields, NamesInARowAcrossBufferDrains)
+{
+    const std::vector<std::string> names = tricky_names();
+    captured_output json_bytes, json_text, csv_bytes, csv_text;
+    for (int round = 0; round < 10; ++round) {
+        for (const std::string &name : names) {
+            dump_write_json_name(json_bytes.out.get(), name.c_str());
+            dump_write_json_string(json_text.out.get(), vlm_local_text(name.c_str()));
+            dump_write_csv_bytes(csv_bytes.out.get(), name.c_str());
+            dump_write_csv_field(csv_text.out.get(), vlm_local_text(name.c_str()));
+        }
+    }
+    const std::string json = json_bytes.text(), csv = csv_bytes.text();
+    EXPECT_GT(json.size(), 4u * DUMP_OUTPUT_BUFFER_SIZE);
+    EXPECT_TRUE(json == json_text.text()) << "the JSON strings differ";
+    EXPECT_TRUE(csv == csv_text.text()) << "the CSV fields differ";
+}
+
+// What the roads must agree on, written out: RFC 4180 quoting and JSON's
+// escapes, the UTF-8 kept as it is.
+TEST(NameFields, QuotingAndEscapes)
+{
+    const struct {
+        std::string name, csv, json;
+    } cases[] = {
+        {"src/a.c", "src/a.c", "\"src/a.c\""},
+        {"a,b", "\"a,b\"", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \\\"hi\\\"\""},
+        {"two\nlines", "\"two\nlines\"", "\"two\\u000alines\""},
+        {"cr\r", "\"cr\r\"", "\"cr\\u000d\""},
+        {"back\\slash", "back\\slash", "\"back\\\\slash\""},
+        {"\x1b\x7f", "\x1b\x7f", "\"\\u001b\x7f\""},
+        {"caf\xc3\xa9", "caf\xc3\xa9", "\"caf\xc3\xa9\""},
+        {"caf\xe9", "caf\xe9", "\"caf?\""},
+        {"", "", "\"\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(shown(c.name));
+        EXPECT_EQ(csv_by_bytes(c.name), c.csv);
+        EXPECT_EQ(json_by_bytes(c.name), c.json);
+    }
+}
+
+// A record line of the writer in format, for key and the names (null: the
+// writer has none).
+std::string record_line(dump_format format, const vlm_names *names, uint32_t key)
+{
+    captured_output o;
+    record_writer writer;
+    dump_begin_records(&writer, o.out.get(), format, 1, names);
+    const int32_t record[] = {1781200000, static_cast<int32_t>(key), 5, 7};
+    dump_write_record(&writer, record);
+    dump_end_records(&writer);
+    return o.text();
+}
+
+void replace_once(std::string *text, const std::string &from, const std::string &to)
+{
+    const size_t at = text->find(from);
+    ASSERT_NE(at, std::string::npos) << from << " in " << *text;
+    text->replace(at, from.size(), to);
+}
+
+// The record writer's CSV and JSON lines with a name are its lines without
+// names, the name put where they leave it out, as the text road writes it;
+// a shared key's names are joined in the CSV and listed in the JSON.
+TEST(NameFields, RecordLinesCarryTheNames)
+{
+    const std::vector<std::string> names = tricky_names();
+    vlm_names table;
+    for (size_t i = 0; i < names.size(); ++i)
+        ASSERT_EQ(vlm_names_add(&table, static_cast<uint32_t>(2 * i + 2), names[i].data(), names[i].size()), 0);
+    const uint32_t shared = 2;  // the key of the first name, "" (added first), shared with two more
+    ASSERT_EQ(vlm_names_add_another(&table, shared, "a,\xff", 3), 0);
+    ASSERT_EQ(vlm_names_add_another(&table, shared, "q\"\xc3\xa4", 4), 0);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const uint32_t key = static_cast<uint32_t>(2 * i + 2);
+        SCOPED_TRACE(shown(names[i]));
+        std::string csv = record_line(DUMP_FORMAT_CSV, nullptr, key);
+        std::string json = record_line(DUMP_FORMAT_JSON, nullptr, key);
+        if (key == shared) {
+            replace_once(&csv, ",,", "," + csv_by_text(names[i] + " | a,\xff | q\"\xc3\xa4") + ",");
+            replace_once(&json, "\"name\":null",
+                         "\"name\":" + json_by_text(names[i]) + ",\"names\":[" + json_by_text(names[i]) + "," +
+                             json_by_text("a,\xff") + "," + json_by_text("q\"\xc3\xa4") + "]");
+        } else {
+            replace_once(&csv, ",,", "," + csv_by_text(names[i]) + ",");
+            replace_once(&json, "\"name\":null", "\"name\":" + json_by_text(names[i]));
+        }
+        EXPECT_EQ(record_line(DUMP_FORMAT_CSV, &table, key), csv);
+        EXPECT_EQ(record_line(DUMP_FORMAT_JSON, &table, key), json);
+    }
+    vlm_names_free(&table);
+}
+
+}  // namespace
