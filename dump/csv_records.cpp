@@ -37,6 +37,7 @@ read_outcome read_record(const char *text, size_t size, bool complete, size_t *a
             fields->emplace_back();
         std::string &field = (*fields)[used++];
         field.clear();
+        bool nul = false;
         if (p < size && text[p] == '"') {
             ++p;
             for (;;) {
@@ -59,6 +60,7 @@ read_outcome read_record(const char *text, size_t size, bool complete, size_t *a
                 }
                 if (text[p] == '\n')
                     ++lines;
+                nul = nul || text[p] == '\0';
                 field += text[p++];
             }
             if (p == size && !complete)
@@ -75,6 +77,7 @@ read_outcome read_record(const char *text, size_t size, bool complete, size_t *a
                                                            "a field holds a quote or carriage return without quotes");
                     return READ_PROBLEM;
                 }
+                nul = nul || text[p] == '\0';
                 ++p;
             }
             if (p == size && !complete)
@@ -82,7 +85,7 @@ read_outcome read_record(const char *text, size_t size, bool complete, size_t *a
             field.assign(text + begins, p - begins);
         }
         // A name is passed on as a C string: a NUL byte would cut it short.
-        if (field.find('\0') != std::string::npos) {
+        if (nul) {
             *problem = QCoreApplication::translate("Dump", "a field holds a NUL byte");
             return READ_PROBLEM;
         }
@@ -190,14 +193,34 @@ namespace {
 // Bytes asked of the file at a time.
 const size_t read_block = 1 << 16;
 
-// Takes the bytes of text[from, to) into the stream's hash.
+// Takes the bytes of text[from, to) into the stream's hash: each 8 bytes
+// of the file, from its start, as one little-endian word into the lane of
+// its number modulo 4; bytes short of a word wait in the stream's carry.
 void hash_bytes(dump_csv_stream *stream, size_t from, size_t to)
 {
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(stream->text.data());
     uint64_t position = stream->bytes_read;
-    for (size_t i = from; i < to; ++i, ++position) {
-        uint64_t &h = stream->hash[position & 3];
-        h = (h ^ static_cast<unsigned char>(stream->text[i])) * 0x100000001b3u;
+    const auto take_byte = [&](size_t i) {
+        stream->carry |= static_cast<uint64_t>(bytes[i]) << (8 * (position & 7));
+        if ((position & 7) == 7) {
+            uint64_t &h = stream->hash[(position >> 3) & 3];
+            h = (h ^ stream->carry) * 0x100000001b3u;
+            stream->carry = 0;
+        }
+        ++position;
+    };
+    size_t i = from;
+    for (; i < to && (position & 7) != 0; ++i)
+        take_byte(i);
+    for (; i + 8 <= to; i += 8, position += 8) {
+        uint64_t word = 0;
+        for (int b = 7; b >= 0; --b)
+            word = (word << 8) | bytes[i + static_cast<size_t>(b)];
+        uint64_t &h = stream->hash[(position >> 3) & 3];
+        h = (h ^ word) * 0x100000001b3u;
     }
+    for (; i < to; ++i)
+        take_byte(i);
 }
 
 // Moves the bytes not yet taken to the front of the stream's text and reads

@@ -54,7 +54,8 @@ struct dump_csv_stream {
     dump_value_labels labels;     // the header's labels, as dump_csv_records::labels
     std::vector<std::string> fields;  // the fields of the last record read
     uint64_t bytes_read = 0;      // bytes taken from fd
-    uint64_t hash[4] = {0, 0, 0, 0};  // of those bytes, by their position modulo 4
+    uint64_t hash[4] = {0, 0, 0, 0};  // of those bytes' whole words (8 bytes), by their number modulo 4
+    uint64_t carry = 0;           // the bytes read past the last whole word
     int error_number = 0;         // a read of fd that failed
 };
 

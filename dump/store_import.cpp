@@ -26,6 +26,7 @@
 #include "store/store_io.h"
 #include "store/store_lock.h"
 #include "store/store_names.h"
+#include "store/store_format.h"
 #include "store/store_paths.h"
 #include "store/totals_replay.h"
 #include "store/vlm_store.h"
@@ -192,6 +193,7 @@ struct csv_summary {
     uint64_t first_wrong_line = 0;
     uint64_t bytes = 0;          // the file's bytes from its start, and their hash
     uint64_t hash[4] = {0, 0, 0, 0};
+    uint64_t carry = 0;
 };
 
 // The summary of records read whole.
@@ -253,13 +255,14 @@ bool scan(const char *name, const import_input &input, csv_summary *out)
     out->labels = std::move(stream.labels);
     out->bytes = stream.bytes_read;
     std::copy(stream.hash, stream.hash + 4, out->hash);
+    out->carry = stream.carry;
     return true;
 }
 
 // Records kept by their line, for the line of a record the writing ended
 // at: the writing is never further behind the reading than its stream's
-// buffer, a few hundred records at most.
-const size_t line_ring = 1024;
+// buffer holds records, and one more.
+const size_t line_ring = VLM_IMPORT_STREAM_BUFFER_SIZE / (VLM_RECORD_HEADER_WORDS * VLM_WORD_SIZE) + 2;
 
 // The second read of a file, giving the writer its records: the records
 // and bytes must be the ones scan() saw.
@@ -270,7 +273,7 @@ struct csv_source {
     QString problem;         // after a record that is not one
     bool changed = false;    // the file is not the one scanned
     size_t records = 0;      // records given
-    uint64_t lines[line_ring] = {};
+    std::vector<uint64_t> lines = std::vector<uint64_t>(line_ring);
 
     uint64_t line_of(size_t r) const
     {
@@ -293,6 +296,7 @@ int next_from_csv(void *context, vlm_import_record *given)
     const csv_summary &scanned = *source->scanned;
     if (got == 0) {
         source->changed = source->records != scanned.record_count || source->stream.bytes_read != scanned.bytes ||
+                          source->stream.carry != scanned.carry ||
                           !std::equal(scanned.hash, scanned.hash + 4, source->stream.hash);
         return source->changed ? -1 : 0;
     }

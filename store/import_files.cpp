@@ -93,8 +93,13 @@ vlm_import_write vlm_write_import_source(const vlm_import_source &source, int db
     vlm_totals_replay replay;
     std::vector<int32_t> record(words, 0);
     std::vector<uint32_t> offsets;  // by rank: the key's latest record
-    vlm_stream_buffer buffer;
-    FILE *db = vlm_stream_on(db_fd, "ab", &buffer);
+    // A buffer of 64 KiB: a write call for every 4 KiB would make the
+    // system calls cost more than the records' conversion.
+    std::vector<char> buffer(VLM_IMPORT_STREAM_BUFFER_SIZE);
+    FILE *db = vlm_stream_on(db_fd, "ab");
+    if (db != nullptr && setvbuf(db, buffer.data(), _IOFBF, buffer.size()) != 0) {
+        // Left with a buffer of the C library's own.
+    }
     vlm_import_write result = VLM_IMPORT_WRITTEN;
     if (db == nullptr || vlm_replay_start(&replay, count) != 0) {
         out->error_number = db == nullptr ? errno : ENOMEM;

@@ -45,6 +45,10 @@ struct vlm_import_source {
     void *context = nullptr;
 };
 
+// Bytes the database's stream holds before it writes them: a failed write
+// is found up to this many bytes after the record that reached the stream.
+inline constexpr size_t VLM_IMPORT_STREAM_BUFFER_SIZE = 1 << 16;
+
 // What writing the database gives besides the file itself.
 struct vlm_import_files {
     std::string index;         // the index's bytes
