@@ -1,7 +1,9 @@
 #include "dump/csv_records.h"
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <climits>
+#include <unistd.h>
 
 #include "printer/console_output.h"
 #include "dump/time_text.h"
@@ -10,24 +12,44 @@
 
 namespace {
 
+// What reading one record gave.
+enum read_outcome {
+    READ_WHOLE,    // the record, up to and past its line feed
+    READ_PROBLEM,  // not a record: *problem says why
+    READ_SHORT,    // the bytes end inside the record and more may come
+};
+
 // Reads the fields of one CSV record from text[*at] on, up to and past its
-// line feed, counting the line feeds inside quotes into *line. false with
-// *problem filled (without the line number) when the record is not one.
-bool read_record(const char *text, size_t size, size_t *at, uint64_t *line, std::vector<std::string> *fields,
-                 QString *problem)
+// line feed, counting the line feeds inside quotes into *line. *fields
+// keeps its strings' memory from one record to the next. With complete
+// false the bytes may end inside the record: READ_SHORT then leaves *at and
+// *line as they were, for a read with more bytes. *problem is filled
+// (without the line number) when the record is not one.
+read_outcome read_record(const char *text, size_t size, bool complete, size_t *at, uint64_t *line,
+                         std::vector<std::string> *fields, QString *problem)
 {
-    fields->clear();
-    size_t p = *at;
+    size_t p = *at, used = 0;
+    uint64_t lines = *line;
     for (;;) {
-        std::string field;
+        if (p == size && !complete)
+            return READ_SHORT;
+        if (used == fields->size())
+            fields->emplace_back();
+        std::string &field = (*fields)[used++];
+        field.clear();
+        bool nul = false;
         if (p < size && text[p] == '"') {
             ++p;
             for (;;) {
                 if (p == size) {
+                    if (!complete)
+                        return READ_SHORT;
                     *problem = QCoreApplication::translate("Dump", "a quoted field is not closed");
-                    return false;
+                    return READ_PROBLEM;
                 }
                 if (text[p] == '"') {
+                    if (p + 1 == size && !complete)
+                        return READ_SHORT;
                     if (p + 1 < size && text[p + 1] == '"') {
                         field += '"';
                         p += 2;
@@ -37,38 +59,47 @@ bool read_record(const char *text, size_t size, size_t *at, uint64_t *line, std:
                     break;
                 }
                 if (text[p] == '\n')
-                    ++*line;
+                    ++lines;
+                nul = nul || text[p] == '\0';
                 field += text[p++];
             }
+            if (p == size && !complete)
+                return READ_SHORT;
             if (p < size && text[p] != ',' && text[p] != '\n') {
                 *problem = QCoreApplication::translate("Dump", "text follows a quoted field");
-                return false;
+                return READ_PROBLEM;
             }
         } else {
+            const size_t begins = p;
             while (p < size && text[p] != ',' && text[p] != '\n') {
                 if (text[p] == '"' || text[p] == '\r') {
                     *problem = QCoreApplication::translate("Dump",
                                                            "a field holds a quote or carriage return without quotes");
-                    return false;
+                    return READ_PROBLEM;
                 }
-                field += text[p++];
+                nul = nul || text[p] == '\0';
+                ++p;
             }
+            if (p == size && !complete)
+                return READ_SHORT;
+            field.assign(text + begins, p - begins);
         }
         // A name is passed on as a C string: a NUL byte would cut it short.
-        if (field.find('\0') != std::string::npos) {
+        if (nul) {
             *problem = QCoreApplication::translate("Dump", "a field holds a NUL byte");
-            return false;
+            return READ_PROBLEM;
         }
-        fields->push_back(std::move(field));
         if (p == size) {
             *problem = QCoreApplication::translate("Dump", "the line does not end with a line feed");
-            return false;
+            return READ_PROBLEM;
         }
         if (text[p++] == '\n')
             break;
     }
+    fields->resize(used);
     *at = p;
-    return true;
+    *line = lines;
+    return READ_WHOLE;
 }
 
 // A 32-bit decimal integer: an optional minus sign and 1 to 10 digits.
@@ -157,70 +188,198 @@ bool dump_read_csv_time(const std::string &text, int32_t *time)
     return true;
 }
 
+namespace {
+
+// Bytes asked of the file at a time.
+const size_t read_block = 1 << 16;
+
+// Takes the bytes of text[from, to) into the stream's hash: each 8 bytes
+// of the file, from its start, as one little-endian word into the lane of
+// its number modulo 4; bytes short of a word wait in the stream's carry.
+void hash_bytes(dump_csv_stream *stream, size_t from, size_t to)
+{
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(stream->text.data());
+    uint64_t position = stream->bytes_read;
+    const auto take_byte = [&](size_t i) {
+        stream->carry |= static_cast<uint64_t>(bytes[i]) << (8 * (position & 7));
+        if ((position & 7) == 7) {
+            uint64_t &h = stream->hash[(position >> 3) & 3];
+            h = (h ^ stream->carry) * 0x100000001b3u;
+            stream->carry = 0;
+        }
+        ++position;
+    };
+    size_t i = from;
+    for (; i < to && (position & 7) != 0; ++i)
+        take_byte(i);
+    for (; i + 8 <= to; i += 8, position += 8) {
+        uint64_t word = 0;
+        for (int b = 7; b >= 0; --b)
+            word = (word << 8) | bytes[i + static_cast<size_t>(b)];
+        uint64_t &h = stream->hash[(position >> 3) & 3];
+        h = (h ^ word) * 0x100000001b3u;
+    }
+    for (; i < to; ++i)
+        take_byte(i);
+}
+
+// Moves the bytes not yet taken to the front of the stream's text and reads
+// one more block after them. false after a read that failed.
+bool read_more(dump_csv_stream *stream)
+{
+    stream->text.erase(0, stream->at);
+    stream->at = 0;
+    const size_t kept = stream->text.size();
+    stream->text.resize(kept + read_block);
+    ssize_t n;
+    do
+        n = read(stream->fd, &stream->text[kept], read_block);
+    while (n < 0 && errno == EINTR);
+    stream->text.resize(kept + (n > 0 ? static_cast<size_t>(n) : 0));
+    if (n < 0) {
+        stream->error_number = errno;
+        return false;
+    }
+    hash_bytes(stream, kept, stream->text.size());
+    stream->bytes_read += static_cast<uint64_t>(stream->text.size() - kept);
+    stream->complete = n == 0;
+    return true;
+}
+
+// Reads the fields of the next record into stream->fields, reading more of
+// the file while the record does not end in the bytes read. As read_record
+// with the file's bytes complete; false also after a failed read.
+bool next_fields(dump_csv_stream *stream, QString *problem)
+{
+    for (;;) {
+        switch (read_record(stream->text.data(), stream->text.size(), stream->complete, &stream->at, &stream->line,
+                            &stream->fields, problem)) {
+        case READ_WHOLE:
+            return true;
+        case READ_PROBLEM:
+            return false;
+        case READ_SHORT:
+            if (!read_more(stream)) {
+                *problem = QString();
+                return false;
+            }
+            break;
+        }
+    }
+}
+
+// Whether no record is left: every byte taken, and none to come.
+bool at_end(dump_csv_stream *stream, bool *failed)
+{
+    *failed = false;
+    while (stream->at == stream->text.size() && !stream->complete)
+        if (!read_more(stream)) {
+            *failed = true;
+            return false;
+        }
+    return stream->at == stream->text.size();
+}
+
+}  // namespace
+
+bool dump_csv_start(dump_csv_stream *stream, int fd, const char *text, size_t size, QString *problem)
+{
+    *stream = dump_csv_stream();
+    stream->fd = fd;
+    if (fd < 0) {
+        stream->text.assign(text, size);
+        stream->complete = true;
+    }
+    QString what;
+    dump_csv_records header;
+    if (!next_fields(stream, &what) || !read_header(stream->fields, &header, &what)) {
+        *problem = stream->error_number != 0 ? QString() : at_line(1, what);
+        return false;
+    }
+    stream->count = header.count;
+    stream->labels = std::move(header.labels);
+    ++stream->line;
+    return true;
+}
+
+int dump_csv_next(dump_csv_stream *stream, dump_csv_record *record, QString *problem)
+{
+    bool failed = false;
+    if (at_end(stream, &failed) || failed) {
+        *problem = QString();
+        return failed ? -1 : 0;
+    }
+    const uint64_t first_line = stream->line;
+    QString what;
+    if (!next_fields(stream, &what)) {
+        *problem = stream->error_number != 0 ? QString() : at_line(first_line, what);
+        return -1;
+    }
+    ++stream->line;
+    const std::vector<std::string> &fields = stream->fields;
+    const size_t n = static_cast<size_t>(stream->count);
+    if (fields.size() != 3 + 2 * n) {
+        *problem = at_line(first_line, QCoreApplication::translate("Dump", "%1 fields where the header has %2",
+                                                                   "%1 and %2 are numbers")
+                                           .arg(QString::number(fields.size()), QString::number(3 + 2 * n)));
+        return -1;
+    }
+    if (!dump_read_csv_time(fields[0], &record->time)) {
+        *problem = at_line(first_line, QCoreApplication::translate(
+                                           "Dump", "'%1' is not a time stamp such as 2026-12-12T13:34:19Z",
+                                           "%1 what the file holds; keep the time as it is")
+                                           .arg(vlm_shown_text(fields[0].c_str())));
+        return -1;
+    }
+    if (record->time == 0) {
+        // The store's writer takes a time of 0 for "now".
+        *problem = at_line(first_line, QCoreApplication::translate(
+                                           "Dump", "the time 1970-01-01T00:00:00Z cannot be stored",
+                                           "keep the time as it is"));
+        return -1;
+    }
+    if (fields[1].size() != VLM_KEY_TEXT_LENGTH || !vlm_parse_key_text(fields[1].c_str(), &record->key)) {
+        *problem = at_line(first_line, QCoreApplication::translate(
+                                           "Dump", "'%1' is not a file key such as 0x56505294",
+                                           "%1 what the file holds")
+                                           .arg(vlm_shown_text(fields[1].c_str())));
+        return -1;
+    }
+    record->values.resize(n);
+    record->totals.resize(n);
+    for (size_t i = 0; i < 2 * n; ++i) {
+        int32_t number = 0;
+        if (!read_int32(fields[3 + i], &number)) {
+            *problem = at_line(first_line, QCoreApplication::translate(
+                                               "Dump", "'%1' is not a 32-bit integer", "%1 what the file holds")
+                                               .arg(vlm_shown_text(fields[3 + i].c_str())));
+            return -1;
+        }
+        (i % 2 == 0 ? record->values : record->totals)[i / 2] = number;
+    }
+    record->name = &fields[2];
+    record->line = first_line;
+    return 1;
+}
+
 bool dump_read_csv_records(const char *text, size_t size, dump_csv_records *out, QString *problem)
 {
     *out = dump_csv_records();
-    std::vector<std::string> fields;
-    size_t at = 0;
-    uint64_t line = 1;
-    QString what;
-    if (!read_record(text, size, &at, &line, &fields, &what) || !read_header(fields, out, &what)) {
-        *problem = at_line(1, what);
+    dump_csv_stream stream;
+    if (!dump_csv_start(&stream, -1, text, size, problem))
         return false;
+    out->count = stream.count;
+    out->labels = stream.labels;
+    dump_csv_record record;
+    int got;
+    while ((got = dump_csv_next(&stream, &record, problem)) == 1) {
+        if (!record.name->empty() && record.key != 0)
+            out->names.emplace(record.key, *record.name);
+        out->times.push_back(record.time);
+        out->keys.push_back(record.key);
+        out->values.insert(out->values.end(), record.values.begin(), record.values.end());
+        out->totals.insert(out->totals.end(), record.totals.begin(), record.totals.end());
+        out->lines.push_back(record.line);
     }
-    ++line;
-    const size_t n = static_cast<size_t>(out->count);
-    while (at < size) {
-        const uint64_t first_line = line;
-        if (!read_record(text, size, &at, &line, &fields, &what)) {
-            *problem = at_line(first_line, what);
-            return false;
-        }
-        ++line;
-        if (fields.size() != 3 + 2 * n) {
-            *problem = at_line(first_line, QCoreApplication::translate("Dump", "%1 fields where the header has %2",
-                                                                       "%1 and %2 are numbers")
-                                               .arg(QString::number(fields.size()), QString::number(3 + 2 * n)));
-            return false;
-        }
-        int32_t time = 0;
-        if (!dump_read_csv_time(fields[0], &time)) {
-            *problem = at_line(first_line, QCoreApplication::translate(
-                                               "Dump", "'%1' is not a time stamp such as 2026-12-12T13:34:19Z",
-                                               "%1 what the file holds; keep the time as it is")
-                                               .arg(vlm_shown_text(fields[0].c_str())));
-            return false;
-        }
-        if (time == 0) {
-            // The store's writer takes a time of 0 for "now".
-            *problem = at_line(first_line, QCoreApplication::translate(
-                                               "Dump", "the time 1970-01-01T00:00:00Z cannot be stored",
-                                               "keep the time as it is"));
-            return false;
-        }
-        uint32_t key = 0;
-        if (fields[1].size() != VLM_KEY_TEXT_LENGTH || !vlm_parse_key_text(fields[1].c_str(), &key)) {
-            *problem = at_line(first_line, QCoreApplication::translate(
-                                               "Dump", "'%1' is not a file key such as 0x56505294",
-                                               "%1 what the file holds")
-                                               .arg(vlm_shown_text(fields[1].c_str())));
-            return false;
-        }
-        for (size_t i = 0; i < 2 * n; ++i) {
-            int32_t number = 0;
-            if (!read_int32(fields[3 + i], &number)) {
-                *problem = at_line(first_line, QCoreApplication::translate(
-                                                   "Dump", "'%1' is not a 32-bit integer", "%1 what the file holds")
-                                                   .arg(vlm_shown_text(fields[3 + i].c_str())));
-                return false;
-            }
-            (i % 2 == 0 ? out->values : out->totals).push_back(number);
-        }
-        if (!fields[2].empty() && key != 0)
-            out->names.emplace(key, fields[2]);
-        out->times.push_back(time);
-        out->keys.push_back(key);
-        out->lines.push_back(first_line);
-    }
-    return true;
+    return got == 0;
 }

@@ -40,6 +40,47 @@ struct dump_csv_records {
 // break) in *problem. A file of a header alone is read as no records.
 bool dump_read_csv_records(const char *text, size_t size, dump_csv_records *out, QString *problem);
 
+// A reading of records one at a time, from a file descriptor in blocks or
+// from bytes in memory: memory holds one block and the record being read,
+// whatever the file's size. Every byte read goes into a hash, for a second
+// reading of the same file to tell whether it is still the same.
+struct dump_csv_stream {
+    int fd = -1;                  // read from (the caller's), or -1: all bytes are in text
+    std::string text;             // bytes read and not yet taken
+    size_t at = 0;                // the next byte of text
+    bool complete = false;        // no more bytes come than those in text
+    uint64_t line = 1;            // the line where the next record begins
+    int count = 0;                // values per record (from the header)
+    dump_value_labels labels;     // the header's labels, as dump_csv_records::labels
+    std::vector<std::string> fields;  // the fields of the last record read
+    uint64_t bytes_read = 0;      // bytes taken from fd
+    uint64_t hash[4] = {0, 0, 0, 0};  // of those bytes' whole words (8 bytes), by their number modulo 4
+    uint64_t carry = 0;           // the bytes read past the last whole word
+    int error_number = 0;         // a read of fd that failed
+};
+
+// One record of a dump_csv_stream.
+struct dump_csv_record {
+    int32_t time = 0;
+    uint32_t key = 0;
+    const std::string *name = nullptr;  // the name field (empty when unknown), valid until the next read
+    uint64_t line = 0;                  // the line where the record begins
+    std::vector<int32_t> values;        // count values, as the file gives them
+    std::vector<int32_t> totals;        // count totals, as the file gives them
+};
+
+// Starts reading records from fd (not owned; read from where it stands) or,
+// with fd -1, from the size bytes at text (copied), and reads the header.
+// false with a translated one-line description of the problem (beginning
+// with its line number) in *problem, or, after a failed read, with
+// stream->error_number set and *problem empty.
+bool dump_csv_start(dump_csv_stream *stream, int fd, const char *text, size_t size, QString *problem);
+
+// Reads the next record into *record, with every check of
+// dump_read_csv_records. 1, or 0 after the last record, or -1 with the
+// problem as dump_csv_start gives it.
+int dump_csv_next(dump_csv_stream *stream, dump_csv_record *record, QString *problem);
+
 // The time stamp of a CSV time field ("2026-12-12T13:34:19Z" or
 // "2026-12-12T15:34:19+02:00"): false for any other text, or a time outside
 // 32 bits.

@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include "store/store_io.h"
 #include "store/store_lock.h"
 #include "store/store_names.h"
+#include "store/store_format.h"
 #include "store/store_paths.h"
 #include "store/totals_replay.h"
 #include "store/vlm_store.h"
@@ -46,33 +49,57 @@ QString file_text(const char *name)
                                   : dump_local_text(name);
 }
 
-// The whole content of name ("-": the standard input) into *text. false
-// after reporting the failure.
-bool read_whole(const char *name, std::string *text)
+void report_read_failure(const char *name, int error_number)
+{
+    vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
+                                                 "%1 is a file name; %2 a system message")
+                         .arg(file_text(name), QString::fromLocal8Bit(strerror(error_number))));
+}
+
+// The file to import, open.
+struct import_input {
+    int fd = -1;            // the file, or 0 for the standard input
+    bool rereadable = false;  // a regular file, read twice: checked, then written from
+    off_t start = 0;        // where its records' header begins
+};
+
+// Opens name ("-": the standard input). false after reporting the failure.
+bool open_input(const char *name, import_input *input)
 {
     const bool standard_input = strcmp(name, "-") == 0;
-    const int fd = standard_input ? 0 : open(name, O_RDONLY | O_CLOEXEC);
-    int error_number = fd < 0 ? errno : 0;
+    input->fd = standard_input ? 0 : open(name, O_RDONLY | O_CLOEXEC);
+    if (input->fd < 0) {
+        report_read_failure(name, errno);
+        return false;
+    }
+    struct stat st;
+    input->start = lseek(input->fd, 0, SEEK_CUR);
+    input->rereadable = fstat(input->fd, &st) == 0 && S_ISREG(st.st_mode) && input->start >= 0;
+    return true;
+}
+
+void close_input(const import_input &input)
+{
+    if (input.fd > 0)
+        close(input.fd);
+}
+
+// The rest of fd's content into *text. false after reporting the failure.
+bool read_whole(const char *name, int fd, std::string *text)
+{
     char block[1 << 16];
-    while (fd >= 0) {
+    for (;;) {
         const ssize_t n = read(fd, block, sizeof block);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0)
-            error_number = errno;
-        if (n <= 0)
-            break;
+        if (n < 0) {
+            report_read_failure(name, errno);
+            return false;
+        }
+        if (n == 0)
+            return true;
         text->append(block, static_cast<size_t>(n));
     }
-    if (fd > 0)
-        close(fd);
-    if (error_number != 0) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
-                                                     "%1 is a file name; %2 a system message")
-                             .arg(file_text(name), QString::fromLocal8Bit(strerror(error_number))));
-        return false;
-    }
-    return true;
 }
 
 void report_refusal(const char *name, const QString &problem)
@@ -153,27 +180,172 @@ void report_stop(const char *name, uint64_t line, const std::string &store_name)
 
 }  // namespace
 
-dump_status dump_import_store(const dump_options &options)
+namespace {
+
+// What the checking read of a file found, for the writing and the messages.
+struct csv_summary {
+    int count = 0;
+    dump_value_labels labels;
+    size_t record_count = 0;
+    std::unordered_map<uint32_t, std::string> names;  // key -> the first non-empty name given for it
+    bool replay_failed = false;  // memory ran out while replaying the totals: none are counted
+    uint64_t differing = 0;      // records whose totals differ from the replay's
+    uint64_t first_wrong_line = 0;
+    uint64_t bytes = 0;          // the file's bytes from its start, and their hash
+    uint64_t hash[4] = {0, 0, 0, 0};
+    uint64_t carry = 0;
+};
+
+// The summary of records read whole.
+void summarise(const dump_csv_records &records, csv_summary *out)
+{
+    out->count = records.count;
+    out->labels = records.labels;
+    out->record_count = records.times.size();
+    out->names = records.names;
+    size_t first = records.times.size();
+    out->replay_failed = vlm_find_wrong_totals(records.count, records.times.size(), records.keys.data(),
+                                               records.values.data(), records.totals.data(), &first,
+                                               &out->differing) != 0;
+    if (out->replay_failed)
+        out->differing = 0;
+    else if (out->differing > 0)
+        out->first_wrong_line = records.lines[first];
+}
+
+// Reads the records of input once, checking each and replaying the totals,
+// into *out. false after reporting the failure or the refusal.
+bool scan(const char *name, const import_input &input, csv_summary *out)
+{
+    dump_csv_stream stream;
+    QString problem;
+    bool read = dump_csv_start(&stream, input.fd, nullptr, 0, &problem);
+    vlm_totals_replay replay;
+    out->replay_failed = read && vlm_replay_start(&replay, stream.count) != 0;
+    std::vector<int32_t> words(vlm_record_words(stream.count), 0);
+    dump_csv_record record;
+    int got = read ? 1 : -1;
+    while (read && (got = dump_csv_next(&stream, &record, &problem)) == 1) {
+        ++out->record_count;
+        if (!record.name->empty() && record.key != 0)
+            out->names.try_emplace(record.key, *record.name);
+        if (out->replay_failed)
+            continue;
+        words[1] = static_cast<int32_t>(record.key);
+        for (size_t i = 0; i < static_cast<size_t>(stream.count); ++i) {
+            words[vlm_value_word(i)] = record.values[i];
+            words[vlm_total_word(i)] = record.totals[i];
+        }
+        vlm_replay_step step;
+        out->replay_failed = vlm_replay_record(&replay, words.data(), &step) != 0;
+        if (!out->replay_failed && step.mismatch >= 0 && out->differing++ == 0)
+            out->first_wrong_line = record.line;
+    }
+    vlm_replay_free(&replay);
+    if (out->replay_failed)
+        out->differing = 0;
+    if (got != 0) {
+        if (stream.error_number != 0)
+            report_read_failure(name, stream.error_number);
+        else
+            report_refusal(name, problem);
+        return false;
+    }
+    out->count = stream.count;
+    out->labels = std::move(stream.labels);
+    out->bytes = stream.bytes_read;
+    std::copy(stream.hash, stream.hash + 4, out->hash);
+    out->carry = stream.carry;
+    return true;
+}
+
+// Records kept by their line, for the line of a record the writing ended
+// at: the writing is never further behind the reading than its stream's
+// buffer holds records, and one more.
+const size_t line_ring = VLM_IMPORT_STREAM_BUFFER_SIZE / (VLM_RECORD_HEADER_WORDS * VLM_WORD_SIZE) + 2;
+
+// The second read of a file, giving the writer its records: the records
+// and bytes must be the ones scan() saw.
+struct csv_source {
+    const csv_summary *scanned = nullptr;
+    dump_csv_stream stream;
+    dump_csv_record record;
+    QString problem;         // after a record that is not one
+    bool changed = false;    // the file is not the one scanned
+    size_t records = 0;      // records given
+    std::vector<uint64_t> lines = std::vector<uint64_t>(line_ring);
+
+    uint64_t line_of(size_t r) const
+    {
+        if (records == 0)
+            return stream.line;
+        if (r >= records)
+            r = records - 1;
+        if (records - r > line_ring)
+            r = records - line_ring;
+        return lines[r % line_ring];
+    }
+};
+
+int next_from_csv(void *context, vlm_import_record *given)
+{
+    csv_source *source = static_cast<csv_source *>(context);
+    const int got = dump_csv_next(&source->stream, &source->record, &source->problem);
+    if (got < 0)
+        return -1;
+    const csv_summary &scanned = *source->scanned;
+    if (got == 0) {
+        source->changed = source->records != scanned.record_count || source->stream.bytes_read != scanned.bytes ||
+                          source->stream.carry != scanned.carry ||
+                          !std::equal(scanned.hash, scanned.hash + 4, source->stream.hash);
+        return source->changed ? -1 : 0;
+    }
+    if (source->records == scanned.record_count) {
+        source->changed = true;
+        return -1;
+    }
+    source->lines[source->records++ % line_ring] = source->record.line;
+    given->time = source->record.time;
+    given->key = source->record.key;
+    given->values = source->record.values.data();
+    given->totals = source->record.totals.data();
+    return 1;
+}
+
+}  // namespace
+
+namespace {
+
+dump_status import_from(const dump_options &options, const import_input &input)
 {
     const char *name = options.import_name;
-    std::string text;
-    if (!read_whole(name, &text))
-        return DUMP_FAILURE;
+    // A regular file is read twice, block by block: checked whole first,
+    // then written from. Anything else is read into memory once.
+    csv_summary summary;
     dump_csv_records records;
-    QString problem;
-    if (!dump_read_csv_records(text.data(), text.size(), &records, &problem)) {
-        report_refusal(name, problem);
-        return DUMP_FAILURE;
+    if (input.rereadable) {
+        if (!scan(name, input, &summary))
+            return DUMP_FAILURE;
+    } else {
+        std::string text;
+        if (!read_whole(name, input.fd, &text))
+            return DUMP_FAILURE;
+        QString problem;
+        if (!dump_read_csv_records(text.data(), text.size(), &records, &problem)) {
+            report_refusal(name, problem);
+            return DUMP_FAILURE;
+        }
+        std::string().swap(text);
+        summarise(records, &summary);
     }
-    std::string().swap(text);
-    if (records.times.empty()) {
+    if (summary.record_count == 0) {
         report_refusal(name, QCoreApplication::translate("Dump", "it holds no records"));
         return DUMP_FAILURE;
     }
-    if (options.count >= 0 && options.count != records.count) {
+    if (options.count >= 0 && options.count != summary.count) {
         report_refusal(name, QCoreApplication::translate("Dump", "its records hold %1 values, not the %2 of -count",
                                                          "%1 and %2 are numbers; do not translate -count")
-                                 .arg(QString::number(records.count), QString::number(options.count)));
+                                 .arg(QString::number(summary.count), QString::number(options.count)));
         return DUMP_FAILURE;
     }
 
@@ -200,9 +372,9 @@ dump_status dump_import_store(const dump_options &options)
     if (vlm_check_store_directories(root, options.metric, user) != 0)
         return DUMP_FAILURE;
     store_entry entry;
-    entry.name = vlm_store_name_prefix(options.metric, user) + std::to_string(records.count);
-    entry.base = vlm_store_base_name(root, options.metric, user, records.count);
-    entry.count = records.count;
+    entry.name = vlm_store_name_prefix(options.metric, user) + std::to_string(summary.count);
+    entry.base = vlm_store_base_name(root, options.metric, user, summary.count);
+    entry.count = summary.count;
     const store_file_names files = dump_store_files(entry);
     const std::string names_name = dump_names_file(files), labels_name = dump_labels_file(files);
     const vlm_new_store_names parts = {files.index_name.c_str(), files.db_name.c_str(), names_name.c_str(),
@@ -218,15 +390,16 @@ dump_status dump_import_store(const dump_options &options)
     if (const char *part = vlm_first_existing_store_file(parts))
         return refuse_existing(part);
 
-    uint64_t differing = 0;
-    const size_t wrong = dump_first_wrong_total(records, &differing);
-    if (differing > 0)
+    if (summary.replay_failed)
+        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
+    if (summary.differing > 0)
         print_to_stream(QCoreApplication::translate("Dump",
                                                     "Warning: records of %1 whose totals differ from the running "
                                                     "totals of its values: %2 (the first at line %3); the store "
                                                     "holds the running totals\n",
                                                     "%1 is a file name; %2 a number; %3 a line number")
-                            .arg(file_text(name), QString::number(differing), QString::number(records.lines[wrong])),
+                            .arg(file_text(name), QString::number(summary.differing),
+                                 QString::number(summary.first_wrong_line)),
                         stderr);
 
     // The store's lock is held from before the look under it until the
@@ -257,19 +430,63 @@ dump_status dump_import_store(const dump_options &options)
         return refuse_existing(part);
     }
     std::string labels;
-    if (dump_has_labels(&records.labels))
-        for (const std::string &label : records.labels.labels)
+    if (dump_has_labels(&summary.labels))
+        for (const std::string &label : summary.labels.labels)
             labels += label + '\n';
-    vlm_import_records imported;
-    imported.count = records.count;
-    imported.record_count = records.times.size();
-    imported.times = records.times.data();
-    imported.keys = records.keys.data();
-    imported.values = records.values.data();
-    imported.totals = records.totals.data();
-    imported.names = &records.names;
     vlm_new_store_outcome made;
-    vlm_write_new_store(parts, imported, labels, stop_asked, &made);
+    csv_source from_file;
+    if (input.rereadable) {
+        // The second read: its records are given to the writer one at a
+        // time, and must be the ones checked.
+        from_file.scanned = &summary;
+        QString problem;
+        if (lseek(input.fd, input.start, SEEK_SET) != input.start ||
+            !dump_csv_start(&from_file.stream, input.fd, nullptr, 0, &problem)) {
+            if (from_file.stream.error_number == 0 && problem.isEmpty())
+                from_file.stream.error_number = errno;
+            from_file.changed = from_file.stream.error_number == 0;
+            made.written = VLM_IMPORT_UNREAD;
+        } else if (from_file.stream.count != summary.count) {
+            from_file.changed = true;
+            made.written = VLM_IMPORT_UNREAD;
+        } else {
+            vlm_import_source source;
+            source.count = summary.count;
+            source.names = &summary.names;
+            source.next = next_from_csv;
+            source.context = &from_file;
+            vlm_write_new_store_from(parts, source, labels, stop_asked, &made);
+        }
+    } else {
+        vlm_import_records imported;
+        imported.count = records.count;
+        imported.record_count = records.times.size();
+        imported.times = records.times.data();
+        imported.keys = records.keys.data();
+        imported.values = records.values.data();
+        imported.totals = records.totals.data();
+        imported.names = &records.names;
+        vlm_write_new_store(parts, imported, labels, stop_asked, &made);
+    }
+    // The line of record r.
+    const auto line_of = [&](size_t r) {
+        if (input.rereadable)
+            return from_file.line_of(r);
+        return records.lines[r < records.lines.size() ? r : records.lines.size() - 1];
+    };
+    if (made.written == VLM_IMPORT_UNREAD) {
+        // The file read again is not the one checked, or could not be read.
+        unlock();
+        if (from_file.changed)
+            report_refusal(name, QCoreApplication::translate("Dump", "it changed while it was read"));
+        else if (from_file.stream.error_number == 0)
+            report_refusal(name, from_file.problem);
+        else {
+            report_read_failure(name, from_file.stream.error_number);
+            report_stop(name, from_file.stream.line, entry.name);
+        }
+        return DUMP_FAILURE;
+    }
     if (made.written != VLM_IMPORT_WRITTEN) {
         unlock();
         if (made.written == VLM_IMPORT_FAILED) {
@@ -284,7 +501,7 @@ dump_status dump_import_store(const dump_options &options)
         const size_t at = made.written == VLM_IMPORT_FAILED
                               ? made.records_written
                               : (made.records_written > 0 ? made.records_written - 1 : 0);
-        report_stop(name, records.lines[at < records.lines.size() ? at : records.lines.size() - 1], entry.name);
+        report_stop(name, line_of(at), entry.name);
         return DUMP_FAILURE;
     }
     // Published: a stop signal that comes now no longer undoes the import.
@@ -293,7 +510,7 @@ dump_status dump_import_store(const dump_options &options)
     output_buffer *const standard_output = output_open_standard();
     if (!labels.empty()) {
         QStringList shown;
-        for (const std::string &label : records.labels.labels)
+        for (const std::string &label : summary.labels.labels)
             shown << vlm_local_text(label.c_str());
         output_local(standard_output,
                      QCoreApplication::translate("Dump", "Labels file %1 written: %2\n",
@@ -302,6 +519,19 @@ dump_status dump_import_store(const dump_options &options)
     }
     output_local(standard_output, QCoreApplication::translate("Dump", "Records imported into %1: %2\n",
                                                               "%1 is a store name, %2 a number")
-                                      .arg(dump_local_text(entry.name), QString::number(records.times.size())));
+                                      .arg(dump_local_text(entry.name), QString::number(summary.record_count)));
     return output_finish(standard_output, unlocked ? DUMP_OK : DUMP_FAILURE);
+}
+
+}  // namespace
+
+dump_status dump_import_store(const dump_options &options)
+{
+    const char *name = options.import_name;
+    import_input input;
+    if (!open_input(name, &input))
+        return DUMP_FAILURE;
+    const dump_status status = import_from(options, input);
+    close_input(input);
+    return status;
 }

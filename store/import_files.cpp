@@ -40,10 +40,51 @@ size_t records_on_disk(int db_fd, size_t record_size, size_t handed)
 
 }  // namespace
 
+namespace {
+
+// The records of a vlm_import_records, given one at a time.
+struct array_source {
+    const vlm_import_records *records;
+    size_t next = 0;
+};
+
+int next_of_array(void *context, vlm_import_record *record)
+{
+    array_source *source = static_cast<array_source *>(context);
+    const vlm_import_records &records = *source->records;
+    if (source->next == records.record_count)
+        return 0;
+    const size_t r = source->next++, n = static_cast<size_t>(records.count);
+    record->time = records.times[r];
+    record->key = records.keys[r];
+    record->values = records.values + r * n;
+    record->totals = records.totals + r * n;
+    return 1;
+}
+
+vlm_import_source source_of(const vlm_import_records &records, array_source *context)
+{
+    vlm_import_source source;
+    source.count = records.count;
+    source.names = records.names;
+    source.next = next_of_array;
+    source.context = context;
+    return source;
+}
+
+}  // namespace
+
 vlm_import_write vlm_write_import_files(const vlm_import_records &records, int db_fd, bool (*stop)(),
                                         vlm_import_files *out)
 {
-    const int count = records.count;
+    array_source context{&records};
+    return vlm_write_import_source(source_of(records, &context), db_fd, stop, out);
+}
+
+vlm_import_write vlm_write_import_source(const vlm_import_source &source, int db_fd, bool (*stop)(),
+                                         vlm_import_files *out)
+{
+    const int count = source.count;
     const size_t n = static_cast<size_t>(count);
     const size_t words = vlm_record_words(count);
     const size_t record_size = vlm_record_size(count);
@@ -52,15 +93,27 @@ vlm_import_write vlm_write_import_files(const vlm_import_records &records, int d
     vlm_totals_replay replay;
     std::vector<int32_t> record(words, 0);
     std::vector<uint32_t> offsets;  // by rank: the key's latest record
-    vlm_stream_buffer buffer;
-    FILE *db = vlm_stream_on(db_fd, "ab", &buffer);
+    // A buffer of 64 KiB: a write call for every 4 KiB would make the
+    // system calls cost more than the records' conversion.
+    std::vector<char> buffer(VLM_IMPORT_STREAM_BUFFER_SIZE);
+    FILE *db = vlm_stream_on(db_fd, "ab");
+    if (db != nullptr && setvbuf(db, buffer.data(), _IOFBF, buffer.size()) != 0) {
+        // Left with a buffer of the C library's own.
+    }
     vlm_import_write result = VLM_IMPORT_WRITTEN;
     if (db == nullptr || vlm_replay_start(&replay, count) != 0) {
         out->error_number = db == nullptr ? errno : ENOMEM;
         result = VLM_IMPORT_FAILED;
     }
     uint64_t offset = 0;
-    for (size_t r = 0; result == VLM_IMPORT_WRITTEN && r < records.record_count; ++r) {
+    for (size_t r = 0; result == VLM_IMPORT_WRITTEN; ++r) {
+        vlm_import_record given;
+        const int got = source.next(source.context, &given);
+        if (got <= 0) {
+            if (got < 0)
+                result = VLM_IMPORT_UNREAD;
+            break;
+        }
         if (r % records_between_stop_checks == 0 && stop()) {
             result = VLM_IMPORT_STOPPED;
             break;
@@ -72,11 +125,11 @@ vlm_import_write vlm_write_import_files(const vlm_import_records &records, int d
             result = VLM_IMPORT_FAILED;
             break;
         }
-        record[0] = records.times[r];
-        record[1] = static_cast<int32_t>(records.keys[r]);
+        record[0] = given.time;
+        record[1] = static_cast<int32_t>(given.key);
         for (size_t i = 0; i < n; ++i) {
-            record[vlm_value_word(i)] = records.values[r * n + i];
-            record[vlm_total_word(i)] = records.totals[r * n + i];
+            record[vlm_value_word(i)] = given.values[i];
+            record[vlm_total_word(i)] = given.totals[i];
         }
         vlm_replay_step step;
         if (vlm_replay_record(&replay, record.data(), &step) != 0) {
@@ -96,14 +149,14 @@ vlm_import_write vlm_write_import_files(const vlm_import_records &records, int d
         if (step.new_key) {
             offsets.push_back(static_cast<uint32_t>(offset));
             const char *name = nullptr;
-            if (records.names != nullptr) {
-                const auto named = records.names->find(records.keys[r]);
-                if (named != records.names->end())
+            if (source.names != nullptr) {
+                const auto named = source.names->find(given.key);
+                if (named != source.names->end())
                     name = named->second.c_str();
             }
             if (name != nullptr) {
                 size_t length = 0;
-                char *line = vlm_names_line(records.keys[r], name, &length);
+                char *line = vlm_names_line(given.key, name, &length);
                 if (line == nullptr) {
                     out->error_number = ENOMEM;
                     result = VLM_IMPORT_FAILED;
@@ -220,6 +273,13 @@ const char *vlm_first_existing_store_file(const vlm_new_store_names &names)
 void vlm_write_new_store(const vlm_new_store_names &names, const vlm_import_records &records,
                          const std::string &labels, bool (*stop)(), vlm_new_store_outcome *out)
 {
+    array_source context{&records};
+    vlm_write_new_store_from(names, source_of(records, &context), labels, stop, out);
+}
+
+void vlm_write_new_store_from(const vlm_new_store_names &names, const vlm_import_source &source,
+                              const std::string &labels, bool (*stop)(), vlm_new_store_outcome *out)
+{
     *out = vlm_new_store_outcome();
     // The temporaries of an import (or a rebuild) that was killed before it
     // published are removed now: their runs have ended.
@@ -236,7 +296,7 @@ void vlm_write_new_store(const vlm_new_store_names &names, const vlm_import_reco
     int error_number = begin(&store.db, names.db);
     vlm_import_write written = VLM_IMPORT_FAILED;
     if (error_number == 0) {
-        written = stop() ? VLM_IMPORT_STOPPED : vlm_write_import_files(records, store.db.temporary.fd, stop, &made);
+        written = stop() ? VLM_IMPORT_STOPPED : vlm_write_import_source(source, store.db.temporary.fd, stop, &made);
         error_number = made.error_number;
         if (written == VLM_IMPORT_WRITTEN && fsync(store.db.temporary.fd) != 0) {
             error_number = errno;

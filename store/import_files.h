@@ -25,6 +25,30 @@ struct vlm_import_records {
     const std::unordered_map<uint32_t, std::string> *names = nullptr;  // key -> name; null: none
 };
 
+// One record handed to the writer; values and totals are count each, the
+// source's.
+struct vlm_import_record {
+    int32_t time = 0;
+    uint32_t key = 0;
+    const int32_t *values = nullptr;
+    const int32_t *totals = nullptr;  // as given (the replay's are stored)
+};
+
+// Records given one at a time, oldest first, so that they need not all be
+// in memory at once.
+struct vlm_import_source {
+    int count = 0;  // values per record
+    const std::unordered_map<uint32_t, std::string> *names = nullptr;  // key -> name; null: none
+    // Gives the next record into *record: 1, or 0 after the last, or -1
+    // when it cannot (the source says why, to its caller).
+    int (*next)(void *context, vlm_import_record *record) = nullptr;
+    void *context = nullptr;
+};
+
+// Bytes the database's stream holds before it writes them: a failed write
+// is found up to this many bytes after the record that reached the stream.
+inline constexpr size_t VLM_IMPORT_STREAM_BUFFER_SIZE = 1 << 16;
+
 // What writing the database gives besides the file itself.
 struct vlm_import_files {
     std::string index;         // the index's bytes
@@ -37,6 +61,7 @@ enum vlm_import_write {
     VLM_IMPORT_WRITTEN,  // every record is in the database, the index and names are complete
     VLM_IMPORT_FAILED,   // a write failed, or a record would start beyond 4 GiB
     VLM_IMPORT_STOPPED,  // stop() asked to stop (checked every few thousand records)
+    VLM_IMPORT_UNREAD,   // the source could not give a record
 };
 
 // Writes the database of records onto db_fd (an empty file open for writing,
@@ -47,6 +72,12 @@ enum vlm_import_write {
 // Reports nothing.
 vlm_import_write vlm_write_import_files(const vlm_import_records &records, int db_fd, bool (*stop)(),
                                         vlm_import_files *out);
+
+// As vlm_write_import_files, with the records taken from source one at a
+// time: VLM_IMPORT_UNREAD when it cannot give one (out->written then counts
+// the records before it).
+vlm_import_write vlm_write_import_source(const vlm_import_source &source, int db_fd, bool (*stop)(),
+                                         vlm_import_files *out);
 
 // The names of a new store's files.
 struct vlm_new_store_names {
@@ -63,7 +94,7 @@ const char *vlm_first_existing_store_file(const vlm_new_store_names &names);
 // How writing a new store ended.
 struct vlm_new_store_outcome {
     vlm_import_write written = VLM_IMPORT_FAILED;
-    size_t records_written = 0;      // as vlm_import_files::written
+    size_t records_written = 0;      // as vlm_import_files::written (VLM_IMPORT_UNREAD: records read before)
     const char *failed_file = nullptr;  // VLM_IMPORT_FAILED: the name (one of names') that could not be written
     int error_number = 0;            // ... and the system's error; 0 with names.db: the database would pass 4 GiB
 };
@@ -80,5 +111,12 @@ struct vlm_new_store_outcome {
 // what happened.
 void vlm_write_new_store(const vlm_new_store_names &names, const vlm_import_records &records,
                          const std::string &labels, bool (*stop)(), vlm_new_store_outcome *out);
+
+// As vlm_write_new_store, with the records taken from source one at a time
+// (vlm_write_import_source): the same files, byte for byte, and a source
+// that cannot give a record ends the writing as a stop does, with
+// VLM_IMPORT_UNREAD.
+void vlm_write_new_store_from(const vlm_new_store_names &names, const vlm_import_source &source,
+                              const std::string &labels, bool (*stop)(), vlm_new_store_outcome *out);
 
 #endif

@@ -10,6 +10,7 @@
 
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tests/dump/vlm_dump_fixture.h"
@@ -71,6 +72,23 @@ protected:
             env[m.first] = m.second;
         const process_result r = dump(args);
         env = saved;
+        return r;
+    }
+
+    // Imports csv from a pipe on the standard input ("--import=-") into into.
+    process_result import_from_pipe(const std::string &csv, const std::string &into,
+                                    std::vector<std::string> args)
+    {
+        const std::string name = other_root + ".piped.csv";
+        write_file_bytes(name, csv);
+        env_map piped = env;
+        piped["OBRAN_VLM_ROOT"] = into;
+        std::string command = "cat \"$1\" | \"$0\" --import=-";
+        for (size_t i = 0; i < args.size(); ++i)
+            command += " \"$" + std::to_string(i + 2) + "\"";
+        args.insert(args.begin(), {"/bin/sh", "-c", command, VLM_DUMP_PATH, name});
+        const process_result r = run_process("/bin/sh", args, piped);
+        remove(name.c_str());
         return r;
     }
 
@@ -301,6 +319,184 @@ TEST_F(Import, TotalsThatDoNotAddUpAreReplayed)
               "2026-12-12T13:34:19Z,0x56505294,abc,5,5\n"
               "2026-12-12T13:34:20Z,0xaca0a4b8,abcd,3,8\n"
               "2026-12-12T13:34:21Z,0x56505294,abc,7,10\n");
+}
+
+// The number of the temporaries (".vlm-XXXXXX") in dir.
+size_t temporaries_in(const std::string &dir)
+{
+    size_t n = 0;
+    for (const std::string &name : directory_entries(dir))
+        n += name.rfind(".vlm-", 0) == 0 ? 1 : 0;
+    return n;
+}
+
+// A store of 200,000 records of two values over 5,000 keys, most of them
+// named (names with commas and quotes, which --csv quotes), written directly
+// in the store's layout: --csv of it, imported from a file (read in blocks,
+// twice) and from a pipe (read whole into memory), gives its files back byte
+// for byte both ways.
+TEST_F(Import, ALargeStoreComesBackByteForByteFromAFileAndFromAPipe)
+{
+    const size_t record_count = 200000, key_count = 5000;
+    std::string db, index, names;
+    std::vector<uint32_t> order;                    // keys as they entered
+    std::unordered_map<uint32_t, size_t> rank;      // key -> its place in order
+    std::vector<std::array<int32_t, 2>> latest;     // by rank
+    std::vector<uint32_t> offsets;                  // by rank: its latest record
+    uint32_t sums[2] = {0, 0};
+    int32_t t = 1781200000;
+    for (size_t r = 0; r < record_count; ++r) {
+        const uint32_t key = static_cast<uint32_t>(((r * 2654435761u) % key_count) * 2 + 0x10000002u);
+        t += 1 + (r % 3 == 0 ? 1 : 0);
+        const int32_t values[2] = {static_cast<int32_t>((r * 7919) % 20001) - 10000,
+                                   static_cast<int32_t>(r % 7 == 0 ? INT32_MIN + r : r * 104729)};
+        auto found = rank.find(key);
+        if (found == rank.end()) {
+            found = rank.emplace(key, order.size()).first;
+            order.push_back(key);
+            latest.push_back({0, 0});
+            offsets.push_back(0);
+            if (key % 10 != 0) {
+                char text[16];
+                snprintf(text, sizeof text, "0x%08x", key);
+                names += std::string(text) + "\tsrc/\"" + std::to_string(key) + "\", part " +
+                         std::to_string(r) + ".c\n";
+            }
+        }
+        std::vector<int64_t> words = {t, key};
+        for (int i = 0; i < 2; ++i) {
+            sums[i] += static_cast<uint32_t>(values[i]) - static_cast<uint32_t>(latest[found->second][i]);
+            latest[found->second][i] = values[i];
+            words.push_back(values[i]);
+            words.push_back(static_cast<int32_t>(sums[i]));
+        }
+        offsets[found->second] = static_cast<uint32_t>(r * 24);
+        for (const int64_t w : words)
+            db += le_words({w});
+    }
+    for (size_t k = 0; k < order.size(); ++k)
+        index += le_words({order[k], offsets[k]});
+    write_file_bytes(store_file("big", 2, ".vlm"), db);
+    write_file_bytes(store_file("big", 2, ".idx"), index);
+    write_file_bytes(store_file("big", 2, ".names"), names);
+
+    const process_result csv = dump({"-metric=big", "--csv"});
+    ASSERT_EQ(csv.exit_status, 0) << csv.err;
+    ASSERT_NE(csv.out.find(",\"src/\"\""), std::string::npos) << "names are quoted in the CSV";
+    const auto original = files_of(root);
+    ASSERT_EQ(original.size(), 3u);
+
+    const process_result from_file = import(csv.out, {"-metric=big"});
+    EXPECT_EQ(from_file.exit_status, 0) << from_file.err;
+    EXPECT_EQ(from_file.err, "");
+    EXPECT_EQ(from_file.out, "Records imported into big.tester.2: 200000\n");
+    EXPECT_TRUE(files_of(other_root) == original) << "imported from a file";
+
+    const std::string piped_root = make_temp_dir("vlm-piped-");
+    const process_result from_pipe = import_from_pipe(csv.out, piped_root, {"-metric=big"});
+    EXPECT_EQ(from_pipe.exit_status, 0) << from_pipe.err;
+    EXPECT_EQ(from_pipe.out, from_file.out);
+    EXPECT_TRUE(files_of(piped_root) == original) << "imported from a pipe";
+    remove_tree(piped_root);
+}
+
+// A file and a pipe of the same bytes give the same statuses and messages
+// (the file named differently), and the same store or none.
+TEST_F(Import, AFileAndAPipeOfTheSameBytesGiveTheSameMessages)
+{
+    const std::string header = "time,key,name,value1,total1\n";
+    std::string long_good = header;
+    for (int i = 1; i <= 4000; ++i)
+        long_good += "2026-12-12T13:34:19Z,0x56505294,\"a,b\"," + std::to_string(i) + "," + std::to_string(i) + "\n";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {long_good, {}},
+        // Wrong totals far into the file: a warning with the line, the
+        // replayed totals stored.
+        {long_good + "2026-12-12T13:34:20Z,0xaca0a4b8,abcd,3,99\n2026-12-12T13:34:21Z,0xaca0a4b8,abcd,3,1\n", {}},
+        {long_good + "2026-12-12T13:34:20Z,0xaca0a4b8,\"abcd\n", {}},
+        {long_good + "2026-12-12T13:34:20Z,0xaca0a4b8,abcd,3,3", {}},
+        {long_good + "2026-12-12T13:34:20Z,0xaca0a4b8,abcd,3\n", {}},
+        {long_good, {"-count=2"}},
+        {header, {}},
+        {"", {}},
+        {"time,key,name,a,a_total\n2026-12-12T13:34:19Z,0x56505294,,1,1\n", {"-user=other"}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string file_root = other_root, file_name = other_root + ".csv";
+        std::vector<std::string> args = cases[i].second;
+        args.insert(args.begin(), "-metric=m");
+        const process_result from_file = import(cases[i].first, args);
+        const auto files_from_file = files_of(other_root);
+        remove_tree(other_root);
+        other_root = make_temp_dir("vlm-import-");
+        const process_result from_pipe = import_from_pipe(cases[i].first, other_root, args);
+        // The file's messages as the pipe's name them.
+        const auto as_piped = [&](std::string text) {
+            for (size_t at; (at = text.find(file_name)) != std::string::npos;)
+                text.replace(at, file_name.size(), "the standard input");
+            for (size_t at; (at = text.find(file_root)) != std::string::npos;)
+                text.replace(at, file_root.size(), other_root);
+            return text;
+        };
+        EXPECT_EQ(from_pipe.exit_status, from_file.exit_status) << "case " << i << ": " << from_file.err;
+        EXPECT_EQ(from_pipe.out, as_piped(from_file.out)) << "case " << i;
+        EXPECT_EQ(from_pipe.err, as_piped(from_file.err)) << "case " << i;
+        EXPECT_TRUE(files_of(other_root) == files_from_file) << "case " << i;
+        EXPECT_EQ(files_from_file.empty(), from_file.exit_status != 0) << "case " << i;
+        remove_tree(other_root);
+        other_root = make_temp_dir("vlm-import-");
+    }
+}
+
+// The file is read twice: checked, then written from under the store's
+// lock. A file that changes in between is refused and nothing is left.
+TEST_F(Import, AFileThatChangesBetweenItsTwoReadingsIsRefused)
+{
+    std::string csv = "time,key,name,value1,total1\n";
+    for (int i = 1; i <= 3000; ++i)
+        csv += "2026-12-12T13:34:19Z,0x56505294,abc," + std::to_string(i) + "," + std::to_string(i) + "\n";
+    const std::string last = "2026-12-12T13:34:19Z,0x56505294,abc,3000,3000\n";
+    ASSERT_EQ(csv.compare(csv.size() - last.size(), last.size(), last), 0);
+    const struct {
+        const char *what;
+        std::string changed;
+    } cases[] = {
+        {"a value rewritten in place, far from the first block",
+         csv.substr(0, csv.size() - last.size()) + "2026-12-12T13:34:19Z,0x56505294,abc,3001,3000\n"},
+        {"a record added", csv + "2026-12-12T13:34:20Z,0x56505294,abc,1,1\n"},
+        {"records taken away", csv.substr(0, csv.size() - last.size())},
+    };
+    const std::string name = other_root + ".csv";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file_bytes(name, csv);
+        env_map import_env = env;
+        import_env["OBRAN_VLM_ROOT"] = other_root;
+        // Stopped while it writes the records of the second reading.
+        import_env["VLM_FAULT"] = "fwrite:100:stop";
+        child_process child =
+            spawn_process(VLM_DUMP_FAULTY_PATH, {VLM_DUMP_FAULTY_PATH, "-metric=m", "--import=" + name}, import_env);
+        for (int wait = 0; wait < 3000 && !is_stopped(child.pid); ++wait)
+            usleep(10000);
+        ASSERT_TRUE(is_stopped(child.pid));
+        // Rewritten in place, as an editor that keeps the file would.
+        FILE *file = fopen(name.c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(fwrite(c.changed.data(), 1, c.changed.size(), file), c.changed.size());
+        fflush(file);
+        ASSERT_EQ(ftruncate(fileno(file), static_cast<off_t>(c.changed.size())), 0);
+        fclose(file);
+        kill(child.pid, SIGCONT);
+        const process_result r = finish_process(child);
+        EXPECT_EQ(r.exit_status, 1) << r.err;
+        EXPECT_NE(r.err.find("Unable to import " + name + ", it changed while it was read; nothing written\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(files_of(other_root).empty());
+        EXPECT_EQ(temporaries_in(other_root), 0u);
+    }
+    remove(name.c_str());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // --import: what is accepted, and the line named for what is not.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "dump/csv_records.h"
@@ -168,6 +170,121 @@ TEST(CsvRecords, RefusesWhatIsNotOneOfItsRecordsWithTheLineWhereItBegins)
     EXPECT_TRUE(dump_read_csv_records(header.data(), header.size(), &records, &problem));
     EXPECT_EQ(records.count, 1);
     EXPECT_TRUE(records.times.empty());
+}
+
+// What a reading of CSV records gave: the records, or the problem.
+struct read_result {
+    bool ok = false;
+    std::string problem;
+    int count = 0;
+    std::vector<std::string> labels;
+    std::vector<int32_t> times;
+    std::vector<uint32_t> keys;
+    std::vector<int32_t> values, totals;
+    std::vector<uint64_t> lines;
+    std::vector<std::string> names;  // the name field of each record
+
+    bool operator==(const read_result &o) const
+    {
+        return ok == o.ok && problem == o.problem && count == o.count && labels == o.labels && times == o.times &&
+               keys == o.keys && values == o.values && totals == o.totals && lines == o.lines && names == o.names;
+    }
+};
+
+// Reads text with dump_csv_start and dump_csv_next, from a file descriptor
+// (fd >= 0, read in blocks) or from memory.
+read_result read_stream(const std::string &text, int fd)
+{
+    read_result r;
+    dump_csv_stream stream;
+    QString problem;
+    if (!dump_csv_start(&stream, fd, text.data(), text.size(), &problem)) {
+        r.problem = problem.toStdString();
+        return r;
+    }
+    r.count = stream.count;
+    r.labels = stream.labels.labels;
+    dump_csv_record record;
+    int got;
+    while ((got = dump_csv_next(&stream, &record, &problem)) == 1) {
+        r.times.push_back(record.time);
+        r.keys.push_back(record.key);
+        r.values.insert(r.values.end(), record.values.begin(), record.values.end());
+        r.totals.insert(r.totals.end(), record.totals.begin(), record.totals.end());
+        r.lines.push_back(record.line);
+        r.names.push_back(*record.name);
+    }
+    r.ok = got == 0;
+    r.problem = problem.toStdString();
+    return r;
+}
+
+// text written to a file, read back in blocks.
+read_result read_from_file(const std::string &text)
+{
+    FILE *file = tmpfile();
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr)
+        return read_result();
+    const int fd = fileno(file);
+    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    lseek(fd, 0, SEEK_SET);
+    read_result r = read_stream(text, fd);
+    fclose(file);
+    return r;
+}
+
+// A file is read in blocks of 64 KiB: whatever byte of a record a block ends
+// at (inside a quoted field, between two quotes, before a line feed, inside
+// a record longer than a block), the records and the problems are the ones
+// read from the whole text in memory, at the same lines.
+TEST(CsvRecords, AFileReadInBlocksGivesWhatTheWholeTextGives)
+{
+    const std::string header = "time,key,name,compile_ms,compile_ms_total\n";
+    const std::string good = "2026-12-12T13:34:19Z,0x56505294,abc,5,5\n";
+    const std::vector<std::string> tails = {
+        good + "2026-12-12T13:34:20Z,0xaca0a4b8,\"a,\"\"b\"\"\nc\",3,8\n" + good,
+        "2026-12-12T13:34:20Z,0xaca0a4b8,\"\"\"\",3,8\n",
+        "2026-12-12T13:34:20Z,0xaca0a4b8,\"ab\"c,3,8\n",
+        "2026-12-12T13:34:20Z,0xaca0a4b8,\"ab\nc,3,8\n",
+        "2026-12-12T13:34:20Z,0xaca0a4b8,abc,3,8",
+        "2026-12-12T13:34:20Z,0xaca0a4b8,\"abc\"",
+        "2026-12-12T13:34:20Z,0xaca0a4b8,abc,3,8\r\n",
+        "2026-12-12T13:34:20Z,0xaca0a4b8,\"a\nb\0\",3,8\n"s,
+        "2026-12-12T13:34:20Z,0xaca0a4b8,abc,3\n",
+        "2026-12-12T13:34:20Z,0xaca0a4b,abc,3,8\n",
+        "2026-12-12T13:34:20Z,0xaca0a4b8,abc,3,99999999999\n",
+    };
+    const size_t block = 1 << 16;
+    for (const std::string &tail : tails) {
+        // A first record whose name puts the tail's first byte `before` bytes
+        // ahead of the end of the first block, for every byte of the tail.
+        for (size_t before = 0; before <= tail.size() + 1; ++before) {
+            const std::string start = header + "2026-12-12T13:34:18Z,0x00000002,";
+            const std::string end = ",1,1\n";
+            const std::string text =
+                start + std::string(block - before - start.size() - end.size(), 'n') + end + tail;
+            ASSERT_EQ(text.size() - tail.size(), block - before);
+            const read_result whole = read_stream(text, -1);
+            const read_result blocks = read_from_file(text);
+            EXPECT_TRUE(blocks == whole) << "tail " << tail << ", " << before << " bytes before the block's end: "
+                                         << blocks.problem << " / " << whole.problem;
+        }
+    }
+    // The texts above are read, or refused, as dump_read_csv_records reads
+    // them: the reading compared is the one it makes.
+    const std::string first = header + tails[0];
+    const read_result r = read_from_file(first);
+    ASSERT_TRUE(r.ok) << r.problem;
+    EXPECT_EQ(r.names, (std::vector<std::string>{"abc", "a,\"b\"\nc", "abc"}));
+    EXPECT_EQ(r.lines, (std::vector<uint64_t>{2, 3, 5}));
+    EXPECT_EQ(r.labels, std::vector<std::string>{"compile_ms"});
+    const std::string bad = header + tails[3];
+    EXPECT_EQ(read_from_file(bad).problem, "line 2: a quoted field is not closed");
+    dump_csv_records records;
+    QString problem;
+    EXPECT_FALSE(dump_read_csv_records(bad.data(), bad.size(), &records, &problem));
+    EXPECT_EQ(problem.toStdString(), "line 2: a quoted field is not closed");
 }
 
 }  // namespace

@@ -173,4 +173,68 @@ TEST_F(ImportFiles, AFailedWriteOrRenameTakesBackEveryFile)
     EXPECT_EQ(directory_entries(dir), (std::set<std::string>{"m.u.1.idx", "m.u.1.vlm"}));
 }
 
+// Records given one at a time by a source that can fail at a chosen one.
+struct failing_source {
+    const three_records *records;
+    size_t fail_at;  // the record the source cannot give (its size: the end)
+    size_t given = 0;
+};
+
+int next_or_fail(void *context, vlm_import_record *record)
+{
+    failing_source *source = static_cast<failing_source *>(context);
+    const three_records &r = *source->records;
+    if (source->given == source->fail_at)
+        return -1;
+    if (source->given == r.times.size())
+        return 0;
+    const size_t i = source->given++;
+    record->time = r.times[i];
+    record->key = r.keys[i];
+    record->values = &r.values[i];
+    record->totals = &r.totals[i];
+    return 1;
+}
+
+// Records taken one at a time make the files the arrays make, byte for
+// byte; a source that cannot give a record, at any of them, ends the
+// writing with nothing left behind.
+TEST_F(ImportFiles, RecordsFromASourceMakeTheSameFilesOrNone)
+{
+    const three_records r;
+    vlm_new_store_outcome out;
+    vlm_write_new_store(names, r.records(), "x\n", stop_on_call, &out);
+    ASSERT_EQ(out.written, VLM_IMPORT_WRITTEN);
+    const std::string from_arrays[] = {read_file_bytes(db), read_file_bytes(index), read_file_bytes(names_file),
+                                       read_file_bytes(labels_file)};
+    for (const std::string &file : {db, index, names_file, labels_file})
+        ASSERT_EQ(unlink(file.c_str()), 0);
+
+    // At each record, and after the last (the end cannot be told), then never.
+    const size_t never = r.times.size() + 1;
+    for (size_t fail_at = 0; fail_at <= never; ++fail_at) {
+        SCOPED_TRACE("the source fails at record " + std::to_string(fail_at));
+        failing_source context{&r, fail_at};
+        vlm_import_source source;
+        source.count = 1;
+        source.names = &r.names;
+        source.next = next_or_fail;
+        source.context = &context;
+        stop_calls = 0;
+        vlm_write_new_store_from(names, source, "x\n", stop_on_call, &out);
+        if (fail_at != never) {
+            EXPECT_EQ(out.written, VLM_IMPORT_UNREAD);
+            EXPECT_EQ(out.records_written, fail_at);
+            EXPECT_EQ(directory_entries(dir), std::set<std::string>());
+            continue;
+        }
+        ASSERT_EQ(out.written, VLM_IMPORT_WRITTEN);
+        EXPECT_EQ(out.records_written, 3u);
+        EXPECT_EQ(read_file_bytes(db), from_arrays[0]);
+        EXPECT_EQ(read_file_bytes(index), from_arrays[1]);
+        EXPECT_EQ(read_file_bytes(names_file), from_arrays[2]);
+        EXPECT_EQ(read_file_bytes(labels_file), from_arrays[3]);
+    }
+}
+
 }  // namespace
