@@ -1703,6 +1703,10 @@ names it once, above the header.
         <comment>added to a chart's subtitle; %1 is the directory that every file charted lies below, left out of their names</comment>
         <translation>; files in %1</translation>
     </message>
+    <message>
+        <source>it changed while it was read</source>
+        <translation>it changed while it was read</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

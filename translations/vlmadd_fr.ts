@@ -1719,6 +1719,10 @@ tous ses fichiers et le nomme une fois, au-dessus de l&apos;en-tête.
         <comment>added to a chart&apos;s subtitle; %1 is the directory that every file charted lies below, left out of their names</comment>
         <translation>; fichiers dans %1</translation>
     </message>
+    <message>
+        <source>it changed while it was read</source>
+        <translation>il a changé pendant sa lecture</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>
