@@ -16,6 +16,10 @@
 #include "report/standard_streams.h"
 #include "report/translation_dir.h"
 
+#ifndef VLM_QT_FREE_MESSAGES
+#define VLM_QT_FREE_MESSAGES 0
+#endif
+
 namespace {
 
 // Qt's application object keeps a reference to the argument count.
@@ -65,7 +69,7 @@ void set_up_messages(char **argv)
         // are printed without Qt, and only those it cannot print exactly
         // load the printer library.
         const vlm_translation_table *table = vlm_find_translation_table(qm_size, qm_hash);
-        if (table != nullptr && vlm_locale_is_utf8()) {
+        if (VLM_QT_FREE_MESSAGES && table != nullptr && vlm_locale_is_utf8()) {
             vlm_direct_printer_use(table);
             vlm_set_printer(&vlm_direct_printer);
         }
