@@ -7,12 +7,18 @@
 // that constructed its application object at start.
 #include "add/add_command.h"
 #include "add/command_line.h"
+#include "add/compiled_translation.h"
+#include "add/direct_printer.h"
 #include "add/information_options.h"
 #include "add/lazy_printer.h"
 #include "add/translation_choice.h"
 #include "printer/message_printer.h"
 #include "report/standard_streams.h"
 #include "report/translation_dir.h"
+
+#ifndef VLM_QT_FREE_MESSAGES
+#define VLM_QT_FREE_MESSAGES 0
+#endif
 
 namespace {
 
@@ -54,10 +60,21 @@ void set_up_messages(char **argv)
     }
     const char *dir = vlm_translation_dir();
     char locale_name[VLM_LOCALE_NAME_SIZE];
-    switch (vlm_choose_translation(dir, locale_name)) {
-    case VLM_TRANSLATION_LOADS:
+    uint64_t qm_size = 0;
+    uint64_t qm_hash = 0;
+    switch (vlm_choose_translation(dir, locale_name, &qm_size, &qm_hash)) {
+    case VLM_TRANSLATION_LOADS: {
         vlm_printer_defer(&argument_count, argv, VLM_PRINTER_LOAD);
+        // A translation the build compiled in, in a UTF-8 codeset: messages
+        // are printed without Qt, and only those it cannot print exactly
+        // load the printer library.
+        const vlm_translation_table *table = vlm_find_translation_table(qm_size, qm_hash);
+        if (VLM_QT_FREE_MESSAGES && table != nullptr && vlm_locale_is_utf8()) {
+            vlm_direct_printer_use(table);
+            vlm_set_printer(&vlm_direct_printer);
+        }
         break;
+    }
     case VLM_TRANSLATION_MISSING:
         vlm_warn_missing_translation(locale_name);
         vlm_printer_defer(&argument_count, argv, VLM_PRINTER_NONE);

@@ -95,8 +95,9 @@ const char *system_locale_name()
     return known_name(value);
 }
 
-// Whether the regular file at path holds one of the shipped translations.
-bool is_shipped(const char *path, const struct stat &st)
+// Whether the regular file at path holds one of the shipped translations;
+// its hash into *hash when it does.
+bool is_shipped(const char *path, const struct stat &st, uint64_t *hash_out)
 {
     if (st.st_size <= 0 || static_cast<uint64_t>(st.st_size) > largest_shipped)
         return false;
@@ -125,6 +126,7 @@ bool is_shipped(const char *path, const struct stat &st)
         const uint64_t hash = vlm_content_hash(bytes, size);
         for (const shipped_translation &t : vlm_shipped_translations)
             matches = matches || (t.size == size && t.hash == hash);
+        *hash_out = hash;
     }
     free(bytes);
     return matches;
@@ -246,7 +248,7 @@ bool vlm_translation_missing_without_qt(const char *dir, char *name)
     return !reachable;
 }
 
-vlm_translation_choice vlm_choose_translation(const char *dir, char *name)
+vlm_translation_choice vlm_choose_translation(const char *dir, char *name, uint64_t *qm_size, uint64_t *qm_hash)
 {
     const char *locale_name = system_locale_name();
     // Qt reaches a directory whose name is not UTF-8 through a descriptor of
@@ -280,8 +282,16 @@ vlm_translation_choice vlm_choose_translation(const char *dir, char *name)
         }
         if (state == CANDIDATE_UNSURE)
             return VLM_TRANSLATION_UNSURE;
-        if (state == CANDIDATE_FILE)
-            return is_shipped(path, st) ? VLM_TRANSLATION_LOADS : VLM_TRANSLATION_UNSURE;
+        if (state == CANDIDATE_FILE) {
+            uint64_t hash = 0;
+            if (!is_shipped(path, st, &hash))
+                return VLM_TRANSLATION_UNSURE;
+            if (qm_size != nullptr)
+                *qm_size = static_cast<uint64_t>(st.st_size);
+            if (qm_hash != nullptr)
+                *qm_hash = hash;
+            return VLM_TRANSLATION_LOADS;
+        }
         // Cut the file name at its last '_' (not at its first character).
         char *cut = strrchr(path + base_start, '_');
         if (cut == nullptr || cut == path + base_start)

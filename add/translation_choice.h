@@ -28,8 +28,10 @@ enum { VLM_LOCALE_NAME_SIZE = 32 };
 // Decides for the translation directory dir (bytes) and the environment of
 // the process (LC_ALL, LC_MESSAGES, LC_NUMERIC, LANG, LANGUAGE). name
 // (VLM_LOCALE_NAME_SIZE bytes) receives the locale name Qt derives, for
-// LOADS and MISSING.
-vlm_translation_choice vlm_choose_translation(const char *dir, char *name);
+// LOADS and MISSING. For LOADS, qm_size and qm_hash (may be null) receive
+// the size and content hash of the file the search reaches.
+vlm_translation_choice vlm_choose_translation(const char *dir, char *name, uint64_t *qm_size = nullptr,
+                                              uint64_t *qm_hash = nullptr);
 
 // For a run that cannot ask Qt (its printer library did not load) after
 // vlm_choose_translation answered VLM_TRANSLATION_UNSURE: whether the

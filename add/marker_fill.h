@@ -1,0 +1,33 @@
+// Markers %1..%N filled as QString::arg fills them, on UTF-8 bytes and
+// without Qt, for vlm_add's Qt-free printer.
+//
+// One value: every marker with the lowest number in the text is replaced
+// (QString::arg(a)). Several values: the distinct marker numbers, lowest
+// first, take the values in order, and markers beyond them stay as they are
+// (QString::arg(a1, a2, ...)). A marker is '%', an optional 'L', and ASCII
+// digits: one or two for one value, any number up to 999 for several; a
+// value is never searched for markers.
+#ifndef VLM_ADD_MARKER_FILL_H
+#define VLM_ADD_MARKER_FILL_H
+
+#include <cstddef>
+
+// Growing text (malloc'd); failed is set when an allocation failed, and
+// the text is then not whole.
+struct vlm_text_out {
+    char *bytes = nullptr;
+    size_t size = 0;
+    size_t capacity = 0;
+    bool failed = false;
+};
+
+void vlm_text_append(vlm_text_out *out, const char *bytes, size_t n);
+void vlm_text_free(vlm_text_out *out);
+
+// Appends text (UTF-8) with its markers filled from values[0..count) to
+// out. 0, or 1 when the result is not known to be Qt's: Qt would warn
+// (a value with no marker left for it), a '%' is followed by a byte that
+// Qt may read as a digit of another script, or memory ran out.
+int vlm_fill_markers(const char *text, const char *const *values, int count, vlm_text_out *out);
+
+#endif
