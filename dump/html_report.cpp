@@ -54,7 +54,7 @@ struct section_pass {
     std::vector<shown_file> shown;
 };
 
-void visit(void *context, const int32_t *record)
+void keep_record(void *context, const int32_t *record)
 {
     section_pass *pass = static_cast<section_pass *>(context);
     const int32_t time = vlm_record_time(record);
@@ -309,7 +309,7 @@ dump_status dump_html_store_section(std::string *page, const dump_options &optio
         file.sums.assign(static_cast<size_t>(files.count), 0);
         pass.shown.push_back(std::move(file));
     }
-    if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, visit, &pass) != 0)
+    if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, keep_record, &pass) != 0)
         return DUMP_FAILURE;
 
     std::string &out = *page;

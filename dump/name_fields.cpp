@@ -1,5 +1,4 @@
 #include "dump/name_fields.h"
-#include "dump/record_formats.h"
 
 #include <array>
 #include <cstring>
@@ -196,6 +195,25 @@ void dump_write_json_name(output_buffer *out, const char *text)
             output_bytes(out, escape, sizeof escape);
         } else {
             output_char(out, static_cast<char>(*s));
+        }
+    }
+    output_char(out, '"');
+}
+
+void dump_write_json_string(output_buffer *out, const QString &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    output_char(out, '"');
+    for (char c : text.toUtf8()) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            output_char(out, '\\');
+            output_char(out, c);
+        } else if (u < 0x20) {
+            const char escape[6] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 0xF]};
+            output_bytes(out, escape, sizeof escape);
+        } else {
+            output_char(out, c);
         }
     }
     output_char(out, '"');

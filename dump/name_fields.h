@@ -5,6 +5,8 @@
 #ifndef VLM_DUMP_NAME_FIELDS_H
 #define VLM_DUMP_NAME_FIELDS_H
 
+#include <QString>
+
 #include "dump/output_buffer.h"
 
 // A CSV field of the NUL-terminated bytes text (a name), quoted (RFC 4180)
@@ -17,5 +19,8 @@ void dump_write_csv_bytes(output_buffer *out, const char *text);
 // way of dump_write_json_string(vlm_local_text(text)), whose output this
 // always is, byte for byte.
 void dump_write_json_name(output_buffer *out, const char *text);
+
+// A JSON string literal in UTF-8, with its quotes.
+void dump_write_json_string(output_buffer *out, const QString &text);
 
 #endif

@@ -404,21 +404,3 @@ void dump_write_csv_field(output_buffer *out, const QString &text)
     output_char(out, '"');
 }
 
-void dump_write_json_string(output_buffer *out, const QString &text)
-{
-    static const char hex[] = "0123456789abcdef";
-    output_char(out, '"');
-    for (char c : text.toUtf8()) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            output_char(out, '\\');
-            output_char(out, c);
-        } else if (u < 0x20) {
-            const char escape[6] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 0xF]};
-            output_bytes(out, escape, sizeof escape);
-        } else {
-            output_char(out, c);
-        }
-    }
-    output_char(out, '"');
-}

@@ -104,7 +104,5 @@ void dump_write_right_aligned(output_buffer *out, const std::string &text, int w
 
 // A CSV field, quoted (RFC 4180) when it holds a comma, quote or line break.
 void dump_write_csv_field(output_buffer *out, const QString &text);
-// A JSON string literal in UTF-8, with its quotes.
-void dump_write_json_string(output_buffer *out, const QString &text);
 
 #endif
