@@ -13,6 +13,7 @@
 
 #include "tests/dump/vlm_dump_fixture.h"
 #include "tests/support/store_bytes.h"
+#include "tests/dump/percentile_reference.h"
 
 namespace {
 
@@ -23,20 +24,6 @@ struct row {
     std::vector<int32_t> values;
 };
 
-// The p-th percentile as text with three decimals: sort, h = (n - 1) p /
-// 100, interpolate in long double between x[floor h] and the next.
-std::string reference(std::vector<int32_t> values, int p)
-{
-    std::sort(values.begin(), values.end());
-    const long double h = static_cast<long double>(values.size() - 1) * p / 100.0L;
-    const size_t below = static_cast<size_t>(h);
-    const size_t above = std::min(below + 1, values.size() - 1);
-    const long double value =
-        values[below] + (h - static_cast<long double>(below)) * (static_cast<long double>(values[above]) - values[below]);
-    char text[64];
-    snprintf(text, sizeof text, "%.3Lf", value);
-    return std::string(text) == "-0.000" ? "0.000" : text;
-}
 
 std::vector<std::string> split(const std::string &line, char by)
 {
@@ -162,9 +149,9 @@ TEST_F(Percentiles, EveryGroupMatchesTheReference)
                     sum += v;
                 EXPECT_EQ(f[first], std::to_string(values.size())) << out[l];
                 EXPECT_EQ(f[first + 1], std::to_string(*std::min_element(values.begin(), values.end()))) << out[l];
-                EXPECT_EQ(f[first + 3], reference(values, 50)) << grouping.first << " " << out[l];
-                EXPECT_EQ(f[first + 4], reference(values, 90)) << grouping.first << " " << out[l];
-                EXPECT_EQ(f[first + 5], reference(values, 99)) << grouping.first << " " << out[l];
+                EXPECT_EQ(f[first + 3], percentile_reference(values, 50)) << grouping.first << " " << out[l];
+                EXPECT_EQ(f[first + 4], percentile_reference(values, 90)) << grouping.first << " " << out[l];
+                EXPECT_EQ(f[first + 5], percentile_reference(values, 99)) << grouping.first << " " << out[l];
                 EXPECT_EQ(f[first + 6], std::to_string(*std::max_element(values.begin(), values.end()))) << out[l];
                 EXPECT_EQ(f[first + 8], std::to_string(sum)) << out[l];
             }

@@ -15,23 +15,10 @@
 #include "dump/sparkline.h"
 #include "dump/summary_sort.h"
 #include "dump/value_percentiles.h"
+#include "tests/dump/percentile_reference.h"
 
 namespace {
 
-// The p-th percentile as text with three decimals, by the textbook rule:
-// sort, h = (n - 1) p / 100, interpolate between x[floor h] and x[ceil h].
-std::string reference(std::vector<int32_t> values, int p)
-{
-    std::sort(values.begin(), values.end());
-    const long double h = static_cast<long double>(values.size() - 1) * p / 100.0L;
-    const size_t below = static_cast<size_t>(h);
-    const size_t above = std::min(below + 1, values.size() - 1);
-    const long double value =
-        values[below] + (h - static_cast<long double>(below)) * (static_cast<long double>(values[above]) - values[below]);
-    char text[64];
-    snprintf(text, sizeof text, "%.3Lf", value);
-    return std::string(text) == "-0.000" ? "0.000" : text;
-}
 
 std::string computed(std::vector<int32_t> values, int p)
 {
@@ -69,7 +56,7 @@ TEST(SummaryFigures, PercentilesAgreeWithTheTextbookRule)
     }
     for (const auto &values : lists) {
         for (const int p : {0, 1, 50, 90, 99, 100})
-            EXPECT_EQ(computed(values, p), reference(values, p)) << "p" << p << " of " << values.size() << " values";
+            EXPECT_EQ(computed(values, p), percentile_reference(values, p)) << "p" << p << " of " << values.size() << " values";
         // Several at once, each selection made above the one before.
         std::vector<int32_t> copy = values;
         const int ps[] = {1, 50, 90, 99, 100};
@@ -77,7 +64,7 @@ TEST(SummaryFigures, PercentilesAgreeWithTheTextbookRule)
         dump_percentiles_hundredths(copy.data(), copy.size(), ps, 5, found);
         for (size_t i = 0; i < 5; ++i) {
             char text[24];
-            EXPECT_EQ(std::string(text, dump_hundredths_text(found[i], text)), reference(values, ps[i]))
+            EXPECT_EQ(std::string(text, dump_hundredths_text(found[i], text)), percentile_reference(values, ps[i]))
                 << "p" << ps[i] << " of " << values.size() << " values, together";
         }
     }
