@@ -123,6 +123,26 @@ TEST_F(DumpShipFarm, ThreeHostsShippingAtOnceKilledAtRandomLeaveEachRecordOnceIn
         hosts[h].env["OBRAN_VLM_USER"] = users[h];
     }
 
+    // The kills fall within twice the time of a whole run that ships a few
+    // records, as this build and machine take it (a sanitizer's build
+    // starts vlm_dump and vlm_ship several times slower, and a fixed
+    // window can end before any batch is sent), measured on a store of
+    // its own, not one of the hosts'.
+    env_map warm_env = env;
+    warm_env["OBRAN_VLM_ROOT"] = work + "/warm";
+    warm_env["OBRAN_VLM_USER"] = "warm";
+    mkdir((work + "/warm").c_str(), 0700);
+    append_records(work + "/warm/farm_warm.warm.1.vlm",
+                   {{t, keys[0], 1}, {t, keys[0], 2}, {t + 1, keys[1], 3}, {t + 2, keys[0], 4}});
+    const auto warm_began = std::chrono::steady_clock::now();
+    const process_result warm =
+        run_process(VLM_DUMP_PATH, {VLM_DUMP_PATH, "--ship=" + engines[0].url, "--to=" + engines[0].name, "--batch=3"},
+                    warm_env);
+    ASSERT_EQ(warm.exit_status, 0) << warm.err;
+    const int64_t whole_run =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - warm_began).count();
+    const auto kill_within = static_cast<unsigned>(std::max<int64_t>(2 * whole_run, 60000));
+
     // The writer: a few records at a time into a store of a host, one
     // second on or the same second, now and then back in time; each host's
     // replaced store exported and imported again at its point of the run.
@@ -189,7 +209,7 @@ TEST_F(DumpShipFarm, ThreeHostsShippingAtOnceKilledAtRandomLeaveEachRecordOnceIn
                     VLM_DUMP_PATH, {VLM_DUMP_PATH, "--ship=" + engine.url, "--to=" + engine.name, "--batch=3"},
                     host.env);
                 if (random() % 6 != 0) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
+                    std::this_thread::sleep_for(std::chrono::microseconds(random() % kill_within));
                     kill(child.pid, SIGKILL);
                 }
                 const process_result r = finish_process(child);
@@ -237,7 +257,7 @@ TEST_F(DumpShipFarm, ThreeHostsShippingAtOnceKilledAtRandomLeaveEachRecordOnceIn
         ADD_FAILURE() << odd.host << " to " << odd.engine << ": status " << odd.status << "\n" << odd.err;
     EXPECT_GE(kills, 100) << runs << " runs";
     // The kills must reach the runs' hard part, not only their start.
-    EXPECT_GE(in_flight, 10) << kills << " kills";
+    EXPECT_GE(in_flight, 10) << kills << " kills within " << kill_within << " us";
     for (const farm_host &host : hosts)
         EXPECT_EQ(host.replacements, 1) << host.user;
 
