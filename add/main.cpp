@@ -7,8 +7,6 @@
 // that constructed its application object at start.
 #include "add/add_command.h"
 #include "add/command_line.h"
-#include "add/compiled_translation.h"
-#include "add/direct_printer.h"
 #include "add/information_options.h"
 #include "add/lazy_printer.h"
 #include "add/translation_choice.h"
@@ -18,6 +16,10 @@
 
 #ifndef VLM_QT_FREE_MESSAGES
 #define VLM_QT_FREE_MESSAGES 0
+#endif
+#if VLM_QT_FREE_MESSAGES
+#include "add/compiled_translation.h"
+#include "add/direct_printer.h"
 #endif
 
 namespace {
@@ -65,14 +67,17 @@ void set_up_messages(char **argv)
     switch (vlm_choose_translation(dir, locale_name, &qm_size, &qm_hash)) {
     case VLM_TRANSLATION_LOADS: {
         vlm_printer_defer(&argument_count, argv, VLM_PRINTER_LOAD);
+#if VLM_QT_FREE_MESSAGES
         // A translation the build compiled in, in a UTF-8 codeset: messages
         // are printed without Qt, and only those it cannot print exactly
-        // load the printer library.
-        const vlm_translation_table *table = vlm_find_translation_table(qm_size, qm_hash);
-        if (VLM_QT_FREE_MESSAGES && table != nullptr && vlm_locale_is_utf8()) {
+        // load the printer library. Without the road, nothing of it is
+        // linked into vlm_add nor looked up at start.
+        if (const vlm_translation_table *table = vlm_find_translation_table(qm_size, qm_hash);
+            table != nullptr && vlm_locale_is_utf8()) {
             vlm_direct_printer_use(table);
             vlm_set_printer(&vlm_direct_printer);
         }
+#endif
         break;
     }
     case VLM_TRANSLATION_MISSING:
