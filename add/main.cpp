@@ -1,10 +1,12 @@
 // vlm_add: appends one measure to a Velmora store.
 //
 // No Qt is loaded on the road of a successful add: messages are data
-// (message_text.h) that the Qt printer library, loaded the first time one is
-// printed, translates and prints. The checks of the installation and the
-// translation choice happen first, in the order and with the output of a run
-// that constructed its application object at start.
+// (message_text.h). In the shipped languages with a UTF-8 codeset they are
+// translated and printed from the translations compiled in; otherwise the Qt
+// printer library, loaded the first time one is printed, translates and
+// prints them. The checks of the installation and the translation choice
+// happen first, in the order and with the output of a run that constructed
+// its application object at start.
 #include "add/add_command.h"
 #include "add/command_line.h"
 #include "add/information_options.h"

@@ -11,7 +11,9 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <random>
+#include <regex>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -73,62 +75,93 @@ protected:
     // The values of the store's records, oldest first.
     std::vector<int32_t> stored_values() const { return first_values(read_file_bytes(db())); }
 
-    // The runs that print messages, each on a fresh store with the
-    // installation add; French asked for, so that a source text shows.
-    void expect_source_texts(const std::string &add, const std::string &what)
-    {
-        SCOPED_TRACE(what);
-        env["LC_ALL"] = "fr_FR.UTF-8";
+    // What the runs that print messages wrote, each on a fresh store with
+    // the installation's add.
+    struct message_runs {
+        std::string bad, torn, stale, busy;
+    };
 
-        // A bad command line.
+    // Runs the four runs that print messages in the locale given, checks
+    // what they did to the store, and gives what they printed: a bad
+    // command line; a torn tail, whose notice is printed while the lock is
+    // held; a lock left by a process that has ended, taken over with a
+    // notice; a lock the test holds, released after the in-use message.
+    message_runs run_messages(const std::string &add, const char *lang)
+    {
+        env["LC_ALL"] = lang;
+        message_runs out;
         const process_result bad = run({"-metric=m", "1", "x"}, add);
         EXPECT_EQ(bad.term_signal, 0);
         EXPECT_EQ(bad.exit_status, 1);
-        EXPECT_EQ(bad.err, "Error: value number 2 is invalid\n");
+        out.bad = bad.err;
 
-        // A torn tail: the notice is printed while the lock is held.
         fresh_root();
-        ASSERT_EQ(run({"-metric=m", "1"}, add).err, "");
+        EXPECT_EQ(run({"-metric=m", "1"}, add).err, "");
         write_file_bytes(db(), read_file_bytes(db()) + "\x01\x02\x03\x04\x05");
         const process_result torn = run({"-metric=m", "2"}, add);
         EXPECT_EQ(torn.term_signal, 0);
         EXPECT_EQ(torn.exit_status, 0);
-        EXPECT_EQ(torn.err, torn_tail_notice);
         EXPECT_FALSE(file_exists(lock()));
         EXPECT_EQ(stored_values(), (std::vector<int32_t>{1, 2}));
         EXPECT_EQ(violations("m", 1), std::vector<std::string>());
+        out.torn = torn.err;
 
-        // A lock left by a process that has ended: taken over with a notice.
         fresh_root();
         write_file_bytes(lock(), lock_record(unused_pid(), this_host(), this_boot_id(), time(nullptr)));
         const process_result stale = run({"-metric=m", "3"}, add);
         EXPECT_EQ(stale.term_signal, 0);
         EXPECT_EQ(stale.exit_status, 0);
-        EXPECT_EQ(stale.err.rfind("Kestal - Velmora: Lock file " + lock() + " was left by process " +
-                                      std::to_string(unused_pid()) + ", which has ended; the lock, ",
-                                  0),
-                  0u)
-            << stale.err;
-        EXPECT_NE(stale.err.find(" s old, was taken over\n"), std::string::npos) << stale.err;
         EXPECT_FALSE(file_exists(lock()));
         EXPECT_EQ(stored_values(), (std::vector<int32_t>{3}));
+        out.stale = stale.err;
 
-        // A lock the test holds, released after the in-use message.
+        // Every text of the in-use message names the lock file, in a line
+        // of its own.
         fresh_root();
         write_file_bytes(lock(), "");
         std::vector<std::string> args = {add, "-metric=m", "4"};
         child_process child = spawn_process(add, args, env);
-        ASSERT_TRUE(read_stderr_until(child, in_use_message(lock())));
-        ASSERT_EQ(remove(lock().c_str()), 0);
+        EXPECT_TRUE(read_stderr_until(child, lock() + "\n"));
+        EXPECT_EQ(remove(lock().c_str()), 0);
         const process_result busy = finish_process(child);
         EXPECT_EQ(busy.term_signal, 0);
         EXPECT_EQ(busy.exit_status, 0);
-        EXPECT_EQ(busy.err, in_use_message(lock()) + now_available);
         EXPECT_FALSE(file_exists(lock()));
         EXPECT_EQ(stored_values(), (std::vector<int32_t>{4}));
+        out.busy = busy.err;
         env["LC_ALL"] = "C";
+        return out;
     }
+
+    // The runs that print messages, in a locale whose messages go through
+    // the printer library (French in a codeset other than UTF-8): with the
+    // library unusable, each message keeps its source text.
+    void expect_source_texts(const std::string &add, const std::string &what)
+    {
+        SCOPED_TRACE(what);
+        const message_runs r = run_messages(add, qt_road_french);
+        EXPECT_EQ(r.bad, "Error: value number 2 is invalid\n");
+        EXPECT_EQ(r.torn, torn_tail_notice);
+        EXPECT_EQ(r.stale.rfind("Kestal - Velmora: Lock file " + lock() + " was left by process " +
+                                    std::to_string(unused_pid()) + ", which has ended; the lock, ",
+                                0),
+                  0u)
+            << r.stale;
+        EXPECT_NE(r.stale.find(" s old, was taken over\n"), std::string::npos) << r.stale;
+        EXPECT_EQ(r.busy, in_use_message(lock()) + now_available);
+    }
+
+    // A French locale whose codeset is not UTF-8: vlm_add leaves its
+    // messages to the printer library.
+    static constexpr const char *qt_road_french = "fr_FR.ISO-8859-1";
 };
+
+// A text with its numbers taken out: a take-over notice names a process
+// and an age that move from run to run.
+std::string without_numbers(const std::string &text)
+{
+    return std::regex_replace(text, std::regex("[0-9]+"), "N");
+}
 
 // The working copy translates, so that a source text above shows the
 // fallback and not a missing translation.
@@ -136,7 +169,7 @@ TEST_F(PrinterFallback, AWorkingCopyTranslates)
 {
     InstallationCopy install;
     env["KESTALDIR"] = install.dir;
-    env["LC_ALL"] = "fr_FR.UTF-8";
+    env["LC_ALL"] = qt_road_french;
     const process_result r = run({"-metric=m", "1", "x"}, install.add());
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_NE(r.err, "Error: value number 2 is invalid\n");
@@ -184,56 +217,125 @@ TEST_F(PrinterFallback, DamagedLibraryFilesGiveSourceTexts)
         {"a FIFO", [](const std::string &p) { fs::remove(p), mkfifo(p.c_str(), 0644); }},
         {"unreadable", [](const std::string &p) { chmod(p.c_str(), 0); }},
     };
+    // In French with a UTF-8 codeset, the translations compiled into
+    // vlm_add print every message: the library's state does not matter.
+    const message_runs french = run_messages(VLM_ADD_PATH, "fr_FR.UTF-8");
+    ASSERT_EQ(french.bad, "Erreur : la valeur num\xc3\xa9ro 2 est invalide\n");
     for (const damage_case &c : cases) {
         InstallationCopy install;
         c.damage(install.printer());
         env["KESTALDIR"] = install.dir;
+        const message_runs direct = run_messages(install.add(), "fr_FR.UTF-8");
+        EXPECT_EQ(direct.bad, french.bad) << c.what;
+        EXPECT_EQ(direct.torn, french.torn) << c.what;
+        EXPECT_EQ(without_numbers(direct.stale), without_numbers(french.stale)) << c.what;
+        EXPECT_EQ(direct.busy, french.busy) << c.what;
         if (std::string(c.what) == "unreadable" && geteuid() == 0)
             continue;  // root reads it all the same
         expect_source_texts(install.add(), c.what);
     }
 }
 
+// The same runs printed from the compiled translations (a UTF-8 codeset)
+// and by the printer library (another codeset, same language): the same
+// bytes, in English and in French.
+TEST_F(PrinterFallback, BothRoadsPrintTheSameBytes)
+{
+    const std::pair<const char *, const char *> locales[] = {{"en_US.UTF-8", "en_US.ISO-8859-1"},
+                                                             {"fr_FR.UTF-8", qt_road_french}};
+    for (const auto &[direct_locale, qt_locale] : locales) {
+        SCOPED_TRACE(direct_locale);
+        const message_runs direct = run_messages(VLM_ADD_PATH, direct_locale);
+        const message_runs qt = run_messages(VLM_ADD_PATH, qt_locale);
+        EXPECT_NE(direct.bad.find(" 2 "), std::string::npos) << direct.bad;
+        EXPECT_EQ(direct.bad, qt.bad);
+        EXPECT_EQ(direct.torn, qt.torn);
+        EXPECT_EQ(without_numbers(direct.stale), without_numbers(qt.stale));
+        EXPECT_EQ(direct.busy, qt.busy);
+    }
+}
+
+// A translation file other than the one the build shipped, here the French
+// one with a letter of one translation changed: vlm_add cannot know its
+// texts, so Qt prints them, and the change shows.
+TEST_F(PrinterFallback, AnEditedTranslationIsPrintedByQt)
+{
+    InstallationCopy install;
+    const std::string qm = install.dir + "/lib/locale/vlmadd_fr.qm";
+    std::string bytes = read_file_bytes(qm);
+    const std::u16string wanted = u"Erreur : la valeur";
+    std::string utf16be;
+    for (char16_t c : wanted)
+        utf16be += {static_cast<char>(c >> 8), static_cast<char>(c & 0xff)};
+    const size_t at = bytes.find(utf16be);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 1] = 'F';
+    write_file_bytes(qm, bytes);
+    env["KESTALDIR"] = install.dir;
+    env["LC_ALL"] = "fr_FR.UTF-8";
+    env["LD_DEBUG"] = "files";
+    const process_result r = run({"-metric=m", "1", "x"}, install.add());
+    env.erase("LD_DEBUG");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_NE(r.err.find("file=libQt6Core.so"), std::string::npos);
+    EXPECT_EQ(run({"-metric=m", "1", "x"}, install.add()).err, "Frreur : la valeur num\xc3\xa9ro 2 est invalide\n");
+}
+
 // Under address-space limits from too small to load Qt to enough for it,
 // in steps finer than the range in which Qt's libraries fit but their
 // constructors' first allocations do not: never a death, a message always
-// printed, in French or in its source text, and the store's work done.
+// printed, in French or in its source text, and the store's work done. The
+// same from too small to start vlm_add at all upwards, for French printed
+// from the compiled translations.
 TEST_F(PrinterFallback, TightAddressSpaceLimitsNeverKill)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
 #endif
-    env["LC_ALL"] = "fr_FR.UTF-8";
-    const std::string french = run({"-metric=m", "1", "x"}).err;
-    ASSERT_NE(french, "Error: value number 2 is invalid\n");
-    const std::string source = "Error: value number 2 is invalid\n";
-    int translated = 0, fallen_back = 0;
-    for (long kib = 40000; kib <= 72000; kib += 100) {
-        SCOPED_TRACE(kib);
-        const auto limit = [kib] {
-            const struct rlimit l = {static_cast<rlim_t>(kib) * 1024, static_cast<rlim_t>(kib) * 1024};
-            setrlimit(RLIMIT_AS, &l);
-        };
-        const process_result bad = run({"-metric=m", "1", "x"}, VLM_ADD_PATH, limit);
-        ASSERT_EQ(bad.term_signal, 0);
-        ASSERT_EQ(bad.exit_status, 1);
-        ASSERT_TRUE(bad.err == french || bad.err == source) << bad.err;
-        (bad.err == french ? translated : fallen_back)++;
+    struct road {
+        const char *lang;
+        long from_kib, to_kib;
+    };
+    for (const road &r : {road{qt_road_french, 40000, 72000}, road{"fr_FR.UTF-8", 1000, 12000}}) {
+        SCOPED_TRACE(r.lang);
+        env["LC_ALL"] = r.lang;
+        const std::string french = run({"-metric=m", "1", "x"}).err;
+        ASSERT_NE(french, "Error: value number 2 is invalid\n");
+        const std::string source = "Error: value number 2 is invalid\n";
+        int translated = 0, fallen_back = 0, not_started = 0;
+        for (long kib = r.from_kib; kib <= r.to_kib; kib += 100) {
+            SCOPED_TRACE(kib);
+            const auto limit = [kib] {
+                const struct rlimit l = {static_cast<rlim_t>(kib) * 1024, static_cast<rlim_t>(kib) * 1024};
+                setrlimit(RLIMIT_AS, &l);
+            };
+            const process_result bad = run({"-metric=m", "1", "x"}, VLM_ADD_PATH, limit);
+            ASSERT_EQ(bad.term_signal, 0);
+            if (bad.exit_status == 127) {
+                ++not_started;  // the dynamic loader could not set the program up
+                continue;
+            }
+            ASSERT_EQ(bad.exit_status, 1);
+            ASSERT_TRUE(bad.err == french || bad.err == source) << bad.err;
+            (bad.err == french ? translated : fallen_back)++;
 
-        // The notice printed while the lock is held.
-        fresh_root();
-        ASSERT_EQ(run({"-metric=m", "1"}).err, "");
-        write_file_bytes(db(), read_file_bytes(db()) + "\x01\x02\x03\x04\x05");
-        const process_result torn = run({"-metric=m", "2"}, VLM_ADD_PATH, limit);
-        ASSERT_EQ(torn.term_signal, 0);
-        ASSERT_EQ(torn.exit_status, 0);
-        ASSERT_NE(torn.err, "");
-        ASSERT_FALSE(file_exists(lock()));
-        ASSERT_EQ(stored_values(), (std::vector<int32_t>{1, 2}));
+            // The notice printed while the lock is held.
+            fresh_root();
+            ASSERT_EQ(run({"-metric=m", "1"}).err, "");
+            write_file_bytes(db(), read_file_bytes(db()) + "\x01\x02\x03\x04\x05");
+            const process_result torn = run({"-metric=m", "2"}, VLM_ADD_PATH, limit);
+            ASSERT_EQ(torn.term_signal, 0);
+            ASSERT_EQ(torn.exit_status, 0);
+            ASSERT_NE(torn.err, "");
+            ASSERT_FALSE(file_exists(lock()));
+            ASSERT_EQ(stored_values(), (std::vector<int32_t>{1, 2}));
+        }
+        std::cout << r.lang << ": " << translated << " translated, " << fallen_back << " in source text, "
+                  << not_started << " not started\n";
+        // Both roads were taken: the range reaches from too tight to enough.
+        EXPECT_GT(translated, 0);
+        EXPECT_GT(fallen_back, 0);
     }
-    // Both roads were taken: the range reaches from too tight to enough.
-    EXPECT_GT(translated, 0);
-    EXPECT_GT(fallen_back, 0);
 }
 
 // Without the printer, the missing-translation warning is printed exactly

@@ -3,6 +3,7 @@
 // translation choice made without Qt that always agrees with Qt's own.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "tests/app/vlm_add_fixture.h"
+#include "tests/support/lock_records.h"
 #include "tests/support/process.h"
 #include "tests/support/store_bytes.h"
 #include "tests/support/store_error.h"
@@ -36,7 +38,12 @@ bool loaded_qt(const process_result &r)
     return r.err.find("file=libQt6Core.so") != std::string::npos;
 }
 
-TEST_F(Startup, QtIsLoadedOnlyForAMessage)
+// In the shipped languages with a UTF-8 codeset (and in C/POSIX), every
+// message is printed from the translations compiled into vlm_add: no run
+// maps Qt. Qt is loaded only for what those cannot print exactly: a
+// language not shipped, a codeset other than UTF-8, a locale name whose
+// answer only Qt knows.
+TEST_F(Startup, QtIsLoadedOnlyWhereTheCompiledTranslationsCannotPrint)
 {
     struct run_case {
         const char *lang;
@@ -44,23 +51,37 @@ TEST_F(Startup, QtIsLoadedOnlyForAMessage)
         bool qt;
     };
     mkdir((root + "/dir.tester.1.idx").c_str(), 0755);  // a store that fails
+    // A lock left by an ended process on a store whose name is not UTF-8:
+    // the notice of its take-over names it.
+    const std::string latin1_metric = "-metric=caf\xe9";
+    write_file_bytes(store_file("caf\xe9", 1, ".lck"),
+                     lock_record(unused_pid(), this_host(), this_boot_id(), time(nullptr)));
     const run_case cases[] = {
         {"C", {"-metric=m", "1"}, false},
         {"fr_FR.UTF-8", {"-metric=m", "-file=a.c", "2"}, false},
         {"en_US.UTF-8", {"-metric=m", "3"}, false},
         {"de_DE.UTF-8", {"-metric=m", "4"}, false},  // warned without Qt
-        {"C", {"-metric=m", "x"}, true},             // a bad value
-        {"C", {"-metric=dir", "1"}, true},           // a store error
-        {"fr_FR.UTF-8", {"-metric=m"}, true},        // the usage text
-        {"xx_YY", {"-metric=m", "5"}, true},         // only Qt knows this locale's name
+        {"C", {"-metric=m", "x"}, false},            // a bad value
+        {"C", {"-metric=dir", "1"}, false},          // a store error
+        {"fr_FR.UTF-8", {"-metric=m"}, false},       // the usage text
+        {"fr_FR.UTF-8", {"-metric=dir", "1"}, false},
+        {"POSIX", {"-metric=m", "y"}, false},
+        {"C.UTF-8", {"-metric=m", "y"}, false},
+        {"en_GB.utf8", {"-metric=m", "y"}, false},
+        {"xx_YY", {"-metric=m", "5"}, true},            // only Qt knows this locale's name
+        {"de_DE.UTF-8", {"-metric=m", "x"}, true},      // a language not shipped
+        {"fr_FR.ISO-8859-1", {"-metric=m", "x"}, true},  // not a UTF-8 codeset
+        {"fr_FR", {"-metric=m", "x"}, true},
+        {"fr_FR.UTF-8", {latin1_metric, "1"}, false},   // a name that is not UTF-8, printed as its bytes
     };
     for (const run_case &c : cases) {
         env["LC_ALL"] = c.lang;
         env["LD_DEBUG"] = "files";
         const process_result r = run(c.args);
         env.erase("LD_DEBUG");
-        EXPECT_EQ(loaded_qt(r), c.qt) << c.lang << " " << c.args.back();
+        EXPECT_EQ(loaded_qt(r), c.qt) << c.lang << " " << c.args.front() << " " << c.args.back();
     }
+    EXPECT_FALSE(file_exists(store_file("caf\xe9", 1, ".lck")));
     const std::string db = read_file_bytes(store_file("m", 1, ".vlm"));
     ASSERT_EQ(db.size(), 5 * 16u);
     EXPECT_EQ(word_at(db, 4 * 4 + 2), 5);
