@@ -21,17 +21,27 @@ MASK = (1 << 64) - 1
 
 
 def content_hash(data):
-    """vlm_content_hash (add/translation_choice.h) in the host's byte order."""
+    """vlm_content_hash (add/translation_choice.h) in the host's byte order:
+    four lanes over the whole 32-byte blocks, folded, then the rest."""
     order = "<" if sys.byteorder == "little" else ">"
-    value = (0x9E3779B97F4A7C15 ^ len(data)) & MASK
+    multiplier = 0xFF51AFD7ED558CCD
+    lanes = [(0x9E3779B97F4A7C15 ^ len(data)) & MASK, 0xC2B2AE3D27D4EB4F, 0x165667B19E3779F9,
+             0x27D4EB2F165667C5]
+    blocks = len(data) - len(data) % 32
+    for i in range(0, blocks, 32):
+        words = struct.unpack(order + "4Q", data[i:i + 32])
+        lanes = [((lane ^ word) * multiplier) & MASK for lane, word in zip(lanes, words)]
+    value = lanes[0]
 
     def mix(word):
         nonlocal value
-        value = ((value ^ word) * 0xFF51AFD7ED558CCD) & MASK
+        value = ((value ^ word) * multiplier) & MASK
         value ^= value >> 32
 
+    for lane in lanes[1:]:
+        mix(lane)
     whole = len(data) - len(data) % 8
-    for i in range(0, whole, 8):
+    for i in range(blocks, whole, 8):
         mix(struct.unpack(order + "Q", data[i:i + 8])[0])
     if whole < len(data):
         mix(struct.unpack(order + "Q", data[whole:] + b"\0" * (8 - (len(data) - whole)))[0])

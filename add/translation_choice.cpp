@@ -96,7 +96,9 @@ const char *system_locale_name()
 }
 
 // Whether the regular file at path holds one of the shipped translations;
-// its hash into *hash when it does.
+// its hash into *hash when it does. The file is read and hashed a piece at
+// a time through one buffer on the stack: no allocation, and the buffer
+// stays in the cache. It must end where its size said.
 bool is_shipped(const char *path, const struct stat &st, uint64_t *hash_out)
 {
     if (st.st_size <= 0 || static_cast<uint64_t>(st.st_size) > largest_shipped)
@@ -110,25 +112,40 @@ bool is_shipped(const char *path, const struct stat &st, uint64_t *hash_out)
     if (fd < 0)
         return false;
     const size_t size = static_cast<size_t>(st.st_size);
-    unsigned char *bytes = static_cast<unsigned char *>(malloc(size + 1));
-    size_t got = 0;
-    while (bytes != nullptr && got <= size) {
-        const ssize_t n = read(fd, bytes + got, size + 1 - got);
+    vlm_content_hasher hasher;
+    vlm_hash_begin(&hasher, size);
+    alignas(64) unsigned char buffer[16384];
+    static_assert(sizeof buffer % VLM_HASH_BLOCK == 0, "whole blocks per full buffer");
+    size_t got = 0;    // bytes read so far
+    size_t held = 0;   // of them, in the buffer and not yet hashed
+    bool failed = false;
+    for (;;) {
+        const ssize_t n = read(fd, buffer + held, sizeof buffer - held);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0) {
+            failed = true;
+            break;
+        }
+        if (n == 0)
             break;
         got += static_cast<size_t>(n);
+        held += static_cast<size_t>(n);
+        if (got > size)
+            break;  // longer than its size said
+        if (held == sizeof buffer) {
+            vlm_hash_blocks(&hasher, buffer, held);
+            held = 0;
+        }
     }
     close(fd);
+    if (failed || got != size)
+        return false;
+    const uint64_t hash = vlm_hash_end(&hasher, buffer, held);
     bool matches = false;
-    if (bytes != nullptr && got == size) {
-        const uint64_t hash = vlm_content_hash(bytes, size);
-        for (const shipped_translation &t : vlm_shipped_translations)
-            matches = matches || (t.size == size && t.hash == hash);
-        *hash_out = hash;
-    }
-    free(bytes);
+    for (const shipped_translation &t : vlm_shipped_translations)
+        matches = matches || (t.size == size && t.hash == hash);
+    *hash_out = hash;
     return matches;
 }
 

@@ -295,8 +295,9 @@ TEST_F(PrinterFallback, TightAddressSpaceLimitsNeverKill)
     struct road {
         const char *lang;
         long from_kib, to_kib;
+        bool loads_qt;
     };
-    for (const road &r : {road{qt_road_french, 40000, 72000}, road{"fr_FR.UTF-8", 1000, 12000}}) {
+    for (const road &r : {road{qt_road_french, 40000, 72000, true}, road{"fr_FR.UTF-8", 1000, 12000, false}}) {
         SCOPED_TRACE(r.lang);
         env["LC_ALL"] = r.lang;
         const std::string french = run({"-metric=m", "1", "x"}).err;
@@ -332,9 +333,11 @@ TEST_F(PrinterFallback, TightAddressSpaceLimitsNeverKill)
         }
         std::cout << r.lang << ": " << translated << " translated, " << fallen_back << " in source text, "
                   << not_started << " not started\n";
-        // Both roads were taken: the range reaches from too tight to enough.
+        // The range reaches from too tight to enough: for the printer
+        // library, too tight to load Qt; for the compiled translations, too
+        // tight to start vlm_add at all.
         EXPECT_GT(translated, 0);
-        EXPECT_GT(fallen_back, 0);
+        EXPECT_GT(r.loads_qt ? fallen_back : not_started, 0);
     }
 }
 
