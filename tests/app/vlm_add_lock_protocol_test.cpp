@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <grp.h>
+#include <iterator>
 #include <fcntl.h>
 #include <sched.h>
 #include <random>
@@ -36,10 +37,14 @@ protected:
 
     std::string in_use() const { return in_use_message(lock()); }
 
-    child_process spawn_add(const std::string &program, const std::string &file, int value)
+    // lang: the run's LC_ALL, when not the fixture's.
+    child_process spawn_add(const std::string &program, const std::string &file, int value, const char *lang = nullptr)
     {
         const std::vector<std::string> args = {program, "-metric=m", "-file=" + file, std::to_string(value)};
-        return spawn_process(program, args, env);
+        env_map run_env = env;
+        if (lang != nullptr)
+            run_env["LC_ALL"] = lang;
+        return spawn_process(program, args, run_env);
     }
 
     // A faulty vlm_add that stops itself before the k-th call named call.
@@ -138,9 +143,15 @@ const char *const lock_window_calls[] = {"open",  "flock",  "pwrite", "linkat", 
                                          "dup",   "fread",  "fwrite", "fseek",  "ftell",  "fflush",
                                          "fclose", "close", "remove", "unlink", "ftruncate"};
 
-// A run killed before each call of its lock window while eight others wait:
-// the lock is never seen without its record, the killed run's lock is taken
-// over at once, every waiting run's measure lands, and the store is sound.
+// The languages of the runs that wait: messages printed from the compiled
+// translations (C, English, French in UTF-8) and by the printer library
+// (French in another codeset).
+const char *const waiting_locales[] = {"C", "fr_FR.UTF-8", "en_US.UTF-8", "fr_FR.ISO-8859-1"};
+
+// A run killed before each call of its lock window while eight others wait,
+// in several languages: the lock is never seen without its record, the
+// killed run's lock is taken over at once, every waiting run's measure
+// lands with its messages whole, and the store is sound.
 TEST_F(LockProtocol, KilledAtEveryStepWhileEightRunsWait)
 {
     ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
@@ -158,7 +169,8 @@ TEST_F(LockProtocol, KilledAtEveryStepWhileEightRunsWait)
             std::vector<int32_t> values;
             for (int i = 0; i < 8; ++i) {
                 values.push_back(++value);
-                writers.push_back(spawn_add(VLM_ADD_PATH, "w" + std::to_string(i), values.back()));
+                writers.push_back(spawn_add(VLM_ADD_PATH, "w" + std::to_string(i), values.back(),
+                                            waiting_locales[i % std::size(waiting_locales)]));
             }
             kill(victim.pid, SIGKILL);
             EXPECT_EQ(finish_process(victim).term_signal, SIGKILL) << where;
@@ -166,6 +178,7 @@ TEST_F(LockProtocol, KilledAtEveryStepWhileEightRunsWait)
             for (child_process &writer : writers) {
                 const process_result r = finish_within(writer, 20000, where);
                 EXPECT_EQ(r.exit_status, 0) << where << r.err;
+                EXPECT_TRUE(r.err.empty() || r.err.back() == '\n') << where << r.err;
             }
             const std::set<int32_t> stored = stored_values();
             for (int32_t v : values)
@@ -185,8 +198,9 @@ TEST_F(LockProtocol, KilledAtEveryStepWhileEightRunsWait)
 }
 
 // Runs killed at random moments, 2,000 of them, among runs that must all
-// land: nothing a surviving run acknowledged is lost, no partial lock is
-// ever seen, nobody waits longer than a take-over takes.
+// land, the victims in several languages (killed while they print, too):
+// nothing a surviving run acknowledged is lost, no partial lock is ever
+// seen, nobody waits longer than a take-over takes.
 TEST_F(LockProtocol, TwoThousandRandomKillsAmongWriters)
 {
     ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
@@ -208,7 +222,8 @@ TEST_F(LockProtocol, TwoThousandRandomKillsAmongWriters)
         }
         for (int i = 0; i < 16; ++i, ++victims) {
             const int32_t victim_value = -(++value);
-            child_process victim = spawn_add(VLM_ADD_PATH, "v" + std::to_string(i % 4), victim_value);
+            child_process victim = spawn_add(VLM_ADD_PATH, "v" + std::to_string(i % 4), victim_value,
+                                             waiting_locales[i % std::size(waiting_locales)]);
             const struct timespec pause = {0, delay_us(random) * 1000L};
             nanosleep(&pause, nullptr);
             kill(victim.pid, SIGKILL);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <ctime>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -252,6 +253,42 @@ TEST_F(PrinterFallback, BothRoadsPrintTheSameBytes)
         EXPECT_EQ(direct.torn, qt.torn);
         EXPECT_EQ(without_numbers(direct.stale), without_numbers(qt.stale));
         EXPECT_EQ(direct.busy, qt.busy);
+    }
+}
+
+// Messages that cannot be written (the standard error stream on a full
+// disk), by either road: each run ends as it would have, the measures of
+// the runs that print while holding the lock are stored and the lock is
+// gone.
+TEST_F(PrinterFallback, UnwritableMessagesChangeNoOutcome)
+{
+    const auto full_stderr = [] {
+        const int fd = open("/dev/full", O_WRONLY);
+        if (fd >= 0)
+            dup2(fd, 2);
+    };
+    for (const char *lang : {"C", "fr_FR.UTF-8", qt_road_french}) {
+        SCOPED_TRACE(lang);
+        env["LC_ALL"] = lang;
+        fresh_root();
+        const process_result bad = run({"-metric=m", "1", "x"}, VLM_ADD_PATH, full_stderr);
+        EXPECT_EQ(bad.term_signal, 0);
+        EXPECT_EQ(bad.exit_status, 1);
+
+        ASSERT_EQ(run({"-metric=m", "1"}).exit_status, 0);
+        write_file_bytes(db(), read_file_bytes(db()) + "\x01\x02\x03\x04\x05");
+        const process_result torn = run({"-metric=m", "2"}, VLM_ADD_PATH, full_stderr);
+        EXPECT_EQ(torn.term_signal, 0);
+        EXPECT_EQ(torn.exit_status, 0);
+        EXPECT_EQ(stored_values(), (std::vector<int32_t>{1, 2}));
+
+        write_file_bytes(lock(), lock_record(unused_pid(), this_host(), this_boot_id(), time(nullptr)));
+        const process_result stale = run({"-metric=m", "3"}, VLM_ADD_PATH, full_stderr);
+        EXPECT_EQ(stale.term_signal, 0);
+        EXPECT_EQ(stale.exit_status, 0);
+        EXPECT_FALSE(file_exists(lock()));
+        EXPECT_EQ(stored_values(), (std::vector<int32_t>{1, 2, 3}));
+        EXPECT_EQ(violations("m", 1), std::vector<std::string>());
     }
 }
 
