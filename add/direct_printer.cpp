@@ -1,6 +1,7 @@
 #include "add/direct_printer.h"
 
 #include <clocale>
+#include <locale.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,25 @@ void append_shown(vlm_text_out *out, const char *bytes)
     vlm_text_append(out, run, strlen(run));
 }
 
+// A system error's text as the Qt road reads it: Qt's application object
+// sets the process's locale from the environment (setlocale(LC_ALL, "")),
+// so strerror speaks the user's language there. Here the same locale is
+// made only for a message that holds a system error, and only the first
+// time: the many runs that print other messages (a run waiting for a busy
+// store) load no locale files. When the environment's locale cannot be
+// made, setlocale would have failed as well and left the C locale, which
+// strerror then reads.
+const char *system_error_text(int error_number)
+{
+    static bool tried = false;
+    static locale_t user_locale = nullptr;
+    if (!tried) {
+        tried = true;
+        user_locale = newlocale(LC_ALL_MASK, "", nullptr);
+    }
+    return user_locale != nullptr ? strerror_l(error_number, user_locale) : strerror(error_number);
+}
+
 // The text of one marker value as the Qt printer makes it (vlm_arg_text),
 // into out. 0, or 1 when only Qt knows it.
 int arg_text(const vlm_translation_table *table, const vlm_arg &arg, vlm_text_out *out)
@@ -64,7 +84,7 @@ int arg_text(const vlm_translation_table *table, const vlm_arg &arg, vlm_text_ou
         }
         break;
     case VLM_ARG_ERRNO: {
-        const char *text = strerror(arg.error_number);
+        const char *text = system_error_text(arg.error_number);
         if (!reads_back_unchanged(text))
             return 1;
         vlm_text_append(out, text, strlen(text));
@@ -103,20 +123,8 @@ int message_text(const vlm_translation_table *table, const vlm_message &message,
     return status;
 }
 
-// Qt's application object sets the locale from the environment when it is
-// made; the printer does the same before its first message, so that system
-// error texts read as on the Qt road.
-void set_locale_once()
-{
-    static bool done = false;
-    if (!done)
-        setlocale(LC_ALL, "");
-    done = true;
-}
-
 void print(const vlm_message &message, bool framed)
 {
-    set_locale_once();
     vlm_text_out out;
     if (chosen_table == nullptr || vlm_direct_text_of(chosen_table, message, framed, &out) != 0) {
         vlm_text_free(&out);

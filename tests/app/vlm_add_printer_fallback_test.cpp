@@ -66,6 +66,7 @@ protected:
     std::string db() const { return store_file("m", 1, ".vlm"); }
     std::string idx() const { return store_file("m", 1, ".idx"); }
     std::string lock() const { return store_file("m", 1, ".lck"); }
+    std::string names() const { return store_file("m", 1, ".names"); }
 
     void fresh_root()
     {
@@ -79,7 +80,7 @@ protected:
     // What the runs that print messages wrote, each on a fresh store with
     // the installation's add.
     struct message_runs {
-        std::string bad, torn, stale, busy;
+        std::string bad, torn, stale, busy, catalogue;
     };
 
     // Runs the four runs that print messages in the locale given, checks
@@ -130,6 +131,14 @@ protected:
         EXPECT_FALSE(file_exists(lock()));
         EXPECT_EQ(stored_values(), (std::vector<int32_t>{4}));
         out.busy = busy.err;
+
+        // A system error's text in a message: the names catalogue is a
+        // directory when a new file is added.
+        EXPECT_EQ(mkdir(names().c_str(), 0755), 0);
+        const process_result catalogue = run({"-metric=m", "-file=new.c", "5"}, add);
+        EXPECT_EQ(catalogue.exit_status, 0);
+        EXPECT_EQ(stored_values(), (std::vector<int32_t>{4, 5}));
+        out.catalogue = catalogue.err;
         env["LC_ALL"] = "C";
         return out;
     }
@@ -150,6 +159,8 @@ protected:
             << r.stale;
         EXPECT_NE(r.stale.find(" s old, was taken over\n"), std::string::npos) << r.stale;
         EXPECT_EQ(r.busy, in_use_message(lock()) + now_available);
+        EXPECT_EQ(r.catalogue, store_error("File new.c was not added to the names catalogue " + names() + " (" +
+                                           strerror(EISDIR) + "); the measure is stored"));
     }
 
     // A French locale whose codeset is not UTF-8: vlm_add leaves its
@@ -231,6 +242,7 @@ TEST_F(PrinterFallback, DamagedLibraryFilesGiveSourceTexts)
         EXPECT_EQ(direct.torn, french.torn) << c.what;
         EXPECT_EQ(without_numbers(direct.stale), without_numbers(french.stale)) << c.what;
         EXPECT_EQ(direct.busy, french.busy) << c.what;
+        EXPECT_EQ(direct.catalogue, french.catalogue) << c.what;
         if (std::string(c.what) == "unreadable" && geteuid() == 0)
             continue;  // root reads it all the same
         expect_source_texts(install.add(), c.what);
@@ -253,6 +265,13 @@ TEST_F(PrinterFallback, BothRoadsPrintTheSameBytes)
         EXPECT_EQ(direct.torn, qt.torn);
         EXPECT_EQ(without_numbers(direct.stale), without_numbers(qt.stale));
         EXPECT_EQ(direct.busy, qt.busy);
+        // A system error's text is in the language of the locale's own
+        // codeset, which differs between the two French locales (or is
+        // English where one is not installed); English reads the same.
+        if (std::string(direct_locale).rfind("en_", 0) == 0) {
+            EXPECT_NE(direct.catalogue.find(strerror(EISDIR)), std::string::npos) << direct.catalogue;
+            EXPECT_EQ(direct.catalogue, qt.catalogue);
+        }
     }
 }
 
