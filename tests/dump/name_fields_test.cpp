@@ -423,8 +423,9 @@ TEST(NameFields, RecordsOfKeysMetAgainCarryTheirNames)
         const std::string text = o.text();
         size_t at = format == DUMP_FORMAT_CSV ? text.find('\n') + 1 : 1;
         for (size_t r = 0; r < lines.size(); ++r) {
-            if (format == DUMP_FORMAT_JSON && r > 0)
+            if (format == DUMP_FORMAT_JSON && r > 0) {
                 ASSERT_EQ(text.compare(at++, 1, ","), 0) << "record " << r;
+            }
             ASSERT_EQ(text.compare(at, lines[r].size(), lines[r]), 0)
                 << "record " << r << " of key " << order[r] << ": " << shown(text.substr(at, 200))
                 << "\nexpected: " << shown(lines[r]);
