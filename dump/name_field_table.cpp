@@ -73,7 +73,7 @@ void dump_name_fields_start(dump_name_field_table *table, const vlm_names *names
 
 const dump_name_field_slot *dump_name_field_prepare(dump_name_field_table *table, uint32_t key)
 {
-    if (2 * (table->size + 1) > table->entries.size()) {
+    if (4 * (table->size + 1) > 3 * table->entries.size()) {
         std::vector<dump_name_field_slot> grown(table->entries.empty() ? 64 : 2 * table->entries.size(),
                                                 dump_name_field_slot{0, 0, 0, DUMP_NAME_FIELD_EMPTY});
         for (const dump_name_field_slot &slot : table->entries)

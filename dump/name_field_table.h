@@ -39,7 +39,7 @@ struct dump_name_field_table {
     const vlm_names *names = nullptr;  // not owned
     dump_format format = DUMP_FORMAT_CSV;
     // Open addressing with linear probing, a power of two of slots, at most
-    // half full.
+    // three quarters full (small, for the cache's sake).
     std::vector<dump_name_field_slot> entries;
     size_t size = 0;
     std::vector<char> text;  // the fields one after the other, DUMP_NAME_FIELD_SLACK bytes after the last
