@@ -20,7 +20,7 @@ dump_name_field_slot *slot_for(std::vector<dump_name_field_slot> *entries, uint3
 {
     const size_t mask = entries->size() - 1;
     size_t at = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    while ((*entries)[at].kind != DUMP_NAME_FIELD_EMPTY && (*entries)[at].key != key)
+    while ((*entries)[at].at != DUMP_NAME_FIELD_FREE && (*entries)[at].key != key)
         at = (at + 1) & mask;
     return &(*entries)[at];
 }
@@ -67,40 +67,45 @@ void dump_name_fields_start(dump_name_field_table *table, const vlm_names *names
     table->format = format;
     table->entries.clear();
     table->size = 0;
-    table->text.assign(DUMP_NAME_FIELD_SLACK, '\0');
-    table->used = 0;
+    table->used = 2;  // places 0 and 1 mean a free slot and names written for each record
+    table->text.assign(table->used + DUMP_NAME_FIELD_SLACK, '\0');
 }
 
-const dump_name_field_slot *dump_name_field_prepare(dump_name_field_table *table, uint32_t key)
+dump_name_field dump_name_field_prepare(dump_name_field_table *table, uint32_t key)
 {
     if (4 * (table->size + 1) > 3 * table->entries.size()) {
         std::vector<dump_name_field_slot> grown(table->entries.empty() ? 64 : 2 * table->entries.size(),
-                                                dump_name_field_slot{0, 0, 0, DUMP_NAME_FIELD_EMPTY});
+                                                dump_name_field_slot{0, DUMP_NAME_FIELD_FREE});
         for (const dump_name_field_slot &slot : table->entries)
-            if (slot.kind != DUMP_NAME_FIELD_EMPTY)
+            if (slot.at != DUMP_NAME_FIELD_FREE)
                 *slot_for(&grown, slot.key) = slot;
         table->entries.swap(grown);
     }
     dump_name_field_slot *slot = slot_for(&table->entries, key);
-    if (slot->kind != DUMP_NAME_FIELD_EMPTY)
-        return slot;
+    if (slot->at == DUMP_NAME_FIELD_PER_RECORD)
+        return dump_name_field{nullptr, 0};
+    if (slot->at != DUMP_NAME_FIELD_FREE)
+        return dump_name_field_at(table, slot->at);
     ++table->size;
-    *slot = dump_name_field_slot{key, 0, 0, DUMP_NAME_FIELD_PER_RECORD};
+    *slot = dump_name_field_slot{key, DUMP_NAME_FIELD_PER_RECORD};
     if (field_bound(table->names, key, table->format) > field_limit)
-        return slot;
+        return dump_name_field{nullptr, 0};
     if (!table->scratch)
         table->scratch.reset(new output_buffer);
     output_buffer *scratch = table->scratch.get();
     output_open(scratch, nullptr);
     write_field(scratch, table->names, key, table->format);
-    const size_t length = scratch->used;
-    if (table->used + length > UINT32_MAX)
-        return slot;
-    table->text.resize(table->used + length + DUMP_NAME_FIELD_SLACK);
-    memcpy(table->text.data() + table->used, scratch->data, length);
-    slot->offset = static_cast<uint32_t>(table->used);
-    slot->length = static_cast<uint32_t>(length);
-    slot->kind = DUMP_NAME_FIELD_READY;
-    table->used += length;
-    return slot;
+    const uint32_t length = static_cast<uint32_t>(scratch->used);
+    const size_t head = length < 255 ? 1 : 1 + sizeof length;
+    if (table->used + head + length > UINT32_MAX)
+        return dump_name_field{nullptr, 0};
+    table->text.resize(table->used + head + length + DUMP_NAME_FIELD_SLACK);
+    char *place = table->text.data() + table->used;
+    place[0] = static_cast<char>(length < 255 ? length : 255);
+    if (length >= 255)
+        memcpy(place + 1, &length, sizeof length);
+    memcpy(place + head, scratch->data, length);
+    slot->at = static_cast<uint32_t>(table->used);
+    table->used += head + length;
+    return dump_name_field_at(table, slot->at);
 }

@@ -204,19 +204,18 @@ const char *name_of(record_writer *writer, uint32_t key)
     return dump_shown_name(writer->names, key, &writer->joined);
 }
 
-// Copies the prepared name field of slot (ready) at p, which has room for
+// Copies a prepared name field at p, which has room for
 // DUMP_NAME_FIELD_SLACK bytes; returns the end, with room for piece_room
 // bytes after it. A short field is copied with one fixed-size copy, its
 // length then taken back.
-char *put_name_field(record_writer *writer, const dump_name_field_slot *slot, char *p)
+char *put_name_field(record_writer *writer, dump_name_field field, char *p)
 {
-    const char *field = dump_name_field_text(&writer->fields, slot);
-    if (slot->length <= DUMP_NAME_FIELD_SLACK) {
-        memcpy(p, field, DUMP_NAME_FIELD_SLACK);
-        return p + slot->length;
+    if (field.length <= DUMP_NAME_FIELD_SLACK) {
+        memcpy(p, field.text, DUMP_NAME_FIELD_SLACK);
+        return p + field.length;
     }
     output_commit(writer->out, p);
-    output_bytes(writer->out, field, slot->length);
+    output_bytes(writer->out, field.text, field.length);
     return output_reserve(writer->out, piece_room);
 }
 
@@ -345,9 +344,9 @@ void dump_write_record(record_writer *writer, const int32_t *record)
         p = vlm_put_key_text(key, p);
         *p++ = ',';
         if (writer->names != nullptr) {
-            const dump_name_field_slot *slot = dump_name_field_of(&writer->fields, key);
-            if (slot->kind == DUMP_NAME_FIELD_READY) {
-                p = put_name_field(writer, slot, p);
+            const dump_name_field field = dump_name_field_of(&writer->fields, key);
+            if (field.text != nullptr) {
+                p = put_name_field(writer, field, p);
             } else if (const char *name = name_of(writer, key)) {
                 output_commit(out, p);
                 dump_write_csv_bytes(out, name);
@@ -370,10 +369,10 @@ void dump_write_record(record_writer *writer, const int32_t *record)
         p = vlm_put_key_text(key, put_text("\",\"key\":\"", p));
         if (writer->names != nullptr) {
             // The prepared field: "null" for a key without a name.
-            const dump_name_field_slot *slot = dump_name_field_of(&writer->fields, key);
+            const dump_name_field field = dump_name_field_of(&writer->fields, key);
             p = put_text("\",\"name\":", p);
-            if (slot->kind == DUMP_NAME_FIELD_READY) {
-                p = put_name_field(writer, slot, p);
+            if (field.text != nullptr) {
+                p = put_name_field(writer, field, p);
             } else {
                 const char *name = vlm_names_find(writer->names, key);
                 output_commit(out, p);
