@@ -80,6 +80,8 @@ void dump_begin_records(record_writer *writer, output_buffer *out, dump_format f
     writer->cached_day = INT64_MIN;
     writer->names = names != nullptr && names->used > 0 ? names : nullptr;
     writer->file_width = format == DUMP_FORMAT_TABLE ? dump_file_column_width(writer->names) : 0;
+    if (writer->names != nullptr && format != DUMP_FORMAT_TABLE)
+        dump_name_fields_start(&writer->fields, writer->names, format);
     writer->labels = dump_has_labels(labels) ? labels : nullptr;
     writer->widths.clear();
     writer->json_keys.clear();
@@ -202,6 +204,21 @@ const char *name_of(record_writer *writer, uint32_t key)
     return dump_shown_name(writer->names, key, &writer->joined);
 }
 
+// Copies a prepared name field at p, which has room for
+// DUMP_NAME_FIELD_SLACK bytes; returns the end, with room for piece_room
+// bytes after it. A short field is copied with one fixed-size copy, its
+// length then taken back.
+char *put_name_field(record_writer *writer, dump_name_field field, char *p)
+{
+    if (field.length <= DUMP_NAME_FIELD_SLACK) {
+        memcpy(p, field.text, DUMP_NAME_FIELD_SLACK);
+        return p + field.length;
+    }
+    output_commit(writer->out, p);
+    output_bytes(writer->out, field.text, field.length);
+    return output_reserve(writer->out, piece_room);
+}
+
 }  // namespace
 
 void dump_write_file_column(output_buffer *out, const vlm_names *names, uint32_t key, int file_width, bool pad,
@@ -292,7 +309,8 @@ void dump_write_record(record_writer *writer, const int32_t *record)
     output_buffer *out = writer->out;
     const size_t n = static_cast<size_t>(writer->count);
     const uint32_t key = vlm_record_key(record);
-    char *p = output_reserve(out, piece_room);
+    // The room of a line's first pieces, and of a short name field.
+    char *p = output_reserve(out, piece_room + DUMP_NAME_FIELD_SLACK);
     switch (writer->format) {
     case DUMP_FORMAT_TABLE:
         p = put_time(writer, vlm_record_time(record), p);
@@ -325,10 +343,15 @@ void dump_write_record(record_writer *writer, const int32_t *record)
         *p++ = ',';
         p = vlm_put_key_text(key, p);
         *p++ = ',';
-        if (const char *name = name_of(writer, key)) {
-            output_commit(out, p);
-            dump_write_csv_bytes(out, name);
-            p = output_reserve(out, piece_room);
+        if (writer->names != nullptr) {
+            const dump_name_field field = dump_name_field_of(&writer->fields, key);
+            if (field.text != nullptr) {
+                p = put_name_field(writer, field, p);
+            } else if (const char *name = name_of(writer, key)) {
+                output_commit(out, p);
+                dump_write_csv_bytes(out, name);
+                p = output_reserve(out, piece_room);
+            }
         }
         for (size_t i = 0; i < n; ++i) {
             output_commit(out, p);
@@ -344,13 +367,25 @@ void dump_write_record(record_writer *writer, const int32_t *record)
         p = writer->written == 0 ? put_text("\n{\"time\":\"", p) : put_text(",\n{\"time\":\"", p);
         p = put_time(writer, vlm_record_time(record), p);
         p = vlm_put_key_text(key, put_text("\",\"key\":\"", p));
-        if (const char *name = writer->names != nullptr ? vlm_names_find(writer->names, key) : nullptr) {
-            output_commit(out, put_text("\",\"name\":", p));
-            dump_write_json_name(out, name);
-            // A shared key alone has a next name: others skip the second lookup.
-            if (vlm_names_next(writer->names, name) != nullptr)
-                dump_write_json_names(out, writer->names, key);
-            p = put_text(",\"values\":[", output_reserve(out, piece_room));
+        if (writer->names != nullptr) {
+            // The prepared field: "null" for a key without a name.
+            const dump_name_field field = dump_name_field_of(&writer->fields, key);
+            p = put_text("\",\"name\":", p);
+            if (field.text != nullptr) {
+                p = put_name_field(writer, field, p);
+            } else {
+                const char *name = vlm_names_find(writer->names, key);
+                output_commit(out, p);
+                if (name == nullptr)
+                    output_text(out, "null");
+                else
+                    dump_write_json_name(out, name);
+                // A shared key alone has a next name: others skip the second lookup.
+                if (name != nullptr && vlm_names_next(writer->names, name) != nullptr)
+                    dump_write_json_names(out, writer->names, key);
+                p = output_reserve(out, piece_room);
+            }
+            p = put_text(",\"values\":[", p);
         } else {
             p = put_text("\",\"name\":null,\"values\":[", p);
         }

@@ -39,6 +39,7 @@
 
 #include "report/key_text.h"
 #include "dump/dump_format.h"
+#include "dump/name_field_table.h"
 #include "dump/name_fields.h"
 
 struct dump_options;
@@ -61,6 +62,7 @@ struct record_writer {
     char cached_time[DUMP_ISO_TIME_LENGTH];
     const vlm_names *names;  // not owned; null: no names
     std::string joined;      // the names of a shared key, joined (dump_shown_name)
+    dump_name_field_table fields;  // CSV and JSON: each key's name field, prepared once
     int file_width;          // the table's file column: 0 when it shows keys
     const dump_value_labels *labels;  // not owned; null when no position has a label
     std::vector<int> widths;          // table: each value and total column's width (labels only)

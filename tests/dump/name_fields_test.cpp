@@ -19,6 +19,7 @@
 #include "dump/record_formats.h"
 #include "printer/console_output.h"
 #include "store/names_catalogue.h"
+#include "store/store_format.h"
 
 namespace {
 
@@ -308,6 +309,129 @@ TEST(NameFields, RecordLinesCarryTheNames)
         }
         EXPECT_EQ(record_line(DUMP_FORMAT_CSV, &table, key), csv);
         EXPECT_EQ(record_line(DUMP_FORMAT_JSON, &table, key), json);
+    }
+    vlm_names_free(&table);
+}
+
+
+// What a writer without names writes for record in format, with the name
+// put where it leaves it out as the text road writes it: the line alone,
+// without the CSV header or the JSON brackets.
+std::string expected_line(dump_format format, const vlm_names *names, const int32_t *record)
+{
+    captured_output o;
+    record_writer writer;
+    dump_begin_records(&writer, o.out.get(), format, 1);
+    dump_write_record(&writer, record);
+    dump_end_records(&writer);
+    std::string text = o.text();
+    const uint32_t key = vlm_record_key(record);
+    const char *first = vlm_names_find(names, key);
+    if (format == DUMP_FORMAT_CSV) {
+        text.erase(0, text.find('\n') + 1);
+        std::string shown_names;
+        for (const char *name = first; name != nullptr; name = vlm_names_next(names, name))
+            shown_names += (name == first ? "" : " | ") + std::string(name);
+        if (first != nullptr)
+            replace_once(&text, ",,", "," + csv_by_text(shown_names) + ",");
+        return text;
+    }
+    text = text.substr(1, text.size() - 4);  // "\n{...}" of "[\n{...}\n]\n"
+    if (first == nullptr)
+        return text;
+    std::string json = "\"name\":" + json_by_text(first);
+    if (vlm_names_next(names, first) != nullptr) {
+        json += ",\"names\":[";
+        for (const char *name = first; name != nullptr; name = vlm_names_next(names, name))
+            json += (name == first ? "" : ",") + json_by_text(name);
+        json += "]";
+    }
+    replace_once(&text, "\"name\":null", json);
+    return text;
+}
+
+// One writer over many records of keys met again and again (the second
+// meeting of a key finds the field its first one prepared, and the table
+// grows between meetings), in CSV and JSON: every line as the writer
+// without names writes it with the name put in by the text road. The
+// names: the tricky ones (empty, invalid UTF-8, escapes, longer than the
+// output buffer), two keys of one name, shared keys, keys without a name,
+// fields of about the length copied in one piece, and names around the
+// length above which a field is written for each record instead.
+TEST(NameFields, RecordsOfKeysMetAgainCarryTheirNames)
+{
+    std::vector<std::string> names = tricky_names();
+    for (size_t length = 60; length <= 68; ++length) {
+        names.push_back(std::string(length, 'b'));
+        names.push_back("," + std::string(length - 3, 'c'));
+        names.push_back("\"" + std::string(length - 4, 'd'));
+        names.push_back("\x01" + std::string(length - 7, 'e'));
+    }
+    for (size_t length = 2720; length <= 2730; ++length)
+        names.push_back(std::string(length, '\x01'));
+    for (size_t length = 16370; length <= 16390; ++length) {
+        names.push_back(std::string(length, 'f'));
+        names.push_back(std::string(length, ','));
+    }
+    names.push_back("src/twice.c");
+    names.push_back("src/twice.c");
+    names.push_back("");
+    vlm_names table;
+    std::vector<uint32_t> keys;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const uint32_t key = static_cast<uint32_t>(4 * i + 4);
+        ASSERT_EQ(vlm_names_add(&table, key, names[i].data(), names[i].size()), 0);
+        keys.push_back(key);
+        keys.push_back(key + 1);  // a key without a name
+    }
+    // Keys spread over all 32 bits, so that lookups walk past other keys'
+    // slots, each beside a key one apart without a name.
+    std::mt19937 spread(1326);
+    for (int i = 0; i < 3000; ++i) {
+        const uint32_t key = static_cast<uint32_t>(spread()) & ~uint32_t{1};
+        if (vlm_names_find(&table, key) != nullptr || vlm_names_find(&table, key + 1) != nullptr)
+            continue;
+        const std::string name = "src/n" + std::to_string(i) + (i % 3 == 0 ? ",c" : ".c");
+        ASSERT_EQ(vlm_names_add(&table, key, name.data(), name.size()), 0);
+        keys.push_back(key);
+        keys.push_back(key + 1);
+    }
+    // Shared keys: a short name's, a long name's, the empty name's.
+    ASSERT_EQ(vlm_names_add_another(&table, 4 * 1 + 4, "a,\xff", 3), 0);
+    ASSERT_EQ(vlm_names_add_another(&table, 4 * 1 + 4, "", 0), 0);
+    ASSERT_EQ(vlm_names_add_another(&table, static_cast<uint32_t>(4 * (names.size() - 4) + 4), "q\"\xc3\xa4", 4), 0);
+    ASSERT_EQ(vlm_names_add_another(&table, static_cast<uint32_t>(4 * (names.size() - 1) + 4), "z", 1), 0);
+    // Every key in order, then backwards, then drawn at random.
+    std::vector<uint32_t> order = keys;
+    order.insert(order.end(), keys.rbegin(), keys.rend());
+    std::mt19937 draw(26);
+    for (size_t i = 0; i < 2 * keys.size(); ++i)
+        order.push_back(keys[draw() % keys.size()]);
+    for (dump_format format : {DUMP_FORMAT_CSV, DUMP_FORMAT_JSON}) {
+        SCOPED_TRACE(format == DUMP_FORMAT_CSV ? "csv" : "json");
+        captured_output o;
+        record_writer writer;
+        dump_begin_records(&writer, o.out.get(), format, 1, &table);
+        std::vector<std::string> lines;
+        for (size_t r = 0; r < order.size(); ++r) {
+            const int32_t record[] = {1781200000 + static_cast<int32_t>(r), static_cast<int32_t>(order[r]),
+                                      static_cast<int32_t>(r % 7) - 3, static_cast<int32_t>(r)};
+            dump_write_record(&writer, record);
+            lines.push_back(expected_line(format, &table, record));
+        }
+        dump_end_records(&writer);
+        const std::string text = o.text();
+        size_t at = format == DUMP_FORMAT_CSV ? text.find('\n') + 1 : 1;
+        for (size_t r = 0; r < lines.size(); ++r) {
+            if (format == DUMP_FORMAT_JSON && r > 0) {
+                ASSERT_EQ(text.compare(at++, 1, ","), 0) << "record " << r;
+            }
+            ASSERT_EQ(text.compare(at, lines[r].size(), lines[r]), 0)
+                << "record " << r << " of key " << order[r] << ": " << shown(text.substr(at, 200))
+                << "\nexpected: " << shown(lines[r]);
+            at += lines[r].size();
+        }
+        EXPECT_EQ(text.substr(at), format == DUMP_FORMAT_CSV ? "" : "\n]\n");
     }
     vlm_names_free(&table);
 }

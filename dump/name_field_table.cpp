@@ -1,0 +1,111 @@
+#include "dump/name_field_table.h"
+
+#include <cstring>
+#include <string>
+
+#include "dump/key_names.h"
+#include "dump/name_fields.h"
+#include "dump/record_formats.h"
+
+namespace {
+
+// A field that may take more than this is not prepared: the scratch buffer
+// must hold it and the room its writers reserve (output_reserve) without
+// ever handing bytes on, since it has no stream.
+const size_t field_limit = DUMP_OUTPUT_BUFFER_SIZE / 2;
+
+// Where key goes in entries (a power of two of slots, not full): its slot
+// or the first free one of its probe sequence.
+dump_name_field_slot *slot_for(std::vector<dump_name_field_slot> *entries, uint32_t key)
+{
+    const size_t mask = entries->size() - 1;
+    size_t at = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while ((*entries)[at].at != DUMP_NAME_FIELD_FREE && (*entries)[at].key != key)
+        at = (at + 1) & mask;
+    return &(*entries)[at];
+}
+
+// The most bytes the field of key's names may take in format: every byte of
+// a name escaped at its longest, with the quotes, separators and the
+// "names" array of a shared key.
+size_t field_bound(const vlm_names *names, uint32_t key, dump_format format)
+{
+    size_t bytes = 0, count = 0;
+    for (const char *name = vlm_names_find(names, key); name != nullptr; name = vlm_names_next(names, name)) {
+        bytes += strlen(name);
+        ++count;
+    }
+    if (format == DUMP_FORMAT_JSON)
+        return 2 * (6 * bytes + 3 * count) + 16;
+    return 2 * (bytes + 3 * count) + 2;
+}
+
+// Writes the field of key into out as a record would.
+void write_field(output_buffer *out, const vlm_names *names, uint32_t key, dump_format format)
+{
+    if (format == DUMP_FORMAT_JSON) {
+        const char *first = vlm_names_find(names, key);
+        if (first == nullptr) {
+            output_text(out, "null");
+            return;
+        }
+        dump_write_json_name(out, first);
+        if (vlm_names_next(names, first) != nullptr)
+            dump_write_json_names(out, names, key);
+        return;
+    }
+    std::string joined;
+    if (const char *name = dump_shown_name(names, key, &joined))
+        dump_write_csv_bytes(out, name);
+}
+
+}  // namespace
+
+void dump_name_fields_start(dump_name_field_table *table, const vlm_names *names, dump_format format)
+{
+    table->names = names;
+    table->format = format;
+    table->entries.clear();
+    table->size = 0;
+    table->used = 2;  // places 0 and 1 mean a free slot and names written for each record
+    table->text.assign(table->used + DUMP_NAME_FIELD_SLACK, '\0');
+}
+
+dump_name_field dump_name_field_prepare(dump_name_field_table *table, uint32_t key)
+{
+    if (4 * (table->size + 1) > 3 * table->entries.size()) {
+        std::vector<dump_name_field_slot> grown(table->entries.empty() ? 64 : 2 * table->entries.size(),
+                                                dump_name_field_slot{0, DUMP_NAME_FIELD_FREE});
+        for (const dump_name_field_slot &slot : table->entries)
+            if (slot.at != DUMP_NAME_FIELD_FREE)
+                *slot_for(&grown, slot.key) = slot;
+        table->entries.swap(grown);
+    }
+    dump_name_field_slot *slot = slot_for(&table->entries, key);
+    if (slot->at == DUMP_NAME_FIELD_PER_RECORD)
+        return dump_name_field{nullptr, 0};
+    if (slot->at != DUMP_NAME_FIELD_FREE)
+        return dump_name_field_at(table, slot->at);
+    ++table->size;
+    *slot = dump_name_field_slot{key, DUMP_NAME_FIELD_PER_RECORD};
+    if (field_bound(table->names, key, table->format) > field_limit)
+        return dump_name_field{nullptr, 0};
+    if (!table->scratch)
+        table->scratch.reset(new output_buffer);
+    output_buffer *scratch = table->scratch.get();
+    output_open(scratch, nullptr);
+    write_field(scratch, table->names, key, table->format);
+    const uint32_t length = static_cast<uint32_t>(scratch->used);
+    const size_t head = length < 255 ? 1 : 1 + sizeof length;
+    if (table->used + head + length > UINT32_MAX)
+        return dump_name_field{nullptr, 0};
+    table->text.resize(table->used + head + length + DUMP_NAME_FIELD_SLACK);
+    char *place = table->text.data() + table->used;
+    place[0] = static_cast<char>(length < 255 ? length : 255);
+    if (length >= 255)
+        memcpy(place + 1, &length, sizeof length);
+    memcpy(place + head, scratch->data, length);
+    slot->at = static_cast<uint32_t>(table->used);
+    table->used += head + length;
+    return dump_name_field_at(table, slot->at);
+}
