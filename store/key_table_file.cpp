@@ -495,7 +495,7 @@ bool take_catalogue_line(void *context, const char *text, size_t length)
 
 }  // namespace
 
-int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table)
+int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table, const struct stat *index_st)
 {
     *table = vlm_keys_table();
     struct stat st;
@@ -509,7 +509,9 @@ int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table)
     if (error_number == 0 && (!vlm_decode_keys_header(bytes, &header) || st.st_size < 0 ||
                               static_cast<uint64_t>(st.st_size) != vlm_keys_file_size(header.slot_count)))
         error_number = EBADMSG;
-    if (error_number == 0 && fstat(index_fd, &index) != 0)
+    if (error_number == 0 && index_st != nullptr)
+        index = *index_st;
+    else if (error_number == 0 && fstat(index_fd, &index) != 0)
         error_number = errno;
     if (error_number == 0 &&
         (header.index_device != static_cast<uint64_t>(index.st_dev) ||

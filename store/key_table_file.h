@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/stat.h>
 
 #include "store/key_table_format.h"
 
@@ -51,8 +52,10 @@ struct vlm_keys_match {
 // with errno (ENOENT missing, EBADMSG damaged, ESTALE another index or other
 // keys, EMLINK
 // linked, or open's or read's) and *table closed. keys_name is kept in
-// *table, not copied.
-int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table);
+// *table, not copied. index_st (may be null: the index is looked at) is the
+// index's status as found at its open, when nothing changed it since.
+int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table,
+                  const struct stat *index_st = nullptr);
 
 // Closes the table's descriptor and leaves it holding nothing.
 void vlm_keys_close(vlm_keys_table *table);

@@ -330,7 +330,7 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
         *scan = vlm_index_scan();
         if (vlm_lookup_keys(&s->keys, m.index_name, m.db_name, s->index, index_st.st_size, m.key,
                             m.new_key != nullptr ? m.new_key->fingerprint : 0, tail.last_key,
-                            vlm_tail_previous_key(tail), scan) != 0) {
+                            vlm_tail_previous_key(tail), scan, &index_st) != 0) {
             *message = vlm_msg(VLM_TR("Error", "Unable to read index file", ""));
             return 1;
         }
