@@ -9,12 +9,13 @@
 namespace {
 
 // Opens the table, rebuilt when missing or not trusted, and brings it up to
-// the index of size bytes and the catalogue. 0, or 1 when no table can be
-// had.
-int open_table(vlm_key_lookup *l, int index_fd, long long size, const char *db_name, bool rebuild)
+// the index of size bytes (status index_st, may be null) and the catalogue.
+// 0, or 1 when no table can be had.
+int open_table(vlm_key_lookup *l, int index_fd, long long size, const char *db_name, bool rebuild,
+               const struct stat *index_st)
 {
     vlm_keys_close(&l->table);
-    if (!rebuild && vlm_keys_open(l->keys_name.c_str(), index_fd, &l->table) != 0)
+    if (!rebuild && vlm_keys_open(l->keys_name.c_str(), index_fd, &l->table, index_st) != 0)
         rebuild = true;
     // The header just read describes every whole entry of the index in the
     // usual case: then there is nothing to catch up with.
@@ -93,7 +94,7 @@ int find_all(vlm_key_lookup *l, int index_fd, long long size, uint32_t key, uint
 
 int vlm_lookup_keys(vlm_key_lookup *lookup, const char *index_name, const char *db_name, FILE *index,
                     long long size, uint32_t key, uint64_t fingerprint, uint32_t last_key, uint32_t previous_key,
-                    vlm_index_scan *scan)
+                    vlm_index_scan *scan, const struct stat *index_st)
 {
     lookup->usable = false;
     lookup->match = vlm_keys_match();
@@ -106,7 +107,7 @@ int vlm_lookup_keys(vlm_key_lookup *lookup, const char *index_name, const char *
         }
         // A table that gives a wrong entry is rebuilt once.
         for (int attempt = 0; attempt < 2 && !lookup->usable; ++attempt)
-            lookup->usable = open_table(lookup, index_fd, size, db_name, attempt > 0) == 0 &&
+            lookup->usable = open_table(lookup, index_fd, size, db_name, attempt > 0, index_st) == 0 &&
                              find_all(lookup, index_fd, size, key, fingerprint, last_key, previous_key, scan) == 0;
     }
     errno = saved_errno;

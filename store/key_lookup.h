@@ -32,11 +32,13 @@ struct vlm_key_lookup {
 // index (of size bytes, as vlm_scan_index_keys takes them) into *scan, as
 // vlm_scan_index_keys finds them, through the table when it can be had
 // (fingerprint, 0 for none, is looked for among key's names), else by the
-// scan. The stream's position may move. 0, or 1 after a read error of the
-// scan (nothing reported).
+// scan. The stream's position may move. index_st (may be null) is the
+// index's status as found at its open, of size bytes, which spares the
+// table's open a look at it. 0, or 1 after a read error of the scan
+// (nothing reported).
 int vlm_lookup_keys(vlm_key_lookup *lookup, const char *index_name, const char *db_name, FILE *index,
                     long long size, uint32_t key, uint64_t fingerprint, uint32_t last_key, uint32_t previous_key,
-                    vlm_index_scan *scan);
+                    vlm_index_scan *scan, const struct stat *index_st = nullptr);
 
 // Whether the measure's key is known to the table under names, none of
 // them fingerprint's: a further name reaching the key. *all_unknown tells

@@ -92,11 +92,14 @@ int digest_of_entries(int fd, uint64_t length, uint64_t *digest)
     return error_number;
 }
 
-// Reads and decodes the header of the open table into table->header; a
-// header whose slot count changed since the open is damage. 0 or an error
-// number.
+// Reads and decodes the header of the open table into table->header, unless
+// the header in memory is the file's already (read at the open or written
+// whole since, under the store's lock); a header whose slot count changed
+// since the open is damage. 0 or an error number.
 int reread_header(vlm_keys_table *table)
 {
+    if (table->header_current)
+        return 0;
     unsigned char bytes[VLM_KEYS_HEADER_SIZE];
     if (const int error_number = read_exact(table->fd, bytes, sizeof bytes, 0))
         return error_number;
@@ -104,14 +107,20 @@ int reread_header(vlm_keys_table *table)
     if (!vlm_decode_keys_header(bytes, &header) || header.slot_count != table->header.slot_count)
         return EBADMSG;
     table->header = header;
+    table->header_current = true;
     return 0;
 }
 
+// Writes the header from table->header: the file's header is then the one in
+// memory; a failed write may leave a torn one, read again before the next
+// use. 0 or an error number.
 int write_header(vlm_keys_table *table)
 {
     unsigned char bytes[VLM_KEYS_HEADER_SIZE];
     vlm_encode_keys_header(table->header, bytes);
-    return write_exact(table->fd, bytes, sizeof bytes, 0);
+    const int error_number = write_exact(table->fd, bytes, sizeof bytes, 0);
+    table->header_current = error_number == 0;
+    return error_number;
 }
 
 // What the probe of one key found.
@@ -391,6 +400,7 @@ int insert_slot(vlm_keys_table *table, uint32_t key, uint32_t entry, uint64_t fi
             error_number = grow_file(table, slot);
             if (error_number != 0)
                 table->header = before;
+            table->header_current = error_number == 0;
             return error_number;
         }
         // A slot is counted before it is written, in a header that still
@@ -403,6 +413,9 @@ int insert_slot(vlm_keys_table *table, uint32_t key, uint32_t entry, uint64_t fi
             unsigned char header_bytes[VLM_KEYS_HEADER_SIZE];
             vlm_encode_keys_header(counted, header_bytes);
             error_number = write_exact(table->fd, header_bytes, sizeof header_bytes, 0);
+            // The file's header is now the counted one: read again unless
+            // the header written below replaces it.
+            table->header_current = false;
         }
         unsigned char bytes[VLM_KEYS_SLOT_SIZE];
         vlm_encode_keys_slot(slot, number, bytes);
@@ -414,8 +427,12 @@ int insert_slot(vlm_keys_table *table, uint32_t key, uint32_t entry, uint64_t fi
     const bool header_changed = table->header.used != before.used || table->header.index_length != before.index_length;
     if (error_number == 0 && header_changed && !catching_up)
         error_number = write_header(table);
-    if (error_number != 0)
+    else if (header_changed)
+        table->header_current = false;  // the caller writes it, or it is read again
+    if (error_number != 0) {
         table->header = before;
+        table->header_current = false;
+    }
     return error_number;
 }
 
@@ -478,7 +495,7 @@ bool take_catalogue_line(void *context, const char *text, size_t length)
 
 }  // namespace
 
-int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table)
+int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table, const struct stat *index_st)
 {
     *table = vlm_keys_table();
     struct stat st;
@@ -492,7 +509,9 @@ int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table)
     if (error_number == 0 && (!vlm_decode_keys_header(bytes, &header) || st.st_size < 0 ||
                               static_cast<uint64_t>(st.st_size) != vlm_keys_file_size(header.slot_count)))
         error_number = EBADMSG;
-    if (error_number == 0 && fstat(index_fd, &index) != 0)
+    if (error_number == 0 && index_st != nullptr)
+        index = *index_st;
+    else if (error_number == 0 && fstat(index_fd, &index) != 0)
         error_number = errno;
     if (error_number == 0 &&
         (header.index_device != static_cast<uint64_t>(index.st_dev) ||
@@ -515,6 +534,7 @@ int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table)
     table->fd = fd;
     table->name = keys_name;
     table->header = header;
+    table->header_current = true;
     return 0;
 }
 

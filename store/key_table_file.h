@@ -5,7 +5,9 @@
 //
 // Every call here runs only while the caller holds the store's lock
 // (store_lock.h): nothing here locks, and a table written by two runs at
-// once would be damaged. Descriptors and names are the caller's. Nothing
+// once would be damaged. The header, read at the open, is kept in memory and
+// not read again while every write of it succeeds: under the lock nobody
+// else changes it. Descriptors and names are the caller's. Nothing
 // here reports: each call returns 0 or 1 with errno set, and the caller
 // chooses the message. A table that fails any check gives EBADMSG, one that
 // describes another index (or more of it than there is) ESTALE: the caller
@@ -15,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/stat.h>
 
 #include "store/key_table_format.h"
 
@@ -23,6 +26,7 @@ struct vlm_keys_table {
     int fd = -1;                 // the table file, open for reading and writing; owned
     const char *name = nullptr;  // its name, borrowed: must outlive the table (growth renames over it)
     vlm_keys_header header;      // as last read or written
+    bool header_current = false; // header is the file's: read or written whole since the open, no write failed
 };
 
 // Fingerprints listed by a lookup; a key holds more names only after many
@@ -48,8 +52,10 @@ struct vlm_keys_match {
 // with errno (ENOENT missing, EBADMSG damaged, ESTALE another index or other
 // keys, EMLINK
 // linked, or open's or read's) and *table closed. keys_name is kept in
-// *table, not copied.
-int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table);
+// *table, not copied. index_st (may be null: the index is looked at) is the
+// index's status as found at its open, when nothing changed it since.
+int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table,
+                  const struct stat *index_st = nullptr);
 
 // Closes the table's descriptor and leaves it holding nothing.
 void vlm_keys_close(vlm_keys_table *table);

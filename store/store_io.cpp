@@ -15,7 +15,7 @@
 int vlm_open_regular(const char *name, int flags, mode_t mode, struct stat *st)
 {
     // O_NONBLOCK makes opening a FIFO return at once instead of waiting for
-    // its other end; it is cleared again once the file is known regular.
+    // its other end.
     const int fd = open(name, flags | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd < 0)
         return -1;
@@ -29,11 +29,9 @@ int vlm_open_regular(const char *name, int flags, mode_t mode, struct stat *st)
         error_number = EISDIR;
     else if (!S_ISREG(st->st_mode))
         error_number = VLM_NOT_REGULAR_ERRNO;
-    // The status flags are the ones just given to open: F_SETFL changes only
-    // those it can change (O_APPEND, O_NONBLOCK and the like), so they need
-    // not be read back first.
-    else if ((flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, flags) != 0)
-        error_number = errno;
+    // O_NONBLOCK stays set: reads and writes of a regular file never wait
+    // for the other end of anything, and nothing else looks at it, so
+    // clearing it would be a call for nothing.
     if (error_number == 0)
         return fd;
     close(fd);

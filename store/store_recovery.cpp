@@ -1,6 +1,7 @@
 #include "store/store_recovery.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,27 +14,48 @@
 namespace {
 
 // The tail window: as many whole records as fit here, and never fewer than
-// two. A read of this size costs what the stream's own buffer fill of the
+// two. A read of this size costs what a stream's own buffer fill of the
 // last record's key would cost.
 const uint64_t TAIL_WINDOW_BYTES = 4096;
 
-// Room for the keys of the largest span read at once: the tail window, or a
-// record and the key of the record after it, at the largest count.
-unsigned char key_span[(VLM_RECORD_HEADER_WORDS + 2 * VLM_MAX_SUB_VALUES) * VLM_WORD_SIZE + VLM_WORD_SIZE +
-                       TAIL_WINDOW_BYTES];
+// The bytes of the tail window, read whole by the inspection: the window's
+// keys, the records of the totals and the checks of the index mostly lie in
+// it, and are then taken from here without another read. Room for the
+// window at the largest record size too (two records).
+unsigned char window_bytes[TAIL_WINDOW_BYTES > 2 * (VLM_RECORD_HEADER_WORDS + 2 * VLM_MAX_SUB_VALUES) * VLM_WORD_SIZE
+                               ? TAIL_WINDOW_BYTES
+                               : 2 * (VLM_RECORD_HEADER_WORDS + 2 * VLM_MAX_SUB_VALUES) * VLM_WORD_SIZE];
+
+// Reads length bytes at offset whole with pread, going on after a short read
+// or EINTR. 0, or 1 when the file cannot be read or ends before.
+int pread_whole(int fd, void *bytes, size_t length, uint64_t offset)
+{
+    unsigned char *p = static_cast<unsigned char *>(bytes);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = pread(fd, p + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 1;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
 
 // Reads the keys of `records` consecutive records of record_size bytes, the
-// first at byte offset first, with one seek and one read, into keys.
-// 0 success, 1 when the span cannot be positioned or read.
-int read_record_keys(FILE *db, uint64_t first, uint64_t records, uint64_t record_size, uint32_t *keys)
+// first at byte offset first, in one go (from the tail window when it holds
+// them), into keys. 0 success, 1 when they cannot be read.
+int read_record_keys(int db_fd, const vlm_db_tail &tail, uint64_t first, uint64_t records, uint64_t record_size,
+                     uint32_t *keys)
 {
-    const uint64_t span = records == 0 ? 0 : (records - 1) * record_size + VLM_WORD_SIZE;
-    if (span == 0 || span > sizeof key_span ||
-        fseek(db, static_cast<long>(first + VLM_WORD_SIZE), SEEK_SET) != 0 ||
-        fread(key_span, 1, static_cast<size_t>(span), db) != span)
+    unsigned char span[2 * (VLM_RECORD_HEADER_WORDS + 2 * VLM_MAX_SUB_VALUES) * VLM_WORD_SIZE];
+    const uint64_t length = records * record_size;
+    if (records == 0 || length > sizeof span ||
+        vlm_read_database(db_fd, tail, first, span, static_cast<size_t>(length)) != 0)
         return 1;
     for (uint64_t r = 0; r < records; ++r)
-        keys[r] = vlm_get_le32(key_span + r * record_size);
+        keys[r] = vlm_get_le32(span + r * record_size + VLM_WORD_SIZE);
     return 0;
 }
 
@@ -41,9 +63,9 @@ int read_record_keys(FILE *db, uint64_t first, uint64_t records, uint64_t record
 const uint64_t TAIL_WINDOW_RECORDS = TAIL_WINDOW_BYTES / 8;
 
 // Fills tail from the database whose whole records end at size: reads the
-// keys of the window's records and finds the measure's key among them.
+// window's records whole and finds the measure's key among them.
 // 0 success, 1 when they cannot be read.
-int read_tail(FILE *db, uint64_t size, uint64_t record_size, uint32_t key, vlm_db_tail *tail)
+int read_tail(int db_fd, uint64_t size, uint64_t record_size, uint32_t key, vlm_db_tail *tail)
 {
     const uint64_t records = size / record_size;
     uint64_t window = TAIL_WINDOW_BYTES / record_size;
@@ -51,12 +73,17 @@ int read_tail(FILE *db, uint64_t size, uint64_t record_size, uint32_t key, vlm_d
         window = 2;
     if (window > records)
         window = records;
-    uint32_t keys[TAIL_WINDOW_RECORDS];
     *tail = vlm_db_tail();
     tail->last = size - record_size;
     tail->window_start = size - window * record_size;
-    if (read_record_keys(db, tail->window_start, window, record_size, keys) != 0)
+    if (window * record_size > sizeof window_bytes ||
+        pread_whole(db_fd, window_bytes, static_cast<size_t>(window * record_size), tail->window_start) != 0)
         return 1;
+    tail->window = window_bytes;
+    tail->window_length = window * record_size;
+    uint32_t keys[TAIL_WINDOW_RECORDS];
+    for (uint64_t r = 0; r < window; ++r)
+        keys[r] = vlm_get_le32(window_bytes + r * record_size + VLM_WORD_SIZE);
     tail->last_key = keys[window - 1];
     tail->has_previous = window >= 2;
     tail->previous_key = tail->has_previous ? keys[window - 2] : tail->last_key;
@@ -76,21 +103,13 @@ int read_tail(FILE *db, uint64_t size, uint64_t record_size, uint32_t key, vlm_d
 
 }  // namespace
 
-vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, int *db_fd, FILE **db,
-                                  vlm_stream_buffer *buffer, vlm_db_tail *tail)
+vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, int *db_fd, vlm_db_tail *tail)
 {
     // Opened for appending: the same descriptor serves the record's append.
     // The length is taken from the look the open gives the file anyway.
     struct stat st;
-    *db = nullptr;
     *db_fd = vlm_open_regular(db_name, O_RDWR | O_APPEND | O_NOFOLLOW, 0666, &st);
-    if (*db_fd >= 0 && (*db = vlm_stream_on(*db_fd, "rb", buffer)) == nullptr) {
-        const int saved = errno;
-        close(*db_fd);
-        *db_fd = -1;
-        errno = saved;
-    }
-    if (*db == nullptr) {
+    if (*db_fd < 0) {
         if (errno == ENOENT)
             return VLM_DB_EMPTY;
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to open DataBase file", "")));
@@ -107,13 +126,13 @@ vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, 
         const uint64_t partial = size % record_size;
         // A crash in the middle of an append: the partial record is dropped
         // and the new record lands on a record boundary.
-        if (partial != 0 && vlm_cut_file(fileno(*db), size - partial) != 0) {
+        if (partial != 0 && vlm_cut_file(*db_fd, size - partial) != 0) {
             message = vlm_msg(VLM_TR("Error", "Unable to update DataBase file", ""));
         } else {
             if (partial != 0)
                 vlm_report_message(vlm_msg(
                     VLM_TR("Error", "DataBase file ended in a partial record; the partial record was cut off", "")));
-            if (read_tail(*db, size - partial, record_size, key, tail) != 0)
+            if (read_tail(*db_fd, size - partial, record_size, key, tail) != 0)
                 message = vlm_msg(VLM_TR("Error", "Unable to read DataBase file", ""));
             else
                 state = VLM_DB_READY;
@@ -123,12 +142,20 @@ vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, 
     if (!vlm_is_empty(message))
         vlm_report_message(message);
     if (state != VLM_DB_READY) {
-        fclose(*db);
-        *db = nullptr;
         close(*db_fd);
         *db_fd = -1;
     }
     return state;
+}
+
+int vlm_read_database(int db_fd, const vlm_db_tail &tail, uint64_t offset, void *bytes, size_t length)
+{
+    if (tail.window != nullptr && offset >= tail.window_start &&
+        offset - tail.window_start <= tail.window_length && length <= tail.window_length - (offset - tail.window_start)) {
+        memcpy(bytes, tail.window + (offset - tail.window_start), length);
+        return 0;
+    }
+    return pread_whole(db_fd, bytes, length, offset);
 }
 
 uint32_t vlm_tail_previous_key(const vlm_db_tail &tail)
@@ -171,7 +198,7 @@ uint32_t vlm_tail_previous_key(const vlm_db_tail &tail)
 // until their key is added, and a key whose records all stand before the
 // window can then still have a lost entry or one at an older record of it
 // that another key's record follows.
-int vlm_bring_index_forward(FILE *index, FILE *db, vlm_index_undo *undo, uint32_t key, const vlm_db_tail &tail,
+int vlm_bring_index_forward(FILE *index, int db_fd, vlm_index_undo *undo, uint32_t key, const vlm_db_tail &tail,
                             int count, vlm_index_scan *scan, bool *damaged)
 {
     const uint64_t record_size = vlm_record_size(count);
@@ -195,7 +222,7 @@ int vlm_bring_index_forward(FILE *index, FILE *db, vlm_index_undo *undo, uint32_
     } else if (!*damaged && scan->last_offset != last) {
         uint32_t carried = ~last_key;
         if (scan->last_offset < last && scan->last_offset % record_size == 0 &&
-            read_record_keys(db, scan->last_offset, 1, record_size, &carried) != 0)
+            read_record_keys(db_fd, tail, scan->last_offset, 1, record_size, &carried) != 0)
             message = read_failed;
         else
             *damaged = carried != last_key || (tail.last_key_earlier ? scan->last_offset != tail.last_key_earlier_at
@@ -229,7 +256,7 @@ int vlm_bring_index_forward(FILE *index, FILE *db, vlm_index_undo *undo, uint32_
         // The key of the record after the entry's is read in the same go.
         uint32_t carried[2] = {~key, ~key};
         const uint64_t records = aligned && offset < last ? 2 : 1;
-        if (aligned && read_record_keys(db, offset, records, record_size, carried) != 0)
+        if (aligned && read_record_keys(db_fd, tail, offset, records, record_size, carried) != 0)
             message = read_failed;
         else
             *damaged = !aligned || carried[0] != key || (records == 2 && carried[1] == key) ||

@@ -32,6 +32,8 @@ struct vlm_db_tail {
     uint64_t key_latest = 0;         // the latest of them
     bool last_key_earlier = false;   // the last record's key has another record in the window
     uint64_t last_key_earlier_at = 0;  // the latest of those before the last
+    const unsigned char *window = nullptr;  // the window's bytes, from window_start to the end; not owned
+    uint64_t window_length = 0;             // their number
 };
 
 enum vlm_db_state {
@@ -41,13 +43,17 @@ enum vlm_db_state {
 };
 
 // Opens the database file db_name, once for the whole update, into *db_fd
-// (read, write and append) and a stream on it for inspection into *db,
-// buffered in buffer (may be null); cuts a partial record off its end and
-// reads the keys of its tail window (one seek, one read) into *tail, looking
-// there for key, the measure's key. With VLM_DB_READY the caller closes *db
-// and *db_fd; otherwise both are closed (-1 and null).
-vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, int *db_fd, FILE **db,
-                                  vlm_stream_buffer *buffer, vlm_db_tail *tail);
+// (read, write and append); cuts a partial record off its end and reads the
+// tail window whole (one pread) into *tail, looking there for key, the
+// measure's key. With VLM_DB_READY the caller closes *db_fd; otherwise it is
+// closed (-1).
+vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, int *db_fd, vlm_db_tail *tail);
+
+// Reads length bytes of the database open as db_fd at offset into bytes:
+// from the tail window read by vlm_inspect_database when they lie in it
+// (tail is the one it filled, and the file unchanged since), else with one
+// pread. 0, or 1 when the file cannot be read or ends before.
+int vlm_read_database(int db_fd, const vlm_db_tail &tail, uint64_t offset, void *bytes, size_t length);
 
 // The key the index scan looks for beside the measure's and the last
 // record's: the key of the record before the last (the last record's key
@@ -55,13 +61,13 @@ vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, 
 uint32_t vlm_tail_previous_key(const vlm_db_tail &tail);
 
 // Checks the index, scanned for the keys of tail (vlm_scan_index_keys),
-// against the database, whose records hold count sub-values, and the
+// against the database open as db_fd, whose records hold count sub-values, and the
 // measure's key. An index that lags behind the last record by that record
 // alone is brought forward to it through vlm_write_entry (so that undo can
 // take it back) and flushed, and scan is updated to match. Sets *damaged
 // when the index is out of step in any other way: it must then be rebuilt,
 // and nothing was flushed. 0 success, 1 after a reported failure.
-int vlm_bring_index_forward(FILE *index, FILE *db, vlm_index_undo *undo, uint32_t key, const vlm_db_tail &tail,
+int vlm_bring_index_forward(FILE *index, int db_fd, vlm_index_undo *undo, uint32_t key, const vlm_db_tail &tail,
                             int count, vlm_index_scan *scan, bool *damaged);
 
 // Rebuilds the index from the database after vlm_bring_index_forward found it

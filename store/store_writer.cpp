@@ -150,6 +150,24 @@ int append_record(const char *db_name, int db_fd, int32_t time, uint32_t key, in
     return vlm_is_empty(message) ? 0 : 1;
 }
 
+// Forms the running totals of pairs from previous, the record at the key's
+// latest offset (with known_key) or the last record, and last, the last
+// record (with known_key only).
+void fill_totals(const int32_t *previous, const int32_t *last, int count, int32_t *pairs, int known_key)
+{
+    // Sums wrap at 32 bits, so they are formed on unsigned words.
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
+        const uint32_t value = static_cast<uint32_t>(pairs[2 * i]);
+        uint32_t total;
+        if (known_key)
+            total = value + static_cast<uint32_t>(last[vlm_total_word(i)]) -
+                    static_cast<uint32_t>(previous[vlm_value_word(i)]);
+        else
+            total = value + static_cast<uint32_t>(previous[vlm_total_word(i)]);
+        pairs[2 * i + 1] = static_cast<int32_t>(total);
+    }
+}
+
 // Fills the running totals of pairs as vlm_compute_totals does, from the
 // database stream db (null when it could not be opened), which it closes.
 // 0 success, 1 after a report.
@@ -176,17 +194,7 @@ int totals_from(FILE *db, uint32_t offset, uint64_t last_offset, int count, int3
     } else if (known_key && vlm_read_words(last, words, db) != words) {
         message = vlm_msg(VLM_TR("Error", "Unable to read DataBase file", ""));
     } else {
-        // Sums wrap at 32 bits, so they are formed on unsigned words.
-        for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
-            const uint32_t value = static_cast<uint32_t>(pairs[2 * i]);
-            uint32_t total;
-            if (known_key)
-                total = value + static_cast<uint32_t>(last[vlm_total_word(i)]) -
-                        static_cast<uint32_t>(previous[vlm_value_word(i)]);
-            else
-                total = value + static_cast<uint32_t>(previous[vlm_total_word(i)]);
-            pairs[2 * i + 1] = static_cast<int32_t>(total);
-        }
+        fill_totals(previous, last, count, pairs, known_key);
         const int closed = fclose(db);
         db = nullptr;
         if (closed != 0)
@@ -201,13 +209,42 @@ int totals_from(FILE *db, uint32_t offset, uint64_t last_offset, int count, int3
     return vlm_is_empty(message) ? 0 : 1;
 }
 
+// Reads the record at offset of the database open as db_fd into words
+// (vlm_record_words(count) of them), from the tail window when it holds it.
+// 0, or 1 when it cannot be read.
+int read_record(int db_fd, const vlm_db_tail &tail, uint64_t offset, int count, int32_t *words)
+{
+    unsigned char bytes[(VLM_RECORD_HEADER_WORDS + 2 * VLM_MAX_SUB_VALUES) * VLM_WORD_SIZE];
+    const size_t length = static_cast<size_t>(vlm_record_size(count));
+    if (length > sizeof bytes || vlm_read_database(db_fd, tail, offset, bytes, length) != 0)
+        return 1;
+    for (size_t i = 0; i < vlm_record_words(count); ++i)
+        words[i] = static_cast<int32_t>(vlm_get_le32(bytes + i * VLM_WORD_SIZE));
+    return 0;
+}
+
+// Fills the running totals of pairs as totals_from does, from the database
+// open as db_fd whose tail window the inspection read: the records are
+// mostly in it, and any other is read with one pread. 0 success, 1 after a
+// report.
+int totals_on(int db_fd, const vlm_db_tail &tail, uint32_t offset, int count, int32_t *pairs, int known_key)
+{
+    int32_t previous[VLM_RECORD_HEADER_WORDS + 2 * VLM_MAX_SUB_VALUES] = {};
+    int32_t last[VLM_RECORD_HEADER_WORDS + 2 * VLM_MAX_SUB_VALUES] = {};
+    if (read_record(db_fd, tail, known_key ? offset : tail.last, count, previous) != 0 ||
+        (known_key && read_record(db_fd, tail, tail.last, count, last) != 0)) {
+        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to read DataBase file", "")));
+        return 1;
+    }
+    fill_totals(previous, last, count, pairs, known_key);
+    return 0;
+}
+
 // Everything an update holds open, and what a failed update must take back.
 struct update_state {
     FILE *index = nullptr;
-    FILE *db = nullptr;
-    vlm_stream_buffer index_buffer;  // the buffers of the two streams
-    vlm_stream_buffer db_buffer;
-    uint64_t db_last = 0;          // offset of the database's last record
+    vlm_stream_buffer index_buffer;  // the index stream's buffer
+    vlm_db_tail tail;              // the end of the database, as the inspection read it
     vlm_index_undo undo;           // the index bytes the update replaced
     bool undo_on_failure = false;  // set once the files may have been changed
     int db_fd = -1;                // the database, opened once for the update
@@ -238,7 +275,7 @@ void run_new_key_step(const vlm_new_key_step *new_key)
 }
 
 // A store without a whole record: whatever the index holds points nowhere,
-// and the store is started afresh. The database stream is closed already.
+// and the store is started afresh. The database is closed already.
 int start_afresh(update_state *s, const update_measure &m, vlm_message *message)
 {
     close_stream(&s->index);
@@ -274,9 +311,8 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
             return 1;
         }
 
-        vlm_db_tail tail;
-        const vlm_db_state state =
-            vlm_inspect_database(m.db_name, m.count, m.key, &s->db_fd, &s->db, &s->db_buffer, &tail);
+        vlm_db_tail &tail = s->tail;
+        const vlm_db_state state = vlm_inspect_database(m.db_name, m.count, m.key, &s->db_fd, &tail);
         if (state == VLM_DB_FAILED)
             return 1;
         if (state == VLM_DB_EMPTY) {
@@ -291,11 +327,10 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
             return 1;
         }
 
-        s->db_last = tail.last;
         *scan = vlm_index_scan();
         if (vlm_lookup_keys(&s->keys, m.index_name, m.db_name, s->index, index_st.st_size, m.key,
                             m.new_key != nullptr ? m.new_key->fingerprint : 0, tail.last_key,
-                            vlm_tail_previous_key(tail), scan) != 0) {
+                            vlm_tail_previous_key(tail), scan, &index_st) != 0) {
             *message = vlm_msg(VLM_TR("Error", "Unable to read index file", ""));
             return 1;
         }
@@ -303,12 +338,10 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
         // From here on the index may be written: a failure puts it back.
         s->undo_on_failure = true;
         bool damaged = false;
-        if (vlm_bring_index_forward(s->index, s->db, &s->undo, m.key, tail, m.count, scan, &damaged) != 0)
+        if (vlm_bring_index_forward(s->index, s->db_fd, &s->undo, m.key, tail, m.count, scan, &damaged) != 0)
             return 1;
-        if (!damaged) {
-            close_stream(&s->db);
+        if (!damaged)
             return 0;
-        }
         // A rebuilt index is right by construction; damage seen again means
         // the files changed under the lock.
         if (attempt > 0) {
@@ -317,7 +350,6 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
         }
         // The rebuilt index replaces whatever was written to the old one.
         s->undo_on_failure = false;
-        close_stream(&s->db);
         close_descriptor(&s->db_fd);
         close_stream(&s->index);
         if (vlm_rebuild_after_damage(m.db_name, m.index_name, m.count) != 0)
@@ -344,12 +376,11 @@ int update_steps(update_state *s, const update_measure &m, vlm_message *message)
             m.new_key->new_name(m.new_key->context);
     }
 
-    // The totals and the append work on streams of the descriptor opened
-    // for the inspection: the database is opened once.
+    // The totals and the append work on the descriptor opened for the
+    // inspection: the database is opened once, and the records the totals
+    // need are mostly in the tail window it read.
     uint32_t new_offset = 0;
-    vlm_stream_buffer buffer;
-    if (totals_from(vlm_stream_on(s->db_fd, "rb", &buffer), scan.offset, s->db_last, m.count, m.pairs,
-                    scan.found ? 1 : 0) != 0 ||
+    if (totals_on(s->db_fd, s->tail, scan.offset, m.count, m.pairs, scan.found ? 1 : 0) != 0 ||
         append_record(m.db_name, s->db_fd, m.time, m.key, m.count, m.pairs, &new_offset) != 0)
         return 1;
     s->appended = true;
@@ -382,7 +413,6 @@ int finish_update(update_state *s, int status, const vlm_message &message)
 {
     if (!vlm_is_empty(message))
         vlm_report_message(message);
-    close_stream(&s->db);
     close_stream(&s->index);
     if (status != 0 && s->undo_on_failure) {
         vlm_undo_restore(&s->undo);

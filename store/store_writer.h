@@ -3,7 +3,8 @@
 //
 // These run only while the caller holds the store's lock. Files are buffered
 // standard I/O streams in binary mode, each owned by the call that opened it;
-// an update opens its database once and makes its streams on that descriptor.
+// an update opens its database once, reads it with pread on that descriptor
+// and appends its record through a stream made on it.
 // Every failure is reported through vlm_report_message before 1 is returned,
 // and everything a call opened is closed before it returns, so that no
 // buffered word reaches a file after the caller has released the lock.

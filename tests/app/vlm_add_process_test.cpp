@@ -205,6 +205,37 @@ TEST_F(Store, RunningTotalsWithThreeValuesAndWithNone)
     EXPECT_EQ(word_at(idx0, 3), 8);
 }
 
+// The add reads the end of the database in one go (the last 4 KiB: 256
+// records of one value) and takes the records it needs from there; a key
+// whose latest record lies before that window has it read on its own. Key a's
+// one record, then n records of key b, then a measure of a: its total is
+// a's new value plus b's, whether a's record is inside the window, its first
+// record, just before it, or far before it; and no damage is seen.
+TEST_F(Store, TotalsOfAKeyBeforeOrInsideTheTailWindow)
+{
+    const int64_t a = key_of("a"), b = key_of("b");
+    for (const int n : {254, 255, 256, 400}) {
+        SCOPED_TRACE(n);
+        remove_tree(root);
+        ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+        // Records (time, key, value, total): a 5, then b 1, 2, ..., n.
+        std::string db = le_words({1700000000, a, 5, 5});
+        for (int i = 1; i <= n; ++i)
+            db += le_words({1700000000 + i, b, i, 5 + i});
+        write_file_bytes(store_file("m", 1, ".vlm"), db);
+        write_file_bytes(store_file("m", 1, ".idx"), le_words({a, 0, b, 16 * n}));
+        const process_result r = run({"-metric=m", "-file=a", "7"});
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "");
+        const std::string after = read_file_bytes(store_file("m", 1, ".vlm"));
+        ASSERT_EQ(after.size(), db.size() + 16);
+        EXPECT_EQ(after.substr(0, db.size()), db);
+        EXPECT_EQ(word_at(after, 4 * (n + 1) + 1), a);
+        EXPECT_EQ(after.substr(16 * (n + 1) + 8, 8), le_words({7, 7 + n}));
+        EXPECT_EQ(read_file_bytes(store_file("m", 1, ".idx")), le_words({a, 16 * (n + 1), b, 16 * n}));
+    }
+}
+
 TEST_F(Store, TotalsWrapAtThirtyTwoBits)
 {
     ASSERT_EQ(run({"-metric=m", "-file=a", "2147483647", "-2147483648"}).exit_status, 0);

@@ -140,8 +140,9 @@ TEST_F(Recovery, NextAddRepairsWhatACrashLeft)
     }
 }
 
-// The calls whose failure a run must survive.
-const char *const io_calls[] = {"open",  "fdopen", "dup",    "fread", "fwrite", "fflush",
+// The calls whose failure a run must survive (the database and the key
+// table are read with pread).
+const char *const io_calls[] = {"open",  "fdopen", "dup",    "fread", "pread", "fwrite", "fflush",
                                 "fseek", "ftell",  "fclose", "close", "remove"};
 
 // Every I/O call of a run fails in turn, once alone and once with every call
@@ -155,6 +156,9 @@ TEST_F(Recovery, FailureAtEveryIoCall)
     int runs_with_fault = 0;
     for (const char *call : io_calls) {
         for (const char *error : {"EIO", "ENOSPC"}) {
+            // A read never fails for want of space.
+            if (std::string(call) == "pread" && std::string(error) == "ENOSPC")
+                continue;
             for (const bool onwards : {false, true}) {
                 for (const store_setup &setup : store_setups) {
                     for (int k = 1; k < 100; ++k) {

@@ -146,7 +146,8 @@ TEST_F(StoreErrors, RecordOffsetBeyondThirtyTwoBitsIsRefused)
 // Failures that only an I/O error shows, injected at the n-th call of the
 // program's own I/O, or at the n-th such call on one store file
 // ("<call>@<file>"). The counts follow the order of calls in one run of
-// vlm_add adding to key a: on a fresh store, or on a store of key a alone.
+// vlm_add adding to key a: on a fresh store, on a store of key a alone, or
+// on one where records of key b follow key a's.
 TEST_F(StoreErrors, InjectedIoFailures)
 {
     struct fault_case {
@@ -154,6 +155,7 @@ TEST_F(StoreErrors, InjectedIoFailures)
         const char *fault;
         std::string err;
         bool no_key_table = false;  // the key table cannot be made: the add scans the index
+        int other_records = 0;      // records of key b added after key a's, before the failing add
     };
     const std::string unlocking = store_error("Error unlocking transaction") + "Input/output error\n";
     const fault_case cases[] = {
@@ -165,18 +167,22 @@ TEST_F(StoreErrors, InjectedIoFailures)
         // The index is opened once: a failed open is an index that cannot be
         // opened, which the creation refuses to write over.
         {true, "open@.idx:1:EIO", store_error("Unable to create VLM file")},
-        {true, "fread:1:EIO", store_error("Unable to read DataBase file")},
-        {true, "fread:2:EIO", store_error("Unable to read index file"), true},
+        // The database is read with pread: its tail window first; a key
+        // whose record lies before the window has it read for the check of
+        // its entry, then for its total.
+        {true, "pread@.vlm:1:EIO", store_error("Unable to read DataBase file")},
+        {true, "pread@.vlm:2:EIO", store_error("Unable to read DataBase file"), false, 300},
+        {true, "pread@.vlm:3:EIO", store_error("Unable to read DataBase file"), false, 300},
+        {true, "fread:1:EIO", store_error("Unable to read index file"), true},
         // The key table is a cache: one that cannot be opened never fails
         // an add (it is rebuilt, or the add scans the index).
         {true, "open@.keys:1:EIO", ""},
-        {true, "fseek:4:EIO", store_error("Reposition in DataBase file fail")},
-        {true, "fclose:2:EIO", store_error("Unable to close DataBase")},
+        {true, "fseek@.vlm:1:EIO", store_error("Reposition in DataBase file fail")},
         {true, "ftell:1:EIO", store_error("Reposition in DataBase file fail")},
         {true, "fwrite:1:ENOSPC", store_error("Unable to update DataBase file")},
         {true, "fwrite:3:ENOSPC", store_error("Unable to update Index File")},
         {true, "fwrite:4:ENOSPC", store_error("Unable to update Index File")},
-        {true, "fclose:4:EIO", store_error("Unable to close Index file")},
+        {true, "fclose:2:EIO", store_error("Unable to close Index file")},
         {true, "close@.lck:1:EIO", unlocking},
         {true, "remove:1:EIO", unlocking},
     };
@@ -186,9 +192,14 @@ TEST_F(StoreErrors, InjectedIoFailures)
         if (c.existing_store) {
             ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
         }
+        for (int i = 0; i < c.other_records; ++i) {
+            ASSERT_EQ(run({"-metric=m", "-file=b", "2"}).err, "");
+        }
         if (c.no_key_table) {
             ASSERT_EQ(mkdir((root + "/m.tester.1.keys").c_str(), 0700), 0);
         }
+        const std::string db = store_file("m", 1, ".vlm");
+        const size_t db_before = c.existing_store ? read_file_bytes(db).size() : 0;
         env["VLM_FAULT"] = c.fault;
         const std::string log = root + ".fault-log";
         env["VLM_FAULT_LOG"] = log;
@@ -201,6 +212,12 @@ TEST_F(StoreErrors, InjectedIoFailures)
         EXPECT_EQ(r.exit_status, 0) << c.fault;
         EXPECT_EQ(r.err, c.err) << c.fault;
         EXPECT_EQ(r.out, "") << c.fault;
+        // A failed add leaves the database as it was; a measure is stored
+        // only when the add itself succeeded (the unlock may still fail).
+        if (c.existing_store) {
+            const bool stored = c.err.empty() || c.err == unlocking;
+            EXPECT_EQ(read_file_bytes(db).size(), db_before + (stored ? 16u : 0u)) << c.fault;
+        }
     }
 }
 
