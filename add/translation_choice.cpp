@@ -97,8 +97,8 @@ const char *system_locale_name()
 
 // Whether the regular file at path holds one of the shipped translations;
 // its hash into *hash when it does. The file is read and hashed a piece at
-// a time through one buffer on the stack: no allocation, and the buffer
-// stays in the cache. It must end where its size said.
+// a time through one static buffer: no allocation, no deep stack, and the
+// buffer stays in the cache. It must end where its size said.
 bool is_shipped(const char *path, const struct stat &st, uint64_t *hash_out)
 {
     if (st.st_size <= 0 || static_cast<uint64_t>(st.st_size) > largest_shipped)
@@ -114,7 +114,7 @@ bool is_shipped(const char *path, const struct stat &st, uint64_t *hash_out)
     const size_t size = static_cast<size_t>(st.st_size);
     vlm_content_hasher hasher;
     vlm_hash_begin(&hasher, size);
-    alignas(64) unsigned char buffer[16384];
+    alignas(64) static unsigned char buffer[16384];
     static_assert(sizeof buffer % VLM_HASH_BLOCK == 0, "whole blocks per full buffer");
     size_t got = 0;    // bytes read so far
     size_t held = 0;   // of them, in the buffer and not yet hashed

@@ -8,23 +8,61 @@
 
 namespace {
 
-// Growing text for the source-text printer; a failed allocation ends the
-// text where it got to.
+// Text for the source-text printer, the printer of last resort (used when
+// memory is too short for Qt or for the compiled translations' road): it
+// starts in a buffer of its own, so a message of ordinary length needs no
+// allocation, and grows on the heap beyond it. When the heap cannot grow,
+// a printing buffer (printing set) writes out what it holds and goes on, so
+// a message is never lost, only split into several writes; a buffer made
+// for vlm_source_text_of ends the text where it got to.
 struct text_buffer {
-    char *bytes = nullptr;
+    char local[1024];
+    char *bytes = local;
     size_t size = 0;
-    size_t capacity = 0;
+    size_t capacity = sizeof local;
+    bool printing = false;
+
+    text_buffer() = default;
+    text_buffer(const text_buffer &) = delete;
+    text_buffer &operator=(const text_buffer &) = delete;
+    ~text_buffer()
+    {
+        if (bytes != local)
+            free(bytes);
+    }
 };
+
+// Room for n more bytes and a terminating NUL; false when it cannot be had.
+bool reserve(text_buffer *b, size_t n)
+{
+    if (b->size + n + 1 <= b->capacity)
+        return true;
+    const size_t capacity = (b->size + n + 1) * 2;
+    char *grown = static_cast<char *>(b->bytes == b->local ? malloc(capacity) : realloc(b->bytes, capacity));
+    if (grown == nullptr)
+        return false;
+    if (b->bytes == b->local)
+        memcpy(grown, b->local, b->size);
+    b->bytes = grown;
+    b->capacity = capacity;
+    return true;
+}
 
 void append(text_buffer *b, const char *bytes, size_t n)
 {
-    if (b->size + n + 1 > b->capacity) {
-        const size_t capacity = (b->size + n + 1) * 2;
-        char *grown = static_cast<char *>(realloc(b->bytes, capacity));
-        if (grown == nullptr)
+    if (!reserve(b, n)) {
+        if (!b->printing)
             return;
-        b->bytes = grown;
-        b->capacity = capacity;
+        // Out of memory: what is held goes out now, then the new bytes in
+        // pieces the buffer holds.
+        fwrite(b->bytes, 1, b->size, stderr);
+        b->size = 0;
+        while (n + 1 > b->capacity) {
+            const size_t piece = b->capacity - 1;
+            fwrite(bytes, 1, piece, stderr);
+            bytes += piece;
+            n -= piece;
+        }
     }
     memcpy(b->bytes + b->size, bytes, n);
     b->size += n;
@@ -80,12 +118,12 @@ void write_out(text_buffer *b)
 {
     if (b->size > 0)
         fwrite(b->bytes, 1, b->size, stderr);
-    free(b->bytes);
 }
 
 void report_source_text(const vlm_message &message)
 {
     text_buffer b;
+    b.printing = true;
     append(&b, MSG_DEFAULT_PRODUCT_NAME);
     append(&b, " - Velmora: ");
     append_source_text(&b, message);
@@ -96,6 +134,7 @@ void report_source_text(const vlm_message &message)
 void print_source_text(const vlm_message &message)
 {
     text_buffer b;
+    b.printing = true;
     append_source_text(&b, message);
     write_out(&b);
 }
@@ -112,13 +151,15 @@ char *vlm_source_text_of(const vlm_message &message, bool framed, size_t *length
     append_source_text(&b, message);
     if (framed)
         append(&b, "\n");
-    append(&b, "", 0);
-    if (b.bytes == nullptr)
+    // The caller frees the text: it is always on the heap.
+    char *text = static_cast<char *>(malloc(b.size + 1));
+    if (text == nullptr)
         return nullptr;
-    b.bytes[b.size] = '\0';
+    memcpy(text, b.bytes, b.size);
+    text[b.size] = '\0';
     if (length != nullptr)
         *length = b.size;
-    return b.bytes;
+    return text;
 }
 
 const vlm_printer vlm_source_text_printer = {report_source_text, print_source_text};

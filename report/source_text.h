@@ -12,7 +12,8 @@
 // with their control characters escaped, numbers as spelled out, system
 // errors as strerror gives them, nested texts in their source text.
 // report_message adds the frame "Kestal - Velmora: " and a line break. Each
-// writes its text in one write; a failed allocation shortens the text.
+// writes its text in one write, with no allocation up to 1 KiB; when memory
+// is too short for a longer text, in several writes, never less of it.
 extern const vlm_printer vlm_source_text_printer;
 
 // The text the source-text printer prints for message (framed: as

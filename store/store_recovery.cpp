@@ -49,7 +49,9 @@ int pread_whole(int fd, void *bytes, size_t length, uint64_t offset)
 int read_record_keys(int db_fd, const vlm_db_tail &tail, uint64_t first, uint64_t records, uint64_t record_size,
                      uint32_t *keys)
 {
-    unsigned char span[2 * (VLM_RECORD_HEADER_WORDS + 2 * VLM_MAX_SUB_VALUES) * VLM_WORD_SIZE];
+    // Two records at the largest size are 160 KB: static, not on the stack,
+    // whose growth an address-space limit may refuse while the lock is held.
+    static unsigned char span[2 * (VLM_RECORD_HEADER_WORDS + 2 * VLM_MAX_SUB_VALUES) * VLM_WORD_SIZE];
     const uint64_t length = records * record_size;
     if (records == 0 || length > sizeof span ||
         vlm_read_database(db_fd, tail, first, span, static_cast<size_t>(length)) != 0)

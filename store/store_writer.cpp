@@ -214,7 +214,8 @@ int totals_from(FILE *db, uint32_t offset, uint64_t last_offset, int count, int3
 // 0, or 1 when it cannot be read.
 int read_record(int db_fd, const vlm_db_tail &tail, uint64_t offset, int count, int32_t *words)
 {
-    unsigned char bytes[(VLM_RECORD_HEADER_WORDS + 2 * VLM_MAX_SUB_VALUES) * VLM_WORD_SIZE];
+    // A record at the largest size is 80 KB: static, as the tail window.
+    static unsigned char bytes[(VLM_RECORD_HEADER_WORDS + 2 * VLM_MAX_SUB_VALUES) * VLM_WORD_SIZE];
     const size_t length = static_cast<size_t>(vlm_record_size(count));
     if (length > sizeof bytes || vlm_read_database(db_fd, tail, offset, bytes, length) != 0)
         return 1;
@@ -229,8 +230,17 @@ int read_record(int db_fd, const vlm_db_tail &tail, uint64_t offset, int count, 
 // report.
 int totals_on(int db_fd, const vlm_db_tail &tail, uint32_t offset, int count, int32_t *pairs, int known_key)
 {
-    int32_t previous[VLM_RECORD_HEADER_WORDS + 2 * VLM_MAX_SUB_VALUES] = {};
-    int32_t last[VLM_RECORD_HEADER_WORDS + 2 * VLM_MAX_SUB_VALUES] = {};
+    // Static, as the tail window: 80 KB each at the largest record size,
+    // more than a stack should be asked for while the lock is held. Only
+    // the words of this count's records are used, and cleared.
+    static int32_t previous[VLM_RECORD_HEADER_WORDS + 2 * VLM_MAX_SUB_VALUES];
+    static int32_t last[VLM_RECORD_HEADER_WORDS + 2 * VLM_MAX_SUB_VALUES];
+    if (count < 0 || vlm_record_words(count) > sizeof previous / sizeof previous[0]) {
+        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to read DataBase file", "")));
+        return 1;
+    }
+    memset(previous, 0, vlm_record_words(count) * sizeof previous[0]);
+    memset(last, 0, vlm_record_words(count) * sizeof last[0]);
     if (read_record(db_fd, tail, known_key ? offset : tail.last, count, previous) != 0 ||
         (known_key && read_record(db_fd, tail, tail.last, count, last) != 0)) {
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to read DataBase file", "")));

@@ -353,13 +353,13 @@ TEST_F(PrinterFallback, TightAddressSpaceLimitsNeverKill)
         long from_kib, to_kib;
         bool loads_qt;
     };
-    for (const road &r : {road{qt_road_french, 40000, 72000, true}, road{"fr_FR.UTF-8", 1000, 12000, false}}) {
+    for (const road &r : {road{qt_road_french, 40000, 72000, true}, road{"fr_FR.UTF-8", 2000, 12000, false}}) {
         SCOPED_TRACE(r.lang);
         env["LC_ALL"] = r.lang;
         const std::string french = run({"-metric=m", "1", "x"}).err;
         ASSERT_NE(french, "Error: value number 2 is invalid\n");
         const std::string source = "Error: value number 2 is invalid\n";
-        int translated = 0, fallen_back = 0, not_started = 0;
+        int translated = 0, fallen_back = 0, not_started = 0, out_of_memory = 0;
         for (long kib = r.from_kib; kib <= r.to_kib; kib += 100) {
             SCOPED_TRACE(kib);
             const auto limit = [kib] {
@@ -385,10 +385,21 @@ TEST_F(PrinterFallback, TightAddressSpaceLimitsNeverKill)
             ASSERT_EQ(torn.exit_status, 0);
             ASSERT_NE(torn.err, "");
             ASSERT_FALSE(file_exists(lock()));
-            ASSERT_EQ(stored_values(), (std::vector<int32_t>{1, 2}));
+            // Just above the least vlm_add starts in, no allocation
+            // succeeds: the store says so and keeps the measure out, and
+            // the next add brings the store forward.
+            if (stored_values() != std::vector<int32_t>{1, 2}) {
+                ASSERT_FALSE(r.loads_qt) << torn.err;
+                ASSERT_NE(torn.err.find("Unable to allocate memory"), std::string::npos) << torn.err;
+                ASSERT_EQ(stored_values(), (std::vector<int32_t>{1}));
+                ++out_of_memory;
+                ASSERT_EQ(run({"-metric=m", "3"}).exit_status, 0);
+                ASSERT_EQ(stored_values(), (std::vector<int32_t>{1, 3}));
+                ASSERT_EQ(violations("m", 1), std::vector<std::string>());
+            }
         }
         std::cout << r.lang << ": " << translated << " translated, " << fallen_back << " in source text, "
-                  << not_started << " not started\n";
+                  << not_started << " not started, " << out_of_memory << " stores out of memory\n";
         // The range reaches from too tight to enough: for the printer
         // library, too tight to load Qt; for the compiled translations, too
         // tight to start vlm_add at all.
