@@ -5,7 +5,8 @@ wait4, median of several runs), system calls (strace -f -c) and the dynamic
 loader's own start-up (LD_DEBUG=statistics: cycles in the loader, of which
 relocation and loading objects, median of several runs). None of these runs
 is timed; a statically linked program doing nothing shows start-up without
-the dynamic loader."""
+the dynamic loader. The instructions are also split by function and by
+object (the program, the loader, the C library) with callgrind_annotate."""
 
 import os
 import re
@@ -47,11 +48,38 @@ def _number(text):
     return int(re.sub(r"[,']", "", text))
 
 
+# A function's line in callgrind_annotate's listing:
+# "100,032 (20.70%)  file:function [object]".
+_FUNCTION_LINE = re.compile(r"^\s*([\d,]+)\s+\(\s*[\d.]+%\)\s+(.*?)\s+\[(.+)\]\s*$")
+TOP_FUNCTIONS = 8
+
+
+def profile(out_name):
+    """(the functions of most instructions, [(Ir, function, object)], and
+    object -> Ir) from a callgrind output file, self cost; ([], {}) without
+    callgrind_annotate."""
+    if shutil.which("callgrind_annotate") is None:
+        return [], {}
+    text = subprocess.run(["callgrind_annotate", "--inclusive=no", "--threshold=100", out_name],
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, errors="replace").stdout
+    functions, objects = [], {}
+    for line in text.splitlines():
+        m = _FUNCTION_LINE.match(line)
+        if not m:
+            continue
+        ir, where, obj = _number(m.group(1)), m.group(2), os.path.basename(m.group(3))
+        function = where.split(":", 1)[1] if ":" in where else where
+        functions.append((ir, function, obj))
+        objects[obj] = objects.get(obj, 0) + ir
+    functions.sort(reverse=True)
+    return functions[:TOP_FUNCTIONS], objects
+
+
 def instructions(layout, argv, env, status):
-    """Total instructions (Ir) of one run under callgrind, or None without
-    valgrind."""
+    """(total instructions (Ir) of one run under callgrind, and its output
+    file's name), or (None, None) without valgrind."""
     if shutil.which("valgrind") is None:
-        return None
+        return None, None
     out_name = os.path.join(layout.work, "callgrind.out")
     done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out_name] + argv,
                           cwd=layout.build, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
@@ -60,7 +88,7 @@ def instructions(layout, argv, env, status):
     with open(out_name) as f:
         for line in f:
             if line.startswith("summary:") or line.startswith("totals:"):
-                return int(line.split()[1])
+                return int(line.split()[1]), out_name
     raise RuntimeError(f"no instruction total in {out_name}")
 
 
@@ -106,20 +134,27 @@ def syscalls(layout, argv, env, status):
 
 
 def measure(layout, commands, env_of, reset, runs, log):
-    """name -> {"instructions", "minor_faults", "rss_kib", "syscalls",
-    "loader": {...}} for each (command, status) of commands; env_of(name)
+    """name -> {"instructions", "top_functions", "objects", "minor_faults",
+    "rss_kib", "syscalls", "loader": {...}} for each (command, status) of commands; env_of(name)
     gives each its environment, reset(layout) puts the store back before
-    each command."""
+    each command, which then runs once unmeasured."""
     out = {}
     for name, (command, status) in commands.items():
         argv = shlex.split(command)
         env = env_of(name)
         reset(layout)
-        figures = {"instructions": instructions(layout, argv, env, status)}
+        # One run first, unmeasured: the first add after a reset checks the
+        # store's key table against the index, which the timed runs' warm-up
+        # runs do too; the figures are those of the steady add after it.
+        subprocess.run(argv, cwd=layout.build, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        figures = {}
+        figures["instructions"], out_name = instructions(layout, argv, env, status)
+        figures["top_functions"], figures["objects"] = profile(out_name) if out_name else ([], {})
         figures["minor_faults"], figures["rss_kib"] = page_faults(layout, argv, env, status, runs)
         figures["syscalls"] = syscalls(layout, argv, env, status)
         figures["loader"] = loader_statistics(layout, argv, env, status, runs)
-        log(f"breakdown: {name}: {figures}")
+        log(f"breakdown: {name}: {figures['instructions']} instructions, {figures['minor_faults']} minor faults, "
+            f"{figures['syscalls']} system calls")
         out[name] = figures
     reset(layout)
     return out

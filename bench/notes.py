@@ -51,10 +51,18 @@ def explain(key, d, t):
         ref_ms, add_ms = (p[TRUE]["cpu_ms"], p["vlm_add"]["cpu_ms"]) if cpu else (true_ms, vlm_ms)
         budget = 0.15 * ref_ms
         beyond = add_ms - ref_ms
-        return (f"the 1.15x target leaves 0.15 x {ref_ms:.2f} = {budget:.2f} ms of {'CPU' if cpu else 'wall'} "
+        text = (f"the 1.15x target leaves 0.15 x {ref_ms:.2f} = {budget:.2f} ms of {'CPU' if cpu else 'wall'} "
                 f"time for everything vlm_add does beyond starting and ending a process; this run measured "
-                f"{beyond:.2f} ms. The store's whole transaction takes {store_10k_ms * 1000:.0f} us on this store "
-                "in the warm micro-benchmark (BM_StoreMeasure/100/10000). " + breakdown_text(d) + " "
+                f"{beyond:.2f} ms. ")
+        if cpu:
+            add, true = p["vlm_add"], p[TRUE]
+            if "user_ms" in add:
+                text += (f"User time {add['user_ms']:.2f} ms against `/bin/true`'s {true['user_ms']:.2f}, system "
+                         f"time {add['system_ms']:.2f} against {true['system_ms']:.2f} (medians of the rounds' "
+                         "means). ")
+            return text + "The instructions, page faults and system calls behind it: the row above."
+        return (text + f"The store's whole transaction takes {store_10k_ms * 1000:.0f} us on this store in the "
+                "warm micro-benchmark (BM_StoreMeasure/100/10000). " + breakdown_text(d) + " "
                 + _startup_steps(d) + noise)
 
     if key == "true_1m":
@@ -88,7 +96,7 @@ def explain(key, d, t):
                 f"`/bin/true`'s {true_mib:.2f} MiB (the loader and the C library); in the scale runs it is "
                 f"{at_100:.2f} MiB at 100 keys and {at_1m:.2f} MiB at 1,000,000 keys, so the excess is vlm_add's "
                 "own (its executable, with the C++ runtime linked in, and the store's buffers). "
-                + breakdown_text(d))
+                + fault_text(d))
 
     if key == "rss_scale":
         return (", ".join(f"`{name}`: {v[0] / MIB:.2f} MiB (largest run {v[1] / MIB:.2f})"
@@ -237,11 +245,42 @@ def breakdown_text(d):
                  f"({la.get('relocation_cycles', 0):,.0f} relocating {la.get('relocations', 0):,.0f} + "
                  f"{la.get('relative_relocations', 0):,.0f} relative relocations) against "
                  f"{lt['startup_cycles']:,.0f} for `/bin/true`")
+    own_top = [(ir, function) for ir, function, obj in add.get("top_functions") or [] if obj == "vlm_add"]
+    if add.get("objects"):
+        objects = add["objects"]
+        text += (f"; by object, vlm_add's own code runs {objects.get('vlm_add', 0):,.0f} instructions, the dynamic "
+                 f"loader {objects.get('ld-linux-x86-64.so.2', 0):,.0f} (`/bin/true`: "
+                 f"{(true.get('objects') or {}).get('ld-linux-x86-64.so.2', 0):,.0f}) and the C library "
+                 f"{objects.get('libc.so.6', 0):,.0f}")
+        if own_top:
+            text += ("; its own functions of most instructions (section 1): "
+                     + ", ".join(f"`{_short_name(function)}` {ir:,.0f}" for ir, function in own_top[:4]))
     if bare and static and bare["instructions"] and static["instructions"]:
         text += (f"; a C++ program doing nothing runs {bare['instructions']:,.0f} instructions linked dynamically "
                  f"and {static['instructions']:,.0f} linked statically, so dynamic loading of the C++ runtime "
                  f"alone costs about {bare['instructions'] - static['instructions']:,.0f}")
     return text + "."
+
+
+def _short_name(function):
+    """A C++ function's name without its parameter list."""
+    anonymous = "(anonymous namespace)::"
+    return function.replace(anonymous, "").split("(")[0]
+
+
+def fault_text(d):
+    """vlm_add's minor page faults beside /bin/true's and the programs doing
+    nothing (section 1), or ""."""
+    b = d.get("breakdown")
+    if not b:
+        return ""
+    rows = [(name, b[name]) for name in ("vlm_add", TRUE, "C++ program doing nothing",
+                                         "C++ program doing nothing, linked statically") if name in b]
+    return ("Pages touched, as minor page faults of one run (section 1; a fault may map several pages of a file "
+            "at once): " + ", ".join(f"`{name}` {f['minor_faults']:,.0f} ({f['rss_kib'] / MIB:.2f} MiB)"
+                                     for name, f in rows)
+            + f"; the 1.5 MiB target leaves {1.5 - d['peers_rss'][TRUE][0] / MIB:.2f} MiB above `/bin/true`'s "
+              "own peak in this run.")
 
 
 def dump_text(key, d):

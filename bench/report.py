@@ -271,6 +271,22 @@ def breakdown_section(d):
     add(_table(("Program", "Instructions", "Minor faults", "Peak RSS (MiB)", "System calls", "Loader cycles",
                 "Relocation cycles", "Loading cycles", "Relocations", "Relative relocations"), rows))
     add("")
+    if any(f.get("objects") for f in b.values()):
+        add("Instructions by object (self cost, `callgrind_annotate --inclusive=no`):")
+        add("")
+        add(_table(("Program", "Instructions by object"),
+                   [(f"`{name}`", ", ".join(f"{obj} {ir:,.0f}" for obj, ir in
+                                            sorted(f["objects"].items(), key=lambda item: -item[1]) if ir >= 1000))
+                    for name, f in b.items() if f.get("objects")]))
+        add("")
+    for name in ("vlm_add", "vlm_add, message"):
+        top = (b.get(name) or {}).get("top_functions")
+        if top:
+            add(f"The functions of most instructions in `{name}` (self cost):")
+            add("")
+            add(_table(("Instructions", "Function", "Object"),
+                       [(f"{ir:,.0f}", f"`{function}`", obj) for ir, function, obj in top]))
+            add("")
     return L
 
 

@@ -283,6 +283,8 @@ def summarise(pooled, reference):
             "median_ms": median(p["times"]) * 1000,
             "runs": len(p["times"]),
             "cpu_ms": (median(p["user"]) + median(p["system"])) * 1000,
+            "user_ms": median(p["user"]) * 1000,
+            "system_ms": median(p["system"]) * 1000,
             "ratio": median(p["times"]) / median(ref["times"]),
             # the middle half of the per-round ratios
             "round_ratio_low": quartiles(per_round)[0],
