@@ -698,13 +698,14 @@ def write(path, d):
     add("Everything above comes from one command, run from the top of the checkout:")
     add("")
     add("```")
-    add("scripts/bench            # full run: about 9 minutes, after waiting up to 3 for a quiet machine")
+    add("scripts/bench            # full run: about 12 minutes, after waiting up to 3 for a quiet machine")
     add("scripts/bench --quick    # a few repetitions, to try the scripts out")
     add("```")
     add("")
-    add("It installs hyperfine, rrdtool and sqlite3 when missing (scripts/install-deps), configures and "
+    add("It installs hyperfine, rrdtool, sqlite3, valgrind and strace when missing (scripts/install-deps), "
+        "configures and "
         "builds `build-bench/` (`cmake -DCMAKE_BUILD_TYPE=Release -DVLM_BUILD_BENCH=ON "
-        "-DVLM_BUILD_TESTS=OFF`, target `vlm_bench_all`) and runs `bench/run_bench.py`. Every command "
+        "-DVLM_BUILD_TESTS=OFF -DVLM_QT_FREE_MESSAGES=ON`, target `vlm_bench_all`) and runs `bench/run_bench.py`. Every command "
         "below runs in `build-bench/` ($BUILD) with this environment:")
     add("")
     add("```")
@@ -750,6 +751,24 @@ def write(path, d):
         "`ru_maxrss` from `wait4`, the largest RSS of the process or of any process it waited for; the "
         "launcher is a small C++ program because Linux carries a parent's own high-water mark into the "
         "child across exec.")
+    add("")
+    add("Qt loads (untimed runs of their own; the counter file's size is the number of processes that mapped "
+        "`libQt6Core`): each message command once per locale, a successful add, and one more vlm_add contention "
+        "run of each writer count, with")
+    add("")
+    add("```")
+    add("LD_AUDIT=$BUILD/bench/libvlm_bench_qt_audit.so VLM_BENCH_QT_LOADS=COUNTER_FILE COMMAND")
+    add("```")
+    add("")
+    add("Breakdown (section 1; untimed, each command once first, unmeasured, after the store is put back):")
+    add("")
+    add("```")
+    add("valgrind --tool=callgrind --callgrind-out-file=OUT COMMAND")
+    add("callgrind_annotate --inclusive=no --threshold=100 OUT")
+    add(f"bench/vlm_bench_peak_rss --status=S --faults {min(st['rss_samples'], 10)} COMMAND")
+    add("strace -f -c -o OUT COMMAND")
+    add("LD_DEBUG=statistics COMMAND   # the median of as many runs as above")
+    add("```")
     add("")
     add("Contention (bench/vlm_bench_contend starts W writers together; `{w}` is the writer's number):")
     add("")
