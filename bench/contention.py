@@ -9,6 +9,7 @@ import os
 import shutil
 import sqlite3
 
+import qt_census
 from benchlib import median, run
 from stores import PREFILL, check_vlm_store, copy_vlm_store, reset_live
 
@@ -51,7 +52,9 @@ def _classify_rrd(lines):
     return reasons
 
 
-def run_one(layout, tool, argv, writers, adds, log):
+def run_one(layout, tool, argv, writers, adds, log, env=None):
+    """One contention run of tool with writers x adds; env replaces the
+    layout's environment."""
     reset_live(layout)
     if tool == "vlm_add":
         copy_vlm_store(layout, "s10k", "contend")
@@ -60,7 +63,7 @@ def run_one(layout, tool, argv, writers, adds, log):
     os.makedirs(err_dir)
     driver = [layout.contend, str(writers), str(adds), err_dir] + argv
     log(f"contention: {tool}, {writers} writers x {adds}")
-    result = json.loads(run(driver, cwd=layout.build, env=layout.env()))
+    result = json.loads(run(driver, cwd=layout.build, env=env or layout.env()))
     expected = writers * adds
     lines = _stderr_lines(err_dir)
     extra = {}
@@ -132,3 +135,19 @@ def run_all(layout, writer_counts, adds, repetitions, log):
         for w in writer_counts:
             raw[tool][w].append(run_one(layout, tool, argvs[tool], w, adds, log))
     return {tool: [_median_result(raw[tool][w]) for w in writer_counts] for tool in argvs}
+
+
+def census(layout, writer_counts, adds, log):
+    """writers -> the figures of one more vlm_add run of each writer count,
+    untimed, under the Qt audit (qt_census): its "qt_loads" (processes that
+    loaded Qt Core), the runs that waited for the lock, the measures lost."""
+    out = {}
+    for w in writer_counts:
+        counter = os.path.join(layout.work, f"qt_loads_contend_{w}")
+        env = qt_census.audit_env(layout, layout.env(), counter)
+        r = run_one(layout, "vlm_add", commands(layout)["vlm_add"], w, adds, log, env=env)
+        r["qt_loads"] = qt_census.loads(counter)
+        log(f"Qt census, {w} writers: {r['qt_loads']} Qt loads, {r['waits']} runs waited, {r['lost']} lost")
+        out[w] = {key: r[key] for key in ("writers", "expected", "lost", "waits", "qt_loads", "other_messages",
+                                          "first_other", "problems")}
+    return out

@@ -46,15 +46,23 @@ def explain(key, d, t):
     noise = (f"The middle half of this run's per-round ratios vlm_add / `/bin/true` spans {low:.2f}x to "
              f"{high:.2f}x.")
 
-    if key == "true_10k":
-        budget = 0.30 * true_ms
-        beyond = vlm_ms - true_ms
-        return (f"the 1.30x target leaves 0.30 x {true_ms:.2f} = {budget:.2f} ms for everything vlm_add does "
-                f"beyond starting and ending a process; this run measured {beyond:.2f} ms. The store's whole "
-                f"transaction takes {store_10k_ms * 1000:.0f} us on this store in the warm micro-benchmark "
-                f"(BM_StoreMeasure/100/10000); the other {beyond - store_10k_ms:.2f} ms are vlm_add's own "
-                "start-up and its work before the store (the installation checks, the translation choice) and "
-                "a fresh process's cold caches, which these runs do not break down further. "
+    if key in ("true_10k", "true_10k_cpu"):
+        cpu = key == "true_10k_cpu"
+        ref_ms, add_ms = (p[TRUE]["cpu_ms"], p["vlm_add"]["cpu_ms"]) if cpu else (true_ms, vlm_ms)
+        budget = 0.15 * ref_ms
+        beyond = add_ms - ref_ms
+        text = (f"the 1.15x target leaves 0.15 x {ref_ms:.2f} = {budget:.2f} ms of {'CPU' if cpu else 'wall'} "
+                f"time for everything vlm_add does beyond starting and ending a process; this run measured "
+                f"{beyond:.2f} ms. ")
+        if cpu:
+            add, true = p["vlm_add"], p[TRUE]
+            if "user_ms" in add:
+                text += (f"User time {add['user_ms']:.2f} ms against `/bin/true`'s {true['user_ms']:.2f}, system "
+                         f"time {add['system_ms']:.2f} against {true['system_ms']:.2f} (medians of the rounds' "
+                         "means). ")
+            return text + "The instructions, page faults and system calls behind it: the row above."
+        return (text + f"The store's whole transaction takes {store_10k_ms * 1000:.0f} us on this store in the "
+                "warm micro-benchmark (BM_StoreMeasure/100/10000). " + breakdown_text(d) + " "
                 + _startup_steps(d) + noise)
 
     if key == "true_1m":
@@ -87,8 +95,8 @@ def explain(key, d, t):
         return (f"vlm_add's peak RSS is {at_10k:.2f} MiB at 10,000 records, {at_10k - true_mib:.2f} MiB above "
                 f"`/bin/true`'s {true_mib:.2f} MiB (the loader and the C library); in the scale runs it is "
                 f"{at_100:.2f} MiB at 100 keys and {at_1m:.2f} MiB at 1,000,000 keys, so the excess is vlm_add's "
-                "own (its executable, with the C++ runtime linked in, and the store's buffers), which these runs "
-                "do not break down further.")
+                "own (its executable, with the C++ runtime linked in, and the store's buffers). "
+                + fault_text(d))
 
     if key == "rss_scale":
         return (", ".join(f"`{name}`: {v[0] / MIB:.2f} MiB (largest run {v[1] / MIB:.2f})"
@@ -135,6 +143,23 @@ def explain(key, d, t):
         update, read, _ = _scan_figures(d)
         return (f"the whole update at 1,000,000 keys takes {update:.2f} ms, of which reading the index "
                 f"alone takes {read:.2f} ms.")
+
+    if key.startswith("message_qt:"):
+        locale = key.split(":", 1)[1]
+        return (f"{t[key][4]} run(s) of vlm_add's message in LC_ALL={locale} mapped Qt Core: vlm_add printed it "
+                "through the Qt printer library, which it loads only when the translation chosen is not one "
+                "it compiled in, the codeset is not UTF-8, or the message cannot be written exactly without Qt "
+                "(a build without the Qt-free message road always loads it).")
+
+    if key == "qt16":
+        c = d["contention_census"].get(16) or d["contention_census"].get("16")
+        return (f"in the census run {c['qt_loads']} of {c['expected']} runs loaded Qt Core and {c['waits']} "
+                "waited for the lock: a waiting run prints \"File is currently in use\" and \"File is now "
+                "available\", and each run that loads Qt for them costs what a message run of the Qt road "
+                "costs (section 3). Counts above 0 in `LC_ALL=C.UTF-8` say those messages went through Qt.")
+
+    if key.startswith("import_") or key in ("json_names", "csv_names"):
+        return dump_text(key, d)
 
     if key == "lost16":
         r = d["contention"]["vlm_add"][-1]
@@ -198,6 +223,87 @@ def explain(key, d, t):
     return ""
 
 
+def breakdown_text(d):
+    """vlm_add's instructions, page faults, system calls and loader cycles
+    beside /bin/true's and the programs doing nothing (section 1), or ""."""
+    b = d.get("breakdown")
+    if not b:
+        return ""
+    add, true = b["vlm_add"], b[TRUE]
+    bare, static = b.get("C++ program doing nothing"), b.get("C++ program doing nothing, linked statically")
+
+    def diff(name, unit):
+        if add[name] is None or true[name] is None:
+            return f"{unit}: not counted"
+        return f"{add[name]:,.0f} {unit} against `/bin/true`'s {true[name]:,.0f} ({add[name] - true[name]:+,.0f})"
+
+    text = (f"Breakdown of one add (section 1): {diff('instructions', 'instructions')}, "
+            f"{diff('minor_faults', 'minor page faults')}, {diff('syscalls', 'system calls')}")
+    la, lt = add.get("loader") or {}, true.get("loader") or {}
+    if la.get("startup_cycles") and lt.get("startup_cycles"):
+        text += (f"; the dynamic loader spends {la['startup_cycles']:,.0f} cycles before `main` "
+                 f"({la.get('relocation_cycles', 0):,.0f} relocating {la.get('relocations', 0):,.0f} + "
+                 f"{la.get('relative_relocations', 0):,.0f} relative relocations) against "
+                 f"{lt['startup_cycles']:,.0f} for `/bin/true`")
+    own_top = [(ir, function) for ir, function, obj in add.get("top_functions") or [] if obj == "vlm_add"]
+    if add.get("objects"):
+        objects = add["objects"]
+        text += (f"; by object, vlm_add's own code runs {objects.get('vlm_add', 0):,.0f} instructions, the dynamic "
+                 f"loader {objects.get('ld-linux-x86-64.so.2', 0):,.0f} (`/bin/true`: "
+                 f"{(true.get('objects') or {}).get('ld-linux-x86-64.so.2', 0):,.0f}) and the C library "
+                 f"{objects.get('libc.so.6', 0):,.0f}")
+        if own_top:
+            text += ("; its own functions of most instructions (section 1): "
+                     + ", ".join(f"`{_short_name(function)}` {ir:,.0f}" for ir, function in own_top[:4]))
+    if bare and static and bare["instructions"] and static["instructions"]:
+        text += (f"; a C++ program doing nothing runs {bare['instructions']:,.0f} instructions linked dynamically "
+                 f"and {static['instructions']:,.0f} linked statically, so dynamic loading of the C++ runtime "
+                 f"alone costs about {bare['instructions'] - static['instructions']:,.0f}")
+    return text + "."
+
+
+def _short_name(function):
+    """A C++ function's name without its parameter list."""
+    anonymous = "(anonymous namespace)::"
+    return function.replace(anonymous, "").split("(")[0]
+
+
+def fault_text(d):
+    """vlm_add's minor page faults beside /bin/true's and the programs doing
+    nothing (section 1), or ""."""
+    b = d.get("breakdown")
+    if not b:
+        return ""
+    rows = [(name, b[name]) for name in ("vlm_add", TRUE, "C++ program doing nothing",
+                                         "C++ program doing nothing, linked statically") if name in b]
+    return ("Pages touched, as minor page faults of one run (section 1; a fault may map several pages of a file "
+            "at once): " + ", ".join(f"`{name}` {f['minor_faults']:,.0f} ({f['rss_kib'] / MIB:.2f} MiB)"
+                                     for name, f in rows)
+            + f"; the 1.5 MiB target leaves {1.5 - d['peers_rss'][TRUE][0] / MIB:.2f} MiB above `/bin/true`'s "
+              "own peak in this run.")
+
+
+def dump_text(key, d):
+    """The figures behind a vlm_dump target, from bench/dump/run's output."""
+    import report  # the parser of that output lives with the targets table
+    f = report.dump_figures(d.get("dump", {}).get("output", ""))
+    if key in ("import_time", "import_rss", "import_sqlite", "import_rrd") and "import_vlm" in f:
+        wall, cpu = f["import_vlm"]
+        text = (f"`vlm_dump --import=FILE` took {wall:.2f} s wall and {cpu:.2f} s CPU in the rounds beside its "
+                "peers")
+        for name, label in (("import_sqlite", "`sqlite3 .import`"), ("import_rrd", "`rrdtool restore`")):
+            if name in f:
+                text += f", {label} {f[name][0]:.2f} s wall and {f[name][1]:.2f} s CPU"
+        if "import_file" in f:
+            text += (f"; {f['import_file'][1]:.2f} us a record and a peak RSS of {f['import_file'][2] / MIB:.1f} "
+                     "MiB in its own runs")
+        return text + " (section 6)."
+    if key in f:
+        return (f"wall {f[key][0]:.2f}x, CPU {f[key][1]:.2f}x in this run (section 6 shows each command's time "
+                "and CPU time a record).")
+    return "bench/dump/run's output does not hold the figures (section 6)."
+
+
 def _load_text(t):
     return f"{t[0]:.2f} / {t[1]:.2f} / {t[2]:.2f}"
 
@@ -208,7 +314,8 @@ def general(d, t):
     return (
         "Reading the figures: a successful add loads no Qt: vlm_add carries its C++ runtime, so starting it "
         "maps the C library alone, and it checks the installation and chooses the translation without Qt; "
-        "Qt Core and the printer library are loaded only when a message is printed (section 3). "
+        "Qt Core and the printer library are loaded only for a message it cannot print from the translations "
+        "compiled in (another language or translation file, a codeset other than UTF-8; section 3). "
         "Ratios are taken between medians pooled over rounds that run the commands "
         "back to back, in an order that rotates; the per-round ratios in the tables show how much one "
         f"round can move on this shared machine (the middle half of vlm_add / `/bin/true`: {low:.2f}x to "

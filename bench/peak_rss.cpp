@@ -1,12 +1,13 @@
 // vlm_bench_peak_rss: the peak resident set size of a command, run several
 // times.
 //
-// Usage: vlm_bench_peak_rss [--status=N] RUNS COMMAND [ARG ...]
+// Usage: vlm_bench_peak_rss [--status=N] [--faults] RUNS COMMAND [ARG ...]
 //   Runs COMMAND RUNS times, one after the other, with the standard output
 //   and error streams on /dev/null, and prints the peak RSS of each run in
 //   KiB, one line each. Exit status 0, or 2 when a run cannot start or does
 //   not end with status N (0 unless given: a run that prints a message may
-//   be measured with the status it ends with).
+//   be measured with the status it ends with). With --faults each line also
+//   gives, after a space, the run's minor page faults (ru_minflt).
 //
 // The figure is ru_maxrss from wait4: the largest RSS of the process or of
 // any process it waited for. Linux carries the launcher's own high-water mark
@@ -32,8 +33,14 @@ int main(int argc, char **argv)
         --argc;
         ++argv;
     }
+    bool faults = false;
+    if (argc > 1 && strcmp(argv[1], "--faults") == 0) {
+        faults = true;
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        fputs("usage: vlm_bench_peak_rss [--status=N] RUNS COMMAND [ARG ...]\n", stderr);
+        fputs("usage: vlm_bench_peak_rss [--status=N] [--faults] RUNS COMMAND [ARG ...]\n", stderr);
         return 2;
     }
     const long runs = atol(argv[1]);
@@ -55,7 +62,10 @@ int main(int argc, char **argv)
             fprintf(stderr, "vlm_bench_peak_rss: run %ld did not end with status %d\n", r, expected_status);
             return 2;
         }
-        printf("%ld\n", usage.ru_maxrss);
+        if (faults)
+            printf("%ld %ld\n", usage.ru_maxrss, usage.ru_minflt);
+        else
+            printf("%ld\n", usage.ru_maxrss);
     }
     posix_spawn_file_actions_destroy(&actions);
     return 0;

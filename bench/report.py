@@ -3,6 +3,7 @@ every figure beside its target, the tables of each run, the machine, the load
 and the exact commands."""
 
 import os
+import re
 import shlex
 import statistics
 
@@ -13,18 +14,115 @@ MIB = 1024.0  # ru_maxrss is in KiB
 
 # Target ids in the order of the summary table.
 TARGET_ROWS = [
-    "true_10k", "rss", "true_1m", "rss_scale", "before_100", "before_1m", "message:C.UTF-8", "message:fr_FR.UTF-8", "rrdtool", "sqlite3", "sqlite3_wal",
-    "lost16", "throughput16", "cpu16",
+    "true_10k", "true_10k_cpu", "rss", "message_qt:C.UTF-8", "message_qt:fr_FR.UTF-8", "message_true:C.UTF-8",
+    "message_true:fr_FR.UTF-8", "message_bytes", "throughput16_ratio", "cpu16_ratio", "lost16", "waits16", "qt16",
+    "import_time", "import_rss", "import_sqlite", "import_rrd", "json_names", "csv_names",
 ]
 
 # Targets of earlier runs that still mean something, measured as before.
-EARLIER_ROWS = ["throughput16_ratio", "cpu16_ratio", "store_1m", "names"]
+EARLIER_ROWS = ["true_1m", "rss_scale", "before_100", "before_1m", "message:C.UTF-8", "message:fr_FR.UTF-8",
+                "rrdtool", "sqlite3", "sqlite3_wal", "throughput16", "cpu16", "store_1m", "names"]
+
+# What the last column says of a target with no goal, or not measured.
+REPORTED = "reported"
+NOT_MEASURED = "not measured"
 
 TRUE = "/bin/true"
+MESSAGE_ADD = "vlm_add, message"
+MESSAGE_LINKED = "Qt-linked vlm_add, message"
 
 
 def _fmt_ratio(x):
     return f"{x:.2f}x"
+
+
+def _message_targets(d):
+    """The message runs' targets: no Qt loaded (from the Qt census), the
+    ratio to /bin/true in the same rounds, the same bytes as the Qt-linked
+    program."""
+    out = {}
+    census = d.get("qt_census")
+    for locale, group in d["messages"].items():
+        if census is not None:
+            n = census["messages"][locale][MESSAGE_ADD]
+            linked = census["messages"][locale][MESSAGE_LINKED]
+            out["message_qt:" + locale] = (
+                f"a run that prints a message, LC_ALL={locale}: processes that loaded Qt Core",
+                f"{n} (the Qt-linked vlm_add: {linked}; one run each under the Qt audit)", "0", n == 0, n)
+        to_true = d.get("messages_true", {}).get(locale)
+        if to_true is not None:
+            lazy, linked = to_true[MESSAGE_ADD], to_true[MESSAGE_LINKED]
+            out["message_true:" + locale] = (
+                f"the same run, LC_ALL={locale}: vlm_add / `/bin/true` (the Qt-linked vlm_add / `/bin/true`)",
+                f"{_fmt_ratio(lazy['ratio'])} ({_fmt_ratio(linked['ratio'])}; {lazy['median_ms']:.2f}, "
+                f"{linked['median_ms']:.2f} and {to_true[TRUE]['median_ms']:.2f} ms; CPU {lazy['cpu_ms']:.2f}, "
+                f"{linked['cpu_ms']:.2f} and {to_true[TRUE]['cpu_ms']:.2f} ms)", "no goal", REPORTED, lazy["ratio"])
+    texts = d.get("message_texts", {})
+    if texts:
+        out["message_bytes"] = ("the message's bytes: vlm_add's the same as the Qt-linked vlm_add's",
+                                "the same in " + " and ".join(f"LC_ALL={locale} ({len(text.encode())} bytes)"
+                                                              for locale, text in texts.items())
+                                + "; a difference stops the runs", "the same bytes", True, 0)
+    return out
+
+
+def dump_figures(output):
+    """The figures of bench/dump/run's output that the targets table shows:
+    {name: tuple of numbers}; a figure its output lacks is missing."""
+    patterns = {
+        "import_records": r"^import: (\d+) records",
+        "import_file": r"^--import=FILE\s+([\d.]+) s \(([\d.]+) us a record\), peak RSS\s+(\d+) KiB",
+        "import_vlm": r"^vlm_dump --import=FILE:\s+([\d.]+) s\s+CPU\s+([\d.]+) s",
+        "import_sqlite": r"^sqlite3 \.import, indexed:\s+([\d.]+) s\s+CPU\s+([\d.]+) s",
+        "import_rrd": r"^rrdtool restore:\s+([\d.]+) s\s+CPU\s+([\d.]+) s",
+        "json_names": r"^--json with names / --csv with names = ([\d.]+) \(CPU ([\d.]+)\)",
+        "csv_names": r"^--csv with names / --csv, no names = ([\d.]+) \(CPU ([\d.]+)\)",
+    }
+    found = {}
+    for name, pattern in patterns.items():
+        m = re.search(pattern, output, re.M)
+        if m:
+            found[name] = tuple(float(g) for g in m.groups())
+    return found
+
+
+def _dump_targets(d):
+    """vlm_dump's targets, from the output of bench/dump/run in this run: a
+    target whose figures it lacks says so."""
+    f = dump_figures(d.get("dump", {}).get("output", ""))
+    missing = "not in bench/dump/run's output"
+    out = {}
+    records = f"{f['import_records'][0]:,.0f} records" if "import_records" in f else "1,000,000 records"
+    if "import_file" in f:
+        wall, _, peak = f["import_file"]
+        out["import_time"] = (f"`vlm_dump --import=FILE`, {records}, wall (best of its runs)", f"{wall:.2f} s",
+                              "<= 2 s", wall <= 2.0, wall)
+        out["import_rss"] = (f"`vlm_dump --import=FILE`, {records}, peak RSS", f"{peak / MIB:.1f} MiB",
+                             "<= 64 MiB", peak <= 64 * MIB, peak)
+    else:
+        out["import_time"] = ("`vlm_dump --import=FILE`, wall", missing, "<= 2 s", NOT_MEASURED, None)
+        out["import_rss"] = ("`vlm_dump --import=FILE`, peak RSS", missing, "<= 64 MiB", NOT_MEASURED, None)
+    for key, what, goal, test in (
+            ("import_sqlite", "`sqlite3 .import` of the same CSV into a table with an index", ">= 5.00x",
+             lambda r: r >= 5.0),
+            ("import_rrd", "`rrdtool restore` of an RRD dump of as many rows", "> 1.00x", lambda r: r > 1.0)):
+        figure = f"{what} / `vlm_dump --import=FILE`, in the same rounds"
+        if key in f and "import_vlm" in f:
+            (wall, cpu), (vlm_wall, vlm_cpu) = f[key], f["import_vlm"]
+            r = wall / vlm_wall
+            out[key] = (figure, f"{_fmt_ratio(r)} ({wall:.2f} / {vlm_wall:.2f} s; CPU {cpu:.2f} / {vlm_cpu:.2f} s)",
+                        goal, test(r), r)
+        else:
+            out[key] = (figure, missing, goal, NOT_MEASURED, None)
+    for key, what, limit in (("json_names", "`vlm_dump --json` / `--csv`, both with names", 1.5),
+                             ("csv_names", "`vlm_dump --csv` with names / without", 1.3)):
+        if key in f:
+            wall, cpu = f[key]
+            out[key] = (what, f"{_fmt_ratio(wall)} (CPU {_fmt_ratio(cpu)})", f"<= {limit:.2f}x, wall and CPU",
+                        max(wall, cpu) <= limit, max(wall, cpu))
+        else:
+            out[key] = (what, missing, f"<= {limit:.2f}x", NOT_MEASURED, None)
+    return out
 
 
 def targets(d):
@@ -35,12 +133,19 @@ def targets(d):
     true_ms = p[TRUE]["median_ms"]
     out = {}
     r = vlm["median_ms"] / true_ms
-    out["true_10k"] = ("vlm_add / `/bin/true`, successful add, 100 keys / 10,000 records",
-                       f"{_fmt_ratio(r)} ({vlm['median_ms']:.2f} / {true_ms:.2f} ms)", "<= 1.30x", r <= 1.30, r)
+    out["true_10k"] = ("vlm_add / `/bin/true`, successful add, 100 keys / 10,000 records, wall (ratio of medians)",
+                       f"{_fmt_ratio(r)} ({vlm['median_ms']:.2f} / {true_ms:.2f} ms; per-round middle half "
+                       f"{vlm['round_ratio_low']:.2f} - {vlm['round_ratio_high']:.2f})", "<= 1.15x", r <= 1.15, r)
+    r = vlm["cpu_ms"] / p[TRUE]["cpu_ms"]
+    out["true_10k_cpu"] = ("vlm_add / `/bin/true`, the same add, CPU time (user + system)",
+                           f"{_fmt_ratio(r)} ({vlm['cpu_ms']:.2f} / {p[TRUE]['cpu_ms']:.2f} ms)", "<= 1.15x",
+                           r <= 1.15, r)
     mib = rss["vlm_add"][0] / MIB
     out["rss"] = ("peak RSS of vlm_add's successful add, 100 keys / 10,000 records",
                   f"{mib:.2f} MiB (largest of the runs: {rss['vlm_add'][1] / MIB:.2f}; `/bin/true`: "
-                  f"{rss[TRUE][0] / MIB:.2f})", "<= 2 MiB", mib <= 2.0, mib)
+                  f"{rss[TRUE][0] / MIB:.2f})", "<= 1.5 MiB", mib <= 1.5, mib)
+    out.update(_message_targets(d))
+    out.update(_dump_targets(d))
     big = s["vlm_add, 1,000,000 keys"]
     r = big["ratio"]
     out["true_1m"] = ("vlm_add / `/bin/true`, known key, 1,000,000 keys, trusted key table",
@@ -75,11 +180,16 @@ def targets(d):
             out[key] = (f"vlm_add / the add before the key table (index scan), known key, {size}", shown,
                         "<= 1.00x", r <= 1.00, r)
     for locale, group in d["messages"].items():
-        lazy, linked = group["vlm_add, message"], group["Qt-linked vlm_add, message"]
+        lazy, linked = group[MESSAGE_ADD], group[MESSAGE_LINKED]
         r = lazy["ratio"]
         out["message:" + locale] = (f"a run that prints a message, LC_ALL={locale}: vlm_add / Qt-linked vlm_add",
                                     f"{_fmt_ratio(r)} ({lazy['median_ms']:.2f} / {linked['median_ms']:.2f} ms)",
                                     "<= 1.15x", r <= 1.15, r)
+    census = d.get("contention_census", {}).get(16) or d.get("contention_census", {}).get("16")
+    if census is not None:
+        out["qt16"] = ("16 writers: runs that loaded Qt Core (a census run of its own under the Qt audit)",
+                       f"{census['qt_loads']} of {census['expected']} runs ({census['waits']} of them waited for "
+                       "the lock)", "0", census["qt_loads"] == 0, census["qt_loads"])
     for key, name in (("rrdtool", "rrdtool update"), ("sqlite3", "sqlite3 insert"),
                       ("sqlite3_wal", "sqlite3 insert, WAL")):
         limit = 0.30 if key == "rrdtool" else 0.50
@@ -103,6 +213,9 @@ def targets(d):
                     f"<= {before16['cpu_ms_per_add']:.2f} ms (as before)",
                     sixteen["cpu_ms_per_add"] <= before16["cpu_ms_per_add"], sixteen["cpu_ms_per_add"])
 
+    out["waits16"] = ("16 writers: runs that waited for the lock",
+                      f"{sixteen['waits']:.0f} of {sixteen['expected']} (median of the timed runs)",
+                      "no goal", REPORTED, sixteen["waits"])
     r = sixteen["adds_per_s"] / one["adds_per_s"]
     r_before = baseline.RATIOS_16["throughput"]
     out["throughput16_ratio"] = ("16 writers: throughput / 1 writer",
@@ -126,6 +239,55 @@ def targets(d):
                     f"{_fmt_ratio(r)} ({known['median_ms']:.2f} / {d['names']['vlm_add, known key']['median_ms']:.2f} ms)",
                     "<= 1.02x", r <= 1.02, r)
     return out
+
+
+def breakdown_section(d):
+    """The lines of the breakdown: instructions, page faults, system calls
+    and the dynamic loader's share of /bin/true, the programs doing nothing
+    and vlm_add, from runs of their own."""
+    b = d["breakdown"]
+    L = []
+    add = L.append
+    add("### Where a successful add's cost goes")
+    add("")
+    add("Untimed runs of their own (the machine has no hardware counters to read): instructions are the "
+        "total Ir of one run under `valgrind --tool=callgrind`; minor page faults (`ru_minflt` from `wait4`, "
+        "`bench/vlm_bench_peak_rss --faults`) and the dynamic loader's figures (`LD_DEBUG=statistics`: cycles "
+        "from the loader's start to `main`, of which relocation and loading objects) are medians of "
+        "several runs; system calls are counted by `strace -f -c`. The statically linked program doing "
+        "nothing starts without the dynamic loader; the message run is vlm_add's in `LC_ALL=C.UTF-8`.")
+    add("")
+
+    def number(x):
+        return "-" if x is None else f"{x:,.0f}"
+
+    rows = []
+    for name, f in b.items():
+        loader = f.get("loader") or {}
+        rows.append((f"`{name}`", number(f["instructions"]), number(f["minor_faults"]),
+                     f"{f['rss_kib'] / MIB:.2f}", number(f["syscalls"]), number(loader.get("startup_cycles")),
+                     number(loader.get("relocation_cycles")), number(loader.get("load_cycles")),
+                     number(loader.get("relocations")), number(loader.get("relative_relocations"))))
+    add(_table(("Program", "Instructions", "Minor faults", "Peak RSS (MiB)", "System calls", "Loader cycles",
+                "Relocation cycles", "Loading cycles", "Relocations", "Relative relocations"), rows))
+    add("")
+    if any(f.get("objects") for f in b.values()):
+        add("Instructions by object (self cost, `callgrind_annotate --inclusive=no`):")
+        add("")
+        add(_table(("Program", "Instructions by object"),
+                   [(f"`{name}`", ", ".join(f"{obj} {ir:,.0f}" for obj, ir in
+                                            sorted(f["objects"].items(), key=lambda item: -item[1]) if ir >= 1000))
+                    for name, f in b.items() if f.get("objects")]))
+        add("")
+    for name in ("vlm_add", "vlm_add, message"):
+        top = (b.get(name) or {}).get("top_functions")
+        if top:
+            add(f"The functions of most instructions in `{name}` (self cost):")
+            add("")
+            add(_table(("Instructions", "Function", "Object"),
+                       [(f"{ir:,.0f}", f"`{function}`", obj) for ir, function, obj in top]))
+            add("")
+    return L
 
 
 # The system calls counted in the scale section's table, in this order.
@@ -241,7 +403,7 @@ def _ratio_rows(group):
 def _target_rows(t, keys):
     """Table rows of the targets named by keys (those measured): figure,
     measured, target, whether it is met."""
-    return [(figure, measured, target, "met" if met else "**not met**")
+    return [(figure, measured, target, met if isinstance(met, str) else "met" if met else "**not met**")
             for figure, measured, target, met, _ in (t[key] for key in keys if key in t)]
 
 
@@ -286,13 +448,18 @@ def write(path, d):
     add("")
     add("## Targets")
     add("")
-    add("vlm_add loads no Qt on a successful add: its messages are data, and the Qt printer library is "
-        "loaded with `dlopen` the first time one is printed. `/bin/true` is the reference of the start-up "
-        "targets; the Qt-linked vlm_add (`bench/vlm_bench_add_qt_linked`: vlm_add as it was before, with "
-        "Qt Core and the printer linked in, the application object and the translator set up at start) "
-        "is the reference of the message runs. The contention targets compare with the last run before "
-        f"the change (commit {baseline.SOURCE['code_commit']}, figures from docs/performance.md at commit "
-        f"{baseline.SOURCE['doc_commit']}, run on {baseline.SOURCE['date']}; section 4).")
+    add("vlm_add loads no Qt on a successful add, and none for a message in the languages the project ships "
+        "(C/POSIX, English, French) in UTF-8 codesets: it prints those from the translations compiled in; Qt "
+        "is loaded with `dlopen` only for a message it cannot print exactly without it. Each target is "
+        "measured beside its reference in the same rounds: `/bin/true` for the start-up targets, the "
+        "Qt-linked vlm_add (`bench/vlm_bench_add_qt_linked`: vlm_add as it was before, with Qt Core and the "
+        "printer linked in) and `/bin/true` for the message runs, the single writer for 16 writers, "
+        "`sqlite3 .import` and `rrdtool restore` for `vlm_dump --import`, `--csv` for `--json` and `--csv` "
+        "with names. Which runs load Qt is counted from outside, in runs of their own (the audit slows the "
+        "loader): `bench/libvlm_bench_qt_audit.so` in `LD_AUDIT` appends a byte to a file for every process "
+        "that maps `libQt6Core`, checked first on runs known to load Qt (each must count 1: "
+        + (", ".join(f"{what}: {n}" for what, n in d["qt_census"]["checks"].items()) if "qt_census" in d
+           else "not run") + "). vlm_dump's figures come from bench/dump/run (section 6).")
     add("")
     add(_table(("Figure", "Measured", "Target", ""), _target_rows(t, TARGET_ROWS)))
     add("")
@@ -301,6 +468,9 @@ def write(path, d):
     add(_table(("Figure (earlier target)", "Measured", "Target", ""), _target_rows(t, EARLIER_ROWS)))
     add("")
     b = baseline.WHOLE_PROCESS
+    add("Replaced by the targets above: vlm_add at most 1.30x `/bin/true` at 10,000 records and a peak RSS of "
+        "at most 2 MiB there (the earlier table keeps the 1,000,000-key figures against them).")
+    add("")
     add("Earlier targets dropped, replaced by those above: vlm_add at most 1.10x the floor program "
         "(`bench/vlm_bench_floor`, the Qt start-up that vlm_add no longer makes) at 10,000 records and "
         "1.25x at 1,000,000 keys, a peak RSS at most 1 MiB above the floor program's, at most 0.60x "
@@ -310,7 +480,7 @@ def write(path, d):
         f"insert at {b['sqlite3_ms']:.2f} ms, and vlm_add's peak RSS at {b['vlm_add_rss_mib']:.2f} MiB; the "
         "floor program is still measured (section 1) for continuity.")
     add("")
-    missed = [key for key in TARGET_ROWS + EARLIER_ROWS if key in t and not t[key][3]]
+    missed = [key for key in TARGET_ROWS + EARLIER_ROWS if key in t and t[key][3] is False]
     if missed:
         add("### Why the targets not met are missed")
         add("")
@@ -341,6 +511,9 @@ def write(path, d):
     add(_table(("Command", "Median (ms)", "Ratio to /bin/true", "Per-round ratios, middle half",
                 "vlm_add / command", "CPU (ms)", "Peak RSS (MiB)"), rows))
     add("")
+
+    if d.get("breakdown"):
+        L.extend(breakdown_section(d))
 
     # 2. Scale
     L.extend(scale_section(d))
@@ -375,10 +548,11 @@ def write(path, d):
     add("")
     add("An invalid value (`abc`): the run ends with status 1 after one message on the standard error "
         "stream, before the store is opened. vlm_add checks the installation and chooses the translation "
-        "without Qt, then loads the Qt printer library with `dlopen` to print the message; the Qt-linked "
+        "without Qt; in a shipped language in a UTF-8 codeset it prints the message from the translation "
+        "compiled in, without loading Qt (else it loads the Qt printer library with `dlopen`). The Qt-linked "
         "vlm_add has Qt and the printer linked in and sets up the application object and the translator "
-        "at start. Both run in the same rounds, once with `LC_ALL=C.UTF-8` and once with "
-        "`LC_ALL=fr_FR.UTF-8` (the French translation loaded by both); before the runs, each program ran "
+        "at start. Both run in the same rounds as `/bin/true`, once with `LC_ALL=C.UTF-8` and once with "
+        "`LC_ALL=fr_FR.UTF-8` (the French translation); before the runs, each program ran "
         "once in each locale and both wrote the same bytes:")
     add("")
     add("```")
@@ -386,18 +560,25 @@ def write(path, d):
         add(f"LC_ALL={locale}: {text.rstrip(chr(10))}")
     add("```")
     add("")
-    add("The ratio is to the Qt-linked vlm_add; peak RSS over runs of their own.")
+    add("Ratios to the Qt-linked vlm_add and to `/bin/true`, in the same rounds; peak RSS over runs of their "
+        "own; Qt loads: processes that mapped Qt Core in one more run under the Qt audit.")
     add("")
     rows = []
+    census = d.get("qt_census", {}).get("messages", {})
     for locale, group in d["messages"].items():
         rss = d["messages_rss"][locale]
+        to_true = d.get("messages_true", {}).get(locale, {})
         for name, f in group.items():
             rows.append((f"LC_ALL={locale}", f"`{name}`", f"{f['median_ms']:.2f}", _fmt_ratio(f["ratio"]),
-                         f"{f['round_ratio_low']:.2f} - {f['round_ratio_high']:.2f}", f"{f['cpu_ms']:.2f}",
-                         f"{rss[name][0] / MIB:.2f}"))
+                         f"{f['round_ratio_low']:.2f} - {f['round_ratio_high']:.2f}",
+                         _fmt_ratio(to_true[name]["ratio"]) if name in to_true else "-", f"{f['cpu_ms']:.2f}",
+                         f"{rss[name][0] / MIB:.2f}", census.get(locale, {}).get(name, "-")))
     add(_table(("Locale", "Command", "Median (ms)", "Ratio to Qt-linked", "Per-round ratios, middle half",
-                "CPU (ms)", "Peak RSS (MiB)"), rows))
+                "Ratio to /bin/true", "CPU (ms)", "Peak RSS (MiB)", "Qt loads"), rows))
     add("")
+    if "qt_census" in d:
+        add(f"A successful add under the same audit loaded Qt Core {d['qt_census']['success']} time(s).")
+        add("")
 
     # 4. Contention
     add("## 4. Contention: concurrent writers into one store")
@@ -437,6 +618,14 @@ def write(path, d):
     add(_table(("Tool", "Writers", "Adds", "Wall (s)", "Cores busy", "Stored adds/s", "vs 1 writer", "CPU (s)",
                 "CPU per add (ms)", "vs 1 writer", "Lost", "Notes"), rows))
     add("")
+    census = d.get("contention_census")
+    if census:
+        add("Which runs load Qt: one more vlm_add run of each writer count, untimed, under the Qt audit "
+            "(section Targets): the runs that waited for the lock print two messages each.")
+        add("")
+        add(_table(("Writers", "Adds", "Runs that waited", "Runs that loaded Qt Core", "Lost"),
+                   [(c["writers"], c["expected"], c["waits"], c["qt_loads"], c["lost"]) for c in census.values()]))
+        add("")
     add(f"vlm_add against the last run before the change (commit {baseline.SOURCE['code_commit']}; "
         f"docs/performance.md at commit {baseline.SOURCE['doc_commit']}, run on {baseline.SOURCE['date']} "
         f"with a load average of {baseline.SOURCE['load_contention']} before its contention runs, "
@@ -509,13 +698,14 @@ def write(path, d):
     add("Everything above comes from one command, run from the top of the checkout:")
     add("")
     add("```")
-    add("scripts/bench            # full run: about 9 minutes, after waiting up to 3 for a quiet machine")
+    add("scripts/bench            # full run: about 12 minutes, after waiting up to 3 for a quiet machine")
     add("scripts/bench --quick    # a few repetitions, to try the scripts out")
     add("```")
     add("")
-    add("It installs hyperfine, rrdtool and sqlite3 when missing (scripts/install-deps), configures and "
+    add("It installs hyperfine, rrdtool, sqlite3, valgrind and strace when missing (scripts/install-deps), "
+        "configures and "
         "builds `build-bench/` (`cmake -DCMAKE_BUILD_TYPE=Release -DVLM_BUILD_BENCH=ON "
-        "-DVLM_BUILD_TESTS=OFF`, target `vlm_bench_all`) and runs `bench/run_bench.py`. Every command "
+        "-DVLM_BUILD_TESTS=OFF -DVLM_QT_FREE_MESSAGES=ON`, target `vlm_bench_all`) and runs `bench/run_bench.py`. Every command "
         "below runs in `build-bench/` ($BUILD) with this environment:")
     add("")
     add("```")
@@ -561,6 +751,24 @@ def write(path, d):
         "`ru_maxrss` from `wait4`, the largest RSS of the process or of any process it waited for; the "
         "launcher is a small C++ program because Linux carries a parent's own high-water mark into the "
         "child across exec.")
+    add("")
+    add("Qt loads (untimed runs of their own; the counter file's size is the number of processes that mapped "
+        "`libQt6Core`): each message command once per locale, a successful add, and one more vlm_add contention "
+        "run of each writer count, with")
+    add("")
+    add("```")
+    add("LD_AUDIT=$BUILD/bench/libvlm_bench_qt_audit.so VLM_BENCH_QT_LOADS=COUNTER_FILE COMMAND")
+    add("```")
+    add("")
+    add("Breakdown (section 1; untimed, each command once first, unmeasured, after the store is put back):")
+    add("")
+    add("```")
+    add("valgrind --tool=callgrind --callgrind-out-file=OUT COMMAND")
+    add("callgrind_annotate --inclusive=no --threshold=100 OUT")
+    add(f"bench/vlm_bench_peak_rss --status=S --faults {min(st['rss_samples'], 10)} COMMAND")
+    add("strace -f -c -o OUT COMMAND")
+    add("LD_DEBUG=statistics COMMAND   # the median of as many runs as above")
+    add("```")
     add("")
     add("Contention (bench/vlm_bench_contend starts W writers together; `{w}` is the writer's number):")
     add("")

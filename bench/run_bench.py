@@ -28,9 +28,11 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import breakdown  # noqa: E402
 import contention  # noqa: E402
 import micro  # noqa: E402
 import report  # noqa: E402
+import qt_census  # noqa: E402
 import ship  # noqa: E402
 import whole_process  # noqa: E402
 from benchlib import load_average, machine_description, wait_for_quiet  # noqa: E402
@@ -146,6 +148,12 @@ def main():
     whole_process.sanity_check(layout, peers, log)
     data["message_texts"] = {locale: whole_process.message_check(layout, messages, locale, log)
                              for locale in whole_process.MESSAGE_LOCALES}
+    # Which runs load Qt Core, in runs of their own under the Qt audit (after
+    # checking that it counts a run known to load Qt).
+    data["qt_census"] = qt_census.message_census(
+        layout, {name: c for name, c in messages.items() if name != whole_process.TRUE},
+        whole_process.MESSAGE_LOCALES, lambda locale: whole_process.message_env(layout, locale),
+        whole_process.MESSAGE_STATUS, peers["vlm_add"], log)
 
     def verify_s10k(runs):
         for metric in ("s10k", "s10kq"):
@@ -160,6 +168,11 @@ def main():
     data["peers_argv"] = pooled["_argv"]
     data["peers_rss"] = whole_process.peak_rss(layout, peers, args.rss_samples, log)
     data["peers_commands"] = peers
+    # Where a successful add's cost goes beside /bin/true, in untimed runs.
+    data["breakdown"] = breakdown.measure(
+        layout, breakdown.group(layout, messages[whole_process.MESSAGE_ADD]),
+        lambda name: (whole_process.message_env(layout, "C.UTF-8") if name == "vlm_add, message"
+                      else layout.env()), reset_live, min(args.rss_samples, 10), log)
 
     run_scale(layout, args, data, before)
 
@@ -173,17 +186,18 @@ def main():
     # The message runs, in each locale: no store is written, so no check of
     # it; the programs must end with status 1 every time.
     data["load_messages"] = load_average()
-    data["messages"], data["messages_argv"], data["messages_rss"] = {}, {}, {}
+    data["messages"], data["messages_argv"], data["messages_rss"], data["messages_true"] = {}, {}, {}, {}
     data["messages_commands"] = messages
     for locale in whole_process.MESSAGE_LOCALES:
         env = whole_process.message_env(layout, locale)
         tag = "messages_" + locale.split(".")[0]
         pooled = whole_process.run_rounds(layout, messages, args.rounds, args.runs, args.warmup, tag, log,
-                                          env=env, status=whole_process.MESSAGE_STATUS)
-        data["messages"][locale] = whole_process.summarise(pooled, "Qt-linked vlm_add, message")
+                                          env=env, status=whole_process.message_status(messages))
+        data["messages"][locale] = whole_process.summarise(pooled, whole_process.MESSAGE_LINKED)
+        data["messages_true"][locale] = whole_process.summarise(pooled, whole_process.TRUE)
         data["messages_argv"][locale] = pooled["_argv"]
         data["messages_rss"][locale] = whole_process.peak_rss(layout, messages, args.rss_samples, log, env=env,
-                                                              status=whole_process.MESSAGE_STATUS)
+                                                              status=whole_process.message_status(messages))
 
     names = whole_process.names_group(layout)
     whole_process.sanity_check(layout, names, log)
@@ -194,6 +208,8 @@ def main():
 
     data["load_contention"] = load_average()
     data["contention"] = contention.run_all(layout, [1, 4, 16], args.adds, args.contention_reps, log)
+    # One more vlm_add run of each writer count, untimed, under the Qt audit.
+    data["contention_census"] = contention.census(layout, [1, 4, 16], args.adds, log)
 
     data["load_micro"] = load_average()
     data["micro"], data["micro_argv"] = micro.run_micro(layout, micro_time, micro_reps, log)

@@ -80,14 +80,25 @@ def rebuild_prepare(layout):
     return f"rm -f {layout.vlm_base(REBUILD_METRIC, layout.scale_rel)}{KEYS_ENDING}"
 
 
+MESSAGE_ADD = "vlm_add, message"
+MESSAGE_LINKED = "Qt-linked vlm_add, message"
+
+
 def message_group(layout):
     """name -> command line: a run that prints a message (an invalid value:
-    status 1, one line on the standard error stream), by vlm_add, which
-    loads its Qt printer for it, and by the Qt-linked program."""
+    status 1, one line on the standard error stream), by vlm_add (without Qt
+    in the shipped languages in UTF-8 codesets) and by the Qt-linked
+    program, with /bin/true in the same rounds."""
     return {
-        "vlm_add, message": f"{layout.vlm_add} -metric=s10k -file={TARGET} {BAD_VALUE}",
-        "Qt-linked vlm_add, message": f"{QT_LINKED} -metric=s10k -file={TARGET} {BAD_VALUE}",
+        TRUE: TRUE,
+        MESSAGE_ADD: f"{layout.vlm_add} -metric=s10k -file={TARGET} {BAD_VALUE}",
+        MESSAGE_LINKED: f"{QT_LINKED} -metric=s10k -file={TARGET} {BAD_VALUE}",
     }
+
+
+def message_status(group):
+    """name -> the status each command of the message group ends with."""
+    return {name: 0 if name == TRUE else MESSAGE_STATUS for name in group}
 
 
 def message_env(layout, locale):
@@ -111,6 +122,7 @@ def startup_group(layout):
     Qt-linked program and vlm_add."""
     return {
         TRUE: TRUE,
+        "C++ program doing nothing, linked statically": "bench/vlm_bench_startup_static",
         "C++ program doing nothing": "bench/vlm_bench_startup_bare",
         "linked with Qt Core": "bench/vlm_bench_startup_qtlinked",
         "+ QCoreApplication": "bench/vlm_bench_startup_app",
@@ -148,6 +160,8 @@ def message_check(layout, group, locale, log):
     stream. Returns that text."""
     outputs = {}
     for name, command in group.items():
+        if name == TRUE:
+            continue
         status, err = run_once(shlex.split(command), layout.build, message_env(layout, locale))
         if status != MESSAGE_STATUS or not err:
             raise RuntimeError(f"{name} in {locale}: status {status}, standard error {err!r}")
@@ -159,6 +173,11 @@ def message_check(layout, group, locale, log):
     return text
 
 
+def _status_of(status, name):
+    """The status name's runs end with: status itself, or status[name]."""
+    return status[name] if isinstance(status, dict) else status
+
+
 def run_rounds(layout, group, rounds, runs, warmup, tag, log, verify=None, env=None, status=0, reset=reset_live,
                prepare=None):
     """Returns {name: {"times": [...], "user": [...], "system": [...],
@@ -166,8 +185,8 @@ def run_rounds(layout, group, rounds, runs, warmup, tag, log, verify=None, env=N
     reset(layout) puts the files back before each round. verify, when given,
     is called after each round with the number of runs each command made
     (warm-up included), to check what they stored. env replaces the layout's
-    environment; every run must end with status; prepare, when given, runs
-    before each run (hyperfine's --prepare)."""
+    environment; every run must end with status (a number, or name -> number);
+    prepare, when given, runs before each run (hyperfine's --prepare)."""
     names = list(group)
     pooled = {n: {"times": [], "user": [], "system": [], "round_medians": []} for n in names}
     example = None
@@ -175,7 +194,8 @@ def run_rounds(layout, group, rounds, runs, warmup, tag, log, verify=None, env=N
         reset(layout)
         order = names[r % len(names):] + names[:r % len(names)]
         json_path = os.path.join(layout.work_rel, f"{tag}_round{r}.json")
-        argv = hyperfine_argv(group, order, runs, warmup, json_path, ignore_failure=status != 0, prepare=prepare)
+        argv = hyperfine_argv(group, order, runs, warmup, json_path,
+                              ignore_failure=any(_status_of(status, n) != 0 for n in names), prepare=prepare)
         if example is None:
             example = argv
         log(f"{tag}: round {r + 1}/{rounds}")
@@ -185,8 +205,9 @@ def run_rounds(layout, group, rounds, runs, warmup, tag, log, verify=None, env=N
             results = json.load(f)["results"]
         for result in results:
             p = pooled[result["command"]]
-            if any(code != status for code in result.get("exit_codes", [])):
-                raise RuntimeError(f"{result['command']} did not end with status {status} in the timed runs")
+            expected = _status_of(status, result["command"])
+            if any(code != expected for code in result.get("exit_codes", [])):
+                raise RuntimeError(f"{result['command']} did not end with status {expected} in the timed runs")
             p["times"] += result["times"]
             p["user"].append(result["user"])
             p["system"].append(result["system"])
@@ -200,7 +221,8 @@ def run_rounds(layout, group, rounds, runs, warmup, tag, log, verify=None, env=N
 def peak_rss(layout, group, samples, log, env=None, status=0, reset=reset_live, settle=False, before_each=None):
     """name -> (median, largest) peak RSS in KiB over samples runs, measured
     by vlm_bench_peak_rss (a Python launcher would lend the child its own
-    high-water mark); every run must end with status. reset(layout) puts the
+    high-water mark); every run must end with status (a number, or name ->
+    number). reset(layout) puts the
     files back first; with settle, each command runs once unmeasured before
     its samples (the scale stores' first add after a reset reads the index);
     before_each, when given, is called before every sample, each then a run
@@ -208,7 +230,7 @@ def peak_rss(layout, group, samples, log, env=None, status=0, reset=reset_live, 
     reset(layout)
     out = {}
     for name, command in group.items():
-        argv = [layout.peak_rss, f"--status={status}"]
+        argv = [layout.peak_rss, f"--status={_status_of(status, name)}"]
         if settle:
             run_once(shlex.split(command), layout.build, env or layout.env())
         if before_each is None:
@@ -261,6 +283,8 @@ def summarise(pooled, reference):
             "median_ms": median(p["times"]) * 1000,
             "runs": len(p["times"]),
             "cpu_ms": (median(p["user"]) + median(p["system"])) * 1000,
+            "user_ms": median(p["user"]) * 1000,
+            "system_ms": median(p["system"]) * 1000,
             "ratio": median(p["times"]) / median(ref["times"]),
             # the middle half of the per-round ratios
             "round_ratio_low": quartiles(per_round)[0],
