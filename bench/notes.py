@@ -6,6 +6,7 @@ import baseline
 
 MIB = 1024.0
 TRUE = "/bin/true"
+STATIC_ADD = "vlm_add, linked statically"  # whole_process.STATIC_ADD
 
 
 def _scan_figures(d):
@@ -36,6 +37,24 @@ def _startup_steps(d):
             f"{st['+ translator (floor)']['median_ms']:.2f} ms. ")
 
 
+def _static_text(d):
+    """What vlm_add linked statically measured in the same rounds: the way to
+    the start-up targets, and what stands in its way."""
+    p, rss = d["peers"], d["peers_rss"]
+    static = p.get(STATIC_ADD)
+    if static is None:
+        return ""
+    true = p[TRUE]
+    return (f"The same add linked statically (`bench/vlm_bench_add_static`, in the same rounds) measured "
+            f"{static['median_ms'] / true['median_ms']:.2f}x `/bin/true` ({static['median_ms']:.2f} ms; CPU "
+            f"{static['cpu_ms'] / true['cpu_ms']:.2f}x) and a peak RSS of {rss[STATIC_ADD][0] / MIB:.2f} MiB: "
+            "mapping and binding the C library is what the targets leave no room for. A static vlm_add is what "
+            "would close them; it cannot load the Qt printer library, so the Qt road (other languages and "
+            "codesets, edited translations) would become a program of its own started only for a message, and "
+            "the login name (getpwuid, whose NSS modules a static program loads only from the C library it was "
+            "built with) would have to be found without them. ")
+
+
 def explain(key, d, t):
     """Why target key is missed in this run (called only when it is)."""
     p, s, m = d["peers"], d["scale"], d["micro"]
@@ -60,8 +79,8 @@ def explain(key, d, t):
                 text += (f"User time {add['user_ms']:.2f} ms against `/bin/true`'s {true['user_ms']:.2f}, system "
                          f"time {add['system_ms']:.2f} against {true['system_ms']:.2f} (medians of the rounds' "
                          "means). ")
-            return text + "The instructions, page faults and system calls behind it: the row above."
-        return (text + f"The store's whole transaction takes {store_10k_ms * 1000:.0f} us on this store in the "
+            return text + _static_text(d) + "The instructions, page faults and system calls behind it: the row above."
+        return (text + _static_text(d) + f"The store's whole transaction takes {store_10k_ms * 1000:.0f} us on this store in the "
                 "warm micro-benchmark (BM_StoreMeasure/100/10000). " + breakdown_text(d) + " "
                 + _startup_steps(d) + noise)
 
@@ -96,7 +115,7 @@ def explain(key, d, t):
                 f"`/bin/true`'s {true_mib:.2f} MiB (the loader and the C library); in the scale runs it is "
                 f"{at_100:.2f} MiB at 100 keys and {at_1m:.2f} MiB at 1,000,000 keys, so the excess is vlm_add's "
                 "own (its executable, with the C++ runtime linked in, and the store's buffers). "
-                + fault_text(d))
+                + _static_text(d) + fault_text(d))
 
     if key == "rss_scale":
         return (", ".join(f"`{name}`: {v[0] / MIB:.2f} MiB (largest run {v[1] / MIB:.2f})"
@@ -299,8 +318,9 @@ def dump_text(key, d):
                      "MiB in its own runs")
         return text + " (section 6)."
     if key in f:
-        return (f"wall {f[key][0]:.2f}x, CPU {f[key][1]:.2f}x in this run (section 6 shows each command's time "
-                "and CPU time a record).")
+        return (f"{f[key][0]:.2f}x between the best wall times of runs taking turns, {f[key][1]:.2f}x between "
+                f"their medians, CPU {f[key][2]:.2f}x in clock ticks, in this run (section 6 shows each command's "
+                "time and CPU time a record, and where the time goes).")
     return "bench/dump/run's output does not hold the figures (section 6)."
 
 
