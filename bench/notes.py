@@ -3,6 +3,7 @@ misses, what stands in the way, with the figures of the same run; and the
 remarks that hold for every run."""
 
 import baseline
+from dump_figures import dump_figures
 
 MIB = 1024.0
 TRUE = "/bin/true"
@@ -304,8 +305,7 @@ def fault_text(d):
 
 def dump_text(key, d):
     """The figures behind a vlm_dump target, from bench/dump/run's output."""
-    import report  # the parser of that output lives with the targets table
-    f = report.dump_figures(d.get("dump", {}).get("output", ""))
+    f = dump_figures(d.get("dump", {}).get("output", ""))
     if key in ("import_time", "import_rss", "import_sqlite", "import_rrd") and "import_vlm" in f:
         wall, cpu = f["import_vlm"]
         text = (f"`vlm_dump --import=FILE` took {wall:.2f} s wall and {cpu:.2f} s CPU in the rounds beside its "

@@ -9,6 +9,7 @@ import statistics
 
 import baseline
 import notes
+from dump_figures import dump_figures
 
 MIB = 1024.0  # ru_maxrss is in KiB
 
@@ -64,26 +65,6 @@ def _message_targets(d):
                                                               for locale, text in texts.items())
                                 + "; a difference stops the runs", "the same bytes", True, 0)
     return out
-
-
-def dump_figures(output):
-    """The figures of bench/dump/run's output that the targets table shows:
-    {name: tuple of numbers}; a figure its output lacks is missing."""
-    patterns = {
-        "import_records": r"^import: (\d+) records",
-        "import_file": r"^--import=FILE\s+([\d.]+) s \(([\d.]+) us a record\), peak RSS\s+(\d+) KiB",
-        "import_vlm": r"^vlm_dump --import=FILE:\s+([\d.]+) s\s+CPU\s+([\d.]+) s",
-        "import_sqlite": r"^sqlite3 \.import, indexed:\s+([\d.]+) s\s+CPU\s+([\d.]+) s",
-        "import_rrd": r"^rrdtool restore:\s+([\d.]+) s\s+CPU\s+([\d.]+) s",
-        "json_names": r"^--json with names / --csv with names = ([\d.]+) best, ([\d.]+) median \(CPU ([\d.]+|nan)\)",
-        "csv_names": r"^--csv with names / --csv, no names = ([\d.]+) best, ([\d.]+) median \(CPU ([\d.]+|nan)\)",
-    }
-    found = {}
-    for name, pattern in patterns.items():
-        m = re.search(pattern, output, re.M)
-        if m:
-            found[name] = tuple(float(g) for g in m.groups())
-    return found
 
 
 def _dump_targets(d):
