@@ -3,7 +3,6 @@ every figure beside its target, the tables of each run, the machine, the load
 and the exact commands."""
 
 import os
-import re
 import shlex
 import statistics
 
