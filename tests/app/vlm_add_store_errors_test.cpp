@@ -186,38 +186,57 @@ TEST_F(StoreErrors, InjectedIoFailures)
         {true, "close@.lck:1:EIO", unlocking},
         {true, "remove:1:EIO", unlocking},
     };
+    // Each case in the C locale, whose texts are checked, then in French
+    // printed from the compiled translations and by the printer library
+    // (another codeset), which must print the same bytes.
     for (const fault_case &c : cases) {
-        remove_tree(root);
-        ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
-        if (c.existing_store) {
-            ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
+        std::string french[2];
+        for (const char *lang : {"C", "fr_FR.UTF-8", "fr_FR.ISO-8859-1"}) {
+            const std::string where = std::string(c.fault) + " in " + lang;
+            remove_tree(root);
+            ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+            if (c.existing_store) {
+                ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
+            }
+            for (int i = 0; i < c.other_records; ++i) {
+                ASSERT_EQ(run({"-metric=m", "-file=b", "2"}).err, "");
+            }
+            if (c.no_key_table) {
+                ASSERT_EQ(mkdir((root + "/m.tester.1.keys").c_str(), 0700), 0);
+            }
+            const std::string db = store_file("m", 1, ".vlm");
+            const size_t db_before = c.existing_store ? read_file_bytes(db).size() : 0;
+            env["VLM_FAULT"] = c.fault;
+            const std::string log = root + ".fault-log";
+            env["VLM_FAULT_LOG"] = log;
+            env["LC_ALL"] = lang;
+            const process_result r = run({"-metric=m", "-file=a", "1"}, VLM_ADD_FAULTY_PATH);
+            env["LC_ALL"] = "C";
+            env.erase("VLM_FAULT");
+            env.erase("VLM_FAULT_LOG");
+            // The run met its fault.
+            EXPECT_NE(read_file_bytes(log), "") << where;
+            unlink(log.c_str());
+            EXPECT_EQ(r.exit_status, 0) << where;
+            if (std::string(lang) == "C") {
+                EXPECT_EQ(r.err, c.err) << where;
+            } else {
+                french[std::string(lang) == "fr_FR.UTF-8" ? 0 : 1] = r.err;
+            }
+            EXPECT_EQ(r.out, "") << where;
+            // A failed add leaves the database as it was; a measure is stored
+            // only when the add itself succeeded (the unlock may still fail).
+            if (c.existing_store) {
+                const bool stored = c.err.empty() || c.err == unlocking;
+                EXPECT_EQ(read_file_bytes(db).size(), db_before + (stored ? 16u : 0u)) << where;
+            }
         }
-        for (int i = 0; i < c.other_records; ++i) {
-            ASSERT_EQ(run({"-metric=m", "-file=b", "2"}).err, "");
-        }
-        if (c.no_key_table) {
-            ASSERT_EQ(mkdir((root + "/m.tester.1.keys").c_str(), 0700), 0);
-        }
-        const std::string db = store_file("m", 1, ".vlm");
-        const size_t db_before = c.existing_store ? read_file_bytes(db).size() : 0;
-        env["VLM_FAULT"] = c.fault;
-        const std::string log = root + ".fault-log";
-        env["VLM_FAULT_LOG"] = log;
-        const process_result r = run({"-metric=m", "-file=a", "1"}, VLM_ADD_FAULTY_PATH);
-        env.erase("VLM_FAULT");
-        env.erase("VLM_FAULT_LOG");
-        // The run met its fault.
-        EXPECT_NE(read_file_bytes(log), "") << c.fault;
-        unlink(log.c_str());
-        EXPECT_EQ(r.exit_status, 0) << c.fault;
-        EXPECT_EQ(r.err, c.err) << c.fault;
-        EXPECT_EQ(r.out, "") << c.fault;
-        // A failed add leaves the database as it was; a measure is stored
-        // only when the add itself succeeded (the unlock may still fail).
-        if (c.existing_store) {
-            const bool stored = c.err.empty() || c.err == unlocking;
-            EXPECT_EQ(read_file_bytes(db).size(), db_before + (stored ? 16u : 0u)) << c.fault;
-        }
+        EXPECT_EQ(french[0].empty(), c.err.empty()) << c.fault;
+        // A system error's text is in the language of each locale's own
+        // codeset (or English where one is not installed): the unlock's
+        // report carries one.
+        if (c.err != unlocking)
+            EXPECT_EQ(french[0], french[1]) << c.fault;
     }
 }
 
