@@ -235,8 +235,9 @@ TEST_F(StoreErrors, InjectedIoFailures)
         // A system error's text is in the language of each locale's own
         // codeset (or English where one is not installed): the unlock's
         // report carries one.
-        if (c.err != unlocking)
+        if (c.err != unlocking) {
             EXPECT_EQ(french[0], french[1]) << c.fault;
+        }
     }
 }
 
