@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <unistd.h>
 
 #include "printer/console_output.h"
@@ -19,26 +20,48 @@ enum read_outcome {
     READ_SHORT,    // the bytes end inside the record and more may come
 };
 
+// The bytes that end or refuse an unquoted field, marked for one look per
+// byte: the comma and line feed that end it, the quote and carriage return
+// it may not hold, and NUL.
+struct field_stops {
+    bool stop[256] = {};
+    constexpr field_stops() : stop()
+    {
+        stop[static_cast<unsigned char>(',')] = true;
+        stop[static_cast<unsigned char>('\n')] = true;
+        stop[static_cast<unsigned char>('"')] = true;
+        stop[static_cast<unsigned char>('\r')] = true;
+        stop[0] = true;
+    }
+};
+constexpr field_stops unquoted_stops;
+
 // Reads the fields of one CSV record from text[*at] on, up to and past its
-// line feed, counting the line feeds inside quotes into *line. *fields
-// keeps its strings' memory from one record to the next. With complete
-// false the bytes may end inside the record: READ_SHORT then leaves *at and
-// *line as they were, for a read with more bytes. *problem is filled
-// (without the line number) when the record is not one.
+// line feed, counting the line feeds inside quotes into *line. The fields
+// are views of text, or of *quoted for a field in quotes (its quotes
+// undone); *quoted keeps its strings' memory from one record to the next.
+// With complete false the bytes may end inside the record: READ_SHORT then
+// leaves *at and *line as they were, for a read with more bytes. *problem
+// is filled (without the line number) when the record is not one.
 read_outcome read_record(const char *text, size_t size, bool complete, size_t *at, uint64_t *line,
-                         std::vector<std::string> *fields, QString *problem)
+                         std::vector<std::string_view> *fields, std::deque<std::string> *quoted, QString *problem)
 {
-    size_t p = *at, used = 0;
+    size_t p = *at, used = 0, used_quoted = 0;
     uint64_t lines = *line;
     for (;;) {
         if (p == size && !complete)
             return READ_SHORT;
         if (used == fields->size())
             fields->emplace_back();
-        std::string &field = (*fields)[used++];
-        field.clear();
+        std::string_view &view = (*fields)[used++];
         bool nul = false;
         if (p < size && text[p] == '"') {
+            // A new string is only added at the end of the deque, which
+            // leaves the views of the strings before it as they are.
+            if (used_quoted == quoted->size())
+                quoted->emplace_back();
+            std::string &field = (*quoted)[used_quoted++];
+            field.clear();
             ++p;
             for (;;) {
                 if (p == size) {
@@ -69,20 +92,25 @@ read_outcome read_record(const char *text, size_t size, bool complete, size_t *a
                 *problem = QCoreApplication::translate("Dump", "text follows a quoted field");
                 return READ_PROBLEM;
             }
+            view = field;
         } else {
             const size_t begins = p;
-            while (p < size && text[p] != ',' && text[p] != '\n') {
+            for (;;) {
+                while (p < size && !unquoted_stops.stop[static_cast<unsigned char>(text[p])])
+                    ++p;
+                if (p == size || text[p] == ',' || text[p] == '\n')
+                    break;
                 if (text[p] == '"' || text[p] == '\r') {
                     *problem = QCoreApplication::translate("Dump",
                                                            "a field holds a quote or carriage return without quotes");
                     return READ_PROBLEM;
                 }
-                nul = nul || text[p] == '\0';
+                nul = true;
                 ++p;
             }
             if (p == size && !complete)
                 return READ_SHORT;
-            field.assign(text + begins, p - begins);
+            view = std::string_view(text + begins, p - begins);
         }
         // A name is passed on as a C string: a NUL byte would cut it short.
         if (nul) {
@@ -103,7 +131,7 @@ read_outcome read_record(const char *text, size_t size, bool complete, size_t *a
 }
 
 // A 32-bit decimal integer: an optional minus sign and 1 to 10 digits.
-bool read_int32(const std::string &text, int32_t *value)
+bool read_int32(std::string_view text, int32_t *value)
 {
     const size_t digits_at = !text.empty() && text[0] == '-' ? 1 : 0;
     if (text.size() == digits_at || text.size() - digits_at > 10)
@@ -130,7 +158,7 @@ QString at_line(uint64_t line, const QString &problem)
 
 // The header's names of the value positions: the default names, or a label
 // and its "_total", into out->count and out->labels.
-bool read_header(const std::vector<std::string> &fields, dump_csv_records *out, QString *problem)
+bool read_header(const std::vector<std::string_view> &fields, dump_csv_records *out, QString *problem)
 {
     const QString expected = QCoreApplication::translate(
         "Dump", "not the header of vlm_dump --csv records (time,key,name,value1,total1,...)",
@@ -144,8 +172,8 @@ bool read_header(const std::vector<std::string> &fields, dump_csv_records *out, 
     size_t labelled = 0;  // positions up to the last one that is not named by default
     std::string joined;
     for (int i = 0; i < out->count; ++i) {
-        const std::string &value = fields[3 + 2 * static_cast<size_t>(i)];
-        const std::string &total = fields[4 + 2 * static_cast<size_t>(i)];
+        const std::string value(fields[3 + 2 * static_cast<size_t>(i)]);
+        const std::string_view total = fields[4 + 2 * static_cast<size_t>(i)];
         if (total != value + "_total" &&
             !(value == dump_value_name(nullptr, i) && total == dump_total_name(nullptr, i))) {
             *problem = expected;
@@ -171,6 +199,58 @@ bool read_header(const std::vector<std::string> &fields, dump_csv_records *out, 
 }
 
 }  // namespace
+
+namespace {
+
+// The digits at text[i] and text[i + 1] as a number, or -1.
+int two_digits(const char *text, size_t i)
+{
+    const unsigned tens = static_cast<unsigned char>(text[i]) - unsigned('0');
+    const unsigned ones = static_cast<unsigned char>(text[i + 1]) - unsigned('0');
+    return tens <= 9 && ones <= 9 ? static_cast<int>(tens * 10 + ones) : -1;
+}
+
+bool is_leap_year(int year)
+{
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+// The form --csv writes for UTC, "YYYY-MM-DDTHH:MM:SS" then Z, read
+// straight: true with *seconds for a valid time in that form, false for
+// anything else, which the general reading then decides on. It accepts
+// nothing the general reading refuses and gives the same time.
+bool read_utc_time(const char *text, size_t size, int64_t *seconds)
+{
+    if (size != DUMP_ISO_TIME_LENGTH || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text[19] != 'Z')
+        return false;
+    const int century = two_digits(text, 0), year_of_century = two_digits(text, 2), month = two_digits(text, 5),
+              day = two_digits(text, 8), hour = two_digits(text, 11), minute = two_digits(text, 14),
+              second = two_digits(text, 17);
+    if (century < 0 || year_of_century < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 59)
+        return false;
+    static const int month_days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int year = century * 100 + year_of_century;
+    if (day > month_days[month - 1] + (month == 2 && is_leap_year(year) ? 1 : 0))
+        return false;
+    *seconds = dump_days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    return true;
+}
+
+}  // namespace
+
+bool dump_read_csv_time(const char *text, size_t size, int32_t *time)
+{
+    int64_t seconds = 0;
+    if (read_utc_time(text, size, &seconds)) {
+        if (seconds < INT32_MIN || seconds > INT32_MAX)
+            return false;
+        *time = static_cast<int32_t>(seconds);
+        return true;
+    }
+    return dump_read_csv_time(std::string(text, size), time);
+}
 
 bool dump_read_csv_time(const std::string &text, int32_t *time)
 {
@@ -213,9 +293,11 @@ void hash_bytes(dump_csv_stream *stream, size_t from, size_t to)
     for (; i < to && (position & 7) != 0; ++i)
         take_byte(i);
     for (; i + 8 <= to; i += 8, position += 8) {
-        uint64_t word = 0;
-        for (int b = 7; b >= 0; --b)
-            word = (word << 8) | bytes[i + static_cast<size_t>(b)];
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        word = __builtin_bswap64(word);
+#endif
         uint64_t &h = stream->hash[(position >> 3) & 3];
         h = (h ^ word) * 0x100000001b3u;
     }
@@ -253,7 +335,7 @@ bool next_fields(dump_csv_stream *stream, QString *problem)
 {
     for (;;) {
         switch (read_record(stream->text.data(), stream->text.size(), stream->complete, &stream->at, &stream->line,
-                            &stream->fields, problem)) {
+                            &stream->fields, &stream->quoted, problem)) {
         case READ_WHOLE:
             return true;
         case READ_PROBLEM:
@@ -316,7 +398,7 @@ int dump_csv_next(dump_csv_stream *stream, dump_csv_record *record, QString *pro
         return -1;
     }
     ++stream->line;
-    const std::vector<std::string> &fields = stream->fields;
+    const std::vector<std::string_view> &fields = stream->fields;
     const size_t n = static_cast<size_t>(stream->count);
     if (fields.size() != 3 + 2 * n) {
         *problem = at_line(first_line, QCoreApplication::translate("Dump", "%1 fields where the header has %2",
@@ -324,11 +406,11 @@ int dump_csv_next(dump_csv_stream *stream, dump_csv_record *record, QString *pro
                                            .arg(QString::number(fields.size()), QString::number(3 + 2 * n)));
         return -1;
     }
-    if (!dump_read_csv_time(fields[0], &record->time)) {
+    if (!dump_read_csv_time(fields[0].data(), fields[0].size(), &record->time)) {
         *problem = at_line(first_line, QCoreApplication::translate(
                                            "Dump", "'%1' is not a time stamp such as 2026-12-12T13:34:19Z",
                                            "%1 what the file holds; keep the time as it is")
-                                           .arg(vlm_shown_text(fields[0].c_str())));
+                                           .arg(vlm_shown_text(std::string(fields[0]).c_str())));
         return -1;
     }
     if (record->time == 0) {
@@ -338,11 +420,11 @@ int dump_csv_next(dump_csv_stream *stream, dump_csv_record *record, QString *pro
                                            "keep the time as it is"));
         return -1;
     }
-    if (fields[1].size() != VLM_KEY_TEXT_LENGTH || !vlm_parse_key_text(fields[1].c_str(), &record->key)) {
+    if (fields[1].size() != VLM_KEY_TEXT_LENGTH || !vlm_parse_key_text(fields[1].data(), &record->key)) {
         *problem = at_line(first_line, QCoreApplication::translate(
                                            "Dump", "'%1' is not a file key such as 0x56505294",
                                            "%1 what the file holds")
-                                           .arg(vlm_shown_text(fields[1].c_str())));
+                                           .arg(vlm_shown_text(std::string(fields[1]).c_str())));
         return -1;
     }
     record->values.resize(n);
@@ -352,12 +434,15 @@ int dump_csv_next(dump_csv_stream *stream, dump_csv_record *record, QString *pro
         if (!read_int32(fields[3 + i], &number)) {
             *problem = at_line(first_line, QCoreApplication::translate(
                                                "Dump", "'%1' is not a 32-bit integer", "%1 what the file holds")
-                                               .arg(vlm_shown_text(fields[3 + i].c_str())));
+                                               .arg(vlm_shown_text(std::string(fields[3 + i]).c_str())));
             return -1;
         }
         (i % 2 == 0 ? record->values : record->totals)[i / 2] = number;
     }
-    record->name = &fields[2];
+    // The name is the same as the last record's more often than not.
+    if (stream->name != fields[2])
+        stream->name.assign(fields[2]);
+    record->name = &stream->name;
     record->line = first_line;
     return 1;
 }

@@ -18,7 +18,9 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -52,7 +54,9 @@ struct dump_csv_stream {
     uint64_t line = 1;            // the line where the next record begins
     int count = 0;                // values per record (from the header)
     dump_value_labels labels;     // the header's labels, as dump_csv_records::labels
-    std::vector<std::string> fields;  // the fields of the last record read
+    std::vector<std::string_view> fields;  // the fields of the last record read: into text, or into quoted
+    std::deque<std::string> quoted;   // the quoted fields of the last record, their quotes undone
+    std::string name;                 // the name field of the last record
     uint64_t bytes_read = 0;      // bytes taken from fd
     uint64_t hash[4] = {0, 0, 0, 0};  // of those bytes' whole words (8 bytes), by their number modulo 4
     uint64_t carry = 0;           // the bytes read past the last whole word
@@ -85,5 +89,8 @@ int dump_csv_next(dump_csv_stream *stream, dump_csv_record *record, QString *pro
 // "2026-12-12T15:34:19+02:00"): false for any other text, or a time outside
 // 32 bits.
 bool dump_read_csv_time(const std::string &text, int32_t *time);
+
+// As dump_read_csv_time, for the size bytes at text (no NUL needed after them).
+bool dump_read_csv_time(const char *text, size_t size, int32_t *time);
 
 #endif

@@ -11,6 +11,7 @@
 #include "dump/csv_records.h"
 #include "dump/metric_export.h"
 #include "dump/store_import.h"
+#include "dump/time_text.h"
 
 namespace {
 
@@ -95,6 +96,97 @@ TEST(CsvRecords, ReadsTimesInUtcAndWithTheirOffset)
                                   "@1797082459", "2026-12-12", "2026-12-12T13:34:19+01:60"}) {
         int32_t time = 0;
         EXPECT_FALSE(dump_read_csv_time(bad, &time)) << bad;
+    }
+}
+
+// The reading from bytes in a record takes the UTC form straight and hands
+// anything else to the reading of the whole text: both must agree on every
+// stamp, at the edges of each field and of the 32-bit range, with the bytes
+// of the next field following the stamp as they do in a record.
+TEST(CsvRecords, TimesReadInPlaceAgreeWithTheWholeTextReading)
+{
+    const std::vector<std::pair<std::string, int64_t>> good = {
+        {"2026-12-31T23:59:59Z", 1798761599},      {"2004-02-29T12:00:00Z", 1078056000},
+        {"2026-04-30T00:00:00Z", 1777507200},      {"2000-02-29T00:00:00Z", 951782400},
+        {"2038-01-19T03:14:07Z", INT32_MAX},       {"1901-12-13T20:45:52Z", INT32_MIN},
+        {"1970-01-01T00:00:00Z", 0},               {"1969-12-31T23:59:59Z", -1},
+        {"2026-12-12T14:34:19+01:00", 1797082459}, {"2026-12-12T08:04:19-05:30", 1797082459},
+    };
+    const std::vector<std::string> bad = {
+        "2038-01-19T03:14:08Z", "1901-12-13T20:45:51Z", "0000-01-01T00:00:00Z", "9999-12-31T23:59:59Z",
+        "2001-02-29T00:00:00Z", "2000-02-30T00:00:00Z", "2026-04-31T00:00:00Z", "2026-00-12T13:34:19Z",
+        "2026-13-12T13:34:19Z", "2026-12-00T13:34:19Z", "2026-12-32T13:34:19Z", "2026-12-12T24:00:00Z",
+        "2026-12-12T23:60:00Z", "2026-12-12T23:59:60Z", "2026-12-1:T13:34:19Z", "2026-12-1/T13:34:19Z",
+        "202a-12-12T13:34:19Z", "2026-12-12T1 :34:19Z", "2026-12-12T13:34:1:Z", "2026-12-12T13:3/:19Z",
+        "2026-12-12t13:34:19Z", "2026-12-12 13:34:19Z", "2026-12-12T13:34:19z", "2026/12/12T13:34:19Z",
+        "2026-12-12T13-34:19Z", "2026-12-12T13:34-19Z", "2026-12-12T13:34:19",  "2026-12-12T13:34:19ZZ",
+        "+2026-12-12T13:34:19Z", "2026-12-12T13:34:19+01:60", "2026-12-12T13:34:19+24:00", "",
+    };
+    const auto read_in_place = [](const std::string &stamp, int32_t *time) {
+        const std::string record = stamp + ",0x56505294,n,5,5\n";
+        return dump_read_csv_time(record.data(), stamp.size(), time);
+    };
+    for (const auto &g : good) {
+        int32_t in_place = 7, whole = 9;
+        EXPECT_TRUE(read_in_place(g.first, &in_place)) << g.first;
+        EXPECT_TRUE(dump_read_csv_time(g.first, &whole)) << g.first;
+        EXPECT_EQ(in_place, g.second) << g.first;
+        EXPECT_EQ(whole, g.second) << g.first;
+    }
+    for (const std::string &b : bad) {
+        int32_t in_place = 7, whole = 9;
+        EXPECT_FALSE(read_in_place(b, &in_place)) << b;
+        EXPECT_FALSE(dump_read_csv_time(b, &whole)) << b;
+        EXPECT_EQ(in_place, 7) << b;  // left as it was
+    }
+    // Every second of one day, and the first second of every day from 1991
+    // to 2037, as --csv writes them, read both ways.
+    for (int64_t t = 1797033600 - 86400 * 365 * 35, step = 86400; t < 1797033600 + 86400 * 365 * 11 + 86400;
+         t += step) {
+        for (int64_t s = t; s < t + (t == 1797033600 ? 86400 : 1); ++s) {
+            char text[DUMP_ISO_TIME_LENGTH];
+            dump_format_iso_time(static_cast<int32_t>(s), text);
+            const std::string stamp(text, DUMP_ISO_TIME_LENGTH);
+            int32_t in_place = 0, whole = 1;
+            ASSERT_TRUE(read_in_place(stamp, &in_place)) << stamp;
+            ASSERT_TRUE(dump_read_csv_time(stamp, &whole)) << stamp;
+            ASSERT_EQ(in_place, whole) << stamp;
+            ASSERT_EQ(in_place, s) << stamp;
+        }
+    }
+}
+
+// Fields in quotes are read into the reader's own strings while the others
+// are read where they stand: a record quoting any of its fields, several at
+// once, gives what the same record without quotes gives.
+TEST(CsvRecords, QuotedFieldsReadAsTheSameFieldsWithoutQuotes)
+{
+    const std::string header = "time,key,name,value1,total1,value2,total2\n";
+    const std::string plain = "2026-12-12T13:34:19Z,0x56505294,src/a.c,5,5,-7,-7\n"
+                              "2026-12-12T13:34:20Z,0x00000010,src/b.c,1,1,2,2\n";
+    const std::vector<std::string> quoted = {
+        "\"2026-12-12T13:34:19Z\",0x56505294,src/a.c,5,5,-7,-7\n"
+        "2026-12-12T13:34:20Z,\"0x00000010\",src/b.c,1,1,2,2\n",
+        "\"2026-12-12T13:34:19Z\",\"0x56505294\",\"src/a.c\",\"5\",\"5\",\"-7\",\"-7\"\n"
+        "\"2026-12-12T13:34:20Z\",\"0x00000010\",\"src/b.c\",\"1\",\"1\",\"2\",\"2\"\n",
+        "2026-12-12T13:34:19Z,0x56505294,\"src/a.c\",5,\"5\",-7,\"-7\"\n"
+        "2026-12-12T13:34:20Z,0x00000010,src/b.c,\"1\",1,\"2\",2\n",
+    };
+    dump_csv_records want;
+    QString problem;
+    const std::string plain_text = header + plain;
+    ASSERT_TRUE(dump_read_csv_records(plain_text.data(), plain_text.size(), &want, &problem));
+    ASSERT_EQ(want.times.size(), 2u);
+    for (const std::string &q : quoted) {
+        const std::string text = header + q;
+        dump_csv_records got;
+        ASSERT_TRUE(dump_read_csv_records(text.data(), text.size(), &got, &problem)) << problem.toStdString();
+        EXPECT_EQ(got.times, want.times) << q;
+        EXPECT_EQ(got.keys, want.keys) << q;
+        EXPECT_EQ(got.values, want.values) << q;
+        EXPECT_EQ(got.totals, want.totals) << q;
+        EXPECT_EQ(got.names, want.names) << q;
+        EXPECT_EQ(got.lines, want.lines) << q;
     }
 }
 
