@@ -38,22 +38,33 @@ def _startup_steps(d):
             f"{st['+ translator (floor)']['median_ms']:.2f} ms. ")
 
 
-def _static_text(d):
-    """What vlm_add linked statically measured in the same rounds: the way to
-    the start-up targets, and what stands in its way."""
+def _static_text(d, key):
+    """What vlm_add linked statically measured in the same rounds beside the
+    target key, and what stands in the way of a static vlm_add."""
     p, rss = d["peers"], d["peers_rss"]
     static = p.get(STATIC_ADD)
     if static is None:
         return ""
     true = p[TRUE]
-    return (f"The same add linked statically (`bench/vlm_bench_add_static`, in the same rounds) measured "
-            f"{static['median_ms'] / true['median_ms']:.2f}x `/bin/true` ({static['median_ms']:.2f} ms; CPU "
-            f"{static['cpu_ms'] / true['cpu_ms']:.2f}x) and a peak RSS of {rss[STATIC_ADD][0] / MIB:.2f} MiB: "
-            "mapping and binding the C library is what the targets leave no room for. A static vlm_add is what "
-            "would close them; it cannot load the Qt printer library, so the Qt road (other languages and "
-            "codesets, edited translations) would become a program of its own started only for a message, and "
-            "the login name (getpwuid, whose NSS modules a static program loads only from the C library it was "
-            "built with) would have to be found without them. ")
+    wall = static["median_ms"] / true["median_ms"]
+    cpu = static["cpu_ms"] / true["cpu_ms"]
+    static_mib = rss[STATIC_ADD][0] / MIB
+    text = (f"The same add linked statically (`bench/vlm_bench_add_static`, in the same rounds) measured "
+            f"{wall:.2f}x `/bin/true` ({static['median_ms']:.2f} ms), CPU {cpu:.2f}x, and a peak RSS of "
+            f"{static_mib:.2f} MiB. ")
+    if key == "rss":
+        met = static_mib <= 1.5
+    else:
+        met = (cpu if key == "true_10k_cpu" else wall) <= 1.15
+    if met:
+        text += ("That meets this target: mapping and binding the C library is what it leaves no room for, and a "
+                 "static vlm_add would close it. ")
+    else:
+        text += "Even that misses this target in this run. "
+    return text + ("A static vlm_add cannot load the Qt printer library, so the Qt road (other languages and "
+                   "codesets, edited translations) would become a program of its own started only for a message, "
+                   "and the login name (getpwuid, whose NSS modules a static program loads only from the C library "
+                   "it was built with) would have to be found without them. ")
 
 
 def explain(key, d, t):
@@ -80,8 +91,10 @@ def explain(key, d, t):
                 text += (f"User time {add['user_ms']:.2f} ms against `/bin/true`'s {true['user_ms']:.2f}, system "
                          f"time {add['system_ms']:.2f} against {true['system_ms']:.2f} (medians of the rounds' "
                          "means). ")
-            return text + _static_text(d) + "The instructions, page faults and system calls behind it: the row above."
-        return (text + _static_text(d) + f"The store's whole transaction takes {store_10k_ms * 1000:.0f} us on this store in the "
+            return (text + _static_text(d, key)
+                    + "The instructions, page faults and system calls behind it: the row above.")
+        return (text + _static_text(d, key)
+                + f"The store's whole transaction takes {store_10k_ms * 1000:.0f} us on this store in the "
                 "warm micro-benchmark (BM_StoreMeasure/100/10000). " + breakdown_text(d) + " "
                 + _startup_steps(d) + noise)
 
@@ -116,7 +129,7 @@ def explain(key, d, t):
                 f"`/bin/true`'s {true_mib:.2f} MiB (the loader and the C library); in the scale runs it is "
                 f"{at_100:.2f} MiB at 100 keys and {at_1m:.2f} MiB at 1,000,000 keys, so the excess is vlm_add's "
                 "own (its executable, with the C++ runtime linked in, and the store's buffers). "
-                + _static_text(d) + fault_text(d))
+                + _static_text(d, key) + fault_text(d))
 
     if key == "rss_scale":
         return (", ".join(f"`{name}`: {v[0] / MIB:.2f} MiB (largest run {v[1] / MIB:.2f})"

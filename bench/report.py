@@ -665,6 +665,13 @@ def write(path, d):
         L.extend(d["dump"]["output"].rstrip("\n").split("\n"))
         add("```")
         add("")
+        # The notes written by hand below the figures (what a part measures,
+        # where its time goes), kept from the report this run replaces.
+        hand_notes = _existing_dump_notes(path)
+        if hand_notes:
+            L.extend(hand_notes)
+            if L[-1] != "":
+                add("")
 
     # 7. The ship runs: this run's, or the section of the last run that had them.
     if "ship" in d:
@@ -893,6 +900,22 @@ def ship_section(s):
     add("```")
     add("")
     return L
+
+
+def _existing_dump_notes(path):
+    """The subsections written by hand in section 6 of the report at path
+    (from its first "### " heading to the next section), as lines, or []."""
+    try:
+        with open(path) as f:
+            lines = f.read().split("\n")
+    except OSError:
+        return []
+    start = next((i for i, line in enumerate(lines) if line.startswith("## 6. ")), None)
+    if start is None:
+        return []
+    end = next((i for i in range(start + 1, len(lines)) if lines[i].startswith("## ")), len(lines))
+    first = next((i for i in range(start + 1, end) if lines[i].startswith("### ")), None)
+    return lines[first:end] if first is not None else []
 
 
 def _existing_ship_section(path):

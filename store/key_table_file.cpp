@@ -19,25 +19,6 @@ namespace {
 // Slots read or written at once by the passes over a whole table.
 const size_t BLOCK_SLOTS = 4096;
 
-// Reads length bytes at position; a file that ends before is damaged. 0 or
-// an error number.
-int read_exact(int fd, void *bytes, size_t length, uint64_t position)
-{
-    unsigned char *p = static_cast<unsigned char *>(bytes);
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = pread(fd, p + done, length - done, static_cast<off_t>(position + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return EBADMSG;
-        done += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 // Writes length bytes at position whole. 0 or an error number.
 int write_exact(int fd, const void *bytes, size_t length, uint64_t position)
 {
@@ -84,7 +65,7 @@ int digest_of_entries(int fd, uint64_t length, uint64_t *digest)
     for (uint64_t start = 0; error_number == 0 && start < length; start += VLM_INDEX_SCAN_BLOCK) {
         const size_t n =
             static_cast<size_t>(length - start < VLM_INDEX_SCAN_BLOCK ? length - start : VLM_INDEX_SCAN_BLOCK);
-        error_number = read_exact(fd, block, n, start);
+        error_number = vlm_read_exact(fd, block, n, start);
         for (size_t at = 0; error_number == 0 && at < n; at += VLM_INDEX_ENTRY_SIZE)
             *digest = vlm_keys_digest_step(*digest, vlm_get_le32(block + at));
     }
@@ -101,7 +82,7 @@ int reread_header(vlm_keys_table *table)
     if (table->header_current)
         return 0;
     unsigned char bytes[VLM_KEYS_HEADER_SIZE];
-    if (const int error_number = read_exact(table->fd, bytes, sizeof bytes, 0))
+    if (const int error_number = vlm_read_exact(table->fd, bytes, sizeof bytes, 0))
         return error_number;
     vlm_keys_header header;
     if (!vlm_decode_keys_header(bytes, &header) || header.slot_count != table->header.slot_count)
@@ -170,7 +151,7 @@ int probe_file(const vlm_keys_table *table, uint32_t key, uint64_t fingerprint, 
         const uint32_t group = static_cast<uint32_t>(
             count - number < VLM_KEYS_PROBE_SLOTS ? count - number : uint32_t(VLM_KEYS_PROBE_SLOTS));
         if (const int error_number =
-                read_exact(table->fd, bytes, group * VLM_KEYS_SLOT_SIZE, vlm_keys_slot_position(number)))
+                vlm_read_exact(table->fd, bytes, group * VLM_KEYS_SLOT_SIZE, vlm_keys_slot_position(number)))
             return error_number;
         for (uint32_t i = 0; i < group; ++i, ++seen) {
             vlm_keys_slot slot;
@@ -307,7 +288,7 @@ int read_all_slots(const vlm_keys_table *table, memory_table *t)
     int error_number = block == nullptr ? ENOMEM : 0;
     for (uint64_t start = 0; error_number == 0 && start < t->count; start += BLOCK_SLOTS) {
         const uint64_t n = t->count - start < BLOCK_SLOTS ? t->count - start : BLOCK_SLOTS;
-        error_number = read_exact(table->fd, block, n * VLM_KEYS_SLOT_SIZE, vlm_keys_slot_position(start));
+        error_number = vlm_read_exact(table->fd, block, n * VLM_KEYS_SLOT_SIZE, vlm_keys_slot_position(start));
         for (uint64_t i = 0; error_number == 0 && i < n; ++i) {
             if (!vlm_decode_keys_slot(block + i * VLM_KEYS_SLOT_SIZE, start + i, &t->slots[start + i]))
                 error_number = EBADMSG;
@@ -448,7 +429,7 @@ int whole_lines_length(int fd, uint64_t *length)
     unsigned char block[512];
     for (uint64_t end = st.st_size < 0 ? 0 : static_cast<uint64_t>(st.st_size); end > 0;) {
         const size_t n = end < sizeof block ? static_cast<size_t>(end) : sizeof block;
-        if (const int error_number = read_exact(fd, block, n, end - n))
+        if (const int error_number = vlm_read_exact(fd, block, n, end - n))
             return error_number;
         for (size_t i = n; i > 0; --i) {
             if (block[i - 1] == '\n') {
@@ -503,7 +484,7 @@ int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table, co
     if (fd < 0)
         return 1;
     unsigned char bytes[VLM_KEYS_HEADER_SIZE];
-    int error_number = read_exact(fd, bytes, sizeof bytes, 0);
+    int error_number = vlm_read_exact(fd, bytes, sizeof bytes, 0);
     vlm_keys_header header;
     struct stat index;
     if (error_number == 0 && (!vlm_decode_keys_header(bytes, &header) || st.st_size < 0 ||
@@ -617,7 +598,7 @@ int vlm_keys_catch_up(vlm_keys_table *table, int index_fd)
     while (error_number == 0 && table->header.index_length < end) {
         const uint64_t start = table->header.index_length;
         const size_t n = static_cast<size_t>(end - start < VLM_INDEX_SCAN_BLOCK ? end - start : VLM_INDEX_SCAN_BLOCK);
-        error_number = read_exact(index_fd, block, n, start);
+        error_number = vlm_read_exact(index_fd, block, n, start);
         for (size_t at = 0; error_number == 0 && at < n; at += VLM_INDEX_ENTRY_SIZE) {
             const uint32_t entry = static_cast<uint32_t>((start + at) / VLM_INDEX_ENTRY_SIZE);
             error_number = insert_slot(table, vlm_get_le32(block + at), entry, 0, true);
@@ -651,7 +632,7 @@ int vlm_keys_catch_up_names(vlm_keys_table *table, const char *catalogue_name)
     if (error_number == 0 && end < start)
         error_number = ESTALE;
     if (error_number == 0 && start > 0 && end > start) {
-        error_number = read_exact(fd, &last, 1, start - 1);
+        error_number = vlm_read_exact(fd, &last, 1, start - 1);
         if (error_number == 0 && last != '\n')
             error_number = ESTALE;
     }
@@ -661,7 +642,7 @@ int vlm_keys_catch_up_names(vlm_keys_table *table, const char *catalogue_name)
         const uint64_t length = end - start;
         lines = length < SIZE_MAX ? static_cast<char *>(malloc(static_cast<size_t>(length))) : nullptr;
         name = lines != nullptr ? static_cast<char *>(malloc(static_cast<size_t>(length) + 1)) : nullptr;
-        error_number = name == nullptr ? ENOMEM : read_exact(fd, lines, static_cast<size_t>(length), start);
+        error_number = name == nullptr ? ENOMEM : vlm_read_exact(fd, lines, static_cast<size_t>(length), start);
         // Each line of a key the table holds gives that key a name; lines
         // that are not a name's, and keys without an entry yet (a name
         // written before its record), are passed over, as a rebuild does.
@@ -793,7 +774,7 @@ int vlm_keys_check(vlm_keys_table *table, int index_fd)
          start += VLM_INDEX_SCAN_BLOCK) {
         const uint64_t left = readable * VLM_INDEX_ENTRY_SIZE - start;
         const size_t n = static_cast<size_t>(left < VLM_INDEX_SCAN_BLOCK ? left : VLM_INDEX_SCAN_BLOCK);
-        error_number = read_exact(index_fd, block, n, start);
+        error_number = vlm_read_exact(index_fd, block, n, start);
         for (size_t at = 0; error_number == 0 && at < n; at += VLM_INDEX_ENTRY_SIZE)
             keys[(start + at) / VLM_INDEX_ENTRY_SIZE] = vlm_get_le32(block + at);
     }

@@ -235,3 +235,20 @@ int vlm_write_whole(int fd, const void *bytes, size_t length)
     }
     return 0;
 }
+
+int vlm_read_exact(int fd, void *bytes, size_t length, uint64_t position)
+{
+    unsigned char *p = static_cast<unsigned char *>(bytes);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = pread(fd, p + done, length - done, static_cast<off_t>(position + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EBADMSG;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}

@@ -96,6 +96,11 @@ int vlm_end_replacement(vlm_replacement *r, const char *target, bool commit);
 // wrote nothing); the bytes before the failure may have been written.
 int vlm_write_whole(int fd, const void *bytes, size_t length);
 
+// Reads length bytes at byte position of fd whole with pread, going on
+// after a short read or EINTR. 0, EBADMSG when the file ends before (a file
+// too short is damaged), or the system's error number.
+int vlm_read_exact(int fd, void *bytes, size_t length, uint64_t position);
+
 // Move count words between memory and stream, each as 4 little-endian bytes
 // (fread/fwrite with an item size of 4). Return the number of whole words
 // moved.

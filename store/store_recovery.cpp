@@ -26,23 +26,6 @@ unsigned char window_bytes[TAIL_WINDOW_BYTES > 2 * (VLM_RECORD_HEADER_WORDS + 2 
                                ? TAIL_WINDOW_BYTES
                                : 2 * (VLM_RECORD_HEADER_WORDS + 2 * VLM_MAX_SUB_VALUES) * VLM_WORD_SIZE];
 
-// Reads length bytes at offset whole with pread, going on after a short read
-// or EINTR. 0, or 1 when the file cannot be read or ends before.
-int pread_whole(int fd, void *bytes, size_t length, uint64_t offset)
-{
-    unsigned char *p = static_cast<unsigned char *>(bytes);
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = pread(fd, p + done, length - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return 1;
-        done += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 // Reads the keys of `records` consecutive records of record_size bytes, the
 // first at byte offset first, in one go (from the tail window when it holds
 // them), into keys. 0 success, 1 when they cannot be read.
@@ -79,7 +62,7 @@ int read_tail(int db_fd, uint64_t size, uint64_t record_size, uint32_t key, vlm_
     tail->last = size - record_size;
     tail->window_start = size - window * record_size;
     if (window * record_size > sizeof window_bytes ||
-        pread_whole(db_fd, window_bytes, static_cast<size_t>(window * record_size), tail->window_start) != 0)
+        vlm_read_exact(db_fd, window_bytes, static_cast<size_t>(window * record_size), tail->window_start) != 0)
         return 1;
     tail->window = window_bytes;
     tail->window_length = window * record_size;
@@ -157,7 +140,7 @@ int vlm_read_database(int db_fd, const vlm_db_tail &tail, uint64_t offset, void 
         memcpy(bytes, tail.window + (offset - tail.window_start), length);
         return 0;
     }
-    return pread_whole(db_fd, bytes, length, offset);
+    return vlm_read_exact(db_fd, bytes, length, offset) != 0 ? 1 : 0;
 }
 
 uint32_t vlm_tail_previous_key(const vlm_db_tail &tail)
