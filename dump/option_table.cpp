@@ -253,7 +253,7 @@ bool read_top(const dump_option_use &use, dump_options *out, dump_parse_state *,
 // it is open (main.cpp).
 bool read_sort(const dump_option_use &use, dump_options *out, dump_parse_state *, QString *error)
 {
-    if (dump_parse_sort_spec(use.value, &out->sort, &out->sort_value))
+    if (dump_parse_sort_option(use.value, &out->sort, &out->sort_value))
         return true;
     *error = bad_value(use, QT_TRANSLATE_NOOP3("Dump",
                                                "Error: %1 takes STAT or STAT:VALUE, STAT one of count, min, mean, "

@@ -20,7 +20,7 @@ bool dump_parse_sort(const char *text, dump_sort_key *out)
     return false;
 }
 
-bool dump_parse_sort_spec(const char *text, dump_sort_key *key, const char **value)
+bool dump_parse_sort_option(const char *text, dump_sort_key *key, const char **value)
 {
     const char *colon = strchr(text, ':');
     const std::string stat = colon != nullptr ? std::string(text, static_cast<size_t>(colon - text)) : text;

@@ -31,7 +31,7 @@ bool dump_parse_sort(const char *text, dump_sort_key *out);
 // Reads --sort's value "STAT" or "STAT:VALUE": *key the statistic, *value
 // the text after the colon (null when there is none; it points into text).
 // False for an unknown statistic or an empty VALUE, leaving both untouched.
-bool dump_parse_sort_spec(const char *text, dump_sort_key *key, const char **value);
+bool dump_parse_sort_option(const char *text, dump_sort_key *key, const char **value);
 
 // The position (from 0) of the value that value names among count values:
 // a decimal from 1 to count without a leading zero, else a name of

@@ -134,7 +134,7 @@ TEST(SummaryFigures, SortTakesAStatisticAndAValue)
     for (const auto &c : cases) {
         dump_sort_key key = DUMP_SORT_LAST;
         const char *value = "untouched";
-        EXPECT_EQ(dump_parse_sort_spec(c.text, &key, &value), c.ok) << c.text;
+        EXPECT_EQ(dump_parse_sort_option(c.text, &key, &value), c.ok) << c.text;
         if (!c.ok) {
             EXPECT_EQ(key, DUMP_SORT_LAST) << c.text;
             EXPECT_STREQ(value, "untouched") << c.text;
