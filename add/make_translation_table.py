@@ -6,7 +6,7 @@ tied to the size and content hash of the .qm file the build made from it.
     make_translation_table.py OUTPUT TS QM [TS QM ...]
 
 vlm_add translates from a table only when the file that Qt's translator
-would load has that size and hash (add/translation_choice.h), so a table is
+would load has that size and hash (store/content_hash.h), so a table is
 never used for a file it was not made with. The table holds what lrelease
 puts in the .qm: finished and unfinished translations with a text, no
 obsolete or vanished ones, no empty ones (Qt returns the source text for
@@ -21,7 +21,7 @@ MASK = (1 << 64) - 1
 
 
 def content_hash(data):
-    """vlm_content_hash (add/translation_choice.h) in the host's byte order:
+    """vlm_content_hash (store/content_hash.h) in the host's byte order:
     four lanes over the whole 32-byte blocks, folded, then the rest."""
     order = "<" if sys.byteorder == "little" else ">"
     multiplier = 0xFF51AFD7ED558CCD

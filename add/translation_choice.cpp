@@ -112,15 +112,12 @@ bool is_shipped(const char *path, const struct stat &st, uint64_t *hash_out)
     if (fd < 0)
         return false;
     const size_t size = static_cast<size_t>(st.st_size);
-    vlm_content_hasher hasher;
-    vlm_hash_begin(&hasher, size);
-    alignas(64) static unsigned char buffer[16384];
-    static_assert(sizeof buffer % VLM_HASH_BLOCK == 0, "whole blocks per full buffer");
-    size_t got = 0;    // bytes read so far
-    size_t held = 0;   // of them, in the buffer and not yet hashed
+    vlm_content_hasher hasher = vlm_hash_start(size);
+    static unsigned char buffer[16384];
+    size_t got = 0;  // bytes read so far
     bool failed = false;
     for (;;) {
-        const ssize_t n = read(fd, buffer + held, sizeof buffer - held);
+        const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -130,18 +127,14 @@ bool is_shipped(const char *path, const struct stat &st, uint64_t *hash_out)
         if (n == 0)
             break;
         got += static_cast<size_t>(n);
-        held += static_cast<size_t>(n);
         if (got > size)
             break;  // longer than its size said
-        if (held == sizeof buffer) {
-            vlm_hash_blocks(&hasher, buffer, held);
-            held = 0;
-        }
+        vlm_hash_update(&hasher, buffer, static_cast<size_t>(n));
     }
     close(fd);
     if (failed || got != size)
         return false;
-    const uint64_t hash = vlm_hash_end(&hasher, buffer, held);
+    const uint64_t hash = vlm_hash_value(hasher);
     bool matches = false;
     for (const shipped_translation &t : vlm_shipped_translations)
         matches = matches || (t.size == size && t.hash == hash);

@@ -273,38 +273,6 @@ namespace {
 // Bytes asked of the file at a time.
 const size_t read_block = 1 << 16;
 
-// Takes the bytes of text[from, to) into the stream's hash: each 8 bytes
-// of the file, from its start, as one little-endian word into the lane of
-// its number modulo 4; bytes short of a word wait in the stream's carry.
-void hash_bytes(dump_csv_stream *stream, size_t from, size_t to)
-{
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(stream->text.data());
-    uint64_t position = stream->bytes_read;
-    const auto take_byte = [&](size_t i) {
-        stream->carry |= static_cast<uint64_t>(bytes[i]) << (8 * (position & 7));
-        if ((position & 7) == 7) {
-            uint64_t &h = stream->hash[(position >> 3) & 3];
-            h = (h ^ stream->carry) * 0x100000001b3u;
-            stream->carry = 0;
-        }
-        ++position;
-    };
-    size_t i = from;
-    for (; i < to && (position & 7) != 0; ++i)
-        take_byte(i);
-    for (; i + 8 <= to; i += 8, position += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-        word = __builtin_bswap64(word);
-#endif
-        uint64_t &h = stream->hash[(position >> 3) & 3];
-        h = (h ^ word) * 0x100000001b3u;
-    }
-    for (; i < to; ++i)
-        take_byte(i);
-}
-
 // Moves the bytes not yet taken to the front of the stream's text and reads
 // one more block after them. false after a read that failed.
 bool read_more(dump_csv_stream *stream)
@@ -322,7 +290,8 @@ bool read_more(dump_csv_stream *stream)
         stream->error_number = errno;
         return false;
     }
-    hash_bytes(stream, kept, stream->text.size());
+    vlm_hash_update(&stream->hash, reinterpret_cast<const unsigned char *>(stream->text.data()) + kept,
+                    stream->text.size() - kept);
     stream->bytes_read += static_cast<uint64_t>(stream->text.size() - kept);
     stream->complete = n == 0;
     return true;

@@ -24,6 +24,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/content_hash.h"
+
 #include "dump/value_labels.h"
 
 struct dump_csv_records {
@@ -58,8 +60,7 @@ struct dump_csv_stream {
     std::deque<std::string> quoted;   // the quoted fields of the last record, their quotes undone
     std::string name;                 // the name field of the last record
     uint64_t bytes_read = 0;      // bytes taken from fd
-    uint64_t hash[4] = {0, 0, 0, 0};  // of those bytes' whole words (8 bytes), by their number modulo 4
-    uint64_t carry = 0;           // the bytes read past the last whole word
+    vlm_content_hasher hash = vlm_hash_start(0);  // of those bytes
     int error_number = 0;         // a read of fd that failed
 };
 

@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <string>
@@ -192,8 +191,7 @@ struct csv_summary {
     uint64_t differing = 0;      // records whose totals differ from the replay's
     uint64_t first_wrong_line = 0;
     uint64_t bytes = 0;          // the file's bytes from its start, and their hash
-    uint64_t hash[4] = {0, 0, 0, 0};
-    uint64_t carry = 0;
+    uint64_t hash = 0;
 };
 
 // The summary of records read whole.
@@ -254,8 +252,7 @@ bool scan(const char *name, const import_input &input, csv_summary *out)
     out->count = stream.count;
     out->labels = std::move(stream.labels);
     out->bytes = stream.bytes_read;
-    std::copy(stream.hash, stream.hash + 4, out->hash);
-    out->carry = stream.carry;
+    out->hash = vlm_hash_value(stream.hash);
     return true;
 }
 
@@ -296,8 +293,7 @@ int next_from_csv(void *context, vlm_import_record *given)
     const csv_summary &scanned = *source->scanned;
     if (got == 0) {
         source->changed = source->records != scanned.record_count || source->stream.bytes_read != scanned.bytes ||
-                          source->stream.carry != scanned.carry ||
-                          !std::equal(scanned.hash, scanned.hash + 4, source->stream.hash);
+                          vlm_hash_value(source->stream.hash) != scanned.hash;
         return source->changed ? -1 : 0;
     }
     if (source->records == scanned.record_count) {
