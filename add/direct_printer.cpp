@@ -1,6 +1,5 @@
 #include "add/direct_printer.h"
 
-#include <clocale>
 #include <locale.h>
 #include <cstdio>
 #include <cstdlib>

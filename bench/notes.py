@@ -4,10 +4,10 @@ remarks that hold for every run."""
 
 import baseline
 from dump_figures import dump_figures
+from whole_process import STATIC_ADD
 
 MIB = 1024.0
 TRUE = "/bin/true"
-STATIC_ADD = "vlm_add, linked statically"  # whole_process.STATIC_ADD
 
 
 def _scan_figures(d):
