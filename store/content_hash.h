@@ -65,6 +65,8 @@ inline void vlm_hash_blocks(vlm_content_hasher *h, const unsigned char *bytes, s
 // The next size bytes, in a piece of any size.
 inline void vlm_hash_update(vlm_content_hasher *h, const unsigned char *bytes, size_t size)
 {
+    if (size == 0)
+        return;  // bytes may then be null, which memcpy must never be given
     if (h->held > 0) {
         const size_t taken = size < VLM_HASH_BLOCK - h->held ? size : VLM_HASH_BLOCK - h->held;
         memcpy(h->pending + h->held, bytes, taken);
