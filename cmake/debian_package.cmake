@@ -42,6 +42,10 @@ foreach(package velmora libvelmora1 velmora-dev)
     COMPONENT ${component})
 endforeach()
 
+# The runtime package's lintian overrides, each with its reason.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/velmora.lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velmora COMPONENT runtime)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velmora)
 set(CPACK_PACKAGE_VENDOR "Velmora")

@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <pwd.h>
 #include <unistd.h>
 
 #include "report/printer_seam.h"
+#include "store/login_name.h"
 #include "store/vlm_store.h"
 #include "common/util/file_status.h"
 
@@ -56,6 +56,5 @@ const char *vlm_resolve_user()
     const char *user = getenv("OBRAN_VLM_USER");
     if (user != nullptr)
         return user;
-    const struct passwd *entry = getpwuid(geteuid());
-    return entry != nullptr ? entry->pw_name : nullptr;
+    return vlm_login_name();
 }

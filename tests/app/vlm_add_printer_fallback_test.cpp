@@ -16,11 +16,17 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <vector>
 
 #include "add/printer_file_check.h"
+#include "add/printer_protocol.h"
 #include "tests/app/vlm_add_fixture.h"
 #include "tests/support/lock_records.h"
 
@@ -50,6 +56,11 @@ public:
     std::string printer() const
     {
         return dir + std::string(VLM_PRINTER_PATH).substr(std::string(VLM_STAGE_DIR).size());
+    }
+    // The copy's printer program.
+    std::string program() const
+    {
+        return dir + std::string(VLM_PRINTER_PROGRAM_PATH).substr(std::string(VLM_STAGE_DIR).size());
     }
 };
 
@@ -367,11 +378,20 @@ TEST_F(PrinterFallback, TightAddressSpaceLimitsNeverKill)
                 setrlimit(RLIMIT_AS, &l);
             };
             const process_result bad = run({"-metric=m", "1", "x"}, VLM_ADD_PATH, limit);
-            ASSERT_EQ(bad.term_signal, 0);
+            // Too tight to start at all: a dynamic program's loader exits
+            // 127 when it cannot map the C library; a static program is
+            // killed by the kernel when it cannot map the program, before
+            // any of it runs, and then even --version dies the same death.
             if (bad.exit_status == 127) {
-                ++not_started;  // the dynamic loader could not set the program up
+                ++not_started;
                 continue;
             }
+            if (bad.term_signal == SIGSEGV && run({"--version"}, VLM_ADD_PATH, limit).term_signal == SIGSEGV) {
+                ASSERT_EQ(bad.err, "");
+                ++not_started;
+                continue;
+            }
+            ASSERT_EQ(bad.term_signal, 0);
             ASSERT_EQ(bad.exit_status, 1);
             ASSERT_TRUE(bad.err == french || bad.err == source) << bad.err;
             (bad.err == french ? translated : fallen_back)++;
@@ -503,6 +523,90 @@ TEST_F(PrinterFallback, QtArgumentsAreTakenOutWithoutQt)
     }
     EXPECT_FALSE(directory_entries(root).empty());
     remove_tree(qt_root);
+}
+
+// A printer program that ends without an answer, answers nonsense, dies of
+// a signal or cannot be started: every message in its source text. Whatever
+// it is, it holds none of the store's files, its lock least of all.
+TEST_F(PrinterFallback, APrinterProgramThatFailsGivesSourceTexts)
+{
+    InstallationCopy install;
+    const std::string listing = install.dir + "/descriptors";
+    const std::string fake[] = {
+        "#!/bin/sh\nls -l /proc/$$/fd/ >> '" + listing + "'\nexit 0\n",
+        "#!/bin/sh\nprintf 'no frame' >&3\n",
+        "#!/bin/sh\nkill -SEGV $$\n",
+    };
+    for (const std::string &script : fake) {
+        write_file_bytes(install.program(), script);
+        ASSERT_EQ(chmod(install.program().c_str(), 0755), 0);
+        expect_source_texts(install.add(), script);
+    }
+    ASSERT_EQ(chmod(install.program().c_str(), 0644), 0);
+    expect_source_texts(install.add(), "a program that cannot be run");
+    const std::string descriptors = read_file_bytes(listing);
+    EXPECT_NE(descriptors.find("socket:"), std::string::npos) << descriptors;
+    EXPECT_EQ(descriptors.find(root), std::string::npos) << descriptors;
+}
+
+// The program started for a message ends with the run that started it: no
+// process of the run is left when it is over.
+TEST_F(PrinterFallback, ThePrinterProgramEndsWithItsRun)
+{
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    env["LC_ALL"] = qt_road_french;
+    const process_result r = run({"-metric=m", "1", "x"});
+    errno = 0;
+    const pid_t left = waitpid(-1, nullptr, WNOHANG);
+    const int wait_error = errno;
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_NE(r.err, "Error: value number 2 is invalid\n");  // printed by the program, in French
+    EXPECT_EQ(left, -1);
+    EXPECT_EQ(wait_error, ECHILD);
+}
+
+// The printer program asked directly: the login name as this process's
+// user database gives it, and the stream ended on a request it does not
+// know, so that no asker waits for an answer that never comes.
+TEST(PrinterProgram, AnswersTheLoginNameAndEndsOnAnUnknownRequest)
+{
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    char path[] = VLM_PRINTER_PROGRAM_PATH;
+    char three[] = "3";
+    char *argv[] = {path, three, nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, path, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+
+    vlm_wire_out out = {};
+    vlm_wire_begin(&out, VLM_WIRE_NAME);
+    ASSERT_EQ(vlm_wire_send(fds[0], &out), 0);
+    char *frame = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(vlm_wire_receive(fds[0], &frame, &size), 0);
+    vlm_wire_in in = {frame + 1, frame + size, false};
+    const uint8_t found = vlm_wire_get_byte(&in);
+    const std::string name = vlm_wire_get_string(&in);
+    EXPECT_EQ(frame[0], VLM_WIRE_NAME);
+    free(frame);
+    const struct passwd *entry = getpwuid(geteuid());
+    EXPECT_EQ(found, entry != nullptr ? 1 : 0);
+    EXPECT_EQ(name, entry != nullptr ? entry->pw_name : "");
+
+    vlm_wire_begin(&out, 'Z');
+    ASSERT_EQ(vlm_wire_send(fds[0], &out), 0);
+    EXPECT_EQ(vlm_wire_receive(fds[0], &frame, &size), 1);
+    vlm_wire_free(&out);
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

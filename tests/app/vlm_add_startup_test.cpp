@@ -24,9 +24,19 @@ using Startup = VlmAddTest;
 
 TEST_F(Startup, VlmAddNeedsNoQtLibrary)
 {
+    // Linked statically, it needs no shared library at all; the sanitizer
+    // builds keep the C library and their own.
     const std::string add_needed = needed_libraries(VLM_ADD_PATH);
+#if defined(__SANITIZE_ADDRESS__)
     EXPECT_NE(add_needed.find("libc.so"), std::string::npos) << add_needed;
+#else
+    EXPECT_EQ(add_needed, "");
+#endif
     EXPECT_EQ(add_needed.find("Qt"), std::string::npos) << add_needed;
+    // Nor does the printer program, which loads the library only when asked.
+    const std::string program_needed = needed_libraries(VLM_PRINTER_PROGRAM_PATH);
+    EXPECT_NE(program_needed.find("libc.so"), std::string::npos) << program_needed;
+    EXPECT_EQ(program_needed.find("Qt"), std::string::npos) << program_needed;
     // The printer library is where Qt comes in.
     const std::string printer_needed = needed_libraries(VLM_PRINTER_PATH);
     EXPECT_NE(printer_needed.find("libQt6Core"), std::string::npos) << printer_needed;
