@@ -609,4 +609,61 @@ TEST(PrinterProgram, AnswersTheLoginNameAndEndsOnAnUnknownRequest)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// The login name, with the system's switch and user files replaced in a
+// mount namespace of the run's own (as root, or where the test may make
+// one): read from the user file where the switch file puts files first,
+// else asked of the printer program, which gives the user database's
+// answer; with neither, the run cannot name its store and says so, as it
+// does for a user the database does not know.
+TEST_F(PrinterFallback, TheLoginNameComesFromFilesFirstElseTheUserDatabase)
+{
+    if (run({"-m", "true"}, "/usr/bin/unshare").exit_status != 0)
+        GTEST_SKIP() << "no mount namespace may be made here";
+    const struct passwd *entry = getpwuid(geteuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string database_name = entry->pw_name;
+    const std::string files = root + "-files";
+    ASSERT_EQ(mkdir(files.c_str(), 0755), 0);
+    const std::string own_line = "files-name:x:" + std::to_string(geteuid()) + ":0::/:/bin/sh\n";
+    struct row {
+        const char *what;
+        std::string nsswitch, passwd, expected_user;
+        bool with_program;
+    };
+    const row rows[] = {
+        {"files first, read without the program", "passwd: files systemd\n", own_line, "files-name", false},
+        {"another source first", "passwd: systemd files\n", "", database_name, true},
+        {"another source first, no program", "passwd: systemd files\n", "", "", false},
+    };
+    env.erase("OBRAN_VLM_USER");
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.what);
+        InstallationCopy install;
+        env["KESTALDIR"] = install.dir;
+        write_file_bytes(files + "/nsswitch.conf", r.nsswitch);
+        if (!r.with_program)
+            fs::remove(install.program());
+        // A user file only where the row gives one: else the system's.
+        std::string script = "mount --bind \"$1/nsswitch.conf\" /etc/nsswitch.conf && ";
+        if (!r.passwd.empty()) {
+            write_file_bytes(files + "/passwd", r.passwd);
+            script += "mount --bind \"$1/passwd\" /etc/passwd && ";
+        }
+        script += "exec \"$2\" -metric=m 7";
+        const process_result added = run({"-m", "/bin/sh", "-c", script, "sh", files, install.add()},
+                                         "/usr/bin/unshare");
+        if (r.expected_user.empty()) {
+            EXPECT_EQ(added.exit_status, 0);  // the store's errors end an add with 0
+            EXPECT_EQ(added.err, store_error("Unable to get User name\n"));
+            EXPECT_TRUE(directory_entries(root).empty());
+        } else {
+            EXPECT_EQ(added.err, "");
+            EXPECT_EQ(added.exit_status, 0);
+            EXPECT_TRUE(file_exists(store_file("m", 1, ".vlm", r.expected_user)));
+        }
+        fresh_root();
+    }
+    remove_tree(files);
+}
+
 }  // namespace
