@@ -1,10 +1,12 @@
-// Room in the process's address space, for vlm_add's loading of Qt.
+// Room in the process's address space, for the printer program's loading
+// of Qt.
 //
 // Loading the printer library maps Qt Core and what it needs (some 48 MiB,
 // most of it the ICU data); under an address-space limit (ulimit -v) that
 // leaves room for the mappings but not for the first allocations of their
-// constructors, GLib's constructor aborts the process. vlm_add asks here
-// first, and prints in the source texts when the room is not there.
+// constructors, GLib's constructor aborts the process. The printer program
+// asks here first, and answers that it cannot print when the room is not
+// there (vlm_add then prints in the source texts).
 #ifndef VLM_ADD_ADDRESS_SPACE_H
 #define VLM_ADD_ADDRESS_SPACE_H
 

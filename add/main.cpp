@@ -2,8 +2,8 @@
 //
 // No Qt is loaded on the road of a successful add: messages are data
 // (message_text.h). In the shipped languages with a UTF-8 codeset they are
-// translated and printed from the translations compiled in; otherwise the Qt
-// printer library, loaded the first time one is printed, translates and
+// translated and printed from the translations compiled in; otherwise the
+// printer program (it loads Qt), started the first time one needs it, translates and
 // prints them. The checks of the installation and the translation choice
 // happen first, in the order and with the output of a run that constructed
 // its application object at start.
@@ -72,7 +72,7 @@ void set_up_messages(char **argv)
 #if VLM_QT_FREE_MESSAGES
         // A translation the build compiled in, in a UTF-8 codeset: messages
         // are printed without Qt, and only those it cannot print exactly
-        // load the printer library. Without the road, nothing of it is
+        // start the printer program. Without the road, nothing of it is
         // linked into vlm_add nor looked up at start.
         if (const vlm_translation_table *table = vlm_find_translation_table(qm_size, qm_hash);
             table != nullptr && vlm_locale_is_utf8()) {

@@ -1,4 +1,4 @@
-// The printer library's file, checked before vlm_add loads it.
+// The printer library's file, checked before the printer program loads it.
 //
 // dlopen maps the library's load segments from the file: a file cut inside
 // them kills the process with SIGBUS when a page past its end is touched,

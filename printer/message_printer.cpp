@@ -1,5 +1,5 @@
-// The Qt printer library: the only part of vlm_add linked to Qt, loaded the
-// first time a message is printed.
+// The Qt printer library: the only part of vlm_add linked to Qt, loaded by
+// its printer program the first time a message needs Qt.
 #include "printer/message_printer.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
-// The Qt printer library's interface, as vlm_add loads it with dlopen.
+// The Qt printer library's interface, as vlm_add's printer program loads it
+// with dlopen (add/printer_program_main.cpp).
 //
-// Plain C on both sides: the executable may carry a C++ runtime of its own,
+// Plain C on both sides: the program may carry a C++ runtime of its own,
 // so nothing but C data and function pointers crosses, and no exception: the
 // library catches whatever Qt throws and says so by its status.
 #ifndef VLM_PRINTER_MESSAGE_PRINTER_H

@@ -1,6 +1,6 @@
 // The source-text printer: what a message says without Qt and without a
 // translation. It is the printer of programs that set none, and vlm_add's
-// when the Qt printer library cannot be loaded, so that no message is lost.
+// when its Qt printer cannot be had, so that no message is lost.
 #ifndef VLM_REPORT_SOURCE_TEXT_H
 #define VLM_REPORT_SOURCE_TEXT_H
 
