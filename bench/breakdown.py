@@ -40,7 +40,7 @@ def group(layout, message_command):
         STATIC: ("bench/vlm_bench_startup_static", 0),
         BARE: ("bench/vlm_bench_startup_bare", 0),
         "vlm_add": (f"{layout.vlm_add} -metric=s10k -file={TARGET} 17", 0),
-        "vlm_add, linked statically": (f"bench/vlm_bench_add_static -metric=s10ks -file={TARGET} 17", 0),
+        "vlm_add, linked dynamically": (f"bench/vlm_bench_add_dynamic -metric=s10kd -file={TARGET} 17", 0),
         "vlm_add, message": (message_command, 1),
     }
 

@@ -4,7 +4,7 @@ remarks that hold for every run."""
 
 import baseline
 from dump_figures import dump_figures
-from whole_process import STATIC_ADD
+from whole_process import DYNAMIC_ADD
 
 MIB = 1024.0
 TRUE = "/bin/true"
@@ -38,33 +38,23 @@ def _startup_steps(d):
             f"{st['+ translator (floor)']['median_ms']:.2f} ms. ")
 
 
-def _static_text(d, key):
-    """What vlm_add linked statically measured in the same rounds beside the
-    target key, and what stands in the way of a static vlm_add."""
+def _dynamic_text(d, key):
+    """What vlm_add linked dynamically against the C library, as it was
+    before, measured in the same rounds beside the target key: what the
+    static link saves."""
     p, rss = d["peers"], d["peers_rss"]
-    static = p.get(STATIC_ADD)
-    if static is None:
+    dynamic = p.get(DYNAMIC_ADD)
+    if dynamic is None:
         return ""
     true = p[TRUE]
-    wall = static["median_ms"] / true["median_ms"]
-    cpu = static["cpu_ms"] / true["cpu_ms"]
-    static_mib = rss[STATIC_ADD][0] / MIB
-    text = (f"The same add linked statically (`bench/vlm_bench_add_static`, in the same rounds) measured "
-            f"{wall:.2f}x `/bin/true` ({static['median_ms']:.2f} ms), CPU {cpu:.2f}x, and a peak RSS of "
-            f"{static_mib:.2f} MiB. ")
-    if key == "rss":
-        met = static_mib <= 1.5
-    else:
-        met = (cpu if key == "true_10k_cpu" else wall) <= 1.15
-    if met:
-        text += ("That meets this target: mapping and binding the C library is what it leaves no room for, and a "
-                 "static vlm_add would close it. ")
-    else:
-        text += "Even that misses this target in this run. "
-    return text + ("A static vlm_add cannot load the Qt printer library, so the Qt road (other languages and "
-                   "codesets, edited translations) would become a program of its own started only for a message, "
-                   "and the login name (getpwuid, whose NSS modules a static program loads only from the C library "
-                   "it was built with) would have to be found without them. ")
+    wall = dynamic["median_ms"] / true["median_ms"]
+    cpu = dynamic["cpu_ms"] / true["cpu_ms"]
+    dynamic_mib = rss[DYNAMIC_ADD][0] / MIB
+    return (f"The same add linked dynamically against the C library, as vlm_add was before "
+            f"(`bench/vlm_bench_add_dynamic`, in the same rounds), measured {wall:.2f}x `/bin/true` "
+            f"({dynamic['median_ms']:.2f} ms), CPU {cpu:.2f}x, and a peak RSS of {dynamic_mib:.2f} MiB: the "
+            "difference is the dynamic loader mapping and binding the C library, which the static vlm_add "
+            "does not do. ")
 
 
 def explain(key, d, t):
@@ -91,9 +81,9 @@ def explain(key, d, t):
                 text += (f"User time {add['user_ms']:.2f} ms against `/bin/true`'s {true['user_ms']:.2f}, system "
                          f"time {add['system_ms']:.2f} against {true['system_ms']:.2f} (medians of the rounds' "
                          "means). ")
-            return (text + _static_text(d, key)
+            return (text + _dynamic_text(d, key)
                     + "The instructions, page faults and system calls behind it: the row above.")
-        return (text + _static_text(d, key)
+        return (text + _dynamic_text(d, key)
                 + f"The store's whole transaction takes {store_10k_ms * 1000:.0f} us on this store in the "
                 "warm micro-benchmark (BM_StoreMeasure/100/10000). " + breakdown_text(d) + " "
                 + _startup_steps(d) + noise)
@@ -125,11 +115,12 @@ def explain(key, d, t):
         at_1m = scale_rss["vlm_add, 1,000,000 keys"][0] / MIB
         at_10k = rss["vlm_add"][0] / MIB
         true_mib = rss[TRUE][0] / MIB
-        return (f"vlm_add's peak RSS is {at_10k:.2f} MiB at 10,000 records, {at_10k - true_mib:.2f} MiB above "
-                f"`/bin/true`'s {true_mib:.2f} MiB (the loader and the C library); in the scale runs it is "
-                f"{at_100:.2f} MiB at 100 keys and {at_1m:.2f} MiB at 1,000,000 keys, so the excess is vlm_add's "
-                "own (its executable, with the C++ runtime linked in, and the store's buffers). "
-                + _static_text(d, key) + fault_text(d))
+        return (f"vlm_add's peak RSS is {at_10k:.2f} MiB at 10,000 records, against `/bin/true`'s "
+                f"{true_mib:.2f} MiB (which maps the dynamic loader and the shared C library; vlm_add, linked "
+                f"statically, maps neither); in the scale runs it is {at_100:.2f} MiB at 100 keys and "
+                f"{at_1m:.2f} MiB at 1,000,000 keys: what it holds is its own executable (the C library and "
+                "the C++ runtime linked in) and the store's buffers. "
+                + _dynamic_text(d, key) + fault_text(d))
 
     if key == "rss_scale":
         return (", ".join(f"`{name}`: {v[0] / MIB:.2f} MiB (largest run {v[1] / MIB:.2f})"
@@ -152,9 +143,9 @@ def explain(key, d, t):
                 f"({lazy['median_ms']:.2f} / {linked['median_ms']:.2f} ms, CPU {lazy['cpu_ms']:.2f} / "
                 f"{linked['cpu_ms']:.2f} ms; the middle half of the per-round ratios: "
                 f"{lazy['round_ratio_low']:.2f}x to {lazy['round_ratio_high']:.2f}x). To print its message "
-                "vlm_add makes its Qt-free start-up, then loads with `dlopen` the printer library and through it "
-                "Qt Core, its libraries and the shared C++ runtime, which the Qt-linked program has the loader "
-                "map at start; these runs measure the sum, not its parts.")
+                "vlm_add makes its Qt-free start-up, then starts its printer program, which loads the printer "
+                "library and through it Qt Core, its libraries and the shared C++ runtime, which the Qt-linked "
+                "program has the loader map at start; these runs measure the sum, not its parts.")
 
     if key in ("rrdtool", "sqlite3", "sqlite3_wal"):
         name = {"rrdtool": "rrdtool update", "sqlite3": "sqlite3 insert", "sqlite3_wal": "sqlite3 insert, WAL"}[key]
@@ -281,10 +272,15 @@ def breakdown_text(d):
     own_top = [(ir, function) for ir, function, obj in add.get("top_functions") or [] if obj == "vlm_add"]
     if add.get("objects"):
         objects = add["objects"]
-        text += (f"; by object, vlm_add's own code runs {objects.get('vlm_add', 0):,.0f} instructions, the dynamic "
-                 f"loader {objects.get('ld-linux-x86-64.so.2', 0):,.0f} (`/bin/true`: "
-                 f"{(true.get('objects') or {}).get('ld-linux-x86-64.so.2', 0):,.0f}) and the C library "
-                 f"{objects.get('libc.so.6', 0):,.0f}")
+        true_loader = (true.get("objects") or {}).get("ld-linux-x86-64.so.2", 0)
+        if "ld-linux-x86-64.so.2" in objects:
+            text += (f"; by object, vlm_add's own code runs {objects.get('vlm_add', 0):,.0f} instructions, the "
+                     f"dynamic loader {objects['ld-linux-x86-64.so.2']:,.0f} (`/bin/true`: {true_loader:,.0f}) and "
+                     f"the C library {objects.get('libc.so.6', 0):,.0f}")
+        else:
+            text += (f"; by object, vlm_add (linked statically: its code and the C library's in one executable, "
+                     f"no dynamic loader) runs {objects.get('vlm_add', 0):,.0f} instructions, where `/bin/true`'s "
+                     f"dynamic loader alone runs {true_loader:,.0f}")
         if own_top:
             text += ("; its own functions of most instructions (section 1): "
                      + ", ".join(f"`{_short_name(function)}` {ir:,.0f}" for ir, function in own_top[:4]))

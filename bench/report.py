@@ -236,8 +236,9 @@ def breakdown_section(d):
         "total Ir of one run under `valgrind --tool=callgrind`; minor page faults (`ru_minflt` from `wait4`, "
         "`bench/vlm_bench_peak_rss --faults`) and the dynamic loader's figures (`LD_DEBUG=statistics`: cycles "
         "from the loader's start to `main`, of which relocation and loading objects) are medians of "
-        "several runs; system calls are counted by `strace -f -c`. The statically linked program doing "
-        "nothing starts without the dynamic loader; the message run is vlm_add's in `LC_ALL=C.UTF-8`.")
+        "several runs; system calls are counted by `strace -f -c`. vlm_add and the statically linked "
+        "program doing nothing start without the dynamic loader (`vlm_add, linked dynamically` is the same "
+        "add linked as vlm_add was before); the message run is vlm_add's in `LC_ALL=C.UTF-8`.")
     add("")
 
     def number(x):
@@ -432,7 +433,7 @@ def write(path, d):
     add("")
     add("vlm_add loads no Qt on a successful add, and none for a message in the languages the project ships "
         "(C/POSIX, English, French) in UTF-8 codesets: it prints those from the translations compiled in; Qt "
-        "is loaded with `dlopen` only for a message it cannot print exactly without it. Each target is "
+        "is loaded (by its printer program) only for a message it cannot print exactly without it. Each target is "
         "measured beside its reference in the same rounds: `/bin/true` for the start-up targets, the "
         "Qt-linked vlm_add (`bench/vlm_bench_add_qt_linked`: vlm_add as it was before, with Qt Core and the "
         "printer linked in) and `/bin/true` for the message runs, the single writer for 16 writers, "
@@ -531,7 +532,7 @@ def write(path, d):
     add("An invalid value (`abc`): the run ends with status 1 after one message on the standard error "
         "stream, before the store is opened. vlm_add checks the installation and chooses the translation "
         "without Qt; in a shipped language in a UTF-8 codeset it prints the message from the translation "
-        "compiled in, without loading Qt (else it loads the Qt printer library with `dlopen`). The Qt-linked "
+        "compiled in, without loading Qt (else its printer program loads the Qt printer library). The Qt-linked "
         "vlm_add has Qt and the printer linked in and sets up the application object and the translator "
         "at start. Both run in the same rounds as `/bin/true`, once with `LC_ALL=C.UTF-8` and once with "
         "`LC_ALL=fr_FR.UTF-8` (the French translation); before the runs, each program ran "

@@ -156,7 +156,7 @@ def main():
         whole_process.MESSAGE_STATUS, peers["vlm_add"], log)
 
     def verify_s10k(runs):
-        for metric in ("s10k", "s10kq", "s10ks"):
+        for metric in ("s10k", "s10kq", "s10kd"):
             records, problems = check_vlm_store(layout.vlm_base(metric))
             if problems or records != PREFILL + runs:
                 raise RuntimeError(f"{metric} store after a round: {records} records, {problems}")

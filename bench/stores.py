@@ -217,11 +217,11 @@ def prepare(layout, log):
         shutil.copyfile(pristine_s10k + ending, pristine_s10kq + ending)
     commands.append("store s10kq: a copy of s10k, for the Qt-linked program")
 
-    # And once more for vlm_add linked statically (bench/vlm_bench_add_static).
-    pristine_s10ks = layout.vlm_base("s10ks", layout.pristine)
+    # And once more for vlm_add linked dynamically (bench/vlm_bench_add_dynamic).
+    pristine_s10kd = layout.vlm_base("s10kd", layout.pristine)
     for ending in (".idx", ".vlm"):
-        shutil.copyfile(pristine_s10k + ending, pristine_s10ks + ending)
-    commands.append("store s10ks: a copy of s10k, for vlm_add linked statically")
+        shutil.copyfile(pristine_s10k + ending, pristine_s10kd + ending)
+    commands.append("store s10kd: a copy of s10k, for vlm_add linked dynamically")
 
     # RRD: one row a second; its 20,000 rows keep the 10,000 prefilled
     # updates and those of the runs. The prefill ends one second before now,

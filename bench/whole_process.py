@@ -15,10 +15,10 @@ from stores import KEYS_ENDING, TARGET, reset_live
 INSERT = "INSERT INTO measures VALUES(strftime('%s','now'),'src/target.c',17)"
 TRUE = "/bin/true"      # the reference: a process that starts and ends
 QT_LINKED = "bench/vlm_bench_add_qt_linked"
-# vlm_add linked statically, its Qt road left out: what a program that maps
-# no shared library would cost (bench/add_static_printer.cpp).
-STATIC_ADD = "vlm_add, linked statically"
-STATIC_ADD_PROGRAM = "bench/vlm_bench_add_static"
+# vlm_add linked dynamically against the C library, as before it was linked
+# statically: what the static link saves (bench/CMakeLists.txt).
+DYNAMIC_ADD = "vlm_add, linked dynamically"
+DYNAMIC_ADD_PROGRAM = "bench/vlm_bench_add_dynamic"
 BAD_VALUE = "abc"      # not a number: vlm_add prints a message and ends with status 1
 MESSAGE_STATUS = 1
 MESSAGE_LOCALES = ("C.UTF-8", "fr_FR.UTF-8")
@@ -33,7 +33,7 @@ def peer_group(layout):
         TRUE: TRUE,
         "vlm_add": f"{layout.vlm_add} -metric=s10k -file={TARGET} 17",
         "Qt-linked vlm_add": f"{QT_LINKED} -metric=s10kq -file={TARGET} 17",
-        STATIC_ADD: f"{STATIC_ADD_PROGRAM} -metric=s10ks -file={TARGET} 17",
+        DYNAMIC_ADD: f"{DYNAMIC_ADD_PROGRAM} -metric=s10kd -file={TARGET} 17",
         "floor": layout.floor,
         "rrdtool update": f"rrdtool update {layout.rrd()} N:17",
         "sqlite3 insert": f"sqlite3 {layout.sqlite()} \"{INSERT}\"",
