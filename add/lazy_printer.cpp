@@ -3,6 +3,7 @@
 // translations, never starts it.
 #include "add/lazy_printer.h"
 #include "add/printer_protocol.h"
+#include "report/installation_dir.h"
 #include "report/source_text.h"
 #include "printer/message_printer.h"
 
@@ -30,31 +31,6 @@ int program_fd = -1;
 pid_t program_pid = -1;
 enum { NOT_STARTED, STARTED, START_FAILED } printer_state = NOT_STARTED;
 
-// <directory of the executable>/VLM_PRINTER_PROGRAM_RELATIVE_PATH into path
-// (the path itself when it is absolute); 0 or 1.
-int program_path(char *path, size_t size)
-{
-    static const char relative[] = VLM_PRINTER_PROGRAM_RELATIVE_PATH;
-    if (relative[0] == '/') {
-        if (sizeof relative > size)
-            return 1;
-        memcpy(path, relative, sizeof relative);
-        return 0;
-    }
-    const ssize_t n = readlink("/proc/self/exe", path, size - 1);
-    if (n <= 0 || static_cast<size_t>(n) >= size - 1)
-        return 1;
-    path[n] = '\0';
-    char *slash = strrchr(path, '/');
-    if (slash == nullptr)
-        return 1;
-    const size_t dir_length = static_cast<size_t>(slash - path) + 1;
-    if (dir_length + sizeof relative > size)
-        return 1;
-    memcpy(path + dir_length, relative, sizeof relative);
-    return 0;
-}
-
 // Ends the program: the closed stream tells it to exit, and it is waited
 // for, so that no process of this run outlives it.
 void stop_program()
@@ -76,7 +52,8 @@ int run_program()
     program_state = UNAVAILABLE;
     char path[PATH_MAX];
     int fds[2];
-    if (program_path(path, sizeof path) != 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+    if (vlm_path_beside_executable(VLM_PRINTER_PROGRAM_RELATIVE_PATH, path, sizeof path) != 0 ||
+        socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
         return 1;
     // The program's end becomes its descriptor 3 (dup2 leaves the copy open
     // across exec) and every other descriptor of this run is closed there:

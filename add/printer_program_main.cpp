@@ -14,6 +14,7 @@
 #include "add/printer_file_check.h"
 #include "add/printer_protocol.h"
 #include "printer/message_printer.h"
+#include "report/installation_dir.h"
 
 #include <cerrno>
 #include <climits>
@@ -37,24 +38,6 @@ namespace {
 // longer messages and libraries a little bigger than the build's.
 const uint64_t printer_address_space = vlm_printer_address_space + vlm_printer_address_space / 8 + (8u << 20);
 
-// <directory of this program>/libvlm_printer.so into path; 0 or 1.
-int library_path(char *path, size_t size)
-{
-    const ssize_t n = readlink("/proc/self/exe", path, size - 1);
-    if (n <= 0 || static_cast<size_t>(n) >= size - 1)
-        return 1;
-    path[n] = '\0';
-    char *slash = strrchr(path, '/');
-    if (slash == nullptr)
-        return 1;
-    static const char name[] = VLM_PRINTER_LIBRARY;
-    const size_t dir_length = static_cast<size_t>(slash - path) + 1;
-    if (dir_length + sizeof name > size)
-        return 1;
-    memcpy(path + dir_length, name, sizeof name);
-    return 0;
-}
-
 // The library's table, or null when it cannot be had.
 const vlm_printer_table *load_printer()
 {
@@ -62,7 +45,7 @@ const vlm_printer_table *load_printer()
     void *library = nullptr;
     // The open descriptor is what is loaded, so the file checked is the file
     // loaded even if the name is replaced meanwhile.
-    const int fd = library_path(path, sizeof path) == 0 ? open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    const int fd = vlm_path_beside_executable(VLM_PRINTER_LIBRARY, path, sizeof path) == 0 ? open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
     if (fd >= 0 && vlm_check_printer_file(fd, vlm_printer_built) == 0 &&
         vlm_address_space_allows(printer_address_space) == 0) {
         char fd_path[32];

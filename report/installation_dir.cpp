@@ -1,6 +1,7 @@
 #include "report/installation_dir.h"
 
 #include <climits>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,4 +31,29 @@ int vlm_installation_beside_executable(bool build_tree_too, std::string *dir)
         }
     }
     return 1;
+}
+
+int vlm_path_beside_executable(const char *relative, char *path, size_t size)
+{
+    const size_t relative_size = strlen(relative) + 1;
+    if (relative[0] == '/') {
+        if (relative_size > size)
+            return 1;
+        memcpy(path, relative, relative_size);
+        return 0;
+    }
+    if (size < 2)
+        return 1;
+    const ssize_t n = readlink("/proc/self/exe", path, size - 1);
+    if (n <= 0 || static_cast<size_t>(n) >= size - 1)
+        return 1;
+    path[n] = '\0';
+    char *slash = strrchr(path, '/');
+    if (slash == nullptr)
+        return 1;
+    const size_t dir_length = static_cast<size_t>(slash - path) + 1;
+    if (dir_length + relative_size > size)
+        return 1;
+    memcpy(path + dir_length, relative, relative_size);
+    return 0;
 }

@@ -62,6 +62,17 @@ bool is_blank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// The line that starts at line, up to its line break or end: *line_end is
+// set to where it ends, and the blanks before its first field are skipped.
+const char *first_field(const char *line, const char *end, const char **line_end)
+{
+    const char *nl = static_cast<const char *>(memchr(line, '\n', static_cast<size_t>(end - line)));
+    *line_end = nl != nullptr ? nl : end;
+    while (line < *line_end && is_blank(*line))
+        ++line;
+    return line;
+}
+
 // Whether the switch file's one passwd line names files as its first
 // source. A file without such a line leaves the choice to the C library's
 // default, and one with two to its rule for which counts: neither is this
@@ -71,13 +82,9 @@ bool files_come_first(const char *text, size_t length)
     const char *end = text + length;
     int lines = 0;
     bool first = false;
-    for (const char *line = text; line < end;) {
-        const char *line_end = static_cast<const char *>(memchr(line, '\n', static_cast<size_t>(end - line)));
-        if (line_end == nullptr)
-            line_end = end;
-        const char *at = line;
-        while (at < line_end && is_blank(*at))
-            ++at;
+    const char *line_end = nullptr;
+    for (const char *line = text; line < end; line = line_end + 1) {
+        const char *at = first_field(line, end, &line_end);
         static const char key[] = "passwd:";
         if (static_cast<size_t>(line_end - at) >= sizeof key - 1 && memcmp(at, key, sizeof key - 1) == 0) {
             at += sizeof key - 1;
@@ -89,7 +96,6 @@ bool files_come_first(const char *text, size_t length)
             first = at - word == 5 && memcmp(word, "files", 5) == 0 && (at == line_end || is_blank(*at));
             ++lines;
         }
-        line = line_end + 1;
     }
     return lines == 1 && first;
 }
@@ -128,13 +134,9 @@ int vlm_login_name_from_files(uid_t uid, const char *nsswitch, const char *passw
     // of too few fields passed over. A uid field of any other form than
     // plain digits (which the C library might still read as a number) leaves
     // the answer to the database.
-    for (const char *line = users; line != nullptr && line < end && status != 0;) {
-        const char *line_end = static_cast<const char *>(memchr(line, '\n', static_cast<size_t>(end - line)));
-        if (line_end == nullptr)
-            line_end = end;
-        const char *at = line;
-        while (at < line_end && is_blank(*at))
-            ++at;
+    const char *line_end = nullptr;
+    for (const char *line = users; line != nullptr && line < end && status != 0; line = line_end + 1) {
+        const char *at = first_field(line, end, &line_end);
         const char *fields[3] = {at, nullptr, nullptr};
         int field = 0;
         for (const char *c = at; c < line_end && field < 2; ++c)
@@ -156,7 +158,6 @@ int vlm_login_name_from_files(uid_t uid, const char *nsswitch, const char *passw
                 status = 0;
             }
         }
-        line = line_end + 1;
     }
     free(users);
     errno = saved_errno;
