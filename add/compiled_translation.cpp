@@ -8,13 +8,14 @@ namespace {
 // build (make_translation_table.py).
 #include "compiled_translations.inc"
 
-int compare_key(const vlm_translation_entry &entry, const char *context, const char *source, const char *comment)
+int compare_key(const vlm_translation_table *table, const vlm_translation_entry &entry, const char *context,
+                const char *source, const char *comment)
 {
-    int order = strcmp(entry.context, context);
+    int order = strcmp(vlm_table_string(table, entry.context), context);
     if (order == 0)
-        order = strcmp(entry.source, source);
+        order = strcmp(vlm_table_string(table, entry.source), source);
     if (order == 0)
-        order = strcmp(entry.comment, comment);
+        order = strcmp(vlm_table_string(table, entry.comment), comment);
     return order;
 }
 
@@ -23,9 +24,9 @@ const char *find(const vlm_translation_table *table, const char *context, const 
     size_t low = 0, high = table->count;
     while (low < high) {
         const size_t mid = (low + high) / 2;
-        const int order = compare_key(table->entries[mid], context, source, comment);
+        const int order = compare_key(table, table->entries[mid], context, source, comment);
         if (order == 0)
-            return table->entries[mid].translation;
+            return vlm_table_string(table, table->entries[mid].translation);
         if (order < 0)
             low = mid + 1;
         else

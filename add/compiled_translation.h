@@ -13,12 +13,15 @@
 #include "report/message_text.h"
 
 // One translated text: its key as the translation files key it, and its
-// translation (UTF-8, never empty).
+// translation (UTF-8, never empty), each the offset of a NUL-terminated
+// string in its table's text. Offsets, not pointers: vlm_add is a
+// position-independent executable, and a table of pointers would be
+// relocated, every page of it written, at each start.
 struct vlm_translation_entry {
-    const char *context;
-    const char *source;
-    const char *comment;
-    const char *translation;
+    uint32_t context;
+    uint32_t source;
+    uint32_t comment;
+    uint32_t translation;
 };
 
 // The texts of one shipped .qm file, sorted by context, source and comment
@@ -28,7 +31,14 @@ struct vlm_translation_table {
     uint64_t qm_hash;
     const vlm_translation_entry *entries;
     size_t count;
+    const char *text;  // the strings the entries' offsets point into
 };
+
+// The string at offset in table's text.
+inline const char *vlm_table_string(const vlm_translation_table *table, uint32_t offset)
+{
+    return table->text + offset;
+}
 
 // The table made with the .qm file of that size and content hash; null when
 // the build shipped none such.

@@ -41,13 +41,33 @@ int main(int argc, char **argv)
             names.insert(language.toLatin1(), language_name.toLatin1());
     }
 
-    QByteArray out = "// Written by vlm_locale_facts from Qt " QT_VERSION_STR ": do not edit.\n";
-    out += "const locale_name_entry vlm_locale_names[] = {\n";
+    // Each distinct name once, NUL-terminated, in one text; the entries hold
+    // offsets into it.
+    QByteArray text, entries;
+    QMap<QByteArray, int> offsets;
+    const auto offset = [&](const QByteArray &name) {
+        auto it = offsets.constFind(name);
+        if (it == offsets.constEnd()) {
+            it = offsets.insert(name, static_cast<int>(text.size()));
+            text += name + '\0';
+        }
+        return QByteArray::number(it.value()) + 'u';
+    };
+    QByteArray text_lines;
     for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
         if (it.key().size() >= VLM_LOCALE_NAME_SIZE || it.value().size() >= VLM_LOCALE_NAME_SIZE)
             continue;
-        out += "    {\"" + it.key() + "\", \"" + it.value() + "\"},\n";
+        const qsizetype before = text.size();
+        const QByteArray key = offset(it.key());
+        const QByteArray name = offset(it.value());
+        entries += "    {" + key + ", " + name + "},\n";
+        // The names are letters, digits and underscores: written as they are.
+        for (qsizetype at = before; at < text.size(); at += qstrlen(text.constData() + at) + 1)
+            text_lines += "    \"" + QByteArray(text.constData() + at) + "\\000\"\n";
     }
+    QByteArray out = "// Written by vlm_locale_facts from Qt " QT_VERSION_STR ": do not edit.\n";
+    out += "const char vlm_locale_name_text[] =\n" + text_lines + "    ;\n";
+    out += "const locale_name_entry vlm_locale_names[] = {\n" + entries;
     out += "};\nconst shipped_translation vlm_shipped_translations[] = {\n";
     for (int i = 2; i < argc; ++i) {
         QFile file(QFile::decodeName(argv[i]));

@@ -97,14 +97,31 @@ def main(argv):
         with open(qm_path, "rb") as qm:
             data = qm.read()
         entries = entries_of(ts_path)
+        # Each distinct string once, NUL-terminated, in one text; the
+        # entries hold offsets into it.
+        offsets = {}
+        text = []
+        size = 0
+
+        def offset(string):
+            nonlocal size
+            if string not in offsets:
+                offsets[string] = size
+                text.append(f"    {literal(string + bytes(1))}")
+                size += len(string) + 1
+            return offsets[string]
+
+        rows = [f"    {{{offset(c)}u, {offset(s)}u, {offset(m)}u, {offset(t)}u}}," for c, s, m, t in entries]
         lines.append(f"// {ts_path.rsplit('/', 1)[-1]}")
+        lines.append(f"const char vlm_translation_text_{n}[] =")
+        lines.extend(text)
+        lines.append("    ;")
         lines.append(f"const vlm_translation_entry vlm_translation_entries_{n}[] = {{")
-        for context, source, comment, translation in entries:
-            lines.append(f"    {{{literal(context)}, {literal(source)}, {literal(comment)},")
-            lines.append(f"     {literal(translation)}}},")
+        lines.extend(rows)
         lines.append("};")
         lines.append("")
-        tables.append(f"    {{{len(data)}u, 0x{content_hash(data):016x}ull, vlm_translation_entries_{n}, {len(entries)}u}},")
+        tables.append(f"    {{{len(data)}u, 0x{content_hash(data):016x}ull, vlm_translation_entries_{n}, {len(entries)}u, "
+                      f"vlm_translation_text_{n}}},")
     lines.append("const vlm_translation_table vlm_translation_tables[] = {")
     lines.extend(tables)
     lines.append("};")

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -13,9 +14,11 @@
 
 namespace {
 
+// Offsets of NUL-terminated strings in vlm_locale_name_text (offsets, not
+// pointers, so that the table is not relocated at each start).
 struct locale_name_entry {
-    const char *key;   // a locale variable's value up to its codeset or modifier
-    const char *name;  // QLocale::system().name() for it
+    uint32_t key;   // a locale variable's value up to its codeset or modifier
+    uint32_t name;  // QLocale::system().name() for it
 };
 
 struct shipped_translation {
@@ -23,7 +26,8 @@ struct shipped_translation {
     uint64_t hash;
 };
 
-// vlm_locale_names (sorted by key with strcmp) and vlm_shipped_translations,
+// vlm_locale_name_text, vlm_locale_names (sorted by key with strcmp) and
+// vlm_shipped_translations,
 // written by the build from Qt's own answers.
 #include "locale_facts.inc"
 
@@ -63,9 +67,9 @@ const char *known_name(const char *value)
     size_t low = 0, high = sizeof vlm_locale_names / sizeof vlm_locale_names[0];
     while (low < high) {
         const size_t mid = (low + high) / 2;
-        const int order = strcmp(vlm_locale_names[mid].key, key);
+        const int order = strcmp(vlm_locale_name_text + vlm_locale_names[mid].key, key);
         if (order == 0)
-            return vlm_locale_names[mid].name;
+            return vlm_locale_name_text + vlm_locale_names[mid].name;
         if (order < 0)
             low = mid + 1;
         else

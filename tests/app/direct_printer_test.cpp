@@ -189,7 +189,8 @@ TEST_P(DirectPrinterShipped, every_text_prints_as_the_qt_printer_prints_it)
     for (size_t t = 0; t < table_count; ++t) {
         for (size_t i = 0; i < tables[t].count; ++i) {
             const vlm_translation_entry &e = tables[t].entries[i];
-            keys.insert({e.context, e.source, e.comment});
+            keys.insert({vlm_table_string(&tables[t], e.context), vlm_table_string(&tables[t], e.source),
+                         vlm_table_string(&tables[t], e.comment)});
         }
     }
     ASSERT_GT(keys.size(), 100u);
