@@ -417,6 +417,13 @@ void dump_write_record(record_writer *writer, const int32_t *record)
     ++writer->written;
 }
 
+void dump_write_records(record_writer *writer, const int32_t *records, size_t n)
+{
+    const size_t words = vlm_record_words(writer->count);
+    for (size_t r = 0; r < n; ++r)
+        dump_write_record(writer, &records[r * words]);
+}
+
 void dump_end_records(record_writer *writer)
 {
     if (writer->format == DUMP_FORMAT_JSON)
