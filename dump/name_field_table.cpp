@@ -15,17 +15,25 @@ namespace {
 const size_t field_limit = DUMP_OUTPUT_BUFFER_SIZE / 2;
 
 // Where key goes in entries (a power of two of buckets, not full): its slot
-// or the first free one of its probe, which starts at the first slot of
-// key's home bucket and goes on slot by slot, past the last bucket to the
-// first.
+// or the first free one of its probe, which goes from the first slot of
+// key's home bucket slot by slot, past the last bucket to the first. A
+// bucket is looked at whole: a key kept outside its home bucket was put
+// there because every bucket before it was full, and they stay full.
 dump_name_field_slot *slot_for(std::vector<dump_name_field_bucket> *entries, uint32_t key)
 {
-    const size_t mask = entries->size() * DUMP_NAME_FIELD_BUCKET_SLOTS - 1;
-    size_t at = dump_name_field_home(key, entries->size()) * DUMP_NAME_FIELD_BUCKET_SLOTS;
-    for (;; at = (at + 1) & mask) {
-        dump_name_field_slot *slot = &(*entries)[at / DUMP_NAME_FIELD_BUCKET_SLOTS].held[at % DUMP_NAME_FIELD_BUCKET_SLOTS];
-        if (slot->at == DUMP_NAME_FIELD_FREE || slot->key == key)
-            return slot;
+    const size_t mask = entries->size() - 1;
+    for (size_t at = dump_name_field_home(key, entries->size());; at = (at + 1) & mask) {
+        dump_name_field_bucket &bucket = (*entries)[at];
+        unsigned held = 0, free = 0;
+        for (unsigned i = 0; i < DUMP_NAME_FIELD_BUCKET_SLOTS; ++i) {
+            const bool is_free = bucket.held[i].at == DUMP_NAME_FIELD_FREE;
+            held |= static_cast<unsigned>(!is_free && bucket.held[i].key == key) << i;
+            free |= static_cast<unsigned>(is_free) << i;
+        }
+        if (held != 0)
+            return &bucket.held[__builtin_ctz(held)];
+        if (free != 0)
+            return &bucket.held[__builtin_ctz(free)];
     }
 }
 

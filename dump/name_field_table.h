@@ -91,10 +91,13 @@ inline dump_name_field dump_name_field_at(const dump_name_field_table *table, ui
 // The text is valid until the next call.
 dump_name_field dump_name_field_prepare(dump_name_field_table *table, uint32_t key);
 
-// The home bucket of key in a table of buckets buckets (a power of two).
+// The home bucket of key in a table of buckets buckets (a power of two, at
+// least 2): the top bits of the key times 2^64 over the golden ratio, which
+// spread keys in a row (2, 4, 6, ...) evenly over the buckets, where lower
+// bits of the product crowd some buckets past their eight slots.
 inline size_t dump_name_field_home(uint32_t key, size_t buckets)
 {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (buckets - 1);
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - __builtin_ctzll(buckets)));
 }
 
 // Where key's slot says its field is when key is kept in its home bucket

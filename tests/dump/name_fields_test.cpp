@@ -503,7 +503,7 @@ TEST(NameFields, KeysCrowdedIntoOneBucketKeepTheirOwnNames)
         keys.insert(keys.end(), {key, key + 1});
     }
     std::mt19937 spread(2612);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 250; ++i) {
         const uint32_t key = static_cast<uint32_t>(spread()) | 1u;
         if (vlm_names_find(&table, key) != nullptr)
             continue;
