@@ -122,4 +122,13 @@ inline dump_name_field dump_name_field_of(dump_name_field_table *table, uint32_t
     return at == DUMP_NAME_FIELD_PER_RECORD ? dump_name_field{nullptr, 0} : dump_name_field_at(table, at);
 }
 
+// Asks the processor to start fetching key's home bucket, so that a
+// dump_name_field_of for key a little later finds it in the cache. Changes
+// nothing.
+inline void dump_name_field_fetch(const dump_name_field_table *table, uint32_t key)
+{
+    if (!table->entries.empty())
+        __builtin_prefetch(&table->entries[dump_name_field_home(key, table->entries.size())]);
+}
+
 #endif
