@@ -14,15 +14,27 @@ namespace {
 // ever handing bytes on, since it has no stream.
 const size_t field_limit = DUMP_OUTPUT_BUFFER_SIZE / 2;
 
-// Where key goes in entries (a power of two of slots, not full): its slot
-// or the first free one of its probe sequence.
-dump_name_field_slot *slot_for(std::vector<dump_name_field_slot> *entries, uint32_t key)
+// Where key goes in entries (a power of two of buckets, not full): its slot
+// or the first free one of its probe, which goes from the first slot of
+// key's home bucket slot by slot, past the last bucket to the first. A
+// bucket is looked at whole: a key kept outside its home bucket was put
+// there because every bucket before it was full, and they stay full.
+dump_name_field_slot *slot_for(std::vector<dump_name_field_bucket> *entries, uint32_t key)
 {
     const size_t mask = entries->size() - 1;
-    size_t at = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    while ((*entries)[at].at != DUMP_NAME_FIELD_FREE && (*entries)[at].key != key)
-        at = (at + 1) & mask;
-    return &(*entries)[at];
+    for (size_t at = dump_name_field_home(key, entries->size());; at = (at + 1) & mask) {
+        dump_name_field_bucket &bucket = (*entries)[at];
+        unsigned held = 0, free = 0;
+        for (unsigned i = 0; i < DUMP_NAME_FIELD_BUCKET_SLOTS; ++i) {
+            const bool is_free = bucket.held[i].at == DUMP_NAME_FIELD_FREE;
+            held |= static_cast<unsigned>(!is_free && bucket.held[i].key == key) << i;
+            free |= static_cast<unsigned>(is_free) << i;
+        }
+        if (held != 0)
+            return &bucket.held[__builtin_ctz(held)];
+        if (free != 0)
+            return &bucket.held[__builtin_ctz(free)];
+    }
 }
 
 // The most bytes the field of key's names may take in format: every byte of
@@ -73,19 +85,22 @@ void dump_name_fields_start(dump_name_field_table *table, const vlm_names *names
 
 dump_name_field dump_name_field_prepare(dump_name_field_table *table, uint32_t key)
 {
-    if (4 * (table->size + 1) > 3 * table->entries.size()) {
-        std::vector<dump_name_field_slot> grown(table->entries.empty() ? 64 : 2 * table->entries.size(),
-                                                dump_name_field_slot{0, DUMP_NAME_FIELD_FREE});
-        for (const dump_name_field_slot &slot : table->entries)
-            if (slot.at != DUMP_NAME_FIELD_FREE)
-                *slot_for(&grown, slot.key) = slot;
-        table->entries.swap(grown);
-    }
-    dump_name_field_slot *slot = slot_for(&table->entries, key);
-    if (slot->at == DUMP_NAME_FIELD_PER_RECORD)
+    // A key met before but kept outside its home bucket is found here.
+    dump_name_field_slot *slot = table->entries.empty() ? nullptr : slot_for(&table->entries, key);
+    if (slot != nullptr && slot->at == DUMP_NAME_FIELD_PER_RECORD)
         return dump_name_field{nullptr, 0};
-    if (slot->at != DUMP_NAME_FIELD_FREE)
+    if (slot != nullptr && slot->at != DUMP_NAME_FIELD_FREE)
         return dump_name_field_at(table, slot->at);
+    if (4 * (table->size + 1) > 3 * table->entries.size() * DUMP_NAME_FIELD_BUCKET_SLOTS) {
+        std::vector<dump_name_field_bucket> grown(table->entries.empty() ? 8 : 2 * table->entries.size(),
+                                                  dump_name_field_bucket());
+        for (const dump_name_field_bucket &bucket : table->entries)
+            for (const dump_name_field_slot &slot_kept : bucket.held)
+                if (slot_kept.at != DUMP_NAME_FIELD_FREE)
+                    *slot_for(&grown, slot_kept.key) = slot_kept;
+        table->entries.swap(grown);
+        slot = slot_for(&table->entries, key);
+    }
     ++table->size;
     *slot = dump_name_field_slot{key, DUMP_NAME_FIELD_PER_RECORD};
     if (field_bound(table->names, key, table->format) > field_limit)

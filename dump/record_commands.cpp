@@ -21,9 +21,9 @@
 
 namespace {
 
-void write_one(void *context, const int32_t *record)
+void write_block(void *context, const int32_t *records, size_t n)
 {
-    dump_write_record(static_cast<record_writer *>(context), record);
+    dump_write_records(static_cast<record_writer *>(context), records, n);
 }
 
 // One look at a store for --latest: the latest record of each key as the
@@ -265,7 +265,7 @@ dump_status dump_show_records(const store_file_names &files, const vlm_record_se
     output_buffer *const standard_output = output_open_standard();
     record_writer writer;
     dump_begin_records(&writer, standard_output, format, files.count, names, labels);
-    const int read_status = vlm_for_each_record(files.db_name.c_str(), files.count, selection, write_one, &writer);
+    const int read_status = vlm_for_each_record_block(files.db_name.c_str(), files.count, selection, write_block, &writer);
     dump_end_records(&writer);
     return output_finish(standard_output, read_status == 0 ? DUMP_OK : DUMP_FAILURE);
 }

@@ -417,6 +417,30 @@ void dump_write_record(record_writer *writer, const int32_t *record)
     ++writer->written;
 }
 
+namespace {
+
+// How many records ahead of the one written the home bucket of a record's
+// key is fetched: the bucket's load is what a CSV or JSON line with names
+// waits for, its key being any of the dump's keys.
+const size_t bucket_ahead = 16;
+
+}  // namespace
+
+void dump_write_records(record_writer *writer, const int32_t *records, size_t n)
+{
+    const size_t words = vlm_record_words(writer->count);
+    if (writer->names == nullptr || writer->format == DUMP_FORMAT_TABLE) {
+        for (size_t r = 0; r < n; ++r)
+            dump_write_record(writer, &records[r * words]);
+        return;
+    }
+    for (size_t r = 0; r < n; ++r) {
+        if (r + bucket_ahead < n)
+            dump_name_field_fetch(&writer->fields, vlm_record_key(&records[(r + bucket_ahead) * words]));
+        dump_write_record(writer, &records[r * words]);
+    }
+}
+
 void dump_end_records(record_writer *writer)
 {
     if (writer->format == DUMP_FORMAT_JSON)

@@ -77,6 +77,11 @@ void dump_begin_records(record_writer *writer, output_buffer *out, dump_format f
                         const vlm_names *names = nullptr, const dump_value_labels *labels = nullptr);
 // Writes one record (words as store/record_reader.h hands them over).
 void dump_write_record(record_writer *writer, const int32_t *record);
+// Writes n records in a row (n * vlm_record_words(count) words, as
+// store/record_reader.h hands a block over), as n calls of
+// dump_write_record would; with names, the name table's buckets of the
+// records ahead are fetched while the ones before are written.
+void dump_write_records(record_writer *writer, const int32_t *records, size_t n);
 // Ends the listing (closes the JSON array).
 void dump_end_records(record_writer *writer);
 

@@ -68,37 +68,94 @@ void ring_offer(record_ring *ring, const int32_t *record)
     ++ring->kept;
 }
 
-void ring_visit(const record_ring &ring, vlm_record_visitor visit, void *context)
+void ring_visit(const record_ring &ring, vlm_record_block_visitor visit, void *context)
 {
+    // The ring's records oldest first: from the oldest slot to the ring's
+    // end, then from its start (one piece until the ring has wrapped).
     const uint64_t held = ring.kept < ring.capacity ? ring.kept : ring.capacity;
-    const uint64_t first = ring.kept - held;
-    for (uint64_t i = 0; i < held; ++i)
-        visit(context, &ring.words[((first + i) % ring.capacity) * ring.record_words]);
+    if (held == 0)
+        return;
+    const uint64_t oldest = (ring.kept - held) % ring.capacity;
+    const uint64_t first_piece = held < ring.capacity - oldest ? held : ring.capacity - oldest;
+    visit(context, &ring.words[oldest * ring.record_words], static_cast<size_t>(first_piece));
+    if (held > first_piece)
+        visit(context, ring.words, static_cast<size_t>(held - first_piece));
 }
 
 // A selected read in progress.
 struct selected_read {
     const vlm_record_selection *selection;
+    bool tested;  // the selection has a key or time test
+    size_t record_words;
     record_ring ring;
-    vlm_record_visitor visit;
+    vlm_record_block_visitor visit;
     void *context;
 };
 
-void keep_selected(void *context, uint64_t, const int32_t *record)
+// Hands on the records of a block that pass the selection's tests: the
+// whole block when there are none, else each run of passing records (or
+// offers them to the ring that keeps the last K).
+void keep_selected(void *context, uint64_t, const int32_t *records, size_t n)
 {
     selected_read *read = static_cast<selected_read *>(context);
-    if (!passes(*read->selection, record))
+    const size_t words = read->record_words;
+    if (!read->tested && read->ring.record_words == 0) {
+        read->visit(read->context, records, n);
         return;
-    if (read->ring.record_words != 0)
-        ring_offer(&read->ring, record);
-    else
-        read->visit(read->context, record);
+    }
+    size_t run_start = 0;
+    for (size_t r = 0; r <= n; ++r) {
+        if (r < n && passes(*read->selection, &records[r * words])) {
+            if (read->ring.record_words != 0)
+                ring_offer(&read->ring, &records[r * words]);
+            continue;
+        }
+        if (read->ring.record_words == 0 && r > run_start)
+            read->visit(read->context, &records[run_start * words], r - run_start);
+        run_start = r + 1;
+    }
+}
+
+// Hands each record of a placed block on to a record visitor.
+struct placed_records {
+    vlm_placed_record_visitor visit;
+    void *context;
+    size_t words;
+    uint64_t record_size;
+};
+
+void visit_placed_each(void *context, uint64_t offset, const int32_t *records, size_t n)
+{
+    const placed_records *each = static_cast<const placed_records *>(context);
+    for (size_t r = 0; r < n; ++r, offset += each->record_size)
+        each->visit(each->context, offset, &records[r * each->words]);
+}
+
+// Hands each record of a block of kept records on to a record visitor.
+struct kept_records {
+    vlm_record_visitor visit;
+    void *context;
+    size_t words;
+};
+
+void visit_kept_each(void *context, const int32_t *records, size_t n)
+{
+    const kept_records *each = static_cast<const kept_records *>(context);
+    for (size_t r = 0; r < n; ++r)
+        each->visit(each->context, &records[r * each->words]);
 }
 
 }  // namespace
 
 bool vlm_read_records(FILE *stream, int count, uint64_t offset, uint64_t end, vlm_placed_record_visitor visit,
                       void *context)
+{
+    placed_records each{visit, context, vlm_record_words(count), vlm_record_size(count)};
+    return vlm_read_record_blocks(stream, count, offset, end, visit_placed_each, &each);
+}
+
+bool vlm_read_record_blocks(FILE *stream, int count, uint64_t offset, uint64_t end, vlm_placed_block_visitor visit,
+                            void *context)
 {
     const size_t words = vlm_record_words(count);
     const uint64_t record_size = vlm_record_size(count);
@@ -120,8 +177,10 @@ bool vlm_read_records(FILE *stream, int count, uint64_t offset, uint64_t end, vl
             ok = false;
             break;
         }
-        for (size_t r = 0; r + words <= read; r += words, offset += record_size)
-            visit(context, offset, &block[r]);
+        const size_t whole = read / words;
+        if (whole > 0)
+            visit(context, offset, block, whole);
+        offset += whole * record_size;
         if (read < wanted)
             break;
     }
@@ -179,6 +238,13 @@ bool vlm_read_record_at(vlm_record_file *file, uint64_t offset, int32_t *words)
 int vlm_for_each_record(const char *db_name, int count, const vlm_record_selection &selection,
                         vlm_record_visitor visit, void *context)
 {
+    kept_records each{visit, context, vlm_record_words(count)};
+    return vlm_for_each_record_block(db_name, count, selection, visit_kept_each, &each);
+}
+
+int vlm_for_each_record_block(const char *db_name, int count, const vlm_record_selection &selection,
+                              vlm_record_block_visitor visit, void *context)
+{
     vlm_record_file file;
     if (vlm_open_records(db_name, count, false, &file) != 0)
         return 1;
@@ -189,7 +255,7 @@ int vlm_for_each_record(const char *db_name, int count, const vlm_record_selecti
     // last K: start there instead of keeping them on the way.
     const bool filtered = selection.by_key || selection.has_since || selection.has_until;
     uint64_t position = 0;
-    selected_read read{&selection, record_ring(), visit, context};
+    selected_read read{&selection, filtered, vlm_record_words(count), record_ring(), visit, context};
     if (selection.has_last && !filtered) {
         position = file.records > selection.last ? (file.records - selection.last) * record_size : 0;
     } else if (selection.has_last) {
@@ -201,7 +267,7 @@ int vlm_for_each_record(const char *db_name, int count, const vlm_record_selecti
     // last whole record.
     int status = 0;
     if (!seek_to(file.stream, position) ||
-        !vlm_read_records(file.stream, count, position, end, keep_selected, &read)) {
+        !vlm_read_record_blocks(file.stream, count, position, end, keep_selected, &read)) {
         report_read_failure(db_name, errno);
         status = 1;
     }

@@ -12,7 +12,9 @@
 // A record is handed over as vlm_record_words(count) host-order words, read
 // through the accessors of store_format.h (vlm_record_time, vlm_record_key,
 // vlm_record_value, vlm_record_total); the words are valid during the call
-// only.
+// only. The block readers hand over several records in a row at once, one
+// after the other in one array, so that a caller can look ahead: fetch what
+// the next records need while it handles the one before.
 #ifndef VLM_STORE_RECORD_READER_H
 #define VLM_STORE_RECORD_READER_H
 
@@ -29,6 +31,15 @@ typedef void (*vlm_placed_record_visitor)(void *context, uint64_t offset, const 
 // stream stays open and owned by the caller.
 bool vlm_read_records(FILE *stream, int count, uint64_t offset, uint64_t end, vlm_placed_record_visitor visit,
                       void *context);
+
+// Called with n records in a row (n * vlm_record_words(count) words), the
+// first at byte offset in the file; n is at least 1.
+typedef void (*vlm_placed_block_visitor)(void *context, uint64_t offset, const int32_t *records, size_t n);
+
+// As vlm_read_records, handing the records over a block at a time: every
+// record read is in exactly one block, in file order.
+bool vlm_read_record_blocks(FILE *stream, int count, uint64_t offset, uint64_t end, vlm_placed_block_visitor visit,
+                            void *context);
 
 // A database file open for reading without the lock.
 struct vlm_record_file {
@@ -75,6 +86,16 @@ typedef void (*vlm_record_visitor)(void *context, const int32_t *record);
 // records at most). 0, or 1 after a reported failure to open or read.
 int vlm_for_each_record(const char *db_name, int count, const vlm_record_selection &selection,
                         vlm_record_visitor visit, void *context);
+
+// Called with n kept records in a row, oldest first (n * vlm_record_words(count)
+// words); n is at least 1.
+typedef void (*vlm_record_block_visitor)(void *context, const int32_t *records, size_t n);
+
+// As vlm_for_each_record, handing the kept records over in blocks: the same
+// records in the same order, each in exactly one block. 0, or 1 after a
+// reported failure.
+int vlm_for_each_record_block(const char *db_name, int count, const vlm_record_selection &selection,
+                              vlm_record_block_visitor visit, void *context);
 
 // What a glance at a database file tells.
 struct vlm_database_summary {

@@ -7,6 +7,7 @@
 // them in its CSV and JSON lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -433,6 +434,90 @@ TEST(NameFields, RecordsOfKeysMetAgainCarryTheirNames)
         }
         EXPECT_EQ(text.substr(at), format == DUMP_FORMAT_CSV ? "" : "\n]\n");
     }
+    vlm_names_free(&table);
+}
+
+// The writer's lines for records of the keys of order in format, written
+// through dump_write_records in blocks of the sizes of blocks taken in turn:
+// every line as the writer without names writes it with the name put in by
+// the text road.
+void expect_block_lines(dump_format format, const vlm_names *table, const std::vector<uint32_t> &order,
+                        const std::vector<size_t> &blocks)
+{
+    SCOPED_TRACE(format == DUMP_FORMAT_CSV ? "csv" : "json");
+    std::vector<int32_t> words;
+    std::vector<std::string> lines;
+    for (size_t r = 0; r < order.size(); ++r) {
+        const int32_t record[] = {1781200000 + static_cast<int32_t>(r), static_cast<int32_t>(order[r]),
+                                  static_cast<int32_t>(r % 5) - 2, static_cast<int32_t>(r)};
+        words.insert(words.end(), record, record + 4);
+        lines.push_back(expected_line(format, table, record));
+    }
+    captured_output o;
+    record_writer writer;
+    dump_begin_records(&writer, o.out.get(), format, 1, table);
+    for (size_t r = 0, b = 0; r < order.size(); ++b) {
+        const size_t n = std::min(blocks[b % blocks.size()], order.size() - r);
+        dump_write_records(&writer, &words[4 * r], n);
+        r += n;
+    }
+    dump_end_records(&writer);
+    const std::string text = o.text();
+    size_t at = format == DUMP_FORMAT_CSV ? text.find('\n') + 1 : 1;
+    for (size_t r = 0; r < lines.size(); ++r) {
+        if (format == DUMP_FORMAT_JSON && r > 0) {
+            ASSERT_EQ(text.compare(at++, 1, ","), 0) << "record " << r;
+        }
+        ASSERT_EQ(text.compare(at, lines[r].size(), lines[r]), 0)
+            << "record " << r << " of key " << order[r] << ": " << shown(text.substr(at, 200))
+            << "\nexpected: " << shown(lines[r]);
+        at += lines[r].size();
+    }
+    EXPECT_EQ(text.substr(at), format == DUMP_FORMAT_CSV ? "" : "\n]\n");
+}
+
+// Keys crowded into one home bucket of the name field table, in every size
+// it takes here (up to 64 buckets), the last one, so that most of them are
+// kept in the buckets after it, wrapping to the first, where keys of the
+// first bucket crowd as well; each beside a key one apart, named or not;
+// and enough other keys that the table grows while they are met. Written
+// in blocks of several sizes, in CSV and JSON, each key met again and
+// again: every line carries its own key's name.
+TEST(NameFields, KeysCrowdedIntoOneBucketKeepTheirOwnNames)
+{
+    vlm_names table;
+    std::vector<uint32_t> keys;
+    const auto home = [](uint32_t key) { return dump_name_field_home(key, 64); };
+    int crowded = 0, first_bucket = 0;
+    for (uint32_t key = 2; crowded < 24 || first_bucket < 12; key += 2) {
+        const bool last = home(key) == 63;
+        if (!(last && crowded < 24) && !(home(key) == 0 && first_bucket < 12))
+            continue;
+        ++(last ? crowded : first_bucket);
+        std::string name = "src/c" + std::to_string(key) + (key % 3 == 0 ? ",q.c" : ".c");
+        ASSERT_EQ(vlm_names_add(&table, key, name.data(), name.size()), 0);
+        name += "x";
+        if (key % 4 == 0) {
+            ASSERT_EQ(vlm_names_add(&table, key + 1, name.data(), name.size()), 0);
+        }
+        keys.insert(keys.end(), {key, key + 1});
+    }
+    std::mt19937 spread(2612);
+    for (int i = 0; i < 250; ++i) {
+        const uint32_t key = static_cast<uint32_t>(spread()) | 1u;
+        if (vlm_names_find(&table, key) != nullptr)
+            continue;
+        const std::string name = "lib/r" + std::to_string(i) + ".h";
+        ASSERT_EQ(vlm_names_add(&table, key, name.data(), name.size()), 0);
+        keys.push_back(key);
+    }
+    std::vector<uint32_t> order = keys;
+    order.insert(order.end(), keys.rbegin(), keys.rend());
+    std::mt19937 draw(64);
+    for (size_t i = 0; i < 3 * keys.size(); ++i)
+        order.push_back(keys[draw() % keys.size()]);
+    for (dump_format format : {DUMP_FORMAT_CSV, DUMP_FORMAT_JSON})
+        expect_block_lines(format, &table, order, {1, 7, 64, 3, 1000});
     vlm_names_free(&table);
 }
 

@@ -2,6 +2,7 @@
 // as one operation, on database files built word by word.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -128,6 +129,111 @@ TEST_F(RecordReader, StreamsWholeRecordsAcrossBlocksUpToTheEnd)
             ASSERT_EQ(got.keys[i], static_cast<uint32_t>(r * 7));
         }
     }
+}
+
+// The blocks a read hands over: each block's records (time, key), the
+// records of all blocks in a row, and the largest block.
+struct blocks_seen {
+    size_t words = 0;
+    record_list records;
+    std::vector<size_t> sizes;
+    std::vector<uint64_t> offsets;  // placed reads: the first record's offset of each block
+};
+
+void gather_block(void *context, const int32_t *records, size_t n)
+{
+    blocks_seen *seen = static_cast<blocks_seen *>(context);
+    seen->sizes.push_back(n);
+    for (size_t r = 0; r < n; ++r)
+        seen->records.push_back({vlm_record_time(&records[r * seen->words]), vlm_record_key(&records[r * seen->words])});
+}
+
+void gather_placed_block(void *context, uint64_t offset, const int32_t *records, size_t n)
+{
+    static_cast<blocks_seen *>(context)->offsets.push_back(offset);
+    gather_block(context, records, n);
+}
+
+// Reads in blocks hand over exactly the records, in order, that the
+// selection keeps, none twice and no block empty: whole reader blocks when
+// nothing is tested, the runs of kept records when something is, and the
+// last K in one or two pieces of the ring that keeps them (two once it has
+// wrapped). Placed blocks follow each other in the file.
+TEST_F(RecordReader, BlocksHandOverTheKeptRecordsInOrder)
+{
+    // 10,000 records of 1 value (16 bytes) over keys 1..7, times 0..9999:
+    // several reader blocks.
+    const int records = 10000;
+    std::string bytes;
+    for (int r = 0; r < records; ++r)
+        bytes += le_words({r, r % 7 + 1, r, r});
+    write_file_bytes(db, bytes + "\x05");
+    const auto key_of = [](int r) { return static_cast<uint32_t>(r % 7 + 1); };
+    struct block_case {
+        const char *what;
+        vlm_record_selection selection;
+        bool (*kept)(int r, int records);
+        bool whole_blocks;  // nothing tested: blocks larger than one record
+    };
+    vlm_record_selection everything, key_three, window, last_500, last_300_of_key_five, last_of_key_nine;
+    key_three.by_key = true;
+    key_three.key = 3;
+    window.has_since = true;
+    window.since = 4090;
+    window.has_until = true;
+    window.until = 8200;
+    last_500.has_last = true;
+    last_500.last = 500;
+    last_300_of_key_five = last_500;
+    last_300_of_key_five.last = 300;
+    last_300_of_key_five.by_key = true;
+    last_300_of_key_five.key = 5;
+    last_of_key_nine = last_500;
+    last_of_key_nine.by_key = true;
+    last_of_key_nine.key = 9;
+    const block_case cases[] = {
+        {"everything", everything, [](int, int) { return true; }, true},
+        {"one key", key_three, [](int r, int) { return r % 7 + 1 == 3; }, false},
+        {"a window across reader blocks", window, [](int r, int) { return r >= 4090 && r <= 8200; }, false},
+        {"the last 500", last_500, [](int r, int n) { return r >= n - 500; }, true},
+        // Key 5 has 1428 records: the ring of 300 wraps.
+        {"the last 300 of a key", last_300_of_key_five,
+         [](int r, int n) { return r % 7 + 1 == 5 && (n - 1 - r) / 7 < 300; }, false},
+        {"the last of a key without records", last_of_key_nine, [](int, int) { return false; }, false},
+    };
+    for (const block_case &c : cases) {
+        record_list expected;
+        for (int r = 0; r < records; ++r)
+            if (c.kept(r, records))
+                expected.push_back({r, key_of(r)});
+        blocks_seen seen;
+        seen.words = vlm_record_words(1);
+        EXPECT_EQ(vlm_for_each_record_block(db.c_str(), 1, c.selection, gather_block, &seen), 0) << c.what;
+        EXPECT_EQ(seen.records, expected) << c.what;
+        for (size_t n : seen.sizes)
+            EXPECT_GT(n, 0u) << c.what;
+        if (c.whole_blocks) {
+            EXPECT_GT(*std::max_element(seen.sizes.begin(), seen.sizes.end()), 1u) << c.what;
+        }
+    }
+
+    // Placed blocks from an offset to a limit inside a record.
+    FILE *stream = fopen(db.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(fseek(stream, 100 * 16, SEEK_SET), 0);
+    blocks_seen placed;
+    placed.words = vlm_record_words(1);
+    EXPECT_TRUE(vlm_read_record_blocks(stream, 1, 100 * 16, 9000 * 16 + 7, gather_placed_block, &placed));
+    fclose(stream);
+    ASSERT_EQ(placed.records.size(), 8900u);
+    for (size_t i = 0; i < placed.records.size(); ++i)
+        ASSERT_EQ(placed.records[i].first, static_cast<int32_t>(100 + i));
+    uint64_t next = 100 * 16;
+    for (size_t b = 0; b < placed.offsets.size(); ++b) {
+        EXPECT_EQ(placed.offsets[b], next) << "block " << b;
+        next += placed.sizes[b] * 16;
+    }
+    EXPECT_GT(placed.offsets.size(), 1u);
 }
 
 TEST_F(RecordReader, ReadsOneRecordAtAnOffsetAndSummarizes)
