@@ -231,11 +231,17 @@ def explain(key, d, t):
             text += ("Even start-up alone does not scale that far on this machine at the time of the run: "
                      "its two cores are shared with other users (see the load average). ")
         if key == "cpu16_ratio" or floor_scaling >= 1.8:
+            census = d.get("contention_census", {}).get(16) or d.get("contention_census", {}).get("16")
+            qt = (f" (in the census run {census['qt_loads']} of {census['expected']} runs loaded Qt: a waiting "
+                  "run prints its two messages from the compiled translations)") if census else ""
             text += (f"The difference to the floor program is the lock: {v16['waits']:.0f} of "
-                     f"{v16['expected']} runs waited, and a waiting run prints two messages, so it loads the Qt "
-                     "printer, which a run that does not wait never loads: the single writer, which never "
-                     f"waits, spends {v1['cpu_ms_per_add']:.2f} ms per add; section 3 shows what a run that "
-                     "loads the printer costs. ")
+                     f"{v16['expected']} runs waited{qt}. A waiting run polls for the lock, pausing from about "
+                     "0.1 ms and doubling up to about 10 ms between attempts, so the lock can stand free while "
+                     "its waiters sleep: the cores-busy figures show the time lost. The single writer, which "
+                     f"never waits, spends {v1['cpu_ms_per_add']:.2f} ms per add, of which the lock is held for "
+                     "the store's transaction alone; the cheaper the rest of a run, the larger the share the "
+                     "lock serialises. What would close it: a waiter woken when the holder lets go (blocking "
+                     "on the holder's lock file instead of polling), a change to how the lock is waited for. ")
         return text
 
     if key == "names":
@@ -341,10 +347,11 @@ def general(d, t):
     """Remarks that hold whatever the figures."""
     low, high = _true_spread(d)
     return (
-        "Reading the figures: a successful add loads no Qt: vlm_add carries its C++ runtime, so starting it "
-        "maps the C library alone, and it checks the installation and chooses the translation without Qt; "
-        "Qt Core and the printer library are loaded only for a message it cannot print from the translations "
-        "compiled in (another language or translation file, a codeset other than UTF-8; section 3). "
+        "Reading the figures: a successful add loads no Qt: vlm_add is linked statically (with the C library "
+        "and the C++ runtime), so starting it maps no shared library, and it checks the installation and "
+        "chooses the translation without Qt; its printer program, which loads Qt Core and the printer library, "
+        "is started only for a message it cannot print from the translations compiled in (another language "
+        "or translation file, a codeset other than UTF-8; section 3). "
         "Ratios are taken between medians pooled over rounds that run the commands "
         "back to back, in an order that rotates; the per-round ratios in the tables show how much one "
         f"round can move on this shared machine (the middle half of vlm_add / `/bin/true`: {low:.2f}x to "
