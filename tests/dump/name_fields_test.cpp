@@ -359,6 +359,25 @@ std::string expected_line(dump_format format, const vlm_names *names, const int3
 // output buffer), two keys of one name, shared keys, keys without a name,
 // fields of about the length copied in one piece, and names around the
 // length above which a field is written for each record instead.
+// The writer's whole output text in format holds exactly lines, one a
+// record (the record of key order[r] on line r), after the CSV header or
+// inside the JSON array.
+void expect_record_lines(dump_format format, const std::string &text, const std::vector<std::string> &lines,
+                         const std::vector<uint32_t> &order)
+{
+    size_t at = format == DUMP_FORMAT_CSV ? text.find('\n') + 1 : 1;
+    for (size_t r = 0; r < lines.size(); ++r) {
+        if (format == DUMP_FORMAT_JSON && r > 0) {
+            ASSERT_EQ(text.compare(at++, 1, ","), 0) << "record " << r;
+        }
+        ASSERT_EQ(text.compare(at, lines[r].size(), lines[r]), 0)
+            << "record " << r << " of key " << order[r] << ": " << shown(text.substr(at, 200))
+            << "\nexpected: " << shown(lines[r]);
+        at += lines[r].size();
+    }
+    EXPECT_EQ(text.substr(at), format == DUMP_FORMAT_CSV ? "" : "\n]\n");
+}
+
 TEST(NameFields, RecordsOfKeysMetAgainCarryTheirNames)
 {
     std::vector<std::string> names = tricky_names();
@@ -421,18 +440,7 @@ TEST(NameFields, RecordsOfKeysMetAgainCarryTheirNames)
             lines.push_back(expected_line(format, &table, record));
         }
         dump_end_records(&writer);
-        const std::string text = o.text();
-        size_t at = format == DUMP_FORMAT_CSV ? text.find('\n') + 1 : 1;
-        for (size_t r = 0; r < lines.size(); ++r) {
-            if (format == DUMP_FORMAT_JSON && r > 0) {
-                ASSERT_EQ(text.compare(at++, 1, ","), 0) << "record " << r;
-            }
-            ASSERT_EQ(text.compare(at, lines[r].size(), lines[r]), 0)
-                << "record " << r << " of key " << order[r] << ": " << shown(text.substr(at, 200))
-                << "\nexpected: " << shown(lines[r]);
-            at += lines[r].size();
-        }
-        EXPECT_EQ(text.substr(at), format == DUMP_FORMAT_CSV ? "" : "\n]\n");
+        expect_record_lines(format, o.text(), lines, order);
     }
     vlm_names_free(&table);
 }
@@ -462,18 +470,7 @@ void expect_block_lines(dump_format format, const vlm_names *table, const std::v
         r += n;
     }
     dump_end_records(&writer);
-    const std::string text = o.text();
-    size_t at = format == DUMP_FORMAT_CSV ? text.find('\n') + 1 : 1;
-    for (size_t r = 0; r < lines.size(); ++r) {
-        if (format == DUMP_FORMAT_JSON && r > 0) {
-            ASSERT_EQ(text.compare(at++, 1, ","), 0) << "record " << r;
-        }
-        ASSERT_EQ(text.compare(at, lines[r].size(), lines[r]), 0)
-            << "record " << r << " of key " << order[r] << ": " << shown(text.substr(at, 200))
-            << "\nexpected: " << shown(lines[r]);
-        at += lines[r].size();
-    }
-    EXPECT_EQ(text.substr(at), format == DUMP_FORMAT_CSV ? "" : "\n]\n");
+    expect_record_lines(format, o.text(), lines, order);
 }
 
 // Keys crowded into one home bucket of the name field table, in every size
