@@ -83,7 +83,7 @@ int run_program()
 
 // Sends the request in out and reads its answer into *frame (malloc'd, the
 // caller frees it); 0, or 1 when the program is gone (it is then given up).
-int ask(vlm_wire_out *out, char **frame, size_t *size)
+int ask(vlm_text_out *out, char **frame, size_t *size)
 {
     *frame = nullptr;
     if (program_state != RUNNING || out->failed)
@@ -104,7 +104,7 @@ int start_printer()
     if (saved_argc == nullptr || run_program() != 0)
         return 1;
     const int saved_errno = errno;
-    vlm_wire_out out = {};
+    vlm_text_out out;
     vlm_wire_begin(&out, VLM_WIRE_START);
     vlm_wire_put_u32(&out, static_cast<uint32_t>(saved_translation));
     vlm_wire_put_u32(&out, static_cast<uint32_t>(*saved_argc));
@@ -113,7 +113,7 @@ int start_printer()
     char *frame = nullptr;
     size_t size = 0;
     int status = ask(&out, &frame, &size);
-    vlm_wire_free(&out);
+    vlm_text_free(&out);
     if (status == 0) {
         vlm_wire_in in = {frame + 1, frame + size, false};
         const uint32_t started = vlm_wire_get_u32(&in);
@@ -154,13 +154,13 @@ int print_in_program(char kind, const vlm_message &message)
     if (start_printer() != 0)
         return 1;
     const int saved_errno = errno;
-    vlm_wire_out out = {};
+    vlm_text_out out;
     vlm_wire_begin(&out, kind);
     vlm_wire_put_message(&out, message);
     char *frame = nullptr;
     size_t size = 0;
     int status = ask(&out, &frame, &size);
-    vlm_wire_free(&out);
+    vlm_text_free(&out);
     if (status == 0)
         status = size == 2 && frame[1] == 0 ? 0 : 1;
     free(frame);
@@ -201,7 +201,7 @@ const char *vlm_printer_login_name()
     if (run_program() != 0)
         return nullptr;
     const int saved_errno = errno;
-    vlm_wire_out out = {};
+    vlm_text_out out;
     vlm_wire_begin(&out, VLM_WIRE_NAME);
     char *frame = nullptr;
     size_t size = 0;
@@ -215,7 +215,7 @@ const char *vlm_printer_login_name()
             answer = name;
         }
     }
-    vlm_wire_free(&out);
+    vlm_text_free(&out);
     free(frame);
     errno = saved_errno;
     return answer;

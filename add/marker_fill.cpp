@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -48,31 +47,6 @@ int read_marker(const char *text, size_t at, bool several, size_t *end, bool *un
 }
 
 }  // namespace
-
-void vlm_text_append(vlm_text_out *out, const char *bytes, size_t n)
-{
-    if (out->failed)
-        return;
-    if (out->size + n + 1 > out->capacity) {
-        const size_t capacity = (out->size + n + 1) * 2;
-        char *grown = static_cast<char *>(realloc(out->bytes, capacity));
-        if (grown == nullptr) {
-            out->failed = true;
-            return;
-        }
-        out->bytes = grown;
-        out->capacity = capacity;
-    }
-    memcpy(out->bytes + out->size, bytes, n);
-    out->size += n;
-    out->bytes[out->size] = '\0';
-}
-
-void vlm_text_free(vlm_text_out *out)
-{
-    free(out->bytes);
-    *out = vlm_text_out();
-}
 
 int vlm_fill_markers(const char *text, const char *const *values, int count, vlm_text_out *out)
 {

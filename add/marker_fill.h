@@ -10,19 +10,7 @@
 #ifndef VLM_ADD_MARKER_FILL_H
 #define VLM_ADD_MARKER_FILL_H
 
-#include <cstddef>
-
-// Growing text (malloc'd); failed is set when an allocation failed, and
-// the text is then not whole.
-struct vlm_text_out {
-    char *bytes = nullptr;
-    size_t size = 0;
-    size_t capacity = 0;
-    bool failed = false;
-};
-
-void vlm_text_append(vlm_text_out *out, const char *bytes, size_t n);
-void vlm_text_free(vlm_text_out *out);
+#include "add/text_out.h"
 
 // Appends text (UTF-8) with its markers filled from values[0..count) to
 // out. 0, or 1 when the result is not known to be Qt's: Qt would warn

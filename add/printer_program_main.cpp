@@ -74,7 +74,7 @@ char **arguments = nullptr;
 
 // Answers a start request: the printer loaded and started, and the
 // positions of the arguments Qt left. Status 1 when it cannot be had.
-void start(int fd, vlm_wire_in *in, vlm_wire_out *out)
+void start(int fd, vlm_wire_in *in, vlm_text_out *out)
 {
     const uint32_t translation = vlm_wire_get_u32(in);
     const uint32_t count = vlm_wire_get_u32(in);
@@ -111,7 +111,7 @@ void start(int fd, vlm_wire_in *in, vlm_wire_out *out)
     vlm_wire_send(fd, out);
 }
 
-void print(int fd, char kind, vlm_wire_in *in, vlm_wire_out *out)
+void print(int fd, char kind, vlm_wire_in *in, vlm_text_out *out)
 {
     const vlm_message message = vlm_wire_get_message(in);
     int status = 1;
@@ -125,7 +125,7 @@ void print(int fd, char kind, vlm_wire_in *in, vlm_wire_out *out)
 
 // The login name from the system's user database, as a dynamically linked
 // program reads it (all its sources: files, systemd, LDAP, ...).
-void name(int fd, vlm_wire_out *out)
+void name(int fd, vlm_text_out *out)
 {
     const struct passwd *entry = getpwuid(geteuid());
     vlm_wire_begin(out, VLM_WIRE_NAME);
@@ -151,7 +151,7 @@ int main(int argc, char **argv)
     // stopping its jobs) are vlm_add's to act on.
     for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM})
         signal(sig, SIG_IGN);
-    vlm_wire_out out = {};
+    vlm_text_out out;
     for (;;) {
         char *frame = nullptr;
         size_t size = 0;

@@ -1,5 +1,6 @@
 // The frames between vlm_add and its printer program (printer_protocol.h).
 #include "add/printer_protocol.h"
+#include "store/store_format.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,43 +10,7 @@
 
 namespace {
 
-void reserve(vlm_wire_out *out, size_t more)
-{
-    if (out->failed)
-        return;
-    if (more > VLM_WIRE_MAX_FRAME || out->size + more > VLM_WIRE_MAX_FRAME) {
-        out->failed = true;
-        return;
-    }
-    if (out->size + more <= out->capacity)
-        return;
-    size_t capacity = out->capacity != 0 ? out->capacity : 256;
-    while (capacity < out->size + more)
-        capacity *= 2;
-    char *data = static_cast<char *>(realloc(out->data, capacity));
-    if (data == nullptr) {
-        out->failed = true;
-        return;
-    }
-    out->data = data;
-    out->capacity = capacity;
-}
-
-void encode_u32(char *at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<char>((value >> (8 * i)) & 0xff);
-}
-
-uint32_t decode_u32(const char *at)
-{
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value |= static_cast<uint32_t>(static_cast<unsigned char>(at[i])) << (8 * i);
-    return value;
-}
-
-void put_text(vlm_wire_out *out, const vlm_text &text)
+void put_text(vlm_text_out *out, const vlm_text &text)
 {
     vlm_wire_put_string(out, text.context);
     vlm_wire_put_string(out, text.source);
@@ -78,41 +43,34 @@ int read_all(int fd, char *at, size_t size)
 
 }  // namespace
 
-void vlm_wire_begin(vlm_wire_out *out, char kind)
+void vlm_wire_begin(vlm_text_out *out, char kind)
 {
     out->size = 0;
     out->failed = false;
-    reserve(out, VLM_WIRE_LENGTH_SIZE + 1);
-    if (out->failed)
-        return;
-    out->size = VLM_WIRE_LENGTH_SIZE;
-    out->data[out->size++] = kind;
+    const char head[VLM_WIRE_LENGTH_SIZE + 1] = {0, 0, 0, 0, kind};
+    vlm_text_append(out, head, sizeof head);
 }
 
-void vlm_wire_put_u32(vlm_wire_out *out, uint32_t value)
+void vlm_wire_put_u32(vlm_text_out *out, uint32_t value)
 {
-    char bytes[4];
-    encode_u32(bytes, value);
+    unsigned char bytes[4];
+    vlm_put_le32(bytes, value);
     vlm_wire_put_bytes(out, bytes, sizeof bytes);
 }
 
-void vlm_wire_put_bytes(vlm_wire_out *out, const void *bytes, size_t size)
+void vlm_wire_put_bytes(vlm_text_out *out, const void *bytes, size_t size)
 {
-    reserve(out, size);
-    if (out->failed || size == 0)
-        return;
-    memcpy(out->data + out->size, bytes, size);
-    out->size += size;
+    vlm_text_append(out, static_cast<const char *>(bytes), size);
 }
 
-void vlm_wire_put_string(vlm_wire_out *out, const char *s)
+void vlm_wire_put_string(vlm_text_out *out, const char *s)
 {
     if (s == nullptr)
         s = "";
     vlm_wire_put_bytes(out, s, strlen(s) + 1);
 }
 
-void vlm_wire_put_message(vlm_wire_out *out, const vlm_message &message)
+void vlm_wire_put_message(vlm_text_out *out, const vlm_message &message)
 {
     put_text(out, message.text);
     const int32_t count = message.arg_count < 0 ? 0 : message.arg_count > VLM_MAX_ARGS ? VLM_MAX_ARGS : message.arg_count;
@@ -129,18 +87,13 @@ void vlm_wire_put_message(vlm_wire_out *out, const vlm_message &message)
     }
 }
 
-void vlm_wire_free(vlm_wire_out *out)
+int vlm_wire_send(int fd, vlm_text_out *out)
 {
-    free(out->data);
-    *out = vlm_wire_out{};
-}
-
-int vlm_wire_send(int fd, vlm_wire_out *out)
-{
-    if (out->failed || out->size < VLM_WIRE_LENGTH_SIZE)
+    if (out->failed || out->size <= VLM_WIRE_LENGTH_SIZE || out->size - VLM_WIRE_LENGTH_SIZE > VLM_WIRE_MAX_FRAME)
         return 1;
-    encode_u32(out->data, static_cast<uint32_t>(out->size - VLM_WIRE_LENGTH_SIZE));
-    const char *at = out->data;
+    vlm_put_le32(reinterpret_cast<unsigned char *>(out->bytes),
+                 static_cast<uint32_t>(out->size - VLM_WIRE_LENGTH_SIZE));
+    const char *at = out->bytes;
     size_t left = out->size;
     while (left > 0) {
         const ssize_t n = send(fd, at, left, MSG_NOSIGNAL);
@@ -158,10 +111,10 @@ int vlm_wire_receive(int fd, char **frame, size_t *size)
 {
     *frame = nullptr;
     *size = 0;
-    char length[VLM_WIRE_LENGTH_SIZE];
-    if (read_all(fd, length, sizeof length) != 0)
+    unsigned char length[VLM_WIRE_LENGTH_SIZE];
+    if (read_all(fd, reinterpret_cast<char *>(length), sizeof length) != 0)
         return 1;
-    const uint32_t n = decode_u32(length);
+    const uint32_t n = vlm_get_le32(length);
     if (n > VLM_WIRE_MAX_FRAME)
         return 1;
     char *data = static_cast<char *>(malloc(n != 0 ? n : 1));
@@ -182,7 +135,7 @@ uint32_t vlm_wire_get_u32(vlm_wire_in *in)
         in->failed = true;
         return 0;
     }
-    const uint32_t value = decode_u32(in->at);
+    const uint32_t value = vlm_get_le32(reinterpret_cast<const unsigned char *>(in->at));
     in->at += 4;
     return value;
 }

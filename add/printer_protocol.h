@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "add/text_out.h"
 #include "report/message_text.h"
 
 enum : char {
@@ -47,28 +48,23 @@ enum {
 };
 static_assert(VLM_WIRE_LATIN1_SIZE == 24, "the wire carries a number's spelling in 24 bytes");
 
-// A frame being written: malloc'd bytes that grow as needed. failed is set
-// (and stays set) when memory ran out; the frame is then not to be sent.
-struct vlm_wire_out {
-    char *data;
-    size_t size;
-    size_t capacity;
-    bool failed;
-};
+// A frame is written into a growing text (text_out.h), reused from frame to
+// frame; once memory ran out (failed), the frame is not to be sent. The
+// text's bytes are freed with vlm_text_free.
 
-// An empty frame of the given kind (its length filled in by vlm_wire_send).
-void vlm_wire_begin(vlm_wire_out *out, char kind);
-void vlm_wire_put_u32(vlm_wire_out *out, uint32_t value);
-void vlm_wire_put_bytes(vlm_wire_out *out, const void *bytes, size_t size);
+// Empties out and starts a frame of the given kind (its length filled in by
+// vlm_wire_send).
+void vlm_wire_begin(vlm_text_out *out, char kind);
+void vlm_wire_put_u32(vlm_text_out *out, uint32_t value);
+void vlm_wire_put_bytes(vlm_text_out *out, const void *bytes, size_t size);
 // s and its NUL; null is written as the empty string.
-void vlm_wire_put_string(vlm_wire_out *out, const char *s);
-void vlm_wire_put_message(vlm_wire_out *out, const vlm_message &message);
-// Frees the frame's bytes.
-void vlm_wire_free(vlm_wire_out *out);
+void vlm_wire_put_string(vlm_text_out *out, const char *s);
+void vlm_wire_put_message(vlm_text_out *out, const vlm_message &message);
 
 // Writes the whole frame to fd (no SIGPIPE on a closed peer). 0, or 1 when
-// the frame failed or could not be written.
-int vlm_wire_send(int fd, vlm_wire_out *out);
+// the frame failed, is longer than VLM_WIRE_MAX_FRAME or could not be
+// written.
+int vlm_wire_send(int fd, vlm_text_out *out);
 
 // Reads one whole frame from fd into a fresh malloc'd buffer (the caller
 // frees *frame). 0, or 1 at the end of the stream, on a read error, out of

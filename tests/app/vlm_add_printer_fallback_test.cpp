@@ -584,7 +584,7 @@ TEST(PrinterProgram, AnswersTheLoginNameAndEndsOnAnUnknownRequest)
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
 
-    vlm_wire_out out = {};
+    vlm_text_out out;
     vlm_wire_begin(&out, VLM_WIRE_NAME);
     ASSERT_EQ(vlm_wire_send(fds[0], &out), 0);
     char *frame = nullptr;
@@ -602,7 +602,7 @@ TEST(PrinterProgram, AnswersTheLoginNameAndEndsOnAnUnknownRequest)
     vlm_wire_begin(&out, 'Z');
     ASSERT_EQ(vlm_wire_send(fds[0], &out), 0);
     EXPECT_EQ(vlm_wire_receive(fds[0], &frame, &size), 1);
-    vlm_wire_free(&out);
+    vlm_text_free(&out);
     close(fds[0]);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
