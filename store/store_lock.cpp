@@ -7,8 +7,10 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "report/printer_seam.h"
@@ -16,6 +18,41 @@
 #include "store/store_leftovers.h"
 #include "store/vlm_store.h"
 #include "common/util/file_status.h"
+
+// Design notes: how a run waits for the lock.
+//
+// 1. A holder keeps its lock file's flock (exclusive) from before the file
+//    appears at the name until after it has left it (stale_lock.cpp). A
+//    waiting run therefore opens the file standing at the name and asks for
+//    its flock, exclusive, blocking: the kernel wakes it the moment the
+//    holder lets go, so the lock never stands free while its waiters sleep
+//    out a pause, and a wait costs a few system calls instead of an
+//    attempt every few milliseconds.
+// 2. A waiter that obtains the flock of a file no longer linked (its holder
+//    removed the name, then closed) keeps that flock until its own lock is
+//    gone (queue_fd). The runs that asked for the same flock after it stay
+//    asleep behind it, in the order they asked, instead of all waking to
+//    compete for the name at every release; each is woken only when the
+//    run ahead of it has finished.
+// 3. A waiter only ever holds the flock of a file that has left the name,
+//    and only ever waits for the flock of a file that stood at the name
+//    after that one left: the file waited for is always newer than any file
+//    held, so no two waiters can wait for each other. A free flock on a file
+//    still at the name (its holder ended without removing it, or it is not
+//    a lock of ours) is let go at once and judged by the next attempt, as
+//    any lock is; when that attempt cannot take it, the run polls as in
+//    note 4, so waiters never spin on such a file.
+// 4. A lock that cannot be opened or flocked (another user's, or on a file
+//    system without flocks) is polled: attempts with pauses from about
+//    0.1 ms, doubling up to about 10 ms.
+// 5. A timer ticks every 10 ms while a run waits (SIGURG, whose default is
+//    to be ignored, so that a tick left pending afterwards is harmless). A
+//    tick interrupts the blocked flock so that the run can check the wait
+//    that OBRAN_VLM_WAIT allows, and whether the name still stands for the
+//    file it waits on (a holder on another host, whose release no local
+//    flock sees). SIGINT and the tick are let through only while the run
+//    blocks or pauses, never during an attempt or a message, whose calls
+//    would otherwise fail with EINTR.
 
 namespace {
 
@@ -70,7 +107,6 @@ int try_lock(const char *lock_name, vlm_lock_file *own, bool take_over, int64_t 
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         sigaddset(&held_signals, s);
     sigprocmask(SIG_BLOCK, &held_signals, &mask_before_lock);
-    ignore_write_signals();
     *found = vlm_lock_info();
     found->state = vlm_lock_alive;
     bool held = vlm_lock_file_publish(own, lock_name) == 0;
@@ -85,10 +121,13 @@ int try_lock(const char *lock_name, vlm_lock_file *own, bool take_over, int64_t 
         }
     }
     if (!held) {
-        restore_signals();
+        sigprocmask(SIG_SETMASK, &mask_before_lock, nullptr);
         errno = attempt_errno;
         return -1;
     }
+    // Nothing is written between the link and here, so the write signals
+    // need changing only once the lock is held.
+    ignore_write_signals();
     held_lock = *own;
     held_lock.temporary = nullptr;
     held_lock.directory = nullptr;
@@ -178,25 +217,25 @@ double seconds_since(const struct timespec &start)
     return static_cast<double>(now.tv_sec - start.tv_sec) + static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
 }
 
-// Pauses between two lock attempts: from about 0.1 ms, doubling up to about
-// 10 ms, each pause varied by up to a quarter so that waiting processes do
-// not retry in step, and never past the end of the allowed wait. An
-// interrupt ends the pause early.
-void pause_before_retry(long *delay_us, unsigned *seed, double seconds_left)
+// The older lock file whose flock this waiting run obtained when its holder
+// let go (design note 2), held until this run's own lock is gone; -1 when
+// none.
+int queue_fd = -1;
+
+// Lets go of the older lock file held since the wait, which wakes the run
+// waiting behind this one.
+void leave_queue()
 {
-    const long jitter = *delay_us / 4;
-    long pause = *delay_us - jitter + (jitter > 0 ? static_cast<long>(rand_r(seed) % (2 * jitter + 1)) : 0);
-    if (seconds_left * 1e6 < static_cast<double>(pause))
-        pause = seconds_left > 0 ? static_cast<long>(seconds_left * 1e6) + 1 : 0;
-    struct timespec ts = {0, pause * 1000};
-    nanosleep(&ts, nullptr);
-    *delay_us = *delay_us * 2 > 10000 ? 10000 : *delay_us * 2;
+    if (queue_fd >= 0)
+        close(queue_fd);
+    queue_fd = -1;
 }
 
 // Removes the lock name when it still stands for this process's held lock,
-// then closes the lock's descriptor (dropping the flock). Sets *ours to
-// whether the name was this process's, *removed to whether it was removed.
-// 0 when all went well; 1 with errno set by the failing call.
+// then closes the lock's descriptor (dropping the flock), then lets go of
+// the file held since the wait, if any. Sets *ours to whether the name was
+// this process's, *removed to whether it was removed. 0 when all went well;
+// 1 with errno set by the failing call.
 int release_lock(int lock_fd, const char *lock_name, bool *ours, bool *removed)
 {
     // The file leaves the name before its descriptor is closed: closing
@@ -213,8 +252,179 @@ int release_lock(int lock_fd, const char *lock_name, bool *ours, bool *removed)
         release_errno = errno;
     if (held_lock.fd == lock_fd)
         held_lock = vlm_lock_file();
+    leave_queue();
     errno = release_errno;
     return closed && *removed ? 0 : 1;
+}
+
+// The tick of a waiting run only has to interrupt a blocked call.
+void on_tick(int) {}
+
+const long first_pause_us = 100;
+const long last_pause_us = 10000;
+const long tick_ns = 10 * 1000 * 1000;
+
+// What a waiting run keeps between its attempts.
+struct lock_wait {
+    const char *lock_name = nullptr;
+    const wait_limit *limit = nullptr;
+    struct timespec start = {};
+    sigset_t before;          // the signal mask before the wait
+    sigset_t attempting;      // during attempts and messages: SIGINT and the tick held
+    sigset_t sleeping;        // while blocked or paused: as before, the tick let through
+    struct sigaction int_before = {};
+    struct sigaction tick_before = {};
+    int timer = -1;           // the kernel's timer id; -1: none, so a flock is never waited for
+    long delay_us = first_pause_us;  // the next polling pause
+    unsigned seed = 0;
+    bool poll_next = false;   // the next wait polls (design note 3)
+};
+
+// Whether the wait that OBRAN_VLM_WAIT allows has run out.
+bool wait_is_over(const lock_wait &w)
+{
+    return w.limit->bounded && w.limit->seconds - seconds_since(w.start) <= 0;
+}
+
+// Puts SIGINT's handler (without restarting interrupted calls) and the
+// tick in place, with both held (design note 5).
+void start_waiting(lock_wait *w, const char *lock_name, const wait_limit &limit)
+{
+    w->lock_name = lock_name;
+    w->limit = &limit;
+    clock_gettime(CLOCK_MONOTONIC, &w->start);
+    w->seed = static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(time(nullptr));
+
+    sigemptyset(&w->attempting);
+    sigaddset(&w->attempting, SIGINT);
+    sigaddset(&w->attempting, SIGURG);
+    sigprocmask(SIG_BLOCK, &w->attempting, &w->before);
+    sigprocmask(SIG_SETMASK, nullptr, &w->attempting);
+    w->sleeping = w->before;
+    sigdelset(&w->sleeping, SIGURG);
+
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = vlm_on_sigint;
+    sigaction(SIGINT, &action, &w->int_before);
+    action.sa_handler = on_tick;
+    sigaction(SIGURG, &action, &w->tick_before);
+
+    // The timer is made through the system calls themselves: the C
+    // library's timer_create also brings in its machinery for timers that
+    // start threads, about 70 KB of a static vlm_add. The kernel's timer id
+    // is an int, and the tick goes to this thread alone.
+    struct sigevent event = {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = SIGURG;
+    event._sigev_un._tid = gettid();
+    int timer = -1;
+    if (syscall(SYS_timer_create, CLOCK_MONOTONIC, &event, &timer) != 0)
+        return;
+    const struct itimerspec every = {{0, tick_ns}, {0, tick_ns}};
+    if (syscall(SYS_timer_settime, timer, 0, &every, nullptr) != 0) {
+        syscall(SYS_timer_delete, timer);
+        return;
+    }
+    w->timer = timer;
+}
+
+// Stops the tick and puts back the handlers and the mask of before the
+// wait; with held set, the signals held with the lock stay held until it
+// is gone. Ticks and an interrupt still pending reach this wait's handlers
+// first, never the ones put back.
+void stop_waiting(lock_wait *w, bool held)
+{
+    if (w->timer >= 0)
+        syscall(SYS_timer_delete, w->timer);
+    sigset_t after = w->before;
+    if (held) {
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+            sigaddset(&after, s);
+        mask_before_lock = w->before;
+    }
+    sigprocmask(SIG_SETMASK, &after, nullptr);
+    sigaction(SIGURG, &w->tick_before, nullptr);
+    sigaction(SIGINT, &w->int_before, nullptr);
+}
+
+// Sleeps for a polling pause (design note 4), SIGINT and the tick let
+// through: from about 0.1 ms, doubling up to about 10 ms, each pause varied
+// by up to a quarter so that waiting processes do not retry in step, and
+// never past the end of the allowed wait.
+void poll_pause(lock_wait *w)
+{
+    const long jitter = w->delay_us / 4;
+    long pause = w->delay_us - jitter + (jitter > 0 ? static_cast<long>(rand_r(&w->seed) % (2 * jitter + 1)) : 0);
+    const double left = w->limit->bounded ? w->limit->seconds - seconds_since(w->start) : 1.0;
+    if (left * 1e6 < static_cast<double>(pause))
+        pause = left > 0 ? static_cast<long>(left * 1e6) + 1 : 0;
+    struct timespec ts = {pause / 1000000, (pause % 1000000) * 1000};
+    if (!break_flag)
+        ppoll(nullptr, 0, &ts, &w->sleeping);
+    w->delay_us = w->delay_us * 2 > last_pause_us ? last_pause_us : w->delay_us * 2;
+}
+
+// Blocks for the flock of the lock file open on fd (st: its identity), the
+// interrupt and the tick let through. True once this run holds the flock;
+// false when the user broke the wait, the allowed wait ran out, or the name
+// no longer stands for the file; false with *unusable set when the flock
+// cannot be waited for here.
+bool block_for_flock(lock_wait *w, int fd, const struct stat &st, bool *unusable)
+{
+    for (;;) {
+        // An interrupt let through by the mask has run its handler before
+        // the flag is read; one that comes after is cut short by a tick.
+        sigprocmask(SIG_SETMASK, &w->sleeping, nullptr);
+        const int taken = break_flag ? -1 : flock(fd, LOCK_EX);
+        const int flock_errno = taken == 0 || break_flag ? EINTR : errno;
+        sigprocmask(SIG_SETMASK, &w->attempting, nullptr);
+        if (taken == 0)
+            return true;
+        if (flock_errno != EINTR) {
+            *unusable = true;
+            return false;
+        }
+        if (break_flag || wait_is_over(*w))
+            return false;
+        struct stat now;
+        if (lstat(w->lock_name, &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)
+            return false;
+    }
+}
+
+// Waits until the next attempt at the lock is worth making (design notes
+// 1 to 4): blocks for the flock of the lock file at the name, keeping it
+// when its holder has let go, or polls.
+void wait_turn(lock_wait *w)
+{
+    if (!w->poll_next && w->timer >= 0) {
+        const int fd = open(w->lock_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT)
+            return;  // the holder has just let go
+        struct stat st;
+        bool unusable = true;
+        bool taken = false;
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            unusable = false;
+            taken = block_for_flock(w, fd, st, &unusable);
+        }
+        if (taken && fstat(fd, &st) == 0 && st.st_nlink == 0) {
+            leave_queue();
+            queue_fd = fd;
+            w->delay_us = first_pause_us;
+            return;
+        }
+        if (fd >= 0)
+            close(fd);
+        // A free flock on a file still at the name: the next attempt judges
+        // it, and if it cannot take it the wait after that one polls.
+        w->poll_next = taken;
+        if (!unusable)
+            return;
+    }
+    w->poll_next = false;
+    poll_pause(w);
 }
 
 enum wait_end { wait_held, wait_break, wait_timeout };
@@ -225,15 +435,15 @@ enum wait_end { wait_held, wait_break, wait_timeout };
 int wait_for_lock(const char *lock_name, vlm_lock_file *own, const wait_limit &limit)
 {
     // The handler is in place before the user is told to break, so that an
-    // interrupt answering the message always ends the wait as a user break.
+    // interrupt answering the message always ends the wait as a user break:
+    // one held during the message runs the handler before any attempt.
     break_flag = 0;
-    void (*saved)(int) = signal(SIGINT, vlm_on_sigint);
+    lock_wait w;
+    start_waiting(&w, lock_name, limit);
     report_in_use(lock_name);
+    sigprocmask(SIG_SETMASK, &w.sleeping, nullptr);
+    sigprocmask(SIG_SETMASK, &w.attempting, nullptr);
 
-    struct timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    long delay_us = 100;
-    unsigned seed = static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(time(nullptr));
     int fd = -1;
     bool told_unjudgeable = false;
     wait_end end = wait_held;
@@ -247,12 +457,11 @@ int wait_for_lock(const char *lock_name, vlm_lock_file *own, const wait_limit &l
         if (break_flag || fd >= 0)
             break;
         tell_unjudgeable(lock_name, info, &told_unjudgeable);
-        const double left = limit.seconds - seconds_since(start);
-        if (limit.bounded && left <= 0) {
+        if (wait_is_over(w)) {
             end = wait_timeout;
             break;
         }
-        pause_before_retry(&delay_us, &seed, limit.bounded ? left : 1.0);
+        wait_turn(&w);
     }
     if (break_flag && end == wait_held)
         end = wait_break;
@@ -264,8 +473,10 @@ int wait_for_lock(const char *lock_name, vlm_lock_file *own, const wait_limit &l
         restore_signals();
         fd = -1;
     }
+    if (fd < 0)
+        leave_queue();
+    stop_waiting(&w, fd >= 0);
     break_flag = 1;
-    signal(SIGINT, saved);
 
     if (end == wait_break) {
         vlm_report_message(vlm_msg(VLM_TR("Error",

@@ -5,9 +5,10 @@
 
 #include "store/stale_lock.h"
 
-// Takes the store's lock file, waiting (with backoff) while another process
-// holds it, until SIGINT breaks the wait or the wait that OBRAN_VLM_WAIT
-// allows (seconds; unset: no bound) runs out. The lock file carries this
+// Takes the store's lock file, waiting while another process holds it
+// (woken when the holder lets go; polling a lock it cannot flock), until
+// SIGINT breaks the wait or the wait that OBRAN_VLM_WAIT allows (seconds;
+// unset: no bound) runs out. The lock file carries this
 // process's record and flock from its first instant (store/lock_file.h); a
 // lock whose holder is provably gone is replaced, with a one-line notice
 // (store/stale_lock.h). A lock this user cannot open is said once. From the

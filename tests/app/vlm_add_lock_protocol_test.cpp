@@ -1,7 +1,7 @@
 // The lock file between processes, attacked from outside: runs killed at
 // every step and at random moments while others wait, a take-over raced by
-// a lock removed and made again by hand, bounded waits, and the lock that
-// is not ours to release.
+// a lock removed and made again by hand, bounded waits, runs queued behind
+// a holder, and the lock that is not ours to release.
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -87,6 +87,17 @@ protected:
         ADD_FAILURE() << where << ": a run still waits after " << timeout_ms << " ms";
         kill(child.pid, SIGKILL);
         return finish_process(child);
+    }
+
+    // Puts a file at the lock name and holds its flock, as a live holder
+    // does; returns the descriptor that holds it.
+    int hold_lock_file()
+    {
+        write_file_bytes(lock(), "");
+        const int fd = open(lock().c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(flock(fd, LOCK_EX), 0);
+        return fd;
     }
 
     // Temporary files left in the root.
@@ -317,6 +328,84 @@ TEST_F(LockProtocol, TakeOverNeverRemovesALockItDidNotExamine)
 // its lock): the run gives up with one message, stores nothing, leaves the
 // lock alone, and ends with 0, or 2 in strict mode. A value that is not a
 // number of seconds is refused before any wait.
+// The in-use message tells the user to remove the lock file. A holder that
+// hangs keeps its flock on the file it no longer names: the waiting run
+// goes on once the name is free, not when that flock is let go.
+TEST_F(LockProtocol, AWaitEndsWhenTheNameIsFreedWhileItsFlockIsStillHeld)
+{
+    ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
+    const int held = hold_lock_file();
+    child_process waiter = spawn_add(VLM_ADD_PATH, "b", 7);
+    ASSERT_TRUE(read_stderr_until(waiter, in_use()));
+    ASSERT_EQ(remove(lock().c_str()), 0);
+
+    const process_result r = finish_within(waiter, 30000, "name removed, flock held");
+    close(held);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, in_use() + store_error("File is now available"));
+    EXPECT_EQ(stored_values(), std::set<int32_t>({1, 7}));
+    EXPECT_FALSE(file_exists(lock()));
+}
+
+// A run that waited and then holds the lock still holds back an interrupt
+// or a termination until its measure is stored and its lock is gone, and
+// then ends of it as any run would.
+TEST_F(LockProtocol, SignalsAfterAWaitStillWaitUntilTheLockIsReleased)
+{
+    for (const int sig : {SIGINT, SIGTERM}) {
+        remove_tree(root);
+        ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+        ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
+        const int held = hold_lock_file();
+        env["VLM_FAULT"] = "fwrite:1:stop";  // stands still in the middle of the append
+        child_process child = spawn_add(VLM_ADD_FAULTY_PATH, "b", 5);
+        env.erase("VLM_FAULT");
+        ASSERT_TRUE(read_stderr_until(child, in_use())) << sig;
+        // The holder lets go as a holder does: the name first, then the flock.
+        ASSERT_EQ(remove(lock().c_str()), 0);
+        close(held);
+
+        int status = 0;
+        ASSERT_EQ(waitpid(child.pid, &status, WUNTRACED), child.pid) << sig;
+        ASSERT_TRUE(WIFSTOPPED(status)) << sig;
+        EXPECT_TRUE(file_exists(lock())) << sig;
+        kill(child.pid, sig);
+        kill(child.pid, SIGCONT);
+        const process_result r = finish_process(child);
+        EXPECT_EQ(r.term_signal, sig);
+        EXPECT_FALSE(file_exists(lock())) << sig;
+        EXPECT_EQ(violations("m", 1), std::vector<std::string>()) << sig;
+        EXPECT_EQ(stored_values(), std::set<int32_t>({1, 5})) << sig;
+    }
+}
+
+// Runs queued behind a live holder all land, one after the other, once it
+// goes on.
+TEST_F(LockProtocol, RunsQueuedBehindALiveHolderAllLand)
+{
+    ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
+    child_process holder;
+    ASSERT_TRUE(stopped_at("fwrite:1", 2, &holder));
+    std::vector<child_process> waiters;
+    std::set<int32_t> expected = {1, 2};
+    for (int i = 0; i < 6; ++i) {
+        waiters.push_back(spawn_add(VLM_ADD_PATH, "w" + std::to_string(i), 10 + i));
+        expected.insert(10 + i);
+    }
+    for (child_process &waiter : waiters)
+        ASSERT_TRUE(read_stderr_until(waiter, in_use()));
+    kill(holder.pid, SIGCONT);
+    EXPECT_EQ(finish_process(holder).exit_status, 0);
+    for (child_process &waiter : waiters) {
+        const process_result r = finish_within(waiter, 30000, "queued run");
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, in_use() + store_error("File is now available"));
+    }
+    EXPECT_EQ(stored_values(), expected);
+    EXPECT_EQ(violations("m", 1), std::vector<std::string>());
+    EXPECT_FALSE(file_exists(lock()));
+}
+
 TEST_F(LockProtocol, WaitLimitGivesUpOnALiveHolder)
 {
     ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
