@@ -1,7 +1,8 @@
 """Contention: 1, 4 and 16 concurrent writers, each adding its measures one
 process after the other into one store, for vlm_add, sqlite3 (with a busy
 timeout) and rrdtool update. Each run starts from a fresh copy of the
-10,000-measure files. The floor program runs the same way as a control."""
+10,000-measure files. `/bin/true` and the floor program run the same way as
+controls."""
 
 import glob
 import json
@@ -17,11 +18,16 @@ WRITER_INSERT = "INSERT INTO measures VALUES(strftime('%s','now'),'src/writer_{w
 
 
 def commands(layout):
-    """tool -> argv of one add ({w} is the writer's number). The floor
-    program shares no file: it shows what running that many processes at once
-    costs on this machine without any lock."""
+    """tool -> argv of one add ({w} is the writer's number). The controls
+    share no file: `/bin/true` shows what starting and reaping that many
+    processes at once costs on this machine by itself, the floor program the
+    same for a Qt start-up, and vlm_add with a store of its own per writer
+    the same for adds that never meet another's lock."""
     return {
+        "/bin/true (control)": ["/bin/true"],
         "floor (control)": [layout.floor],
+        "vlm_add, a store per writer (control)": [layout.vlm_add, "-metric=contend{w}", "-file=src/writer_{w}.c",
+                                                  "17"],
         "vlm_add": [layout.vlm_add, "-metric=contend", "-file=src/writer_{w}.c", "17"],
         "sqlite3": ["/usr/bin/sqlite3", "-cmd", ".timeout 60000", layout.sqlite(), WRITER_INSERT],
         "rrdtool": ["/usr/bin/rrdtool", "update", layout.rrd(), "N:17"],
@@ -58,6 +64,9 @@ def run_one(layout, tool, argv, writers, adds, log, env=None):
     reset_live(layout)
     if tool == "vlm_add":
         copy_vlm_store(layout, "s10k", "contend")
+    elif tool.startswith("vlm_add"):
+        for w in range(writers):
+            copy_vlm_store(layout, "s10k", f"contend{w}")
     err_dir = os.path.join(layout.work, f"contend_{tool}_{writers}")
     shutil.rmtree(err_dir, ignore_errors=True)
     os.makedirs(err_dir)
@@ -81,7 +90,7 @@ def run_one(layout, tool, argv, writers, adds, log, env=None):
         stored = con.execute("SELECT count(*) FROM measures").fetchone()[0] - PREFILL
         con.close()
         extra["errors"] = sum(1 for line in lines if line.strip())
-    elif tool.startswith("floor"):
+    elif tool.endswith("(control)"):
         stored = expected - result["failed"]
     else:
         # An RRD keeps no count of its updates: an update is lost when
@@ -122,14 +131,15 @@ def _median_result(results):
 
 
 def run_all(layout, writer_counts, adds, repetitions, log):
-    """tool -> [result per writer count]. vlm_add and the floor program run
-    repetitions times, alternating, so that both see the same conditions;
+    """tool -> [result per writer count]. vlm_add and the controls run
+    repetitions times, alternating, so that all see the same conditions;
     the peers run once (their runs are long)."""
     argvs = commands(layout)
     raw = {tool: {w: [] for w in writer_counts} for tool in argvs}
     for _ in range(repetitions):
         for w in writer_counts:
-            for tool in ("floor (control)", "vlm_add"):
+            for tool in ("/bin/true (control)", "floor (control)", "vlm_add, a store per writer (control)",
+                         "vlm_add"):
                 raw[tool][w].append(run_one(layout, tool, argvs[tool], w, adds, log))
     for tool in ("sqlite3", "rrdtool"):
         for w in writer_counts:

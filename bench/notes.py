@@ -201,47 +201,58 @@ def explain(key, d, t):
                 f"{_load_text(d['load_contention'])} before this run's contention runs, "
                 f"{baseline.SOURCE['load_contention']} before the earlier run's). ")
         waits = (f"{v16['waits']:.0f} of {v16['expected']} runs waited for the lock (before: {before['waits']}); "
-                 "a waiting run sleeps in pauses that grow from 0.1 to 10 ms and prints two messages, so it "
-                 "loads the Qt printer, Qt Core and their libraries, which a run that does not wait never "
-                 "loads. ")
-        message_cpu = d["messages"]["C.UTF-8"]["vlm_add, message"]["cpu_ms"]
-        add_cpu = d["peers"]["vlm_add"]["cpu_ms"]
-        estimate = (f"At the CPU cost of a message run (section 3: {message_cpu:.2f} ms against "
-                    f"{add_cpu:.2f} ms for an add), loading the printer in the waiting runs alone comes to "
-                    f"about {v16['waits'] * (message_cpu - add_cpu) / v16['expected']:.2f} ms per add "
-                    "(an estimate from this run's figures, not a measurement). ")
+                 "a waiting run sleeps on the holder's lock file until the holder lets go, and prints its two "
+                 "messages from the compiled translations (see the Qt census). ")
         if key == "throughput16":
             return (f"{v16['adds_per_s']:.0f} stored adds per second with 16 writers, {before['adds_per_s']} "
-                    "before. " + pace + waits + estimate)
+                    "before. " + pace + waits)
         return (f"{v16['cpu_ms_per_add']:.2f} ms of CPU per add with 16 writers, {before['cpu_ms_per_add']:.2f} "
-                f"ms before (1 writer: {v1['cpu_ms_per_add']:.2f} ms). " + waits + estimate + pace)
+                f"ms before (1 writer: {v1['cpu_ms_per_add']:.2f} ms). " + waits + pace)
 
     if key in ("throughput16_ratio", "cpu16_ratio"):
         f1, f16, v1, v16 = _contention_pair(d)
-        floor_scaling = f16["adds_per_s"] / f1["adds_per_s"]
-        vlm_scaling = v16["adds_per_s"] / v1["adds_per_s"]
-        floor_cpu = f16["cpu_ms_per_add"] / f1["cpu_ms_per_add"]
-        vlm_cpu = v16["cpu_ms_per_add"] / v1["cpu_ms_per_add"]
-        text = (f"the floor program, run the same way without any shared file, reached {floor_scaling:.2f}x "
-                f"the single-writer rate with 16 writers (vlm_add: {vlm_scaling:.2f}x) and "
-                f"{floor_cpu:.2f}x the CPU time per run (vlm_add: {vlm_cpu:.2f}x); cores busy "
-                f"{f16['cpu_s'] / f16['wall_s']:.2f} for the floor program and "
-                f"{v16['cpu_s'] / v16['wall_s']:.2f} for vlm_add, out of {d['machine']['cores']}. ")
-        if key == "throughput16_ratio" and floor_scaling < 1.8:
-            text += ("Even start-up alone does not scale that far on this machine at the time of the run: "
-                     "its two cores are shared with other users (see the load average). ")
-        if key == "cpu16_ratio" or floor_scaling >= 1.8:
-            census = d.get("contention_census", {}).get(16) or d.get("contention_census", {}).get("16")
-            qt = (f" (in the census run {census['qt_loads']} of {census['expected']} runs loaded Qt: a waiting "
-                  "run prints its two messages from the compiled translations)") if census else ""
-            text += (f"The difference to the floor program is the lock: {v16['waits']:.0f} of "
-                     f"{v16['expected']} runs waited{qt}. A waiting run polls for the lock, pausing from about "
-                     "0.1 ms and doubling up to about 10 ms between attempts, so the lock can stand free while "
-                     "its waiters sleep: the cores-busy figures show the time lost. The single writer, which "
-                     f"never waits, spends {v1['cpu_ms_per_add']:.2f} ms per add, of which the lock is held for "
-                     "the store's transaction alone; the cheaper the rest of a run, the larger the share the "
-                     "lock serialises. What would close it: a waiter woken when the holder lets go (blocking "
-                     "on the holder's lock file instead of polling), a change to how the lock is waited for. ")
+        t1, t16 = d["contention"]["/bin/true (control)"][0], d["contention"]["/bin/true (control)"][-1]
+
+        def scaling(one, sixteen):
+            return sixteen["adds_per_s"] / one["adds_per_s"], sixteen["cpu_ms_per_add"] / one["cpu_ms_per_add"]
+
+        def busy(r):
+            return r["cpu_s"] / r["wall_s"]
+
+        o1, o16 = (d["contention"]["vlm_add, a store per writer (control)"][0],
+                   d["contention"]["vlm_add, a store per writer (control)"][-1])
+        true_scaling, true_cpu = scaling(t1, t16)
+        floor_scaling, floor_cpu = scaling(f1, f16)
+        own_scaling, own_cpu = scaling(o1, o16)
+        vlm_scaling, vlm_cpu = scaling(v1, v16)
+        text = (f"run the same way, `/bin/true` reached {true_scaling:.2f}x the single-writer rate with 16 "
+                f"writers at {true_cpu:.2f}x the CPU time per run, the floor program {floor_scaling:.2f}x at "
+                f"{floor_cpu:.2f}x, vlm_add with a store of its own per writer (no lock shared) "
+                f"{own_scaling:.2f}x at {own_cpu:.2f}x, and vlm_add into one store {vlm_scaling:.2f}x at "
+                f"{vlm_cpu:.2f}x. Cores busy with 16 writers: {busy(t16):.2f}, {busy(f16):.2f}, {busy(o16):.2f} "
+                f"and {busy(v16):.2f}, out of {d['machine']['cores']}. ")
+        ratio, own = (vlm_scaling, own_scaling) if key == "throughput16_ratio" else (vlm_cpu, own_cpu)
+        census = d.get("contention_census", {}).get(16) or d.get("contention_census", {}).get("16")
+        qt = (f" (in the census run {census['qt_loads']} of {census['expected']} runs loaded Qt: a waiting "
+              "run prints its two messages from the compiled translations)") if census else ""
+        cost = (own - ratio) / own if key == "throughput16_ratio" else (ratio - own) / own
+        share = (f"the lock costs {cost:.0%} against that control" if cost > 0 else
+                 f"the lock costs nothing measurable against that control ({-cost:.0%} the other way)")
+        text += (f"So {share}: {v16['waits']:.0f} of {v16['expected']} runs waited{qt}, each asleep on the "
+                 "holder's lock file until the holder lets go. ")
+        own_misses = own < 1.8 if key == "throughput16_ratio" else own > 1.15
+        if own_misses:
+            text += ("Without any shared lock vlm_add does not reach the target either: each writer is itself a "
+                     "process that starts the next run and waits for it, and the writers take their share of "
+                     "the two cores without it being counted in the runs' CPU time, while two runs at once "
+                     "each cost more CPU than one alone (shared caches, the kernel's own locks). What would "
+                     "close it: less work per run, a machine whose cores are not shared, more cores than "
+                     "writers; not a change to the lock. ")
+        else:
+            text += (f"What 16 writers must take in turn is the time the lock is held, the store's transaction; "
+                     f"the single writer spends {v1['cpu_ms_per_add']:.2f} ms per add, and the cheaper the rest "
+                     "of a run, the larger the share the lock serialises. What would close it: a shorter "
+                     "transaction under the lock. ")
         return text
 
     if key == "names":

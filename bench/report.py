@@ -198,15 +198,23 @@ def targets(d):
     out["waits16"] = ("16 writers: runs that waited for the lock",
                       f"{sixteen['waits']:.0f} of {sixteen['expected']} (median of the timed runs)",
                       "no goal", REPORTED, sixteen["waits"])
+    true1, true16 = c["/bin/true (control)"][0], c["/bin/true (control)"][-1]
+    own1, own16 = c["vlm_add, a store per writer (control)"][0], c["vlm_add, a store per writer (control)"][-1]
     r = sixteen["adds_per_s"] / one["adds_per_s"]
     r_before = baseline.RATIOS_16["throughput"]
     out["throughput16_ratio"] = ("16 writers: throughput / 1 writer",
                                  f"{_fmt_ratio(r)} ({sixteen['adds_per_s']:.0f} vs {one['adds_per_s']:.0f} adds/s; "
+                                 f"`/bin/true` run the same way: "
+                                 f"{_fmt_ratio(true16['adds_per_s'] / true1['adds_per_s'])}, vlm_add with a "
+                                 f"store per writer: {_fmt_ratio(own16['adds_per_s'] / own1['adds_per_s'])}; "
                                  f"{since}: {_fmt_ratio(r_before)})", ">= 1.80x", r >= 1.80, r)
     r = sixteen["cpu_ms_per_add"] / one["cpu_ms_per_add"]
     r_before = baseline.RATIOS_16["cpu_per_add"]
     out["cpu16_ratio"] = ("16 writers: CPU time per add / 1 writer",
                           f"{_fmt_ratio(r)} ({sixteen['cpu_ms_per_add']:.2f} vs {one['cpu_ms_per_add']:.2f} ms; "
+                          f"`/bin/true` run the same way: "
+                          f"{_fmt_ratio(true16['cpu_ms_per_add'] / true1['cpu_ms_per_add'])}, vlm_add with a "
+                          f"store per writer: {_fmt_ratio(own16['cpu_ms_per_add'] / own1['cpu_ms_per_add'])}; "
                           f"{since}: {_fmt_ratio(r_before)})", "<= 1.15x", r <= 1.15, r)
     store = m["BM_StoreMeasure/1000000/1000000"] / 1000
     whole = big["median_ms"] - s[TRUE]["median_ms"]
@@ -568,13 +576,15 @@ def write(path, d):
     add("")
     add(f"W writers start together; each runs {st['adds']} adds one process after the other. Wall time "
         "from the start to the last writer's end; CPU is the user + system time of the tool's processes "
-        "(wait4), and cores busy is CPU / wall, out of the machine's cores. vlm_add and the floor program "
+        "(wait4), and cores busy is CPU / wall, out of the machine's cores. vlm_add and the two controls "
         f"run {st['contention_reps']} time{'s' if st['contention_reps'] > 1 else ''} each, alternating, and the table gives the medians (and the "
         "largest loss); sqlite3 and rrdtool run once. A measure is lost when it is not in the file "
         "afterwards (vlm_add: records counted in "
         "the .vlm file, which is also checked for consistent totals and index; sqlite3: rows counted; "
-        "rrdtool: updates it refused, as an RRD keeps no count). The floor program, which shares no "
-        "file, shows what running that many Qt start-ups at once costs on this machine by itself.")
+        "rrdtool: updates it refused, as an RRD keeps no count). The controls share no file: `/bin/true` "
+        "shows what starting and reaping that many processes at once costs on this machine by itself, the "
+        "floor program the same for as many Qt start-ups, and vlm_add with a store of its own per writer "
+        "(copies of the same 10,000-measure files) the same for adds that never meet another run's lock.")
     add("")
     rows = []
     for tool, results in d["contention"].items():
@@ -586,6 +596,10 @@ def write(path, d):
                     detail += f"; {r['other_messages']} other messages, first: {r['first_other']}"
                 if r["problems"]:
                     detail += "; store check: " + "; ".join(r["problems"])
+            elif tool == "/bin/true (control)":
+                detail = "no store: a process started and reaped"
+            elif tool.startswith("vlm_add"):
+                detail = "a store of its own per writer: no lock shared"
             elif tool.startswith("floor"):
                 detail = "no store: start-up only"
             elif tool == "sqlite3":
