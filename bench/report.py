@@ -576,7 +576,7 @@ def write(path, d):
     add("")
     add(f"W writers start together; each runs {st['adds']} adds one process after the other. Wall time "
         "from the start to the last writer's end; CPU is the user + system time of the tool's processes "
-        "(wait4), and cores busy is CPU / wall, out of the machine's cores. vlm_add and the two controls "
+        "(wait4), and cores busy is CPU / wall, out of the machine's cores. vlm_add and the three controls "
         f"run {st['contention_reps']} time{'s' if st['contention_reps'] > 1 else ''} each, alternating, and the table gives the medians (and the "
         "largest loss); sqlite3 and rrdtool run once. A measure is lost when it is not in the file "
         "afterwards (vlm_add: records counted in "
