@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -48,6 +49,15 @@ protected:
     {
         args.insert(args.begin(), program);
         return run_process(program, args, env, before_exec);
+    }
+
+    // Sends sig to a child that stopped itself (VLM_FAULT "stop"), lets it
+    // go on, and waits for its end.
+    static process_result continue_with_signal(child_process &child, int sig)
+    {
+        kill(child.pid, sig);
+        kill(child.pid, SIGCONT);
+        return finish_process(child);
     }
 
     std::string store_file(const std::string &metric, int count, const char *ending,

@@ -369,9 +369,7 @@ TEST_F(LockProtocol, SignalsAfterAWaitStillWaitUntilTheLockIsReleased)
         ASSERT_EQ(waitpid(child.pid, &status, WUNTRACED), child.pid) << sig;
         ASSERT_TRUE(WIFSTOPPED(status)) << sig;
         EXPECT_TRUE(file_exists(lock())) << sig;
-        kill(child.pid, sig);
-        kill(child.pid, SIGCONT);
-        const process_result r = finish_process(child);
+        const process_result r = continue_with_signal(child, sig);
         EXPECT_EQ(r.term_signal, sig);
         EXPECT_FALSE(file_exists(lock())) << sig;
         EXPECT_EQ(violations("m", 1), std::vector<std::string>()) << sig;
