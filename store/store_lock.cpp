@@ -31,9 +31,10 @@
 // 2. A waiter that obtains the flock of a file no longer linked (its holder
 //    removed the name, then closed) keeps that flock until its own lock is
 //    gone (queue_fd). The runs that asked for the same flock after it stay
-//    asleep behind it, in the order they asked, instead of all waking to
-//    compete for the name at every release; each is woken only when the
-//    run ahead of it has finished.
+//    asleep behind it instead of all waking to compete for the name at
+//    every release; each returns from its wait only when the run ahead of
+//    it has finished. (A run that arrives while the name is free still
+//    takes it first; the queued run then waits on that run's file.)
 // 3. A waiter only ever holds the flock of a file that has left the name,
 //    and only ever waits for the flock of a file that stood at the name
 //    after that one left: the file waited for is always newer than any file
