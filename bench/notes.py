@@ -345,7 +345,7 @@ def dump_text(key, d):
         return text + " (section 6)."
     if key in f:
         return (f"{f[key][0]:.2f}x between the best wall times of runs taking turns, {f[key][1]:.2f}x between "
-                f"their medians, CPU {f[key][2]:.2f}x in clock ticks, in this run (section 6 shows each command's "
+                f"their medians, CPU {f[key][2]:.2f}x between the least CPU times, in this run (section 6 shows each command's "
                 "time and CPU time a record, and where the time goes).")
     return "bench/dump/run's output does not hold the figures (section 6)."
 

@@ -97,8 +97,8 @@ def _dump_targets(d):
     for key, what, limit in (("json_names", "`vlm_dump --json` / `--csv`, both with names", 1.5),
                              ("csv_names", "`vlm_dump --csv` with names / without", 1.3)):
         if key in f:
-            # Judged on the best wall times of runs that take turns: the CPU
-            # times come in clock ticks, too coarse for runs of tens of ms.
+            # Judged on the best wall times of runs that take turns, as the
+            # goals were set; the least CPU times are shown beside them.
             best, middle, cpu = f[key]
             out[key] = (what, f"{_fmt_ratio(best)} (best of the runs; median {_fmt_ratio(middle)}, CPU "
                         f"{_fmt_ratio(cpu)})", f"<= {limit:.2f}x, best wall times", best <= limit, best)
