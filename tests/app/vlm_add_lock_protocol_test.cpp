@@ -324,10 +324,6 @@ TEST_F(LockProtocol, TakeOverNeverRemovesALockItDidNotExamine)
     EXPECT_EQ(leftovers(), std::vector<std::string>());
 }
 
-// OBRAN_VLM_WAIT bounds the wait for a live holder (here one stopped inside
-// its lock): the run gives up with one message, stores nothing, leaves the
-// lock alone, and ends with 0, or 2 in strict mode. A value that is not a
-// number of seconds is refused before any wait.
 // The in-use message tells the user to remove the lock file. A holder that
 // hangs keeps its flock on the file it no longer names: the waiting run
 // goes on once the name is free, not when that flock is let go.
@@ -404,6 +400,10 @@ TEST_F(LockProtocol, RunsQueuedBehindALiveHolderAllLand)
     EXPECT_FALSE(file_exists(lock()));
 }
 
+// OBRAN_VLM_WAIT bounds the wait for a live holder (here one stopped inside
+// its lock): the run gives up with one message, stores nothing, leaves the
+// lock alone, and ends with 0, or 2 in strict mode. A value that is not a
+// number of seconds is refused before any wait.
 TEST_F(LockProtocol, WaitLimitGivesUpOnALiveHolder)
 {
     ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
