@@ -3,24 +3,13 @@
 // them; an influxd started here, on 127.0.0.1 only, takes the line protocol
 // over HTTP and answers a query. Both must give back the records' count,
 // their sums per value and the file names, however they had to be escaped.
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
-#include <chrono>
-#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/dump/engine_servers.h"
@@ -159,8 +148,7 @@ TEST_F(Engines, PromtoolBackfillsTheOpenMetricsTextWithEveryRecord)
 
 TEST_F(Engines, InfluxdTakesTheLineProtocolAndAQueryGivesTheSameCountAndSums)
 {
-    const std::string influxd = find_program("influxd");
-    if (influxd.empty())
+    if (find_program("influxd").empty())
         GTEST_SKIP() << "influxd (Debian package influxdb) is not installed";
     const process_result exported = dump({"-metric=" + metric, "--influx"});
     ASSERT_EQ(exported.exit_status, 0);
@@ -169,37 +157,9 @@ TEST_F(Engines, InfluxdTakesTheLineProtocolAndAQueryGivesTheSameCountAndSums)
               "9build\\ time,file=src/a.c,user=tester compile\\ ms=5i,size\\=b=10i 1781200000\n");
 
     // Every listener on 127.0.0.1, on ports free at run time; its files here.
-    const int http_port = free_port(), rpc_port = free_port();
-    ASSERT_NE(http_port, 0);
-    ASSERT_NE(rpc_port, 0);
-    const std::string config = "reporting-disabled = true\n"
-                               "bind-address = \"127.0.0.1:" + std::to_string(rpc_port) + "\"\n"
-                               "[meta]\n  dir = \"" + work + "/meta\"\n"
-                               "[data]\n  dir = \"" + work + "/data\"\n  wal-dir = \"" + work + "/wal\"\n"
-                               "  query-log-enabled = false\n"
-                               "[monitor]\n  store-enabled = false\n"
-                               "[http]\n  bind-address = \"127.0.0.1:" + std::to_string(http_port) + "\"\n"
-                               "  log-enabled = false\n"
-                               "[continuous_queries]\n  enabled = false\n";
-    write_file_bytes(work + "/influxdb.conf", config);
     daemon_process daemon;
-    daemon.pid = fork();
-    ASSERT_GE(daemon.pid, 0);
-    if (daemon.pid == 0) {
-        const int log = open((work + "/influxd.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(log, 1);
-        dup2(log, 2);
-        execl(influxd.c_str(), influxd.c_str(), "-config", (work + "/influxdb.conf").c_str(), nullptr);
-        _exit(127);
-    }
-    bool ready = false;
-    for (int attempt = 0; attempt < 300 && !ready; ++attempt) {
-        ready = http(http_port, "GET", "/ping").rfind("HTTP/1.0 204", 0) == 0 ||
-                http(http_port, "GET", "/ping").rfind("HTTP/1.1 204", 0) == 0;
-        if (!ready)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(ready) << read_file_bytes(work + "/influxd.log");
+    const int http_port = start_influxd(&daemon, work);
+    ASSERT_NE(http_port, 0) << read_file_bytes(work + "/influxd.log");
 
     EXPECT_NE(body_of(http(http_port, "POST", "/query?q=" + url_encoded("CREATE DATABASE t"))).find("statement_id"),
               std::string::npos);

@@ -120,11 +120,14 @@ TEST_F(DumpShipAnswers, EachBadAnswerEndsTheRunWithItsStatusAndTheNextRunShipsEv
             SCOPED_TRACE(std::string(c.what) + " (" + engine + ")");
             const std::string metric = "ship_m" + std::to_string(n++);
             write_store(metric, records);
-            const int port = free_port();
-            ASSERT_NE(port, 0);
+            // A case without a response has nothing listening on its port.
+            int port = free_port();
             std::unique_ptr<test_http_server> server;
-            if (!c.response.empty() || c.mode != test_http_server::ANSWER)
-                server.reset(new test_http_server(c.mode, c.response, port));
+            if (!c.response.empty() || c.mode != test_http_server::ANSWER) {
+                server.reset(new test_http_server(c.mode, c.response));
+                port = server->port;
+            }
+            ASSERT_NE(port, 0);
 
             const auto began = std::chrono::steady_clock::now();
             const process_result failed = ship(engine, metric, port, {"--timeout=1"});
@@ -149,8 +152,10 @@ TEST_F(DumpShipAnswers, EachBadAnswerEndsTheRunWithItsStatusAndTheNextRunShipsEv
 
             // The listener answers well now: every record goes, once more
             // for nothing.
-            if (!server)
+            if (!server) {
                 server.reset(new test_http_server(test_http_server::ANSWER, accepted, port));
+                ASSERT_EQ(server->port, port) << "the port was taken meanwhile";
+            }
             server->set_answer(test_http_server::ANSWER, accepted);
             const process_result shipped = ship(engine, metric, port);
             EXPECT_EQ(shipped.exit_status, 0) << shipped.err;

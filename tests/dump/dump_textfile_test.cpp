@@ -305,28 +305,16 @@ TEST_F(LatestText, NodeExporterServesTheStoresLatestValues)
     // Another file of the directory that is not this store's stays served.
     write_file_bytes(dir + "/other.prom", "# HELP other_metric x\n# TYPE other_metric gauge\nother_metric 1\n");
 
-    const int port = free_port();
-    ASSERT_NE(port, 0);
     daemon_process daemon;
-    daemon.pid = fork();
-    ASSERT_GE(daemon.pid, 0);
-    if (daemon.pid == 0) {
-        const int log = open((root + "/node-exporter.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(log, 1);
-        dup2(log, 2);
-        const std::string listen = "--web.listen-address=127.0.0.1:" + std::to_string(port),
-                          textfiles = "--collector.textfile.directory=" + dir;
-        execl(exporter.c_str(), exporter.c_str(), listen.c_str(), "--collector.disable-defaults",
-              "--collector.textfile", textfiles.c_str(), nullptr);
-        _exit(127);
-    }
-    bool up = false;
-    for (int attempt = 0; !up && attempt < 100; ++attempt) {
-        up = http(port, "GET", "/metrics").find(" 200 ") != std::string::npos;
-        if (!up)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(up) << read_file_bytes(root + "/node-exporter.log");
+    const auto command = [&](const std::vector<int> &ports) {
+        return std::vector<std::string>{exporter, "--web.listen-address=127.0.0.1:" + std::to_string(ports[0]),
+                                        "--collector.disable-defaults", "--collector.textfile",
+                                        "--collector.textfile.directory=" + dir};
+    };
+    const int port = start_daemon(&daemon, 1, command, root + "/node-exporter.log", [](int p) {
+        return http(p, "GET", "/metrics").find(" 200 ") != std::string::npos;
+    });
+    ASSERT_NE(port, 0) << read_file_bytes(root + "/node-exporter.log");
 
     // The store's latest values, from --latest --csv: file label -> value.
     const auto expected = [this] {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -115,44 +116,83 @@ daemon_process::~daemon_process()
     }
 }
 
+int start_daemon(daemon_process *daemon, int port_count, const daemon_command &command,
+                 const std::string &log_name, const std::function<bool(int)> &answers)
+{
+    for (int start = 0; start < 5; ++start) {
+        std::vector<int> ports;
+        for (int p = 0; p < port_count; ++p) {
+            ports.push_back(free_port());
+            if (ports.back() == 0)
+                return 0;
+        }
+        // Everything the child needs is made before the fork: a test's
+        // threads may hold the allocator's lock at that moment.
+        std::vector<std::string> args = command(ports);
+        if (args.empty())
+            return 0;
+        std::vector<char *> argv;
+        for (std::string &arg : args)
+            argv.push_back(&arg[0]);
+        argv.push_back(nullptr);
+        daemon->pid = fork();
+        if (daemon->pid < 0)
+            return 0;
+        if (daemon->pid == 0) {
+            const int log = open(log_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(log, 1);
+            dup2(log, 2);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        // A daemon that has ended did not answer, whatever the port says:
+        // another test's server may be listening there now.
+        const auto ended = [daemon] {
+            if (daemon->pid <= 0)
+                return true;
+            if (waitpid(daemon->pid, nullptr, WNOHANG) != daemon->pid)
+                return false;
+            daemon->pid = -1;
+            return true;
+        };
+        for (int attempt = 0; attempt < 300 && !ended(); ++attempt) {
+            if (answers(ports[0]) && !ended())
+                return ports[0];
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (daemon->pid > 0)
+            return 0;  // running, but silent for 30 s
+    }
+    return 0;
+}
+
 // Starts an influxd of its own: every listener on 127.0.0.1, on ports
 // free at run time, its files under dir. Its HTTP port once it answers,
 // or 0 (its log is in dir/influxd.log).
 int start_influxd(daemon_process *daemon, const std::string &dir, const std::string &http_settings)
 {
     const std::string influxd = find_program("influxd");
-    const int http_port = free_port(), rpc_port = free_port();
-    if (influxd.empty() || http_port == 0 || rpc_port == 0)
+    if (influxd.empty())
         return 0;
     mkdir(dir.c_str(), 0700);
-    const std::string config = "reporting-disabled = true\n"
-                               "bind-address = \"127.0.0.1:" + std::to_string(rpc_port) + "\"\n"
-                               "[meta]\n  dir = \"" + dir + "/meta\"\n"
-                               "[data]\n  dir = \"" + dir + "/data\"\n  wal-dir = \"" + dir + "/wal\"\n"
-                               "  query-log-enabled = false\n"
-                               "[monitor]\n  store-enabled = false\n"
-                               "[http]\n  bind-address = \"127.0.0.1:" + std::to_string(http_port) + "\"\n"
-                               "  log-enabled = false\n" + http_settings +
-                               "[continuous_queries]\n  enabled = false\n";
-    write_file_bytes(dir + "/influxdb.conf", config);
-    const std::string log_name = dir + "/influxd.log", config_name = dir + "/influxdb.conf";
-    daemon->pid = fork();
-    if (daemon->pid < 0)
-        return 0;
-    if (daemon->pid == 0) {
-        const int log = open(log_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(log, 1);
-        dup2(log, 2);
-        execl(influxd.c_str(), influxd.c_str(), "-config", config_name.c_str(), nullptr);
-        _exit(127);
-    }
-    for (int attempt = 0; attempt < 300; ++attempt) {
-        const std::string ping = http(http_port, "GET", "/ping");
-        if (ping.rfind("HTTP/1.0 204", 0) == 0 || ping.rfind("HTTP/1.1 204", 0) == 0)
-            return http_port;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return 0;
+    const std::string config_name = dir + "/influxdb.conf";
+    const auto command = [&](const std::vector<int> &ports) {
+        write_file_bytes(config_name,
+                         "reporting-disabled = true\n"
+                         "bind-address = \"127.0.0.1:" + std::to_string(ports[1]) + "\"\n"
+                         "[meta]\n  dir = \"" + dir + "/meta\"\n"
+                         "[data]\n  dir = \"" + dir + "/data\"\n  wal-dir = \"" + dir + "/wal\"\n"
+                         "  query-log-enabled = false\n"
+                         "[monitor]\n  store-enabled = false\n"
+                         "[http]\n  bind-address = \"127.0.0.1:" + std::to_string(ports[0]) + "\"\n"
+                         "  log-enabled = false\n" + http_settings +
+                         "[continuous_queries]\n  enabled = false\n");
+        return std::vector<std::string>{influxd, "-config", config_name};
+    };
+    return start_daemon(daemon, 2, command, dir + "/influxd.log", [](int port) {
+        const std::string ping = http(port, "GET", "/ping");
+        return ping.rfind("HTTP/1.0 204", 0) == 0 || ping.rfind("HTTP/1.1 204", 0) == 0;
+    });
 }
 
 // Starts a Prometheus server of its own on the blocks in dir (its
@@ -161,38 +201,20 @@ int start_influxd(daemon_process *daemon, const std::string &dir, const std::str
 int start_prometheus(daemon_process *daemon, const std::string &dir, const std::vector<std::string> &more_options)
 {
     const std::string prometheus = find_program("prometheus");
-    const int port = free_port();
-    if (prometheus.empty() || port == 0)
+    if (prometheus.empty())
         return 0;
     write_file_bytes(dir + "/../prometheus.yml", "global: {}\n");
-    // Everything the child needs is made before the fork: a test's threads
-    // may hold the allocator's lock at that moment.
-    std::vector<std::string> args = {prometheus, "--config.file=" + dir + "/../prometheus.yml",
-                                     "--storage.tsdb.path=" + dir,
-                                     "--web.listen-address=127.0.0.1:" + std::to_string(port),
-                                     "--storage.tsdb.retention.time=100y"};
-    args.insert(args.end(), more_options.begin(), more_options.end());
-    std::vector<char *> argv;
-    for (std::string &arg : args)
-        argv.push_back(&arg[0]);
-    argv.push_back(nullptr);
-    const std::string log_name = dir + "/../prometheus.log";
-    daemon->pid = fork();
-    if (daemon->pid < 0)
-        return 0;
-    if (daemon->pid == 0) {
-        const int log = open(log_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(log, 1);
-        dup2(log, 2);
-        execv(prometheus.c_str(), argv.data());
-        _exit(127);
-    }
-    for (int attempt = 0; attempt < 300; ++attempt) {
-        if (http(port, "GET", "/-/ready").find(" 200 ") != std::string::npos)
-            return port;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return 0;
+    const auto command = [&](const std::vector<int> &ports) {
+        std::vector<std::string> args = {prometheus, "--config.file=" + dir + "/../prometheus.yml",
+                                         "--storage.tsdb.path=" + dir,
+                                         "--web.listen-address=127.0.0.1:" + std::to_string(ports[0]),
+                                         "--storage.tsdb.retention.time=100y"};
+        args.insert(args.end(), more_options.begin(), more_options.end());
+        return args;
+    };
+    return start_daemon(daemon, 1, command, dir + "/../prometheus.log", [](int port) {
+        return http(port, "GET", "/-/ready").find(" 200 ") != std::string::npos;
+    });
 }
 
 // The number after each "file" in a JSON answer: from PromQL

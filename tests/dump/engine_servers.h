@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,18 @@ struct daemon_process {
     pid_t pid = -1;
     ~daemon_process();
 };
+
+// A daemon's command line for the ports chosen for it (writing whatever
+// file it reads them from); empty when it cannot be made.
+using daemon_command = std::function<std::vector<std::string>(const std::vector<int> &ports)>;
+
+// Starts the daemon that command gives (its program's path first) on
+// port_count ports of 127.0.0.1 free at run time, its output in log_name,
+// and waits up to 30 s for answers(its first port). A daemon that ends
+// first (a port taken meanwhile by another test, mostly) is started again
+// on other ports, five times at most. Its first port once it answers, or 0.
+int start_daemon(daemon_process *daemon, int port_count, const daemon_command &command,
+                 const std::string &log_name, const std::function<bool(int)> &answers);
 
 // Starts an influxd of its own: every listener on 127.0.0.1, on ports free
 // at run time, its files under dir; http_settings are more lines of its
