@@ -3,8 +3,8 @@
 // No Qt is loaded on the road of a successful add: messages are data
 // (message_text.h). In the shipped languages with a UTF-8 codeset they are
 // translated and printed from the translations compiled in; otherwise the
-// printer program (it loads Qt), started the first time one needs it, translates and
-// prints them. The checks of the installation and the translation choice
+// printer program (it loads Qt), started the first time one needs it,
+// translates and prints them. The checks of the installation and the translation choice
 // happen first, in the order and with the output of a run that constructed
 // its application object at start.
 #include "add/add_command.h"

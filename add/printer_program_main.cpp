@@ -45,7 +45,9 @@ const vlm_printer_table *load_printer()
     void *library = nullptr;
     // The open descriptor is what is loaded, so the file checked is the file
     // loaded even if the name is replaced meanwhile.
-    const int fd = vlm_path_beside_executable(VLM_PRINTER_LIBRARY, path, sizeof path) == 0 ? open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    const int fd = vlm_path_beside_executable(VLM_PRINTER_LIBRARY, path, sizeof path) == 0
+                       ? open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK)
+                       : -1;
     if (fd >= 0 && vlm_check_printer_file(fd, vlm_printer_built) == 0 &&
         vlm_address_space_allows(printer_address_space) == 0) {
         char fd_path[32];

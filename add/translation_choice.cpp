@@ -27,8 +27,7 @@ struct shipped_translation {
 };
 
 // vlm_locale_name_text, vlm_locale_names (sorted by key with strcmp) and
-// vlm_shipped_translations,
-// written by the build from Qt's own answers.
+// vlm_shipped_translations, written by the build from Qt's own answers.
 #include "locale_facts.inc"
 
 // The biggest translation file the choice reads to compare with the
