@@ -12,7 +12,9 @@
 #                examples; the support library's headers and static
 #                libraries (Qt), for programs that want translated messages.
 # Each holds its copyright and changelog.gz in /usr/share/doc/<name> (a
-# native package's changelog: the version has no Debian revision).
+# native package's changelog: the version has no Debian revision); each
+# dbgsym package's /usr/share/doc/<name>-dbgsym is a link to its package's
+# (debian/dbgsym_packages.cmake).
 set(VLM_PACKAGE_MAINTAINER "Velmora maintainers <maintainers@velmora.example>" CACHE STRING
   "Maintainer of the Debian packages: name <address>")
 set(VLM_COPYRIGHT_HOLDER "Velmora developers" CACHE STRING "Copyright holder named in the packages")
@@ -61,6 +63,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # and libvelmora1-dbgsym: CPack strips what it splits, so it is not asked
 # to strip before (CPACK_STRIP_FILES), which would leave nothing to split.
 set(CPACK_DEBIAN_RUNTIME_DEBUGINFO_PACKAGE ON)
+# cpack's dbgsym packages are not what Debian expects (md5sums naming its
+# staging folder, no copyright nor changelog, .debug files 0755): they are
+# made again once cpack has made them, before it copies them out.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/dbgsym_packages.cmake)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME velmora)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
