@@ -51,13 +51,33 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/VelmoraConfigVersio
 install(FILES ${CMAKE_BINARY_DIR}/package/VelmoraConfig.cmake ${CMAKE_BINARY_DIR}/package/VelmoraConfigVersion.cmake
   DESTINATION ${VLM_INSTALL_CMAKEDIR} COMPONENT dev)
 
-# pkg-config: the prefix is found from the file's own place, so that the
-# installation can be moved.
-file(RELATIVE_PATH VLM_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-foreach(pc velmora velmora-support)
-  configure_file(${CMAKE_SOURCE_DIR}/cmake/${pc}.pc.in ${CMAKE_BINARY_DIR}/package/${pc}.pc @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/package/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
-endforeach()
+# pkg-config: each file is written when it is installed, naming the prefix
+# of that installation as it is (`cmake --install --prefix DIR`, cpack's
+# /usr with its DESTDIR left out), so that includedir and libdir are plain
+# paths: pkg-config leaves out the system's folders (-I/usr/include,
+# -L/usr/lib/<multiarch>) only when they are named so, never as
+# ${pcfiledir}/../../../include. An installation moved elsewhere is named
+# with `pkg-config --define-variable=prefix=DIR`, an unpacked root with
+# PKG_CONFIG_SYSROOT_DIR. A blank, tab, '#', quote or backslash in the
+# prefix is escaped with a backslash, as pkg-config reads and splits the
+# flags.
+string(JOIN "\n" VLM_PC_INSTALL_CODE
+  "block(PROPAGATE CMAKE_INSTALL_MANIFEST_FILES)"
+  "  set(PROJECT_VERSION [==[${PROJECT_VERSION}]==])"
+  "  set(CMAKE_INSTALL_LIBDIR [==[${CMAKE_INSTALL_LIBDIR}]==])"
+  "  set(CMAKE_INSTALL_INCLUDEDIR [==[${CMAKE_INSTALL_INCLUDEDIR}]==])"
+  "  set(source_dir [==[${CMAKE_SOURCE_DIR}]==])"
+  [=[
+  string(REGEX REPLACE "([ \t#'\"\\])" "\\\\\\1" VLM_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  foreach(pc velmora velmora-support)
+    set(file "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/${pc}.pc")
+    message(STATUS "Installing: ${file}")
+    configure_file("${source_dir}/cmake/${pc}.pc.in" "${file}" @ONLY
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${file}")
+  endforeach()
+endblock()]=])
+install(CODE "${VLM_PC_INSTALL_CODE}" COMPONENT dev)
 
 # The examples of the C interface, with the CMake project that builds them.
 install(FILES ${CMAKE_SOURCE_DIR}/examples/CMakeLists.txt ${CMAKE_SOURCE_DIR}/examples/add_and_list.c
