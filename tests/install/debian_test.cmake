@@ -14,16 +14,70 @@ if(NOT runtime_deb OR NOT lib_deb OR NOT dev_deb)
   file(GLOB made ${WORK_DIR}/*.deb)
   message(FATAL_ERROR "expected velmora, libvelmora1 and velmora-dev packages, got: ${made}")
 endif()
-# The debug information of the stripped programs and libraries.
-foreach(package velmora libvelmora1)
+# The debug information of the stripped programs and libraries, a package
+# as Debian wants it: a .debug file (mode 0644) for each build id the
+# control data names, md5sums naming each file relative to the root with
+# its right sum, and /usr/share/doc/<name>-dbgsym a link to the folder of
+# the package it depends on, which holds the copyright and changelog.
+foreach(pair "velmora;${runtime_deb}" "libvelmora1;${lib_deb}")
+  list(GET pair 0 package)
+  list(GET pair 1 package_deb)
   file(GLOB dbgsym ${WORK_DIR}/${package}-dbgsym_*.ddeb)
   if(NOT dbgsym)
     file(GLOB made ${WORK_DIR}/*.*deb)
     message(FATAL_ERROR "no ${package}-dbgsym package, got: ${made}")
   endif()
+  run_step(COMMAND dpkg-deb -I ${dbgsym} EXPECT_OUTPUT info)
+  check_matches("${info}" "\n Depends: ${package} \\(= [0-9.]+\\)\n" "${package}-dbgsym's dependency")
+  check_matches("${info}" "\n Build-Ids: ([0-9a-f ]+)\n" "${package}-dbgsym's build ids")
+  string(REPLACE " " ";" build_ids "${CMAKE_MATCH_1}")
   run_step(COMMAND dpkg-deb -c ${dbgsym} EXPECT_OUTPUT files)
-  check_lists("${files}" "${package}-dbgsym" ./usr/lib/debug/.build-id/)
+  foreach(id IN LISTS build_ids)
+    string(SUBSTRING ${id} 0 2 start)
+    string(SUBSTRING ${id} 2 -1 rest)
+    check_matches("${files}" "(^|\n)-rw-r--r-- [^\n]* \\./usr/lib/debug/\\.build-id/${start}/${rest}\\.debug\n"
+      "${package}-dbgsym's debug file of ${id}, mode 0644")
+  endforeach()
+  if(files MATCHES "(^|\n)-[^ \n]*[xst]")
+    message(FATAL_ERROR "${package}-dbgsym holds an executable file:\n${files}")
+  endif()
+  check_matches("${files}" "(^|\n)l[^\n]* \\./usr/share/doc/${package}-dbgsym -> ${package}\n"
+    "${package}-dbgsym's documentation link")
+  # Each regular file once in md5sums, by its path below the root, and
+  # nothing else; the sums checked against the unpacked files.
+  string(REGEX MATCHALL "(^|\n)-[^\n]* \\./[^\n]+" regular "${files}")
+  list(TRANSFORM regular REPLACE ".* \\./" "")
+  list(SORT regular)
+  set(unpacked ${WORK_DIR}/dbgsym/${package})
+  file(MAKE_DIRECTORY ${unpacked})
+  run_step(COMMAND dpkg-deb -e ${dbgsym} ${unpacked}/DEBIAN)
+  file(STRINGS ${unpacked}/DEBIAN/md5sums sums)
+  set(listed)
+  foreach(line IN LISTS sums)
+    check_matches("${line}" "^[0-9a-f]+  (usr/.+)$" "${package}-dbgsym's md5sums line")
+    list(APPEND listed "${CMAKE_MATCH_1}")
+  endforeach()
+  list(SORT listed)
+  if(NOT listed STREQUAL regular OR NOT regular)
+    message(FATAL_ERROR "${package}-dbgsym's md5sums list ${listed}\nits files are ${regular}")
+  endif()
+  run_step(COMMAND dpkg-deb -x ${dbgsym} ${unpacked})
+  execute_process(COMMAND md5sum --check --quiet ${unpacked}/DEBIAN/md5sums WORKING_DIRECTORY ${unpacked}
+    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${package}-dbgsym's md5sums do not match its files: status ${rc}\n${out}${err}")
+  endif()
+  # Installed beside its package, the link leads to the copyright and
+  # changelog.
+  run_step(COMMAND dpkg-deb -x ${package_deb} ${unpacked})
+  foreach(doc copyright changelog.gz)
+    if(NOT IS_SYMLINK ${unpacked}/usr/share/doc/${package}-dbgsym
+        OR NOT EXISTS ${unpacked}/usr/share/doc/${package}-dbgsym/${doc})
+      message(FATAL_ERROR "${package}-dbgsym installed with ${package}: no /usr/share/doc/${package}-dbgsym/${doc}")
+    endif()
+  endforeach()
 endforeach()
+file(REMOVE_RECURSE ${WORK_DIR}/dbgsym)
 
 run_step(COMMAND dpkg-deb -I ${runtime_deb} EXPECT_OUTPUT info)
 check_matches("${info}" "Package: velmora\n" "runtime package name")
@@ -122,7 +176,17 @@ if(files MATCHES "include/velmora/(store|report|printer)/")
   message(FATAL_ERROR "the dev package holds internal headers:\n${files}")
 endif()
 run_step(COMMAND dpkg-deb -x ${dev_deb} ${WORK_DIR}/dev_root)
-check_library_examples(${WORK_DIR}/dev_root/usr ${WORK_DIR}/examples)
+# The pkg-config files name /usr as it is: pkg-config leaves out the
+# system's include and library folders, so velmora's flags are -lvelmora
+# alone (as they would be once the packages are installed), the support
+# library's its own folder below /usr/include.
+set(pc_env --unset=PKG_CONFIG_SYSROOT_DIR --unset=PKG_CONFIG_ALLOW_SYSTEM_CFLAGS
+  --unset=PKG_CONFIG_ALLOW_SYSTEM_LIBS PKG_CONFIG_PATH=${WORK_DIR}/dev_root/usr/${LIBDIR}/pkgconfig)
+check_pkg_config_flags(ARGS --cflags velmora EXPECT ENV ${pc_env})
+check_pkg_config_flags(ARGS --libs velmora EXPECT -lvelmora ENV ${pc_env})
+check_pkg_config_support(/usr/include/velmora ${pc_env})
+# The examples built against the unpacked root, which pkg-config is told.
+check_library_examples(${WORK_DIR}/dev_root/usr ${WORK_DIR}/examples ${WORK_DIR}/dev_root)
 
 # Lintian finds no error and no warning but those the tree's list
 # explains (a tag a line, its reason in a comment above it).
@@ -136,7 +200,9 @@ set(suppress)
 if(accepted)
   set(suppress --suppress-tags ${accepted})
 endif()
-execute_process(COMMAND ${LINTIAN} --fail-on none --tag-display-limit 0 ${suppress} ${runtime_deb} ${lib_deb} ${dev_deb}
+# Every package cpack made, the dbgsym ones (.ddeb) included.
+file(GLOB made_packages ${WORK_DIR}/*.deb ${WORK_DIR}/*.ddeb)
+execute_process(COMMAND ${LINTIAN} --fail-on none --tag-display-limit 0 ${suppress} ${made_packages}
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" complaints "${out}")
 if(NOT rc EQUAL 0 OR complaints)

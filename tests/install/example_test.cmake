@@ -18,6 +18,15 @@ check_lists("${headers}" "the installed headers" velmora/velmora.h velmora/commo
 
 check_library_examples(${prefix} ${WORK_DIR})
 
+# The pkg-config files of a prefix with a blank, a quote and a '#' in its
+# name: each flag is still one word, the prefix's own folders.
+set(odd_prefix "${WORK_DIR}/odd prefix/it's #1")
+run_step(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${odd_prefix} --component dev)
+set(odd_env PKG_CONFIG_PATH=${odd_prefix}/${LIBDIR}/pkgconfig)
+check_pkg_config_flags(ARGS --cflags --libs velmora EXPECT -I${odd_prefix}/include -L${odd_prefix}/${LIBDIR}
+  -lvelmora ENV ${odd_env})
+check_pkg_config_support(${odd_prefix}/include/velmora ${odd_env})
+
 set(dump_env OBRAN_VLM_ROOT=${WORK_DIR}/root OBRAN_VLM_USER=example LC_ALL=C KESTALDIR=${prefix}/${KESTALDIR})
 run_step(COMMAND ${prefix}/bin/vlm_dump -metric=m --check ENV ${dump_env})
 run_step(COMMAND ${prefix}/bin/vlm_dump -metric=m --csv ENV ${dump_env} EXPECT_OUTPUT out)

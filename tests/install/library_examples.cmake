@@ -1,7 +1,10 @@
-# check_library_examples(PREFIX WORK_DIR): builds the C interface's
+# check_library_examples(PREFIX WORK_DIR [SYSROOT]): builds the C interface's
 # examples, as installed in PREFIX/share/doc/velmora/examples, against the
 # libraries in PREFIX, with CMake (find_package(Velmora)) and with
-# pkg-config (velmora.pc), the C one with -std=c99 -Wall -Werror; runs them
+# pkg-config (velmora.pc: its flags name PREFIX's folders as plain paths;
+# SYSROOT, when given, is the root the packages were unpacked into, which
+# pkg-config is told: PREFIX is then SYSROOT/usr), the C one with -std=c99
+# -Wall -Werror; runs them
 # on a store of their own and checks what they print and the status codes
 # they come to for a missing root, a store file that is not a regular file
 # and a busy store; checks that the C program needs no Qt and that the
@@ -22,7 +25,34 @@ function(run_example status)
   set(example_err "${err}" PARENT_SCOPE)
 endfunction()
 
+# check_pkg_config_flags(ARGS arguments... EXPECT flags... ENV var=value...):
+# pkg-config with those arguments in that environment gives exactly the
+# flags expected, word for word as a shell splits them (none: EXPECT alone).
+function(check_pkg_config_flags)
+  cmake_parse_arguments(P "" "" "ARGS;EXPECT;ENV" ${ARGN})
+  run_step(COMMAND pkg-config ${P_ARGS} ENV ${P_ENV} EXPECT_OUTPUT flags)
+  string(STRIP "${flags}" flags)
+  separate_arguments(words UNIX_COMMAND "${flags}")
+  if(NOT "${words}" STREQUAL "${P_EXPECT}")
+    string(REPLACE ";" " " shown "${P_ARGS}")
+    message(FATAL_ERROR "pkg-config ${shown} (${P_ENV}): expected\n  '${P_EXPECT}'\ngot\n  '${words}'")
+  endif()
+endfunction()
+
+# check_pkg_config_support(INCLUDE_DIR ENV...): velmora-support's flags
+# hold -IINCLUDE_DIR and no path with a '..' or '.' step.
+function(check_pkg_config_support include_dir)
+  run_step(COMMAND pkg-config --cflags --libs velmora-support ENV ${ARGN} EXPECT_OUTPUT flags)
+  string(STRIP "${flags}" flags)
+  separate_arguments(words UNIX_COMMAND "${flags}")
+  list(FIND words "-I${include_dir}" at)
+  if(at EQUAL -1 OR flags MATCHES "/\\.\\.?(/| |$)")
+    message(FATAL_ERROR "pkg-config velmora-support (${ARGN}): no plain -I${include_dir} in\n  ${words}")
+  endif()
+endfunction()
+
 function(check_library_examples prefix work)
+  set(sysroot "${ARGV2}")
   set(examples ${prefix}/share/doc/velmora/examples)
   set(libdir ${prefix}/${LIBDIR})
   set(flags -Wall -Werror)
@@ -37,8 +67,15 @@ function(check_library_examples prefix work)
     -DCMAKE_CXX_FLAGS=${flag_text})
   run_step(COMMAND ${CMAKE_COMMAND} --build ${work}/build --verbose EXPECT_OUTPUT build_log)
   check_matches("${build_log}" "-std=c99 [^\n]*add_and_list\\.c" "the C example's compile line")
-  # With pkg-config.
+  # With pkg-config: the include and library folders of PREFIX, each a
+  # plain path.
   set(pc_env PKG_CONFIG_PATH=${libdir}/pkgconfig)
+  if(sysroot)
+    list(APPEND pc_env PKG_CONFIG_SYSROOT_DIR=${sysroot})
+  endif()
+  check_pkg_config_flags(ARGS --cflags velmora EXPECT -I${prefix}/include ENV ${pc_env})
+  check_pkg_config_flags(ARGS --libs velmora EXPECT -L${libdir} -lvelmora ENV ${pc_env})
+  check_pkg_config_support(${prefix}/include/velmora ${pc_env})
   run_step(COMMAND pkg-config --cflags --libs velmora ENV ${pc_env} EXPECT_OUTPUT pc_flags)
   string(STRIP "${pc_flags}" pc_flags)
   separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
