@@ -1,7 +1,9 @@
 # Makes the Debian packages with cpack, checks their control data and
-# contents, unpacks them into a fresh root and runs an add and a dump from
-# there, in English and in French; builds the C interface's examples
-# against the unpacked library and development packages.
+# contents (the dbgsym packages' too) and has lintian check each of them,
+# unpacks them into a fresh root and runs an add and a dump from there, in
+# English and in French; checks the pkg-config files and builds the C
+# interface's examples against the unpacked library and development
+# packages.
 include(${CMAKE_CURRENT_LIST_DIR}/library_examples.cmake)
 
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -184,9 +186,10 @@ set(pc_env --unset=PKG_CONFIG_SYSROOT_DIR --unset=PKG_CONFIG_ALLOW_SYSTEM_CFLAGS
   --unset=PKG_CONFIG_ALLOW_SYSTEM_LIBS PKG_CONFIG_PATH=${WORK_DIR}/dev_root/usr/${LIBDIR}/pkgconfig)
 check_pkg_config_flags(ARGS --cflags velmora EXPECT ENV ${pc_env})
 check_pkg_config_flags(ARGS --libs velmora EXPECT -lvelmora ENV ${pc_env})
-check_pkg_config_support(/usr/include/velmora ${pc_env})
-# The examples built against the unpacked root, which pkg-config is told.
-check_library_examples(${WORK_DIR}/dev_root/usr ${WORK_DIR}/examples ${WORK_DIR}/dev_root)
+check_pkg_config_support(/usr/include/velmora ENV ${pc_env})
+# The examples built against the unpacked root, whose prefix pkg-config is
+# told.
+check_library_examples(${WORK_DIR}/dev_root/usr ${WORK_DIR}/examples MOVED)
 
 # Lintian finds no error and no warning but those the tree's list
 # explains (a tag a line, its reason in a comment above it).

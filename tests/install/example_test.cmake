@@ -25,7 +25,7 @@ run_step(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${odd_prefix} 
 set(odd_env PKG_CONFIG_PATH=${odd_prefix}/${LIBDIR}/pkgconfig)
 check_pkg_config_flags(ARGS --cflags --libs velmora EXPECT -I${odd_prefix}/include -L${odd_prefix}/${LIBDIR}
   -lvelmora ENV ${odd_env})
-check_pkg_config_support(${odd_prefix}/include/velmora ${odd_env})
+check_pkg_config_support(${odd_prefix}/include/velmora ENV ${odd_env})
 
 set(dump_env OBRAN_VLM_ROOT=${WORK_DIR}/root OBRAN_VLM_USER=example LC_ALL=C KESTALDIR=${prefix}/${KESTALDIR})
 run_step(COMMAND ${prefix}/bin/vlm_dump -metric=m --check ENV ${dump_env})

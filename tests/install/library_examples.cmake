@@ -1,15 +1,15 @@
-# check_library_examples(PREFIX WORK_DIR [SYSROOT]): builds the C interface's
-# examples, as installed in PREFIX/share/doc/velmora/examples, against the
-# libraries in PREFIX, with CMake (find_package(Velmora)) and with
-# pkg-config (velmora.pc: its flags name PREFIX's folders as plain paths;
-# SYSROOT, when given, is the root the packages were unpacked into, which
-# pkg-config is told: PREFIX is then SYSROOT/usr), the C one with -std=c99
-# -Wall -Werror; runs them
-# on a store of their own and checks what they print and the status codes
-# they come to for a missing root, a store file that is not a regular file
-# and a busy store; checks that the C program needs no Qt and that the
-# shared library exports the interface alone. Uses SOURCE_DIR, SANITIZE,
-# LIBDIR, CC and CXX.
+# check_library_examples(PREFIX WORK_DIR [MOVED]): builds the C
+# interface's examples, as installed in PREFIX/share/doc/velmora/examples,
+# against the libraries in PREFIX, with CMake (find_package(Velmora)) and
+# with pkg-config (velmora.pc, whose flags must name PREFIX's folders as
+# plain paths; with MOVED, the files name another prefix, as packages
+# unpacked below a folder do, and pkg-config is told PREFIX with
+# --define-variable=prefix), the C one
+# with -std=c99 -Wall -Werror; runs them on a store of their own and checks
+# what they print and the status codes they come to for a missing root, a
+# store file that is not a regular file and a busy store; checks that the C
+# program needs no Qt and that the shared library exports the interface
+# alone. Uses SOURCE_DIR, SANITIZE, LIBDIR, CC and CXX.
 include(${CMAKE_CURRENT_LIST_DIR}/run_step.cmake)
 
 # Runs one example and checks its exit status; its standard output and
@@ -39,10 +39,13 @@ function(check_pkg_config_flags)
   endif()
 endfunction()
 
-# check_pkg_config_support(INCLUDE_DIR ENV...): velmora-support's flags
-# hold -IINCLUDE_DIR and no path with a '..' or '.' step.
+# check_pkg_config_support(INCLUDE_DIR [arguments...] ENV var=value...):
+# velmora-support's flags, with those further arguments to pkg-config, hold
+# -IINCLUDE_DIR and no path with a '..' or '.' step.
 function(check_pkg_config_support include_dir)
-  run_step(COMMAND pkg-config --cflags --libs velmora-support ENV ${ARGN} EXPECT_OUTPUT flags)
+  cmake_parse_arguments(P "" "" "ENV" ${ARGN})
+  run_step(COMMAND pkg-config ${P_UNPARSED_ARGUMENTS} --cflags --libs velmora-support ENV ${P_ENV}
+    EXPECT_OUTPUT flags)
   string(STRIP "${flags}" flags)
   separate_arguments(words UNIX_COMMAND "${flags}")
   list(FIND words "-I${include_dir}" at)
@@ -52,7 +55,7 @@ function(check_pkg_config_support include_dir)
 endfunction()
 
 function(check_library_examples prefix work)
-  set(sysroot "${ARGV2}")
+  cmake_parse_arguments(E "MOVED" "" "" ${ARGN})
   set(examples ${prefix}/share/doc/velmora/examples)
   set(libdir ${prefix}/${LIBDIR})
   set(flags -Wall -Werror)
@@ -70,13 +73,16 @@ function(check_library_examples prefix work)
   # With pkg-config: the include and library folders of PREFIX, each a
   # plain path.
   set(pc_env PKG_CONFIG_PATH=${libdir}/pkgconfig)
-  if(sysroot)
-    list(APPEND pc_env PKG_CONFIG_SYSROOT_DIR=${sysroot})
+  set(pc_args)
+  if(E_MOVED)
+    # Escaped as in a pkg-config file, so that a blank stays in its word.
+    string(REGEX REPLACE "([ \t#'\"\\])" "\\\\\\1" escaped "${prefix}")
+    set(pc_args --define-variable=prefix=${escaped})
   endif()
-  check_pkg_config_flags(ARGS --cflags velmora EXPECT -I${prefix}/include ENV ${pc_env})
-  check_pkg_config_flags(ARGS --libs velmora EXPECT -L${libdir} -lvelmora ENV ${pc_env})
-  check_pkg_config_support(${prefix}/include/velmora ${pc_env})
-  run_step(COMMAND pkg-config --cflags --libs velmora ENV ${pc_env} EXPECT_OUTPUT pc_flags)
+  check_pkg_config_flags(ARGS ${pc_args} --cflags velmora EXPECT -I${prefix}/include ENV ${pc_env})
+  check_pkg_config_flags(ARGS ${pc_args} --libs velmora EXPECT -L${libdir} -lvelmora ENV ${pc_env})
+  check_pkg_config_support(${prefix}/include/velmora ${pc_args} ENV ${pc_env})
+  run_step(COMMAND pkg-config ${pc_args} --cflags --libs velmora ENV ${pc_env} EXPECT_OUTPUT pc_flags)
   string(STRIP "${pc_flags}" pc_flags)
   separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
   run_step(COMMAND ${CC} -std=c99 ${flags} ${examples}/add_and_list.c ${pc_flags} -o ${work}/add_and_list_pc)
