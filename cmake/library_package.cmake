@@ -56,11 +56,12 @@ install(FILES ${CMAKE_BINARY_DIR}/package/VelmoraConfig.cmake ${CMAKE_BINARY_DIR
 # /usr with its DESTDIR left out), so that includedir and libdir are plain
 # paths: pkg-config leaves out the system's folders (-I/usr/include,
 # -L/usr/lib/<multiarch>) only when they are named so, never as
-# ${pcfiledir}/../../../include. An installation moved elsewhere is named
-# with `pkg-config --define-variable=prefix=DIR`, an unpacked root with
-# PKG_CONFIG_SYSROOT_DIR. A blank, tab, '#', quote or backslash in the
-# prefix is escaped with a backslash, as pkg-config reads and splits the
-# flags.
+# ${pcfiledir}/../../../include. An installation moved elsewhere, or
+# packages unpacked below a folder, are named with
+# `pkg-config --define-variable=prefix=DIR` (pkgconf's PKG_CONFIG_SYSROOT_DIR
+# names a folder with a blank twice). A blank, tab, '#', quote or backslash
+# in the prefix is escaped with a backslash, as pkg-config reads and splits
+# the flags.
 string(JOIN "\n" VLM_PC_INSTALL_CODE
   "block(PROPAGATE CMAKE_INSTALL_MANIFEST_FILES)"
   "  set(PROJECT_VERSION [==[${PROJECT_VERSION}]==])"
