@@ -180,8 +180,7 @@ struct wait_limit {
 const char *wait_override = nullptr;
 
 // Whether this process has said that OBRAN_VLM_WAIT is not a number of
-// seconds: a process that takes the lock again (vlm_dump's repairs) says it
-// once.
+// seconds: a process that waits for a lock more than once says it once.
 bool told_malformed_wait = false;
 
 // Reads OBRAN_VLM_WAIT: unset or empty, no bound; a decimal number of

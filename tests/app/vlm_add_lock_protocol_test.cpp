@@ -461,10 +461,9 @@ TEST_F(LockProtocol, WaitLimitGivesUpOnALiveHolder)
 
 // A value of OBRAN_VLM_WAIT that is not a number of seconds (a typo in a
 // launcher) never costs the measure of a free store: it is said once, in
-// the same words, and the measure is stored at once, status 0 in strict
-// mode too (the measure is not lost). The store is not locked meanwhile, so
-// the run would store it with no bound either: what matters is that the
-// typo no longer stops it.
+// the same words, and the measure is stored at once; the status is 0 in
+// strict mode too, since no measure was lost. (On a busy store the same
+// values give up at once: WaitLimitGivesUpOnALiveHolder.)
 TEST_F(LockProtocol, MalformedWaitLimitStoresOnAFreeStore)
 {
     ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
