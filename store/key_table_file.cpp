@@ -56,18 +56,24 @@ uint64_t modification_stamp(const struct stat &st)
 }
 
 // The keys digest of the first length bytes of the index open as fd (whole
-// entries). 0 or an error number.
-int digest_of_entries(int fd, uint64_t length, uint64_t *digest)
+// entries), and the keys of the first and last of them (0 when none). 0 or
+// an error number.
+int digest_of_entries(int fd, uint64_t length, uint64_t *digest, uint32_t *first, uint32_t *last)
 {
     *digest = 0;
+    *first = *last = 0;
     unsigned char *block = static_cast<unsigned char *>(malloc(VLM_INDEX_SCAN_BLOCK));
     int error_number = block == nullptr ? ENOMEM : 0;
     for (uint64_t start = 0; error_number == 0 && start < length; start += VLM_INDEX_SCAN_BLOCK) {
         const size_t n =
             static_cast<size_t>(length - start < VLM_INDEX_SCAN_BLOCK ? length - start : VLM_INDEX_SCAN_BLOCK);
         error_number = vlm_read_exact(fd, block, n, start);
-        for (size_t at = 0; error_number == 0 && at < n; at += VLM_INDEX_ENTRY_SIZE)
-            *digest = vlm_keys_digest_step(*digest, vlm_get_le32(block + at));
+        for (size_t at = 0; error_number == 0 && at < n; at += VLM_INDEX_ENTRY_SIZE) {
+            *last = vlm_get_le32(block + at);
+            if (start + at == 0)
+                *first = *last;
+            *digest = vlm_keys_digest_step(*digest, *last);
+        }
     }
     free(block);
     return error_number;
@@ -534,8 +540,12 @@ int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table, co
     // since, the described entries must still hold the keys they held.
     if (error_number == 0 && !vlm_keys_index_untouched(header, index_fd, index)) {
         uint64_t digest = 0;
-        error_number = digest_of_entries(index_fd, header.index_length, &digest);
-        if (error_number == 0 && digest != header.keys_digest)
+        uint32_t first = 0, last = 0;
+        error_number = digest_of_entries(index_fd, header.index_length, &digest, &first, &last);
+        // End keys that are not the entries' would fail every later trust
+        // by the stamp: the table is written afresh instead.
+        if (error_number == 0 &&
+            (digest != header.keys_digest || first != header.first_key || last != header.last_key))
             error_number = ESTALE;
     }
     if (error_number != 0) {

@@ -766,6 +766,23 @@ TEST_F(KeyTableFile, TrustsTheIndexOnlyWhileItKeepsItsStamp)
              ASSERT_EQ(futimens(index_fd, stamp_time), 0);
          },
          ESTALE},
+        // A header whose end keys are not the index's (its check made
+        // whole again) is never trusted by the stamp, so it is written
+        // afresh rather than kept for every later add to read the index.
+        {"the header's last key not the index's",
+         [&] {
+             vlm_keys_header wrong = header_on_disk();
+             wrong.last_key ^= 0x100u;
+             put_header(wrong);
+         },
+         ESTALE},
+        {"the header's first key not the index's",
+         [&] {
+             vlm_keys_header wrong = header_on_disk();
+             wrong.first_key = keys[1];
+             put_header(wrong);
+         },
+         ESTALE},
         {"other keys written in place, as long, the stamp put back",
          [&] {
              ASSERT_EQ(pwrite(index_fd, other_keys.data(), other_keys.size(), 0), ssize_t(other_keys.size()));
