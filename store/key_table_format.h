@@ -77,10 +77,15 @@
 //    by every add of its key; it is not part of the sample).
 // 3. Otherwise (a writer that does not keep the table, a run killed between
 //    its index write and its table write, an index put back or made anew)
-//    the described entries are read again and their keys' digest must be
-//    the recorded one: then only entries were appended, and the table
-//    catches up with them; else it is rebuilt. This costs a read of the
-//    index, as the scan did, and only after such a write.
+//    the described entries are read again and their keys' digest, and the
+//    first and last keys, must be the recorded ones: then only entries were
+//    appended, and the table catches up with them; else it is rebuilt (a
+//    table whose end keys alone are wrong too, which the stamp could never
+//    trust again). This costs a read of the index, as the scan did, and
+//    only after such a write.
+//    The end keys are a sample: a rewrite between them under a forged
+//    stamp is not seen, but an entry the table gives is always read back
+//    and must hold its key (key_lookup.h).
 //
 // Older tables. A table of version 1 (an 80-byte header without the first
 // and last keys) is never trusted: its open fails as a stale table's does
