@@ -7,13 +7,16 @@ import os
 from benchlib import run
 
 
-def run_micro(layout, min_time, repetitions, log):
+def run_micro(layout, min_time, repetitions, log, only=None):
     """Returns (results, argv): results maps a benchmark name to its median
-    real time in microseconds, and argv is the command that ran."""
+    real time in microseconds, and argv is the command that ran. only (a
+    regular expression) runs the benchmarks it matches alone."""
     out = os.path.join(layout.work_rel, "micro.json")
     argv = [layout.micro, f"--benchmark_min_time={min_time}", f"--benchmark_repetitions={repetitions}",
             "--benchmark_report_aggregates_only=true", "--benchmark_out_format=json",
             f"--benchmark_out={out}"]
+    if only:
+        argv.append(f"--benchmark_filter={only}")
     log("micro-benchmarks")
     env = layout.env()
     env["TMPDIR"] = layout.work

@@ -16,8 +16,12 @@ MIB = 1024.0  # ru_maxrss is in KiB
 TARGET_ROWS = [
     "true_10k", "true_10k_cpu", "rss", "message_qt:C.UTF-8", "message_qt:fr_FR.UTF-8", "message_true:C.UTF-8",
     "message_true:fr_FR.UTF-8", "message_bytes", "throughput16_ratio", "cpu16_ratio", "lost16", "waits16", "qt16",
-    "import_time", "import_rss", "import_sqlite", "import_rrd", "json_names", "csv_names",
+    "import_time", "import_rss", "import_sqlite", "import_rrd", "json_names", "csv_names", "key_trust",
 ]
+
+# The micro-benchmarks of the key table's trust check target (run alone by
+# run_bench.py --only keys).
+KEY_TRUST_BENCHMARKS = "BM_KeyTableTrust|BM_StoreMeasure/100/10000"
 
 # Targets of earlier runs that still mean something, measured as before.
 EARLIER_ROWS = ["true_1m", "rss_scale", "before_100", "before_1m", "message:C.UTF-8", "message:fr_FR.UTF-8",
@@ -105,6 +109,43 @@ def _dump_targets(d):
         else:
             out[key] = (what, missing, f"<= {limit:.2f}x", NOT_MEASURED, None)
     return out
+
+
+KEY_TRUST_ADD = "vlm_add, 100 keys / 10,000 records"  # the scale runs' trusted add of that store
+
+
+def key_trust_target(d):
+    """The key table's trust check target from the figures d, or None when
+    they lack it: the check's time (the micro-benchmark, the larger of its
+    sizes) as a share of a whole trusted add (the scale runs' known-key add
+    of the 100-key store, one vlm_add process), with its share of the
+    store's work alone in that add (vlm_store_measure in the process)
+    beside it."""
+    m = d.get("micro", {})
+    trust = [name for name in m if name.startswith("BM_KeyTableTrust/")]
+    add = d.get("scale", {}).get(KEY_TRUST_ADD)
+    store = m.get("BM_StoreMeasure/100/10000")
+    if not trust or add is None:
+        return None
+    worst = max(trust, key=lambda name: m[name])
+    share = m[worst] / (add["median_ms"] * 1000)
+    beside = f"; of the store's work alone, `BM_StoreMeasure/100/10000` {store:.2f} us: " \
+             f"{m[worst] / store * 100:.2f}%" if store else ""
+    return ("key table trust check (stamp, length and the index's end keys read) / a trusted add "
+            "(vlm_add, known key, 100 keys / 10,000 records, whole process)",
+            f"{share * 100:.3f}% ({m[worst]:.3f} us, `{worst}`, / {add['median_ms']:.3f} ms; "
+            + ", ".join(f"`{name}` {m[name]:.3f} us" for name in sorted(trust)) + beside + ")",
+            "< 1%", share < 0.01, share)
+
+
+def key_trust_lines(d):
+    """The target line of the key trust runs alone (run_bench.py --only keys)."""
+    t = key_trust_target(d)
+    rows = [] if t is None else [(t[0], t[1], t[2], "met" if t[3] else "**not met**")]
+    return [_table(("Figure", "Measured", "Target", ""), rows), "",
+            _table(("Command", "Median (ms)", "Ratio to `/bin/true`", "Per-round ratios, middle half", "CPU (ms)"),
+                   _ratio_rows(d["scale"])), "",
+            "Commands: `" + _command(d["micro_argv"]) + "`; " + " ".join(_hyperfine(d["scale_argv"], d["scale"]))]
 
 
 def targets(d):
@@ -223,6 +264,9 @@ def targets(d):
                        f"{store:.2f} ms (whole process beyond `/bin/true`: {whole:.2f} ms; a scan with one "
                        f"fread per entry alone: {per_entry:.1f} ms)",
                        "< 5 ms", store < 5.0, store)
+    trust = key_trust_target(d)
+    if trust is not None:
+        out["key_trust"] = trust
     known = d["names"]["vlm_add, known key, names catalogue"]
     r = known["ratio"]
     out["names"] = ("vlm_add, known key, with a names catalogue / without",
@@ -656,6 +700,8 @@ def write(path, d):
         "BM_ComputeTotals/0": "vlm_compute_totals, new key (last record only)",
         "BM_ComputeTotals/1": "vlm_compute_totals, known key (its record and the last record)",
         "BM_AppendRecord": "vlm_append_record, one value pair",
+        "BM_KeyTableTrust": "the key table's trust check on a table an add stamped: the index's end keys read, "
+                            "store of N keys",
     }
     rows = []
     for name, us in m.items():

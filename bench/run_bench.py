@@ -8,13 +8,15 @@ round trip through --csv and --import (bench/dump/run); with --ship, the
 ship runs of vlm_dump --ship to Prometheus and InfluxDB (bench/ship.py).
 
 Usage: bench/run_bench.py --build BUILD_DIR --out docs/performance.md [--quick]
-                          [--only scale|ship] [--ship] [--before ADD]
+                          [--only scale|ship|keys] [--ship] [--before ADD]
 BUILD_DIR is a Release build configured with -DVLM_BUILD_BENCH=ON in which
 the target vlm_bench_all has been built (scripts/bench does all of it).
 --only scale runs the scale runs alone and prints their table instead of
 writing the report; --only ship runs the ship runs alone and rewrites their
 section of the report in place, the rest of it as the last full run wrote
-it. --before names the vlm_add of an earlier build (with
+it. --only keys runs the micro-benchmarks of the key table's trust
+check and of a trusted add's store work alone and prints their target
+line. --before names the vlm_add of an earlier build (with
 its own installation beside it, like BUILD_DIR/stage/bin/vlm_add) to time in
 the scale rounds beside this one, on copies of the stores of its own."""
 
@@ -70,9 +72,10 @@ def main():
     parser.add_argument("--wait-max", type=float, default=180, help="longest wait for it, in seconds")
     parser.add_argument("--report-only", action="store_true",
                         help="measure nothing: rewrite the report from the figures of the last run")
-    parser.add_argument("--only", choices=["scale", "ship"],
+    parser.add_argument("--only", choices=["scale", "ship", "keys"],
                         help="run this group alone: scale prints its table (the report is left as it is), ship "
-                             "rewrites its own section of the report")
+                             "rewrites its own section of the report, keys prints the key table's trust check "
+                             "beside a trusted add")
     parser.add_argument("--ship", action="store_true",
                         help="add the ship runs (about 12 minutes) to the full run")
     parser.add_argument("--ship-repeat", type=int, default=3,
@@ -113,6 +116,33 @@ def main():
     log(f"load average {data['load_start'][0]:.2f}")
 
     before = os.path.abspath(args.before) if args.before else None
+    if args.only == "keys":
+        os.makedirs(layout.work, exist_ok=True)
+        data["load_micro"] = load_average()
+        data["micro"], data["micro_argv"] = micro.run_micro(layout, micro_time, micro_reps, log,
+                                                            only=report.KEY_TRUST_BENCHMARKS)
+        # The whole trusted add beside /bin/true, as the scale runs time it,
+        # on the 100-key store alone.
+        data["prepare_commands"] = prepare_scale(layout, log, only=[whole_process.KEY_TRUST_METRIC])
+        group = whole_process.key_trust_group(layout)
+        env = layout.scale_env()
+        reset_scale(layout)
+        whole_process.sanity_check(layout, group, log, env=env)
+        data["load_scale"] = load_average()
+        pooled = whole_process.run_rounds(layout, group, max(1, args.rounds // 3), args.runs, args.warmup, "keys",
+                                          log, env=env, reset=reset_scale)
+        data["scale"] = whole_process.summarise(pooled, whole_process.TRUE)
+        data["scale_argv"] = pooled["_argv"]
+        # The adds went through a trusted table, and left it trusted.
+        state = key_table_state(layout.vlm_base(whole_process.KEY_TRUST_METRIC, layout.scale))
+        if not table_trusted(state):
+            raise RuntimeError(f"the key table is not trusted after the key trust runs: {state}")
+        results_name = os.path.join(layout.work, "results-keys.json")
+        with open(results_name, "w") as f:
+            json.dump(data, f, indent=1, default=str)
+        print("\n".join(report.key_trust_lines(data)))
+        log(f"figures in {results_name}")
+        return
     if args.only == "ship":
         os.makedirs(layout.work, exist_ok=True)
         data["ship"] = run_ship(layout, args, data)

@@ -3,7 +3,8 @@
 // 1,000,000 keys (the index scan is the part that grows with the keys) beside
 // the bare read of such an index and a scan with one read per entry, the
 // running totals, the append of a record and the whole transaction; the
-// lookup of a key in the key table beside an index of 100 to 1,000,000 keys.
+// lookup of a key in the key table beside an index of 100 to 1,000,000 keys,
+// and the table's trust check (the reads of the index's end keys).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -275,6 +276,55 @@ void BM_KeyTableLookup(benchmark::State &state)
     unlink(db_name.c_str());
 }
 BENCHMARK(BM_KeyTableLookup)->Arg(100)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// The key table's trust check as an add makes it on opening the table
+// (vlm_keys_index_untouched): the stamp and the described length compared
+// with the index's status, and the keys of the index's first and last
+// entries read (two reads of 4 bytes) and compared with the header's. On the
+// table of a store of range(0) keys written and stamped by a real add: the
+// header and status are read once, before the timing, as the add has them
+// by then. Its time beside BM_StoreMeasure/100/10000 (a whole trusted add's
+// store work) is the share of an add that the check of the index's ends
+// costs.
+void BM_KeyTableTrust(benchmark::State &state)
+{
+    bench_store_layout layout;
+    uint32_t key = 0;
+    std::string metric;
+    if (!prepare_store(state, state.range(0), state.range(0), &layout, &key, &metric))
+        return;
+    // One add writes the table and stamps the index.
+    setenv("OBRAN_VLM_ROOT", work_dir.c_str(), 1);
+    setenv("OBRAN_VLM_USER", user, 1);
+    const int32_t values[1] = {17};
+    if (vlm_store_measure(metric.c_str(), key, 0, 1, values) != 0) {
+        state.SkipWithError("vlm_store_measure failed");
+        return;
+    }
+    const std::string keys_name = layout.index_name.substr(0, layout.index_name.size() - 4) + ".keys";
+    const int index_fd = open(layout.index_name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int keys_fd = open(keys_name.c_str(), O_RDONLY | O_CLOEXEC);
+    unsigned char bytes[VLM_KEYS_HEADER_SIZE];
+    vlm_keys_header header;
+    struct stat index;
+    if (index_fd < 0 || keys_fd < 0 || pread(keys_fd, bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes) ||
+        !vlm_decode_keys_header(bytes, &header) || fstat(index_fd, &index) != 0) {
+        state.SkipWithError("no key table written by the add");
+    } else {
+        for (auto _ : state) {
+            if (!vlm_keys_index_untouched(header, index_fd, index)) {
+                state.SkipWithError("the table written by the add is not trusted");
+                break;
+            }
+        }
+    }
+    if (index_fd >= 0)
+        close(index_fd);
+    if (keys_fd >= 0)
+        close(keys_fd);
+    state.counters["index_entries"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_KeyTableTrust)->Arg(100)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // Removes the temporary directory and every store in it.
 void remove_work_dir()

@@ -112,21 +112,22 @@ def _make_stores(layout, stores, log):
     return commands
 
 
-def prepare_scale(layout, log, before_add=None):
+def prepare_scale(layout, log, before_add=None, only=None):
     """Writes the scale stores into pristine/, copies them to scale/ and makes
     each one's key table with one add (so a store holds one record more than
-    written); with before_add, copies for that program too. Returns the
-    commands used."""
+    written); with before_add, copies for that program too; only (a list of
+    metrics of SCALE_STORES) makes those alone. Returns the commands used."""
     shutil.rmtree(layout.scale, ignore_errors=True)
     os.makedirs(layout.pristine, exist_ok=True)
     os.makedirs(layout.scale)
-    commands = _make_stores(layout, SCALE_STORES, log)
-    metrics = list(SCALE_STORES) + (list(BEFORE_STORES) if before_add else [])
+    scale_stores = {m: v for m, v in SCALE_STORES.items() if only is None or m in only}
+    commands = _make_stores(layout, scale_stores, log)
+    metrics = list(scale_stores) + (list(BEFORE_STORES) if before_add else [])
     for metric in metrics:
         source = BEFORE_STORES.get(metric, metric)
         for ending in (".idx", ".vlm"):
             shutil.copyfile(layout.vlm_base(source, layout.pristine) + ending, layout.vlm_base(metric, layout.scale) + ending)
-    for metric in SCALE_STORES:
+    for metric in scale_stores:
         argv = [layout.vlm_add, f"-metric={metric}", f"-file={TARGET}", "17"]
         run(argv, cwd=layout.build, env=layout.scale_env())
         if key_table_state(layout.vlm_base(metric, layout.scale)) is None:

@@ -73,6 +73,16 @@ def scale_group(layout, before_add=None):
     return group
 
 
+KEY_TRUST_METRIC = "k100"  # the store of the whole trusted add beside the key trust check
+
+
+def key_trust_group(layout):
+    """name -> command line: /bin/true and the known-key add through a
+    trusted key table of the 100-key scale store, as scale_group names it."""
+    size = next(size for _, metric, size in SCALE_SIZES if metric == KEY_TRUST_METRIC)
+    return {TRUE: TRUE, SCALE_ADD + size: f"{layout.vlm_add} -metric={KEY_TRUST_METRIC} -file={TARGET} 17"}
+
+
 def rebuild_group(layout):
     """name -> command line: /bin/true and the first add after the key table
     of the 1,000,000-key store is lost, which rebuilds it."""

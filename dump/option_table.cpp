@@ -330,6 +330,15 @@ bool read_range(const dump_option_use &use, dump_options *out, dump_parse_state 
         (before ? out->has_before : out->has_after) = true;
         return true;
     }
+    if (dump_time_range_has_no_end(use.value)) {
+        *error = bad_value(use, QT_TRANSLATE_NOOP3("Dump",
+                                                   "Error: %1 needs at least one end of its range: '%2' leaves "
+                                                   "out both (give TIME.., ..TIME, TIME..TIME or a build such as "
+                                                   "build:-1)\n",
+                                                   "%1 is an option name; %2 what the user gave; keep TIME.., "
+                                                   "..TIME, TIME..TIME and build:-1 as they are"));
+        return false;
+    }
     *error = bad_value(use, QT_TRANSLATE_NOOP3("Dump",
                                                "Error: %1 takes a range TIME..TIME (either side may be left "
                                                "out, the first not after the second) or a build (build:-1 the "

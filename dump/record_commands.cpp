@@ -148,6 +148,15 @@ bool compare_index(const vlm_record_selection &selection, latest_look *look)
     return ok;
 }
 
+// Whether every whole record of db starts at an offset that an index entry
+// (32 bits) can hold, as every record an add writes does: the latest look
+// keeps offsets in 32 bits, and a database grown past them (by another
+// program) is said to be so before a byte of it is read.
+bool addressable(const vlm_record_file &db)
+{
+    return db.records == 0 || (db.records - 1) * vlm_record_size(db.count) <= UINT32_MAX;
+}
+
 // Takes one look (see latest_look). False after a reported failure.
 bool take_latest_look(const store_file_names &files, const vlm_record_selection &selection, latest_look *look)
 {
@@ -160,6 +169,17 @@ bool take_latest_look(const store_file_names &files, const vlm_record_selection 
         return false;
     if (vlm_open_records(files.db_name.c_str(), files.count, false, &look->db) != 0)
         return false;
+    if (!addressable(look->db)) {
+        vlm_report_error(QCoreApplication::translate("Dump",
+                                                     "The DataBase file %1 has grown past 4 GiB (%2 bytes): its "
+                                                     "records beyond 4 GiB cannot be addressed by the store's "
+                                                     "32-bit offsets, so --latest cannot be answered; run "
+                                                     "vlm_dump --check",
+                                                     "%1 is a file name, %2 a number; do not translate --latest "
+                                                     "and vlm_dump --check")
+                             .arg(dump_local_text(files.db_name), QString::number(look->db.size)));
+        return false;
+    }
     record_pass pass = {look, false};
     if (fseek(look->db.stream, 0, SEEK_SET) != 0 ||
         !vlm_read_records(look->db.stream, files.count, 0, look->db.size, note_record, &pass)) {

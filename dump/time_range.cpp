@@ -58,3 +58,8 @@ bool dump_parse_time_range(const char *text, int64_t now, bool local, dump_time_
     *out = range;
     return true;
 }
+
+bool dump_time_range_has_no_end(const char *text)
+{
+    return strcmp(text, "..") == 0;
+}

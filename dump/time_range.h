@@ -23,4 +23,9 @@ struct dump_time_range {
 // first end comes after its last, or build:0; *out then untouched.
 bool dump_parse_time_range(const char *text, int64_t now, bool local, dump_time_range *out);
 
+// Whether text is a range whose two ends are both left out (".."), which
+// dump_parse_time_range refuses for that reason alone: the caller says so
+// instead of describing the forms.
+bool dump_time_range_has_no_end(const char *text);
+
 #endif

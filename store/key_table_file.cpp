@@ -56,21 +56,53 @@ uint64_t modification_stamp(const struct stat &st)
 }
 
 // The keys digest of the first length bytes of the index open as fd (whole
-// entries). 0 or an error number.
-int digest_of_entries(int fd, uint64_t length, uint64_t *digest)
+// entries), and the keys of the first and last of them (0 when none). 0 or
+// an error number.
+int digest_of_entries(int fd, uint64_t length, uint64_t *digest, uint32_t *first, uint32_t *last)
 {
     *digest = 0;
+    *first = *last = 0;
     unsigned char *block = static_cast<unsigned char *>(malloc(VLM_INDEX_SCAN_BLOCK));
     int error_number = block == nullptr ? ENOMEM : 0;
     for (uint64_t start = 0; error_number == 0 && start < length; start += VLM_INDEX_SCAN_BLOCK) {
         const size_t n =
             static_cast<size_t>(length - start < VLM_INDEX_SCAN_BLOCK ? length - start : VLM_INDEX_SCAN_BLOCK);
         error_number = vlm_read_exact(fd, block, n, start);
-        for (size_t at = 0; error_number == 0 && at < n; at += VLM_INDEX_ENTRY_SIZE)
-            *digest = vlm_keys_digest_step(*digest, vlm_get_le32(block + at));
+        for (size_t at = 0; error_number == 0 && at < n; at += VLM_INDEX_ENTRY_SIZE) {
+            *last = vlm_get_le32(block + at);
+            if (start + at == 0)
+                *first = *last;
+            *digest = vlm_keys_digest_step(*digest, *last);
+        }
     }
     free(block);
     return error_number;
+}
+
+// The keys of the first and last of the first length bytes of the index
+// open as fd (whole entries, at least one): two reads of 4 bytes, one when
+// the index holds a single entry. 0 or an error number.
+int read_end_keys(int fd, uint64_t length, uint32_t *first, uint32_t *last)
+{
+    unsigned char bytes[VLM_WORD_SIZE];
+    if (const int error_number = vlm_read_exact(fd, bytes, sizeof bytes, 0))
+        return error_number;
+    *first = *last = vlm_get_le32(bytes);
+    if (length == VLM_INDEX_ENTRY_SIZE)
+        return 0;
+    if (const int error_number = vlm_read_exact(fd, bytes, sizeof bytes, length - VLM_INDEX_ENTRY_SIZE))
+        return error_number;
+    *last = vlm_get_le32(bytes);
+    return 0;
+}
+
+// Records in header that an entry of key was appended after its described
+// entries (the described length not yet grown by it).
+void note_appended_key(vlm_keys_header *header, uint32_t key)
+{
+    if (header->index_length == 0)
+        header->first_key = key;
+    header->last_key = key;
 }
 
 // Reads and decodes the header of the open table into table->header, unless
@@ -364,6 +396,7 @@ int insert_slot(vlm_keys_table *table, uint32_t key, uint32_t entry, uint64_t fi
     }
     const vlm_keys_header before = table->header;
     if (entry == described) {
+        note_appended_key(&table->header, key);
         table->header.index_length += VLM_INDEX_ENTRY_SIZE;
         table->header.keys_digest = vlm_keys_digest_step(table->header.keys_digest, key);
     }
@@ -487,8 +520,12 @@ int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table, co
     int error_number = vlm_read_exact(fd, bytes, sizeof bytes, 0);
     vlm_keys_header header;
     struct stat index;
-    if (error_number == 0 && (!vlm_decode_keys_header(bytes, &header) || st.st_size < 0 ||
-                              static_cast<uint64_t>(st.st_size) != vlm_keys_file_size(header.slot_count)))
+    // A table of the older version describes no index this version trusts:
+    // stale, so that it is rebuilt once and never called damaged.
+    if (error_number == 0 && vlm_keys_older_version(bytes))
+        error_number = ESTALE;
+    else if (error_number == 0 && (!vlm_decode_keys_header(bytes, &header) || st.st_size < 0 ||
+                                   static_cast<uint64_t>(st.st_size) != vlm_keys_file_size(header.slot_count)))
         error_number = EBADMSG;
     if (error_number == 0 && index_st != nullptr)
         index = *index_st;
@@ -499,13 +536,16 @@ int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table, co
          header.index_inode != static_cast<uint64_t>(index.st_ino) ||
          header.index_length > whole_entries_length(index)))
         error_number = ESTALE;
-    // Without the stamp that proves the index untouched since, the described
-    // entries must still hold the keys they held.
-    if (error_number == 0 && (header.index_stamp == 0 || header.index_stamp != modification_stamp(index) ||
-                              header.index_length != whole_entries_length(index))) {
+    // Without the stamp and the end keys that show the index untouched
+    // since, the described entries must still hold the keys they held.
+    if (error_number == 0 && !vlm_keys_index_untouched(header, index_fd, index)) {
         uint64_t digest = 0;
-        error_number = digest_of_entries(index_fd, header.index_length, &digest);
-        if (error_number == 0 && digest != header.keys_digest)
+        uint32_t first = 0, last = 0;
+        error_number = digest_of_entries(index_fd, header.index_length, &digest, &first, &last);
+        // End keys that are not the entries' would fail every later trust
+        // by the stamp: the table is written afresh instead.
+        if (error_number == 0 &&
+            (digest != header.keys_digest || first != header.first_key || last != header.last_key))
             error_number = ESTALE;
     }
     if (error_number != 0) {
@@ -517,6 +557,20 @@ int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table, co
     table->header = header;
     table->header_current = true;
     return 0;
+}
+
+bool vlm_keys_index_untouched(const vlm_keys_header &header, int index_fd, const struct stat &index)
+{
+    if (header.index_stamp == 0 || header.index_stamp != modification_stamp(index) ||
+        header.index_length != whole_entries_length(index))
+        return false;
+    if (header.index_length == 0)
+        return header.first_key == 0 && header.last_key == 0;
+    uint32_t first = 0, last = 0;
+    const int saved_errno = errno;
+    const bool read = read_end_keys(index_fd, header.index_length, &first, &last) == 0;
+    errno = saved_errno;
+    return read && first == header.first_key && last == header.last_key;
 }
 
 void vlm_keys_close(vlm_keys_table *table)
@@ -682,6 +736,7 @@ int vlm_keys_rebuild(const char *keys_name, int index_fd, const char *catalogue_
         return 1;
     // Every key at its first entry, as the add's scan finds it.
     bool out_of_memory = false;
+    uint32_t first_key = 0, last_key = 0;
     if (vlm_for_each_index_entry(index_fd, [&](const vlm_index_entry &e) {
             uint32_t *slot = nullptr;
             bool added = false;
@@ -689,6 +744,9 @@ int vlm_keys_rebuild(const char *keys_name, int index_fd, const char *catalogue_
                 out_of_memory = true;
                 return false;
             }
+            if (s.entries == 0)
+                first_key = e.key;
+            last_key = e.key;
             ++s.entries;
             s.digest = vlm_keys_digest_step(s.digest, e.key);
             return true;
@@ -727,6 +785,8 @@ int vlm_keys_rebuild(const char *keys_name, int index_fd, const char *catalogue_
         header.index_length = s.entries * VLM_INDEX_ENTRY_SIZE;
         header.names_length = s.names_length;
         header.keys_digest = s.digest;
+        header.first_key = first_key;
+        header.last_key = last_key;
         s.error_number = write_table(keys_name, model_name, header, s.table);
     }
     free_memory_table(&s.table);
@@ -783,6 +843,10 @@ int vlm_keys_check(vlm_keys_table *table, int index_fd)
     for (uint64_t n = 0; error_number == 0 && n < entries; ++n)
         digest = vlm_keys_digest_step(digest, keys[n]);
     if (error_number == 0 && digest != table->header.keys_digest)
+        error_number = EBADMSG;
+    // The first and last keys the header records are the described entries'.
+    if (error_number == 0 && (table->header.first_key != (entries > 0 ? keys[0] : 0) ||
+                              table->header.last_key != (entries > 0 ? keys[entries - 1] : 0)))
         error_number = EBADMSG;
 
     // The first entry of every key of the index, past the described

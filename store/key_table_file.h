@@ -46,16 +46,23 @@ struct vlm_keys_match {
 // link) and validates it for the index open as index_fd: magic, version,
 // header check, slot count, file size, the index's device and inode, a
 // described length no longer than the index, and, unless the index stamp
-// shows the index untouched since the table was written, the digest of the
-// described entries' keys (a read of them). 0 with *table open (the index
-// may still hold entries past the described length: vlm_keys_catch_up); 1
-// with errno (ENOENT missing, EBADMSG damaged, ESTALE another index or other
-// keys, EMLINK
-// linked, or open's or read's) and *table closed. keys_name is kept in
+// and end keys show the index untouched since the table was written
+// (vlm_keys_index_untouched), the digest of the described entries' keys (a
+// read of them). 0 with *table open (the index may still hold entries past
+// the described length: vlm_keys_catch_up); 1 with errno (ENOENT missing,
+// EBADMSG damaged, ESTALE another index, other keys or a table of the older
+// version, EMLINK linked, or open's or read's) and *table closed. keys_name is kept in
 // *table, not copied. index_st (may be null: the index is looked at) is the
 // index's status as found at its open, when nothing changed it since.
 int vlm_keys_open(const char *keys_name, int index_fd, vlm_keys_table *table,
                   const struct stat *index_st = nullptr);
+
+// Whether a table of header may be trusted without reading the whole index
+// open as index_fd (index: its status): the index stamp is its modification
+// time, the described length its whole length, and its first and last
+// entries hold the header's first and last keys (at most two reads of 4
+// bytes; a read that fails answers false). key_table_format.h says why.
+bool vlm_keys_index_untouched(const vlm_keys_header &header, int index_fd, const struct stat &index);
 
 // Closes the table's descriptor and leaves it holding nothing.
 void vlm_keys_close(vlm_keys_table *table);

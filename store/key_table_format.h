@@ -7,9 +7,9 @@
 //
 // Layout, integers little-endian, no structure ever written as such:
 //
-// Header, 80 bytes:
+// Header, 88 bytes:
 //   0   magic          8 bytes  "VLMKEYS1"
-//   8   version        32-bit   1
+//   8   version        32-bit   2 (see "Older tables" below)
 //   12  slot count     32-bit   a power of two, at least 16
 //   16  used slots     64-bit   slots that hold a key, or more: a slot is
 //                               counted before it is written, so a run
@@ -29,10 +29,14 @@
 //                               index, or 0 for none (see below)
 //   64  keys digest    64-bit   vlm_keys_digest_step over the keys of the
 //                               described entries, in entry order
-//   72  header check   64-bit   vlm_keys_check_hash of the 72 bytes before
+//   72  first key      32-bit   the key of the first described entry (0
+//                               when none)
+//   76  last key       32-bit   the key of the last described entry (0 when
+//                               none)
+//   80  header check   64-bit   vlm_keys_check_hash of the 80 bytes before
 //
-// Slots, 24 bytes each, from byte 80 on (the file is exactly
-// 80 + 24 * slot count bytes):
+// Slots, 24 bytes each, from byte 88 on (the file is exactly
+// 88 + 24 * slot count bytes):
 //   0   key            32-bit   file key
 //   4   entry + 1      32-bit   the key's index entry number plus one;
 //                               0 for an empty slot (key and fingerprint 0)
@@ -61,14 +65,32 @@
 //    the copy's own time. A file system that does not keep the nanoseconds
 //    gives back another time, and a writer that does not own the index may
 //    not set its times (EPERM): the stamp is then 0.
-// 2. A table whose stamp is the index's modification time, and whose
-//    described length is the index's whole length, is trusted as it stands.
+// 2. A table whose stamp is the index's modification time, whose described
+//    length is the index's whole length, and whose first and last keys are
+//    those of the index's first and last entries (two reads of 4 bytes), is
+//    trusted as it stands. The keys catch a writer that rewrote the index
+//    in place at the same length with other keys and then set its
+//    modification time back to the stamp: a forgery, but one that would
+//    make the next add append a second entry for a key the index holds.
+//    Keys are written once, when their entry is appended, so the two keys
+//    change only with the described length (an entry's offset is rewritten
+//    by every add of its key; it is not part of the sample).
 // 3. Otherwise (a writer that does not keep the table, a run killed between
 //    its index write and its table write, an index put back or made anew)
-//    the described entries are read again and their keys' digest must be
-//    the recorded one: then only entries were appended, and the table
-//    catches up with them; else it is rebuilt. This costs a read of the
-//    index, as the scan did, and only after such a write.
+//    the described entries are read again and their keys' digest, and the
+//    first and last keys, must be the recorded ones: then only entries were
+//    appended, and the table catches up with them; else it is rebuilt (a
+//    table whose end keys alone are wrong too, which the stamp could never
+//    trust again). This costs a read of the index, as the scan did, and
+//    only after such a write.
+//    The end keys are a sample: a rewrite between them under a forged
+//    stamp is not seen, but an entry the table gives is always read back
+//    and must hold its key (key_lookup.h).
+//
+// Older tables. A table of version 1 (an 80-byte header without the first
+// and last keys) is never trusted: its open fails as a stale table's does
+// (ESTALE), so the next add writes it afresh once, and vlm_dump --check,
+// which says nothing of a stale table, says nothing of it either.
 #ifndef VLM_STORE_KEY_TABLE_FORMAT_H
 #define VLM_STORE_KEY_TABLE_FORMAT_H
 
@@ -82,7 +104,8 @@
 
 enum : size_t {
     VLM_KEYS_MAGIC_SIZE = 8,
-    VLM_KEYS_VERSION = 1,
+    VLM_KEYS_VERSION = 2,
+    VLM_KEYS_OLDER_VERSION = 1,  // without the first and last keys: rebuilt, never read
     VLM_KEYS_MIN_SLOTS = 16,
     // The largest slot count (a 48 GiB file): room at half load for every
     // entry of a 4 GiB index (2^29) and more names besides.
@@ -98,7 +121,9 @@ enum : size_t {
     VLM_KEYS_NAMES_LENGTH_AT = VLM_KEYS_INDEX_LENGTH_AT + 8,
     VLM_KEYS_STAMP_AT = VLM_KEYS_NAMES_LENGTH_AT + 8,
     VLM_KEYS_DIGEST_AT = VLM_KEYS_STAMP_AT + 8,
-    VLM_KEYS_HEADER_CHECK_AT = VLM_KEYS_DIGEST_AT + 8,
+    VLM_KEYS_FIRST_KEY_AT = VLM_KEYS_DIGEST_AT + 8,
+    VLM_KEYS_LAST_KEY_AT = VLM_KEYS_FIRST_KEY_AT + 4,
+    VLM_KEYS_HEADER_CHECK_AT = VLM_KEYS_LAST_KEY_AT + 4,
     VLM_KEYS_HEADER_SIZE = VLM_KEYS_HEADER_CHECK_AT + 8,
 
     VLM_KEYS_SLOT_KEY_AT = 0,
@@ -110,9 +135,10 @@ enum : size_t {
     // Slots read at once while probing.
     VLM_KEYS_PROBE_SLOTS = 8,
 };
-static_assert(VLM_KEYS_HEADER_SIZE == 80, "the header is 80 bytes");
+static_assert(VLM_KEYS_HEADER_SIZE == 88, "the header is 88 bytes");
 static_assert(VLM_KEYS_SLOT_SIZE == 24, "a slot is 24 bytes");
-static_assert(VLM_KEYS_HEADER_CHECK_AT == 72, "the header check covers the 72 bytes before it");
+static_assert(VLM_KEYS_HEADER_CHECK_AT == 80, "the header check covers the 80 bytes before it");
+static_assert(VLM_KEYS_HEADER_CHECK_AT % 8 == 0, "the header check is aligned");
 static_assert(VLM_KEYS_USED_AT % 8 == 0 && VLM_KEYS_SLOT_CHECK_AT % 8 == 0, "64-bit fields are aligned");
 static_assert((VLM_KEYS_MIN_SLOTS & (VLM_KEYS_MIN_SLOTS - 1)) == 0, "slot counts are powers of two");
 
@@ -129,6 +155,8 @@ struct vlm_keys_header {
     uint64_t names_length = 0;
     uint64_t index_stamp = 0;
     uint64_t keys_digest = 0;
+    uint32_t first_key = 0;  // of the first described entry; 0 when none
+    uint32_t last_key = 0;   // of the last described entry; 0 when none
 };
 
 // A decoded slot; entry is the entry number plus one (0: empty).
@@ -197,11 +225,21 @@ inline void vlm_encode_keys_header(const vlm_keys_header &header, unsigned char 
     vlm_put_le64(dst + VLM_KEYS_NAMES_LENGTH_AT, header.names_length);
     vlm_put_le64(dst + VLM_KEYS_STAMP_AT, header.index_stamp);
     vlm_put_le64(dst + VLM_KEYS_DIGEST_AT, header.keys_digest);
+    vlm_put_le32(dst + VLM_KEYS_FIRST_KEY_AT, header.first_key);
+    vlm_put_le32(dst + VLM_KEYS_LAST_KEY_AT, header.last_key);
     vlm_put_le64(dst + VLM_KEYS_HEADER_CHECK_AT, vlm_keys_check_hash(dst, VLM_KEYS_HEADER_CHECK_AT));
 }
 
+// Whether the bytes at src (at least VLM_KEYS_MAGIC_SIZE + 4) open a table of
+// the older version, which is rebuilt instead of read.
+inline bool vlm_keys_older_version(const unsigned char *src)
+{
+    return memcmp(src + VLM_KEYS_MAGIC_AT, vlm_keys_magic, VLM_KEYS_MAGIC_SIZE) == 0 &&
+           vlm_get_le32(src + VLM_KEYS_VERSION_AT) == VLM_KEYS_OLDER_VERSION;
+}
+
 // Decodes the VLM_KEYS_HEADER_SIZE bytes at src. True when they are a header
-// of ours whose check holds, whose slot count is a power of two from
+// of ours (of this version) whose check holds, whose slot count is a power of two from
 // VLM_KEYS_MIN_SLOTS to VLM_KEYS_MAX_SLOTS, whose used count keeps the load
 // at most one half and whose index length holds whole entries; then stored
 // in *header.
@@ -220,6 +258,8 @@ inline bool vlm_decode_keys_header(const unsigned char *src, vlm_keys_header *he
     h.names_length = vlm_get_le64(src + VLM_KEYS_NAMES_LENGTH_AT);
     h.index_stamp = vlm_get_le64(src + VLM_KEYS_STAMP_AT);
     h.keys_digest = vlm_get_le64(src + VLM_KEYS_DIGEST_AT);
+    h.first_key = vlm_get_le32(src + VLM_KEYS_FIRST_KEY_AT);
+    h.last_key = vlm_get_le32(src + VLM_KEYS_LAST_KEY_AT);
     if (h.slot_count < VLM_KEYS_MIN_SLOTS || h.slot_count > VLM_KEYS_MAX_SLOTS ||
         (h.slot_count & (h.slot_count - 1)) != 0 || !vlm_keys_load_fits(h.used, h.slot_count) ||
         h.index_length % VLM_INDEX_ENTRY_SIZE != 0)

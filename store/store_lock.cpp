@@ -179,15 +179,22 @@ struct wait_limit {
 // The wait set by vlm_set_lock_wait, read in place of OBRAN_VLM_WAIT.
 const char *wait_override = nullptr;
 
+// Whether this process has said that OBRAN_VLM_WAIT is not a number of
+// seconds: a process that waits for a lock more than once says it once.
+bool told_malformed_wait = false;
+
 // Reads OBRAN_VLM_WAIT: unset or empty, no bound; a decimal number of
-// seconds (digits, with an optional fraction), that bound. 0 after reading
-// it, 1 after reporting a value that is not a number of seconds.
-int read_wait_limit(wait_limit *limit)
+// seconds (digits, with an optional fraction), that bound. A value that is
+// not a number of seconds (a typo in a launcher: "30s", " 5", "1e1") is
+// reported once per process and taken as 0: a free store is written at
+// once, a busy one given up at once, so that a typo never costs the
+// measure of a store nobody holds.
+void read_wait_limit(wait_limit *limit)
 {
     *limit = wait_limit();
     const char *text = wait_override != nullptr ? wait_override : getenv("OBRAN_VLM_WAIT");
     if (text == nullptr || text[0] == '\0')
-        return 0;
+        return;
     double seconds = 0;
     const char *p = text;
     bool digits = false;
@@ -199,16 +206,19 @@ int read_wait_limit(wait_limit *limit)
             seconds += (*p - '0') * scale;
     }
     if (!digits || *p != '\0' || seconds > 1e9) {
-        vlm_report_message(vlm_msg(VLM_TR("Error",
-                                        "OBRAN_VLM_WAIT is not a number of seconds: %1",
-                                        "OBRAN_VLM_WAIT is an environment variable name; %1 is its value"),
-                                 {vlm_bytes_arg(text)}));
-        return 1;
+        if (!told_malformed_wait)
+            vlm_report_message(vlm_msg(VLM_TR("Error",
+                                            "OBRAN_VLM_WAIT is not a number of seconds: %1",
+                                            "OBRAN_VLM_WAIT is an environment variable name; %1 is its value"),
+                                     {vlm_bytes_arg(text)}));
+        told_malformed_wait = true;
+        // The give-up message names the bound applied, not the typo.
+        seconds = 0;
+        text = "0";
     }
     limit->bounded = true;
     limit->seconds = seconds;
     limit->text = text;
-    return 0;
 }
 
 double seconds_since(const struct timespec &start)
@@ -526,8 +536,8 @@ int report_cannot_lock(const char *lock_name, const vlm_arg &reason)
 int lock_store(const char *lock_name, bool wait, int64_t break_age, vlm_lock_info *held_by)
 {
     wait_limit limit;
-    if (wait && read_wait_limit(&limit) != 0)
-        return -1;
+    if (wait)
+        read_wait_limit(&limit);
     // This run's own lock file, whole before it can ever be seen at the name.
     vlm_lock_file own;
     if (vlm_lock_file_build(lock_name, &own) != 0)

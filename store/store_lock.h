@@ -8,7 +8,8 @@
 // Takes the store's lock file, waiting while another process holds it
 // (woken when the holder lets go; polling a lock it cannot flock), until
 // SIGINT breaks the wait or the wait that OBRAN_VLM_WAIT allows (seconds;
-// unset: no bound) runs out. The lock file carries this
+// unset: no bound; a value that is not a number of seconds is said once
+// per process and taken as 0) runs out. The lock file carries this
 // process's record and flock from its first instant (store/lock_file.h); a
 // lock whose holder is provably gone is replaced, with a one-line notice
 // (store/stale_lock.h). A lock this user cannot open is said once. From the

@@ -1707,6 +1707,18 @@ names it once, above the header.
         <source>it changed while it was read</source>
         <translation>it changed while it was read</translation>
     </message>
+    <message>
+        <source>Error: %1 needs at least one end of its range: '%2' leaves out both (give TIME.., ..TIME, TIME..TIME or a build such as build:-1)
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep TIME.., ..TIME, TIME..TIME and build:-1 as they are</comment>
+        <translation>Error: %1 needs at least one end of its range: '%2' leaves out both (give TIME.., ..TIME, TIME..TIME or a build such as build:-1)
+</translation>
+    </message>
+    <message>
+        <source>The DataBase file %1 has grown past 4 GiB (%2 bytes): its records beyond 4 GiB cannot be addressed by the store's 32-bit offsets, so --latest cannot be answered; run vlm_dump --check</source>
+        <comment>%1 is a file name, %2 a number; do not translate --latest and vlm_dump --check</comment>
+        <translation>The DataBase file %1 has grown past 4 GiB (%2 bytes): its records beyond 4 GiB cannot be addressed by the store's 32-bit offsets, so --latest cannot be answered; run vlm_dump --check</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

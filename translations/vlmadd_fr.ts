@@ -1723,6 +1723,18 @@ tous ses fichiers et le nomme une fois, au-dessus de l&apos;en-tête.
         <source>it changed while it was read</source>
         <translation>il a changé pendant sa lecture</translation>
     </message>
+    <message>
+        <source>Error: %1 needs at least one end of its range: &apos;%2&apos; leaves out both (give TIME.., ..TIME, TIME..TIME or a build such as build:-1)
+</source>
+        <comment>%1 is an option name; %2 what the user gave; keep TIME.., ..TIME, TIME..TIME and build:-1 as they are</comment>
+        <translation>Erreur : %1 demande au moins une borne à son intervalle : « %2 » omet les deux (donnez TIME.., ..TIME, TIME..TIME ou un build tel que build:-1)
+</translation>
+    </message>
+    <message>
+        <source>The DataBase file %1 has grown past 4 GiB (%2 bytes): its records beyond 4 GiB cannot be addressed by the store&apos;s 32-bit offsets, so --latest cannot be answered; run vlm_dump --check</source>
+        <comment>%1 is a file name, %2 a number; do not translate --latest and vlm_dump --check</comment>
+        <translation>Le fichier de base de données %1 a dépassé 4 Gio (%2 octets) : ses enregistrements au-delà de 4 Gio ne peuvent pas être adressés par les positions de 32 bits du stockage, donc --latest ne peut pas répondre ; lancez vlm_dump --check</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

@@ -243,6 +243,101 @@ TEST_F(KeyTable, CheckWarnsOfATableThatDoesNotAgreeAndRepairRemovesIt)
     }
 }
 
+// A foreign writer copies another store's index and database over this
+// store's files in place (the same inodes, the same lengths, other keys)
+// and sets the index's modification time back to the stamp the table
+// records, to the nanosecond. The table's end keys give the forgery away:
+// the next add of a key of the new index finds its entry (no second entry
+// for it), and the store and the table are sound afterwards.
+TEST_F(KeyTable, IndexRewrittenInPlaceUnderAForgedStampIsNotTrusted)
+{
+    const std::vector<std::string> theirs = {"a.c", "b.c", "c.c", "d.c"};
+    const std::vector<std::string> ours = {"e.c", "f.c", "g.c", "h.c"};
+    // The other store's files, as its adds left them.
+    for (const std::string &name : theirs)
+        ASSERT_EQ(add(name, 10).exit_status, 0);
+    const std::string their_index = read_file_bytes(index()), their_db = read_file_bytes(db());
+    remove_tree(root);
+    ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+    for (const std::string &name : ours)
+        ASSERT_EQ(add(name, 20).exit_status, 0);
+    ASSERT_EQ(read_file_bytes(index()).size(), their_index.size());
+    ASSERT_EQ(read_file_bytes(db()).size(), their_db.size());
+    struct stat before;
+    ASSERT_EQ(stat(index().c_str(), &before), 0);
+
+    write_file_bytes(index(), their_index);
+    write_file_bytes(db(), their_db);
+    const struct timespec forged[2] = {{0, UTIME_OMIT}, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, index().c_str(), forged, 0), 0);
+    struct stat after;
+    ASSERT_EQ(stat(index().c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    for (const std::string &name : {std::string("b.c"), std::string("d.c"), std::string("a.c")}) {
+        const process_result r = add(name, 30);
+        EXPECT_EQ(r.exit_status, 0) << name;
+        EXPECT_EQ(r.err, "") << name;
+    }
+    // One entry per key, each at its latest record: no second entry.
+    const std::string entries = read_file_bytes(index());
+    EXPECT_EQ(entries.size(), their_index.size());
+    std::set<int32_t> keys;
+    for (size_t at = 0; at + 8 <= entries.size(); at += 8)
+        keys.insert(word_at(entries, at / 4));
+    std::set<int32_t> expected;
+    for (const std::string &name : theirs)
+        expected.insert(static_cast<int32_t>(key_of(name)));
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(violations("m", 1), std::vector<std::string>());
+    const auto stored = records();
+    ASSERT_EQ(stored.size(), theirs.size() + 3);
+    EXPECT_EQ(stored.back()[2], 30 + 30 + 30 + 10);
+    const process_result checked = check();
+    EXPECT_EQ(checked.exit_status, 0) << checked.out;
+    EXPECT_EQ(checked.out.find("key table"), std::string::npos) << checked.out;
+}
+
+// A key table of the older version (an 80-byte header without the end
+// keys) beside a store: --check says nothing of it, the next add writes it
+// afresh in this version, and the store answers as before.
+TEST_F(KeyTable, OlderTableIsRebuiltOnceAndNeverCalledDamaged)
+{
+    for (const std::string &name : {std::string("a.c"), nb, std::string("b.c"), nn})
+        ASSERT_EQ(add(name, 7).exit_status, 0);
+    const std::string sound = check().out;
+    // The same table as the older version wrote it: the header's first 72
+    // bytes, version 1, its check over them, then the slots.
+    const std::string current = read_file_bytes(keys());
+    ASSERT_GT(current.size(), size_t(VLM_KEYS_HEADER_SIZE));
+    std::string older = current.substr(0, VLM_KEYS_FIRST_KEY_AT) + std::string(8, '\0');
+    auto *bytes = reinterpret_cast<unsigned char *>(&older[0]);
+    vlm_put_le32(bytes + VLM_KEYS_VERSION_AT, VLM_KEYS_OLDER_VERSION);
+    vlm_put_le64(bytes + VLM_KEYS_FIRST_KEY_AT, vlm_keys_check_hash(bytes, VLM_KEYS_FIRST_KEY_AT));
+    older += current.substr(VLM_KEYS_HEADER_SIZE);
+    write_file_bytes(keys(), older);
+
+    const process_result checked = check();
+    EXPECT_EQ(checked.exit_status, 0);
+    EXPECT_EQ(checked.out, sound);
+    EXPECT_EQ(read_file_bytes(keys()), older);
+
+    // A known further name: the rebuilt table knows it, so no warning.
+    const process_result again = add(nn, 9);
+    EXPECT_EQ(again.exit_status, 0);
+    EXPECT_EQ(again.err, "");
+    const std::string rebuilt = read_file_bytes(keys());
+    ASSERT_GE(rebuilt.size(), size_t(VLM_KEYS_HEADER_SIZE));
+    EXPECT_EQ(vlm_get_le32(reinterpret_cast<const unsigned char *>(rebuilt.data()) + VLM_KEYS_VERSION_AT),
+              uint32_t(VLM_KEYS_VERSION));
+    EXPECT_EQ(check().out.find("key table"), std::string::npos);
+    EXPECT_EQ(violations("m", 1), std::vector<std::string>());
+    const std::vector<std::string> listed = catalogue();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), nn), 1);
+}
+
 // Sixteen writers at once, each adding several names of several groups of
 // names that share a key (a group's names spread over the writers; new keys
 // and further names of known keys racing), each name twice: every name is

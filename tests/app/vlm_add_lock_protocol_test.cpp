@@ -403,7 +403,8 @@ TEST_F(LockProtocol, RunsQueuedBehindALiveHolderAllLand)
 // OBRAN_VLM_WAIT bounds the wait for a live holder (here one stopped inside
 // its lock): the run gives up with one message, stores nothing, leaves the
 // lock alone, and ends with 0, or 2 in strict mode. A value that is not a
-// number of seconds is refused before any wait.
+// number of seconds is said once and taken as 0: the busy store is given
+// up at once.
 TEST_F(LockProtocol, WaitLimitGivesUpOnALiveHolder)
 {
     ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
@@ -423,16 +424,17 @@ TEST_F(LockProtocol, WaitLimitGivesUpOnALiveHolder)
         std::string err;
     };
     const std::string not_seconds = "OBRAN_VLM_WAIT is not a number of seconds: ";
+    const std::string gave_up_at_once =
+        in_use() + store_error("Gave up waiting for lock file " + lock() +
+                               " after 0 s (OBRAN_VLM_WAIT): the measure was not stored");
     const wait_case cases[] = {
         {"0.3", "", 0, in_use() + gave_up},
         {"0.3", "1", 2, in_use() + gave_up},
-        {"0", "1", 2,
-         in_use() + store_error("Gave up waiting for lock file " + lock() +
-                                " after 0 s (OBRAN_VLM_WAIT): the measure was not stored")},
-        {"abc", "", 0, store_error(not_seconds + "abc")},
-        {"-1", "1", 2, store_error(not_seconds + "-1")},
-        {"5s", "", 0, store_error(not_seconds + "5s")},
-        {".", "", 0, store_error(not_seconds + ".")},
+        {"0", "1", 2, gave_up_at_once},
+        {"abc", "", 0, store_error(not_seconds + "abc") + gave_up_at_once},
+        {"-1", "1", 2, store_error(not_seconds + "-1") + gave_up_at_once},
+        {"5s", "", 0, store_error(not_seconds + "5s") + gave_up_at_once},
+        {".", "", 0, store_error(not_seconds + ".") + gave_up_at_once},
     };
     for (const wait_case &c : cases) {
         env["OBRAN_VLM_WAIT"] = c.limit;
@@ -455,6 +457,36 @@ TEST_F(LockProtocol, WaitLimitGivesUpOnALiveHolder)
     kill(holder.pid, SIGCONT);
     EXPECT_EQ(finish_process(holder).exit_status, 0);
     EXPECT_EQ(stored_values(), std::set<int32_t>({1, 5}));
+}
+
+// A value of OBRAN_VLM_WAIT that is not a number of seconds (a typo in a
+// launcher) never costs the measure of a free store: it is said once, in
+// the same words, and the measure is stored at once; the status is 0 in
+// strict mode too, since no measure was lost. (On a busy store the same
+// values give up at once: WaitLimitGivesUpOnALiveHolder.)
+TEST_F(LockProtocol, MalformedWaitLimitStoresOnAFreeStore)
+{
+    ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
+    const std::string not_seconds = "OBRAN_VLM_WAIT is not a number of seconds: ";
+    const char *const malformed[] = {"30s", " 5", "1e1", "abc", "-1", ".", "5 ", "0x10", "1,5", "99999999999"};
+    const char *const stricts[] = {"", "1"};
+    std::set<int32_t> expected = {1};
+    int32_t value = 100;
+    for (const char *limit : malformed) {
+        for (const char *strict : stricts) {
+            env["OBRAN_VLM_WAIT"] = limit;
+            env["OBRAN_VLM_STRICT"] = strict;
+            const process_result r = run({"-metric=m", "-file=b", std::to_string(value)});
+            expected.insert(value++);
+            EXPECT_EQ(r.exit_status, 0) << "'" << limit << "' strict '" << strict << "'";
+            EXPECT_EQ(r.err, store_error(not_seconds + limit)) << "'" << limit << "'";
+            EXPECT_EQ(stored_values(), expected) << "'" << limit << "'";
+            EXPECT_FALSE(file_exists(lock())) << "'" << limit << "'";
+        }
+    }
+    env.erase("OBRAN_VLM_WAIT");
+    env.erase("OBRAN_VLM_STRICT");
+    EXPECT_EQ(violations("m", 1), std::vector<std::string>());
 }
 
 // A lock whose holder record shows another host name but this very kernel

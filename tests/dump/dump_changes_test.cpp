@@ -323,4 +323,34 @@ TEST_F(Changes, RefusesLinesThatCannotBeAnswered)
     }
 }
 
+// A range whose two ends are both left out is refused for that reason, not
+// with the text of the forms (which says that either end may be left out);
+// a range with one end left out is still taken.
+TEST_F(Changes, RefusesARangeWithNoEndForThatReason)
+{
+    write_store("m", {{1796878799, 2, 1}});
+    const struct {
+        std::vector<std::string> args;
+        std::string first_line;
+    } cases[] = {
+        {{"--before=..", "--after=build:-1"},
+         "Error: --before needs at least one end of its range: '..' leaves out both (give TIME.., ..TIME, "
+         "TIME..TIME or a build such as build:-1)"},
+        {{"--before=build:-1", "-after", ".."},
+         "Error: -after needs at least one end of its range: '..' leaves out both (give TIME.., ..TIME, "
+         "TIME..TIME or a build such as build:-1)"},
+        {{"--before=build:-1", "--after=..."},
+         "Error: --after takes a range TIME..TIME (either side may be left out, the first not after the "
+         "second) or a build (build:-1 the last, build:1 the first), not '...'"},
+    };
+    for (const auto &c : cases) {
+        const process_result r = dump_m(c.args);
+        EXPECT_EQ(r.exit_status, 2) << c.first_line;
+        EXPECT_EQ(r.out, "") << c.first_line;
+        EXPECT_EQ(r.err, c.first_line + "\nRun vlm_dump --help for the options.\n");
+    }
+    const process_result open_end = dump_m({"--before=..2026-12-07", "--after=now-7d..", "--csv"});
+    EXPECT_EQ(open_end.exit_status, 0) << open_end.err;
+}
+
 }  // namespace

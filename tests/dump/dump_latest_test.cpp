@@ -3,8 +3,10 @@
 // cut back, emptied, an entry removed or moved, or copied back from an
 // earlier state), it shows the latest record of every key as the records
 // give it, and says that the index is out of step.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <map>
 #include <random>
 #include <set>
@@ -156,6 +158,48 @@ TEST_F(Latest, IndexOutOfStepIsSaidAndTheRecordsAnswer)
     add_one("e.c", 7);
     EXPECT_TRUE(index_in_step());
     expect_latest_from_records("after the next add");
+}
+
+// A database grown past 4 GiB (by another program: an add refuses to
+// write a record there) holds records that the store's 32-bit offsets
+// cannot address: --latest says so, status 1, and reads none of the
+// database first (a faulty build whose every read of the database fails
+// meets no fault). Sparse files: no data is written.
+TEST_F(Latest, DatabasePastTheOffsetsIsSaidBeforeReadingIt)
+{
+    add_one("a.c", 1);
+    add_one("b.c", 2);
+    const uint64_t four_gib = uint64_t(1) << 32;
+    // The smallest database with a whole record starting past 4 GiB - 1,
+    // and one far past it ending in part of a record.
+    for (const uint64_t size : {four_gib + 16, four_gib + 4096 + 5}) {
+        ASSERT_EQ(truncate(db().c_str(), static_cast<off_t>(size)), 0) << strerror(errno);
+        const std::string said =
+            store_error("The DataBase file " + db() + " has grown past 4 GiB (" + std::to_string(size) +
+                        " bytes): its records beyond 4 GiB cannot be addressed by the store's 32-bit offsets, so "
+                        "--latest cannot be answered; run vlm_dump --check");
+        const std::string fault_log = root + "/fault.log";
+        env["VLM_FAULT"] = "fread@.vlm:1+:EIO";
+        env["VLM_FAULT_LOG"] = fault_log;
+        for (const std::vector<std::string> &more :
+             {std::vector<std::string>{"--csv"}, std::vector<std::string>{"--openmetrics"},
+              std::vector<std::string>{"--file=a.c"}}) {
+            std::vector<std::string> args = {"-metric=m", "--latest"};
+            args.insert(args.end(), more.begin(), more.end());
+            for (const char *program : {VLM_DUMP_PATH, VLM_DUMP_FAULTY_PATH}) {
+                const process_result r = run(args, program);
+                EXPECT_EQ(r.exit_status, 1) << size << " " << more[0];
+                EXPECT_EQ(r.err, said) << size << " " << more[0];
+                EXPECT_EQ(r.out, "") << size << " " << more[0];
+            }
+            EXPECT_FALSE(file_exists(fault_log)) << read_file_bytes(fault_log);
+        }
+        env.erase("VLM_FAULT");
+        env.erase("VLM_FAULT_LOG");
+    }
+    // Cut back to its records, the store answers again.
+    ASSERT_EQ(truncate(db().c_str(), 32), 0);
+    expect_latest_from_records("cut back to its records");
 }
 
 // Many stores built by random adds, each damaged at random: --latest always

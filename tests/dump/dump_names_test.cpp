@@ -296,6 +296,29 @@ TEST_F(Names, RepairRebuildsTheCatalogueFromAList)
     remove(list.c_str());
 }
 
+// A run that waits for the store's lock twice (--repair --wait, then the
+// catalogue's lines under the lock again) with an OBRAN_VLM_WAIT that is
+// not a number of seconds says so once, and on a free store does both.
+TEST_F(Names, MalformedWaitLimitIsSaidOnceByARunThatLocksTwice)
+{
+    for (const char *file : {"a.c", "b.c"}) {
+        ASSERT_EQ(add({"-metric=m", std::string("-file=") + file, "1"}).exit_status, 0);
+    }
+    const std::string names = store_file("m", 1, ".names");
+    remove(names.c_str());
+    const std::string list = outside + "/names-list.txt";
+    write_file_bytes(list, "a.c\nb.c\n");
+    env["OBRAN_VLM_WAIT"] = "30s";
+    const process_result r = dump({"-metric=m", "--repair", "--wait", "--names=" + list});
+    env.erase("OBRAN_VLM_WAIT");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, store_error("OBRAN_VLM_WAIT is not a number of seconds: 30s"));
+    EXPECT_EQ(r.out, "Nothing to repair in store m.tester.1\nNames catalogue " + names + ": lines added: 2\n");
+    EXPECT_EQ(read_file_bytes(names), line("a.c", "a.c") + line("b.c", "b.c"));
+    EXPECT_FALSE(file_exists(store_file("m", 1, ".lck")));
+    remove(list.c_str());
+}
+
 // Whatever stands at the catalogue's name, an add of a new key stores its
 // measure and says that the catalogue was left without its line; the file
 // there is left as it was, and vlm_dump warns and shows keys.

@@ -157,7 +157,11 @@ TEST_F(NewYork, RangesAreTwoTimesOrABuild)
         range.build = 99;
         EXPECT_FALSE(dump_parse_time_range(text, now, false, &range)) << text;
         EXPECT_EQ(range.build, 99) << text;
+        // Only the range with no end at all is refused for that reason.
+        EXPECT_EQ(dump_time_range_has_no_end(text), std::string(text) == "..") << text;
     }
+    for (const range_case &c : cases)
+        EXPECT_FALSE(dump_time_range_has_no_end(c.text)) << c.text;
 }
 
 // The test's p-value from U counted pair by pair, with the tie correction

@@ -702,8 +702,9 @@ TEST_F(KeyTableFile, StaleCopyIsCaughtUpWithTheIndexAndTheCatalogue)
 }
 
 // The table is trusted without reading the index only while the index
-// keeps the modification time the table's last writer gave it; otherwise
-// the described entries must still hold the same keys in the same order.
+// keeps the modification time the table's last writer gave it and its
+// first and last entries hold the keys the table records; otherwise the
+// described entries must still hold the same keys in the same order.
 TEST_F(KeyTableFile, TrustsTheIndexOnlyWhileItKeepsItsStamp)
 {
     const std::vector<uint32_t> keys = make_keys(30);
@@ -716,6 +717,19 @@ TEST_F(KeyTableFile, TrustsTheIndexOnlyWhileItKeepsItsStamp)
     const std::string index_bytes = read_file_bytes(index_name);
     std::string swapped = index_bytes;
     std::swap_ranges(swapped.begin(), swapped.begin() + 8, swapped.begin() + 8 * 7);
+    // Two entries swapped between the ends, which the end keys do not see.
+    std::string swapped_inside = index_bytes;
+    std::swap_ranges(swapped_inside.begin() + 8, swapped_inside.begin() + 16, swapped_inside.begin() + 8 * 7);
+    // The last entry's key swapped with one inside.
+    std::string last_swapped = index_bytes;
+    std::swap_ranges(last_swapped.end() - 8, last_swapped.end(), last_swapped.begin() + 8 * 7);
+    // Every entry another key's, as long: another store's index copied over
+    // this one in place.
+    std::string other_keys;
+    for (const uint32_t key : make_keys(60))
+        if (std::find(keys.begin(), keys.end(), key) == keys.end() && other_keys.size() < index_bytes.size())
+            other_keys += entry_bytes(key, static_cast<uint32_t>(other_keys.size() * 2));
+    ASSERT_EQ(other_keys.size(), index_bytes.size());
     struct timespec stamp_time[2] = {{0, UTIME_OMIT},
                                      {static_cast<time_t>(stamped.index_stamp / 1000000000),
                                       static_cast<long>(stamped.index_stamp % 1000000000)}};
@@ -729,14 +743,52 @@ TEST_F(KeyTableFile, TrustsTheIndexOnlyWhileItKeepsItsStamp)
         {"untouched", [] {}, 0},
         {"rewritten in place with two keys swapped",
          [&] { ASSERT_EQ(pwrite(index_fd, swapped.data(), swapped.size(), 0), ssize_t(swapped.size())); }, ESTALE},
-        // Proves the stamp alone is trusted: the same change with the
-        // stamp put back is not looked for.
-        {"rewritten with the stamp put back",
+        // Proves the stamp and the end keys alone are trusted: a change
+        // between the ends with the stamp put back is not looked for.
+        {"rewritten between the ends with the stamp put back",
+         [&] {
+             ASSERT_EQ(pwrite(index_fd, swapped_inside.data(), swapped_inside.size(), 0),
+                       ssize_t(swapped_inside.size()));
+             ASSERT_EQ(futimens(index_fd, stamp_time), 0);
+         },
+         0},
+        // A forged stamp over other keys at either end is caught: the
+        // described entries are read and their digest differs.
+        {"the first key moved, the stamp put back",
          [&] {
              ASSERT_EQ(pwrite(index_fd, swapped.data(), swapped.size(), 0), ssize_t(swapped.size()));
              ASSERT_EQ(futimens(index_fd, stamp_time), 0);
          },
-         0},
+         ESTALE},
+        {"the last key moved, the stamp put back",
+         [&] {
+             ASSERT_EQ(pwrite(index_fd, last_swapped.data(), last_swapped.size(), 0), ssize_t(last_swapped.size()));
+             ASSERT_EQ(futimens(index_fd, stamp_time), 0);
+         },
+         ESTALE},
+        // A header whose end keys are not the index's (its check made
+        // whole again) is never trusted by the stamp, so it is written
+        // afresh rather than kept for every later add to read the index.
+        {"the header's last key not the index's",
+         [&] {
+             vlm_keys_header wrong = header_on_disk();
+             wrong.last_key ^= 0x100u;
+             put_header(wrong);
+         },
+         ESTALE},
+        {"the header's first key not the index's",
+         [&] {
+             vlm_keys_header wrong = header_on_disk();
+             wrong.first_key = keys[1];
+             put_header(wrong);
+         },
+         ESTALE},
+        {"other keys written in place, as long, the stamp put back",
+         [&] {
+             ASSERT_EQ(pwrite(index_fd, other_keys.data(), other_keys.size(), 0), ssize_t(other_keys.size()));
+             ASSERT_EQ(futimens(index_fd, stamp_time), 0);
+         },
+         ESTALE},
         // A table without a stamp (nanoseconds not kept, or an index the
         // writer does not own) is never trusted on the time alone, even
         // one the index happens to show.
