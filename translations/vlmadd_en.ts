@@ -1707,6 +1707,11 @@ names it once, above the header.
         <source>it changed while it was read</source>
         <translation>it changed while it was read</translation>
     </message>
+    <message>
+        <source>a block device or a socket, which vlm_dump does not write</source>
+        <comment>the reason a file is not written: what stands at its name</comment>
+        <translation>a block device or a socket, which vlm_dump does not write</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

@@ -1723,6 +1723,11 @@ tous ses fichiers et le nomme une fois, au-dessus de l&apos;en-tête.
         <source>it changed while it was read</source>
         <translation>il a changé pendant sa lecture</translation>
     </message>
+    <message>
+        <source>a block device or a socket, which vlm_dump does not write</source>
+        <comment>the reason a file is not written: what stands at its name</comment>
+        <translation>un périphérique bloc ou une socket, que vlm_dump n&apos;écrit pas</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>
