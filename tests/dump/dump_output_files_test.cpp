@@ -544,3 +544,46 @@ TEST_F(OutputFiles, DevicesStayDevicesAndOtherUsersLinksAreNotFollowedInAStickyF
 }
 
 }  // namespace
+
+// A write that fails at any step (injected into the faulty vlm_dump, on the
+// temporary beside the name) leaves the file there as it was, with its
+// mode, and no temporary, and says which file and why, for each option.
+TEST_F(OutputFiles, AFailedWriteLeavesTheFileAsItWasAndNoTemporary)
+{
+    struct failure_case {
+        const char *what;
+        std::string fault;   // VLM_FAULT
+        std::string reason;  // the system's words
+    };
+    const std::vector<failure_case> cases = {
+        {"the temporary cannot be created", "open@/.vlm_m_tester.prom.:1:EACCES", "Permission denied"},
+        {"the disk is full", "fwrite@/.vlm_m_tester.prom.:1:ENOSPC", "No space left on device"},
+        {"a short write", "fwrite@/.vlm_m_tester.prom.:1:short=100", "No space left on device"},
+        {"the flush fails", "fflush@/.vlm_m_tester.prom.:1:EIO", "Input/output error"},
+        {"the close fails", "fclose@/.vlm_m_tester.prom.:1:EIO", "Input/output error"},
+        {"the rename fails", "rename@/.vlm_m_tester.prom.:1:EIO", "Input/output error"},
+    };
+    const std::string scratch = root + "/scratch";
+    const std::string place = scratch + "/vlm_m_tester.prom";
+    ASSERT_EQ(mkdir(scratch.c_str(), 0755), 0);
+    for (const failure_case &c : cases) {
+        for (const output_option &option : options) {
+            SCOPED_TRACE(std::string(option.name) + ": " + c.what);
+            make_file(place, "old\n", 0640);
+            const std::string log = root + "/faults";
+            std::remove(log.c_str());
+            env["VLM_FAULT"] = c.fault;
+            env["VLM_FAULT_LOG"] = log;
+            const process_result r = run(option.args(scratch, place), VLM_DUMP_FAULTY_PATH);
+            env.erase("VLM_FAULT");
+            env.erase("VLM_FAULT_LOG");
+            EXPECT_NE(read_file_bytes(log), "");  // the fault was met
+            EXPECT_EQ(r.exit_status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, option.message(place, c.reason));
+            EXPECT_EQ(read_file_bytes(place), "old\n");
+            EXPECT_EQ(mode_and_owner(place), own_mode("0640"));
+            EXPECT_EQ(directory_entries(scratch), std::set<std::string>{"vlm_m_tester.prom"});
+        }
+    }
+}
