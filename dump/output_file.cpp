@@ -69,19 +69,23 @@ int resolve_links(std::string *path, struct stat *st, bool *exists)
         if (static_cast<size_t>(length) == sizeof target)
             return ENAMETOOLONG;
         const std::string next(target, static_cast<size_t>(length));
+        if (next.empty())
+            return ENOENT;
         *path = next[0] == '/' ? next : directory_of(*path) + next;
     }
 }
 
-// Opens a character device or FIFO at path (lstat *seen) for writing
-// through. 0, an errno, or EAGAIN when something else stands there now.
-int open_through(dump_output_file *file, const std::string &path, const struct stat &seen)
+// Opens the character device or FIFO at name (stat, links followed: *seen)
+// for writing through. 0, an errno, or EAGAIN when something else stands
+// there now. The kernel follows the links itself, so that a link of /proc
+// (/dev/stdout, /proc/self/fd/1), whose text is no path, reaches its pipe
+// or terminal.
+int open_through(dump_output_file *file, const std::string &name, const struct stat &seen)
 {
-    // No O_CREAT and no O_TRUNC: nothing is made or cut. O_NOFOLLOW: a link
-    // put there since the look is looked at again.
-    const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    // No O_CREAT and no O_TRUNC: nothing is made or cut.
+    const int fd = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return errno == ELOOP ? EAGAIN : errno;
+        return errno;
     struct stat st;
     if (fstat(fd, &st) != 0 || (st.st_mode & S_IFMT) != (seen.st_mode & S_IFMT)) {
         close(fd);
@@ -93,7 +97,7 @@ int open_through(dump_output_file *file, const std::string &path, const struct s
         close(fd);
         return error_number;
     }
-    file->path = path;
+    file->path = name;
     file->temporary.clear();
     return 0;
 }
@@ -159,6 +163,15 @@ int dump_output_open(dump_output_file *file, const std::string &name, dump_outpu
 {
     *file = dump_output_file();
     for (int look = 0; look < most_looks; ++look) {
+        // A device or FIFO at the end of the links: written through.
+        struct stat followed;
+        if (stat(name.c_str(), &followed) == 0 && (S_ISCHR(followed.st_mode) || S_ISFIFO(followed.st_mode))) {
+            const int opened = open_through(file, name, followed);
+            if (opened != EAGAIN)
+                return opened;
+            continue;
+        }
+        // Anything else: the final name, where a temporary is renamed.
         std::string path = name;
         struct stat st;
         bool exists = false;
@@ -173,9 +186,7 @@ int dump_output_open(dump_output_file *file, const std::string &name, dump_outpu
             return EISDIR;
         if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))
             return dump_output_other_kind;
-        const int opened = open_through(file, path, st);
-        if (opened != EAGAIN)
-            return opened;
+        // A device or FIFO put there since the first look: look again.
     }
     return EAGAIN;
 }

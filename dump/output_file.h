@@ -7,11 +7,12 @@
 //     is flushed; a reader sees the old file or the new one, never a part,
 //     and a failure leaves the old file as it was and no temporary;
 //   - a character device or a FIFO (/dev/null, /dev/stdout on a pipe, a
-//     named pipe another program reads): opened and written through, never
-//     replaced (opening a FIFO waits for its reader, as a shell's
-//     redirection does);
-//   - a symbolic link: followed to its final target, to which these rules
-//     then apply (a link to a regular file gets that file replaced whole and
+//     named pipe another program reads), at the name or at the end of its
+//     links: opened and written through, never replaced (the kernel follows
+//     the links, those of /proc too, under its own protected_symlinks rule;
+//     opening a FIFO waits for its reader, as a shell's redirection does);
+//   - a symbolic link to anything else: followed to its final target, to
+//     which these rules then apply (a link to a regular file gets that file replaced whole and
 //     stays a link; a dangling link gets its target created); the link
 //     itself is never replaced. In a sticky directory that others may write
 //     (/tmp), a link is followed only when it is the run's own or the

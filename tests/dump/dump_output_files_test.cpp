@@ -54,19 +54,6 @@ std::string what_stands(const std::string &path)
     return "other";
 }
 
-// Whether a run wrote expected (a page of some kilobytes): on a failure,
-// the sizes and where they part rather than both texts.
-::testing::AssertionResult same_bytes(const std::string &actual, const std::string &expected)
-{
-    if (actual == expected)
-        return ::testing::AssertionSuccess();
-    size_t at = 0;
-    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
-        ++at;
-    return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
-                                         << " were expected, the first difference at byte " << at;
-}
-
 // The permission bits, owner and group of path (followed), as "0644 0:0".
 std::string mode_and_owner(const std::string &path)
 {
@@ -134,6 +121,19 @@ private:
     std::thread thread_;
 };
 
+// Whether a run wrote expected (a page of some kilobytes): on a failure,
+// the sizes and where they part rather than both texts.
+::testing::AssertionResult same_bytes(const std::string &actual, const std::string &expected)
+{
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+        ++at;
+    return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                         << " were expected, the first difference at byte " << at;
+}
+
 // One of the options that write a file at a name the user gives.
 struct output_option {
     const char *name;
@@ -159,6 +159,7 @@ struct place_case {
     std::function<void(const seen_run &)> check;
     std::string fifo;            // a FIFO of the scratch folder to read from during the run
     bool without_override = false;  // as root: without CAP_DAC_OVERRIDE, so that modes bind
+    bool to_standard_output = false;  // the bytes come out of the run's standard output
 };
 
 const uid_t other_user = 4242;
@@ -239,7 +240,7 @@ protected:
                 } else {
                     const std::string &reason = option.document ? c.document_reason : c.published_reason;
                     EXPECT_EQ(r.exit_status, reason.empty() ? 0 : 1);
-                    EXPECT_EQ(r.out, "");
+                    EXPECT_TRUE(same_bytes(r.out, c.to_standard_output ? option.bytes : std::string()));
                     EXPECT_EQ(r.err, reason.empty() ? std::string() : option.message(place, reason));
                     c.check(seen);
                     // No temporary (".NAME.PID.N.tmp") is left behind.
@@ -373,6 +374,17 @@ TEST_F(OutputFiles, WhatStandsAtTheNameDecidesHowItIsWritten)
          },
          "pipe",
          false},
+        {"a link to the run's standard output, /proc/self/fd/1 (a pipe): written through, the link kept",
+         [](const std::string &, const std::string &place) { make_link("/proc/self/fd/1", place); },
+         "",
+         "",
+         [](const seen_run &s) {
+             EXPECT_EQ(what_stands(s.place), "link -> /proc/self/fd/1");
+             EXPECT_EQ(directory_entries(s.scratch), std::set<std::string>{"vlm_m_tester.prom"});
+         },
+         "",
+         false,
+         true},
         {"a directory: refused, left as it was",
          [](const std::string &, const std::string &place) {
              ASSERT_EQ(mkdir(place.c_str(), 0755), 0);
