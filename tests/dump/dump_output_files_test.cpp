@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
@@ -459,12 +460,15 @@ TEST_F(OutputFiles, WhatStandsAtTheNameDecidesHowItIsWritten)
     run_table(cases);
 }
 
-// Rows that need root: devices made with mknod, files and links of
-// another user.
-TEST_F(OutputFiles, DevicesStayDevicesAndOtherUsersLinksAreNotFollowedInAStickyFolder)
+// Devices made with mknod in the scratch folder (root, with CAP_MKNOD).
+TEST_F(OutputFiles, CharacterDevicesStayDevicesAndBlockDevicesAreRefused)
 {
     if (geteuid() != 0)
-        GTEST_SKIP() << "mknod and files of another user need root";
+        GTEST_SKIP() << "mknod needs root";
+    const std::string probe = root + "/probe";
+    if (mknod(probe.c_str(), S_IFCHR | 0644, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "mknod is not permitted here: " << strerror(errno);
+    ASSERT_EQ(unlink(probe.c_str()), 0);
     const std::vector<place_case> cases = {
         {"a character device (1,3, as /dev/null): written through, still that device",
          [](const std::string &, const std::string &place) { make_node(place, S_IFCHR, 1, 3); },
@@ -506,6 +510,16 @@ TEST_F(OutputFiles, DevicesStayDevicesAndOtherUsersLinksAreNotFollowedInAStickyF
          [](const seen_run &s) { EXPECT_EQ(what_stands(s.place), "blk 0,0"); },
          "",
          false},
+    };
+    run_table(cases);
+}
+
+// Files and links of another user (root).
+TEST_F(OutputFiles, OtherUsersFilesKeepTheirOwnerAndTheirLinksInAStickyFolderAreNotFollowed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "files of another user need root";
+    const std::vector<place_case> cases = {
         {"another user's file of mode 0640: a document keeps its owner, group and mode",
          [](const std::string &, const std::string &place) {
              make_file(place, "old\n", 0640);
