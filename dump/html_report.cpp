@@ -2,13 +2,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <functional>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -20,6 +20,7 @@
 #include "dump/dump_text.h"
 #include "dump/html_page.h"
 #include "dump/key_names.h"
+#include "dump/output_file.h"
 #include "dump/record_commands.h"
 #include "dump/record_summary.h"
 #include "dump/time_text.h"
@@ -160,9 +161,10 @@ void sparkline(std::string *out, const shown_file &file, const std::string &valu
     *out += "\"><polyline points=\"" + coordinates + "\"/><circle r=\"0\"/></svg></td>";
 }
 
-// An SVG that write draws into the file it is given (a temporary one),
-// read back into *out, its XML declaration left out.
-dump_status embed_svg(std::string *out, const std::function<dump_status(const char *)> &write)
+// An SVG that draw draws into the stream it is given (a temporary file of
+// the report's own, never a name the user gave), read back into *out, its
+// XML declaration left out.
+dump_status embed_svg(std::string *out, const std::function<bool(FILE *)> &draw)
 {
     QTemporaryFile temporary;
     if (!temporary.open()) {
@@ -171,9 +173,25 @@ dump_status embed_svg(std::string *out, const std::function<dump_status(const ch
                              .arg(temporary.fileTemplate(), temporary.errorString()));
         return DUMP_FAILURE;
     }
-    const QByteArray name = QFile::encodeName(temporary.fileName());
-    if (write(name.constData()) != DUMP_OK)
+    const int fd = dup(temporary.handle());
+    FILE *stream = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    int reason = 0;
+    if (stream == nullptr) {
+        reason = errno;
+        if (fd >= 0)
+            close(fd);
+    } else {
+        if (!draw(stream))
+            reason = errno != 0 ? errno : EIO;
+        if (fclose(stream) != 0 && reason == 0)
+            reason = errno;
+    }
+    if (reason != 0) {
+        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
+                                                     "%1 is a file name; %2 a system message")
+                             .arg(temporary.fileName(), dump_output_reason(reason)));
         return DUMP_FAILURE;
+    }
     QFile written(temporary.fileName());
     if (!written.open(QIODevice::ReadOnly)) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
@@ -196,7 +214,7 @@ dump_status inline_chart(std::string *out, const store_file_names &files, const 
     dump_chart chart;
     if (dump_compute_chart(files, selection, nullptr, request, &chart) != DUMP_OK)
         return DUMP_FAILURE;
-    return embed_svg(out, [&](const char *name) { return dump_write_chart(chart, name); });
+    return embed_svg(out, [&](FILE *stream) { return dump_draw_chart(chart, stream); });
 }
 
 // The comparison of --before and --after: its most changed rows in a
@@ -274,10 +292,7 @@ dump_status comparison(std::string *out, const dump_options &options, const stor
     request.top = shown < 10 ? shown : 10;
     request.names = &names;
     request.labels = &labels;
-    return embed_svg(out, [&](const char *name) {
-        request.svg_name = name;
-        return dump_write_change_chart(report, request);
-    });
+    return embed_svg(out, [&](FILE *stream) { return dump_draw_change_chart(report, request, stream); });
 }
 
 void fact(std::string *out, const QString &name, const std::string &value)
@@ -443,11 +458,10 @@ dump_status dump_html_write_page(const dump_options &options, const std::string 
         }
         return DUMP_OK;
     }
-    QSaveFile file(QFile::decodeName(options.html_name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(page.data(), static_cast<qint64>(page.size())) !=
-                                                static_cast<qint64>(page.size()) || !file.commit()) {
+    const int reason = dump_output_write(options.html_name, page, DUMP_OUTPUT_DOCUMENT);
+    if (reason != 0) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the report %1: %2", "%1 is a file name; %2 the system's reason")
-                             .arg(vlm_shown_text(options.html_name), file.errorString()));
+                             .arg(vlm_shown_text(options.html_name), dump_output_reason(reason)));
         return DUMP_FAILURE;
     }
     return DUMP_OK;

@@ -46,8 +46,10 @@ dump_status dump_html_store_section(std::string *page, const dump_options &optio
                                     const dump_value_labels &labels);
 
 // Writes the page around sections (stores: how many) to options.html_name
-// ("-": the standard output), replacing a file of that name only once the
-// whole page is written. Reports failures; DUMP_OK or DUMP_FAILURE.
+// ("-": the standard output) as output_file.h writes a file at a name the
+// user gives (a document): a file of that name is replaced only once the
+// whole page is written, a device or FIFO written through, a link followed.
+// Reports failures; DUMP_OK or DUMP_FAILURE.
 dump_status dump_html_write_page(const dump_options &options, const std::string &sections, size_t stores);
 
 // --html with no store named: every store of OBRAN_VLM_ROOT, in the order

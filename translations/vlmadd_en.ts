@@ -1719,6 +1719,11 @@ names it once, above the header.
         <comment>%1 is a file name, %2 a number; do not translate --latest and vlm_dump --check</comment>
         <translation>The DataBase file %1 has grown past 4 GiB (%2 bytes): its records beyond 4 GiB cannot be addressed by the store's 32-bit offsets, so --latest cannot be answered; run vlm_dump --check</translation>
     </message>
+    <message>
+        <source>a block device or a socket, which vlm_dump does not write</source>
+        <comment>the reason a file is not written: what stands at its name</comment>
+        <translation>a block device or a socket, which vlm_dump does not write</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

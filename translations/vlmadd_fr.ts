@@ -1735,6 +1735,11 @@ tous ses fichiers et le nomme une fois, au-dessus de l&apos;en-tête.
         <comment>%1 is a file name, %2 a number; do not translate --latest and vlm_dump --check</comment>
         <translation>Le fichier de base de données %1 a dépassé 4 Gio (%2 octets) : ses enregistrements au-delà de 4 Gio ne peuvent pas être adressés par les positions de 32 bits du stockage, donc --latest ne peut pas répondre ; lancez vlm_dump --check</translation>
     </message>
+    <message>
+        <source>a block device or a socket, which vlm_dump does not write</source>
+        <comment>the reason a file is not written: what stands at its name</comment>
+        <translation>un périphérique bloc ou une socket, que vlm_dump n&apos;écrit pas</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

@@ -15,6 +15,7 @@
 #include "dump/dump_text.h"
 #include "dump/key_names.h"
 #include "dump/output_buffer.h"
+#include "dump/output_file.h"
 #include "dump/time_text.h"
 #include "printer/console_output.h"
 #include "report/key_text.h"
@@ -216,31 +217,32 @@ output_buffer chart_output;
 
 }  // namespace
 
+bool dump_draw_change_chart(const dump_change_report &report, const dump_change_chart_request &request, FILE *stream)
+{
+    dump_change_chart_request r = request;
+    if (r.title.isEmpty())
+        r.title = QCoreApplication::translate("Dump", "Most changed files of %1: before and after",
+                                              "chart title; %1 is a store name")
+                      .arg(r.store);
+    output_open(&chart_output, stream);
+    write_chart(&chart_output, report, r);
+    return output_flush(&chart_output);
+}
+
 dump_status dump_write_change_chart(const dump_change_report &report, const dump_change_chart_request &request)
 {
     const bool standard = strcmp(request.svg_name, "-") == 0;
-    FILE *stream = standard ? stdout : fopen(request.svg_name, "wb");
-    int write_errno = errno;
-    bool written = stream != nullptr;
-    if (written) {
-        dump_change_chart_request r = request;
-        if (r.title.isEmpty())
-            r.title = QCoreApplication::translate("Dump", "Most changed files of %1: before and after",
-                                                  "chart title; %1 is a store name")
-                          .arg(r.store);
-        output_open(&chart_output, stream);
-        write_chart(&chart_output, report, r);
-        written = output_flush(&chart_output);
-        write_errno = errno;
-        if (!standard && fclose(stream) != 0 && written) {
-            written = false;
-            write_errno = errno;
-        }
+    dump_output_file file;
+    int reason = standard ? 0 : dump_output_open(&file, request.svg_name, DUMP_OUTPUT_DOCUMENT);
+    if (reason == 0) {
+        reason = dump_draw_change_chart(report, request, standard ? stdout : file.stream) ? 0 : errno != 0 ? errno : EIO;
+        if (!standard)
+            reason = dump_output_close(&file, reason);
     }
-    if (!written) {
+    if (reason != 0) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
                                                      "%1 is a file name; %2 a system message")
-                             .arg(vlm_shown_text(request.svg_name), QString::fromLocal8Bit(strerror(write_errno))));
+                             .arg(vlm_shown_text(request.svg_name), dump_output_reason(reason)));
         return DUMP_FAILURE;
     }
     return DUMP_OK;

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <cstdio>
 #include <vector>
 
 #include "dump/change_report.h"
@@ -28,8 +29,14 @@ struct dump_change_chart_request {
     const dump_value_labels *labels = nullptr;  // may be null
 };
 
-// Draws report's most changed rows to request.svg_name. Reports failures:
-// DUMP_OK or DUMP_FAILURE.
+// Draws report's most changed rows to request.svg_name, written as
+// output_file.h writes a file at a name the user gives (a document).
+// Reports failures: DUMP_OK or DUMP_FAILURE.
 dump_status dump_write_change_chart(const dump_change_report &report, const dump_change_chart_request &request);
+
+// Draws report's most changed rows into stream (not owned, left open; the
+// request's svg_name unused) and flushes it: true when every write went
+// through, else false with errno telling why. Reports nothing.
+bool dump_draw_change_chart(const dump_change_report &report, const dump_change_chart_request &request, FILE *stream);
 
 #endif

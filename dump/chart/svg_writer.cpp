@@ -15,6 +15,7 @@
 #include "dump/chart/chart_text_metrics.h"
 #include "dump/chart/svg_escape.h"
 #include "dump/output_buffer.h"
+#include "dump/output_file.h"
 #include "dump/time_text.h"
 
 namespace {
@@ -707,28 +708,31 @@ void dump_chart_set_times(dump_chart *chart, int64_t first, int64_t last)
     }
 }
 
+bool dump_draw_chart(const dump_chart &chart, FILE *stream)
+{
+    output_open(&chart_output, stream);
+    write_chart(&chart_output, chart);
+    return output_flush(&chart_output);
+}
+
 dump_status dump_write_chart(const dump_chart &chart, const char *svg_name)
 {
     const bool standard = strcmp(svg_name, "-") == 0;
-    FILE *stream = standard ? stdout : fopen(svg_name, "wb");
-    if (stream == nullptr) {
+    dump_output_file file;
+    const int opened = standard ? 0 : dump_output_open(&file, svg_name, DUMP_OUTPUT_DOCUMENT);
+    if (opened != 0) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
                                                      "%1 is a file name; %2 a system message")
-                             .arg(vlm_shown_text(svg_name), QString::fromLocal8Bit(strerror(errno))));
+                             .arg(vlm_shown_text(svg_name), dump_output_reason(opened)));
         return DUMP_FAILURE;
     }
-    output_open(&chart_output, stream);
-    write_chart(&chart_output, chart);
-    bool written = output_flush(&chart_output);
-    int write_errno = errno;
-    if (!standard && fclose(stream) != 0 && written) {
-        written = false;
-        write_errno = errno;
-    }
-    if (!written) {
+    int reason = dump_draw_chart(chart, standard ? stdout : file.stream) ? 0 : errno != 0 ? errno : EIO;
+    if (!standard)
+        reason = dump_output_close(&file, reason);
+    if (reason != 0) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
                                                      "%1 is a file name; %2 a system message")
-                             .arg(vlm_shown_text(svg_name), QString::fromLocal8Bit(strerror(write_errno))));
+                             .arg(vlm_shown_text(svg_name), dump_output_reason(reason)));
         return DUMP_FAILURE;
     }
     return DUMP_OK;

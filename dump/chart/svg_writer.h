@@ -18,6 +18,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "dump/chart/chart_limits.h"
@@ -43,9 +44,15 @@ int dump_chart_plot_width(int width);
 // their span, a single moment in the middle of a two-minute window.
 void dump_chart_set_times(dump_chart *chart, int64_t first, int64_t last);
 
-// Draws chart to svg_name ("-": the standard output). The picture is made
-// taller than chart.height when its panels need it. Reports failures;
-// DUMP_OK or DUMP_FAILURE.
+// Draws chart to svg_name ("-": the standard output), written as
+// output_file.h writes a file at a name the user gives (a document). The
+// picture is made taller than chart.height when its panels need it. Reports
+// failures; DUMP_OK or DUMP_FAILURE.
 dump_status dump_write_chart(const dump_chart &chart, const char *svg_name);
+
+// Draws chart into stream (not owned, left open) and flushes it: true when
+// every write went through, else false with errno telling why. Reports
+// nothing; for a caller that keeps the SVG text (the HTML report).
+bool dump_draw_chart(const dump_chart &chart, FILE *stream);
 
 #endif
