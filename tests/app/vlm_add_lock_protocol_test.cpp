@@ -2,6 +2,7 @@
 // every step and at random moments while others wait, a take-over raced by
 // a lock removed and made again by hand, bounded waits, runs queued behind
 // a holder, and the lock that is not ours to release.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -718,6 +719,9 @@ TEST_F(LockProtocol, StickyRootLockOfAnotherUser)
     std::error_code error;
     std::filesystem::copy(VLM_ADD_FAULTY_PATH, installation + "/bin/vlm_add_faulty", error);
     ASSERT_FALSE(error) << error.message();
+    std::filesystem::copy(VLM_DUMP_PATH, installation + "/bin/vlm_dump", error);
+    ASSERT_FALSE(error) << error.message();
+    ASSERT_EQ(chmod((installation + "/bin/vlm_dump").c_str(), 0755), 0);
     const gid_t group = 54330;
     const uid_t user_a = 54331, user_b = 54332;
     const std::string shared = installation + "/sticky";
@@ -824,7 +828,7 @@ TEST_F(LockProtocol, StickyRootLockOfAnotherUser)
     r = run_process(dump, {dump, "-metric=m", "--check"}, env);
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_NE(r.out.find("Lock file " + lock_name + " is " + ended), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("sticky"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("directory is sticky"), std::string::npos) << r.out;
 
     // A longer bound: B waits, and adds once the owner's repair has removed
     // the lock.
@@ -869,8 +873,10 @@ TEST_F(LockProtocol, StoppedLookHoldsUpNoWriter)
                 write_file_bytes(lock(), lock_record(unused_pid(), this_host(), this_boot_id(), time(nullptr) - 60));
                 const std::string fault = std::string(call) + ":" + std::to_string(k);
                 env["VLM_FAULT"] = fault + ":stop";
-                child_process look =
-                    spawn_process(VLM_DUMP_FAULTY_PATH, {VLM_DUMP_FAULTY_PATH, "-metric=m", mode}, env);
+                std::vector<std::string> args = {VLM_DUMP_FAULTY_PATH, mode};
+                if (std::string(mode) == "--check")
+                    args.push_back("-metric=m");
+                child_process look = spawn_process(VLM_DUMP_FAULTY_PATH, args, env);
                 env.erase("VLM_FAULT");
                 int status = 0;
                 ASSERT_EQ(waitpid(look.pid, &status, WUNTRACED), look.pid) << fault;
@@ -886,10 +892,14 @@ TEST_F(LockProtocol, StoppedLookHoldsUpNoWriter)
                 std::vector<child_process> writers;
                 for (int w = 0; w < 8; ++w)
                     writers.push_back(spawn_add(VLM_ADD_PATH, "w" + std::to_string(w), value + w));
+                // One generous bound for all eight together.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
                 bool all_finished = true;
                 for (child_process &writer : writers) {
-                    const process_result r =
-                        finish_within(writer, 60000, std::string(mode) + " stopped before " + fault);
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now());
+                    const process_result r = finish_within(writer, std::max(1, static_cast<int>(left.count())),
+                                                           std::string(mode) + " stopped before " + fault);
                     all_finished = all_finished && r.exit_status == 0;
                     EXPECT_EQ(r.exit_status, 0) << mode << " " << fault << ": " << r.err;
                     EXPECT_EQ(r.err.find("Gave up"), std::string::npos) << r.err;
@@ -908,6 +918,7 @@ TEST_F(LockProtocol, StoppedLookHoldsUpNoWriter)
     for (const char *expected : {"--check open", "--list open", "--check close", "--list close", "--check pread",
                                  "--list pread"})
         EXPECT_EQ(stopped_at.count(expected), 1u) << expected;
+    RecordProperty("stops", stops);
     EXPECT_GT(stops, 20);
 }
 
