@@ -48,45 +48,43 @@
 //    the name still refers to the examined inode, removes the name, and then
 //    competes for it as any run does. Only a person removing the lock by hand
 //    within that instant could make it remove another lock there.
-// 7. A look that takes nothing over (vlm_inspect_lock: --check, --list,
-//    the settling of readers) takes no lock of any kind, so that a look
-//    stopped at any instruction (Ctrl-Z, a debugger) holds nothing that a
-//    take-over or a waiting run could find held. It asks the kernel instead:
-//    first F_OFD_GETLK, which reports a conflicting open file description
-//    lock without taking one: the holder's own (note 1), whatever process or
-//    pid namespace it runs in, in one atomic test; then /proc/locks, the
-//    kernel's list of every flock, for a FLOCK line (not a "->" line, which
-//    is a process still waiting) on the file's inode number. Either found:
-//    held. Neither: free. A flock, once let go, is never taken again by its
-//    holder (note 2), so "free" stays true after the look. Where /proc/locks cannot be read the
-//    flock is taken as held (the lock is then judged alive, as on a file
-//    system without flocks), never as free. The inode number alone is
-//    compared, never the device: some file systems (btrfs subvolumes,
-//    overlays) give stat a device number other than the one /proc/locks
-//    shows, and an inode number of another file system can only make a free
-//    lock look held, the safe side. The list is only a witness for holders
-//    without the lock of note 1 (an older version of this program, another
-//    program's flock): the kernel leaves out of it the flocks of processes
-//    outside the reader's pid namespace and writes it a page at a time, so
-//    such a holder could be missed; a holder of this version never is,
-//    through F_OFD_GETLK. A look only reports: every take-over decides on
-//    the flock it takes (notes 3 to 6), never on a look.
-// 8. In a directory with the sticky bit, only the file's owner, the
-//    directory's owner, or a process with CAP_FOWNER may rename or remove a
-//    file. Another user can therefore never take over a gone holder's lock
-//    there: whatever the protocol, the file standing at the name has to
-//    leave it, by a rename or a removal that the kernel refuses to that
-//    user. (A lock that were not a file at the name would not be seen by
-//    the runs of earlier versions, which share stores: two holders.) The
-//    take-over's exchange then fails with
-//    EPERM and changes nothing: the examined file stays at the name as it
-//    was, own keeps its private name; the take-over reports the lock as gone
-//    and not removable here (vlm_lock_info::removable), and the waiting run
-//    gives up instead of trying again for ever (store_lock.cpp). A look
-//    predicts the same without trying: the directory is sticky, neither the
-//    file nor the directory belongs to this process's effective user, and
-//    the process lacks CAP_FOWNER in its effective set; the exchange's
-//    EPERM stays the last word for whoever would take the lock over.
+// 7. A look that takes nothing over (vlm_inspect_lock: --check, --list, the
+//    settling of readers) takes no lock of any kind, so that a look stopped at
+//    any instruction (Ctrl-Z, a debugger) holds nothing that a take-over or a
+//    waiting run could find held. It asks the kernel instead: first
+//    F_OFD_GETLK, which reports a conflicting open file description lock
+//    without taking one: the holder's own (note 1), whatever process or pid
+//    namespace it runs in, in one atomic test; then /proc/locks, the kernel's
+//    list of every flock, for a FLOCK line (not a "->" line, which is a process
+//    still waiting) on the file's inode number. Either found: held. Neither:
+//    free. A flock, once let go, is never taken again by its holder (note 2),
+//    so "free" stays true after the look. Where /proc/locks cannot be read the
+//    flock is taken as held (the lock is then judged alive, as on a file system
+//    without flocks), never as free. The inode number alone is compared, never
+//    the device: some file systems (btrfs subvolumes, overlays) give stat a
+//    device number other than the one /proc/locks shows, and an inode number of
+//    another file system can only make a free lock look held, the safe side.
+//    The list is only a witness for holders without the lock of note 1 (an
+//    older version of this program, another program's flock): the kernel leaves
+//    out of it the flocks of processes outside the reader's pid namespace and
+//    writes it a page at a time, so such a holder could be missed; a holder of
+//    this version never is, through F_OFD_GETLK. A look only reports: every
+//    take-over decides on the flock it takes (notes 3 to 6), never on a look.
+// 8. In a directory with the sticky bit, only the file's owner, the directory's
+//    owner, or a process with CAP_FOWNER may rename or remove a file. Another
+//    user can therefore never take over a gone holder's lock there: whatever
+//    the protocol, the file standing at the name has to leave it, by a rename
+//    or a removal that the kernel refuses to that user. (A lock that were not a
+//    file at the name would not be seen by the runs of earlier versions, which
+//    share stores: two holders.) The take-over's exchange then fails with EPERM
+//    and changes nothing: the examined file stays at the name as it was, own
+//    keeps its private name; the take-over reports the lock as gone and not
+//    removable here (vlm_lock_info::removable), and the waiting run gives up
+//    instead of trying again for ever (store_lock.cpp). A look predicts the
+//    same without trying: the directory is sticky, neither the file nor the
+//    directory belongs to this process's effective user, and the process lacks
+//    CAP_FOWNER in its effective set; the exchange's EPERM stays the last word
+//    for whoever would take the lock over.
 
 namespace {
 
