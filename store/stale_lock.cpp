@@ -361,7 +361,9 @@ bool examine(const char *lock_name, vlm_lock_file *own, int64_t break_age, vlm_l
         else
             judge(fd, st, flock_free, info);
         info->flock_free = flock_free;
-        if (info->state != vlm_lock_absent)
+        // A look predicts whether this user may remove the lock; a
+        // take-over learns it from its exchange (note 8).
+        if (own == nullptr && info->state != vlm_lock_absent)
             info->removable = removable_here(lock_name, st);
         const bool may_take = flock_free && (info->state == vlm_lock_gone ||
                                              (break_age >= 0 && info->state == vlm_lock_unknown &&

@@ -58,10 +58,10 @@ struct vlm_lock_info {
     uid_t owner = 0;          // the file's owner (when not absent)
     bool flock_free = false;  // no process holds its flock (a look found none; a take-over took it)
     int open_error = 0;       // vlm_lock_unreadable: why it could not be opened
-    bool removable = true;    // this process may remove it from its directory: false in a
-                              // sticky directory where neither the file nor the directory
-                              // is this user's and the process lacks CAP_FOWNER, or when a
-                              // take-over's exchange was refused (EPERM)
+    bool removable = true;    // this process may remove it from its directory: false, for a
+                              // look, in a sticky directory where neither the file nor the
+                              // directory is this user's and the process lacks CAP_FOWNER;
+                              // for a take-over, when its exchange was refused (EPERM)
 };
 
 // Seconds from then to now, 0 when then is later, and saturated rather
