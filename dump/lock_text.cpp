@@ -20,11 +20,20 @@ QString dump_describe_lock(const vlm_lock_info &info)
     if (info.removable || (info.state != vlm_lock_gone && info.state != vlm_lock_unknown))
         return holder;
     const QString owner = dump_owner_name(info.owner);
+    // A gone holder's lock is taken over by its owner's repair; one that
+    // cannot be judged needs the owner to break it.
+    if (info.state == vlm_lock_gone)
+        return QCoreApplication::translate("Dump",
+                                           "%1; it belongs to user %2 and its directory is sticky, so only user %2 "
+                                           "(with vlm_dump --repair) or root can remove it",
+                                           "follows 'lock file NAME'; %1 describes the lock's holder, %2 is a user "
+                                           "name; do not translate vlm_dump --repair")
+            .arg(holder, owner);
     return QCoreApplication::translate("Dump",
                                        "%1; it belongs to user %2 and its directory is sticky, so only user %2 "
-                                       "(with vlm_dump --repair) or root can remove it",
+                                       "(with vlm_dump --repair --break-lock) or root can remove it",
                                        "follows 'lock file NAME'; %1 describes the lock's holder, %2 is a user "
-                                       "name; do not translate vlm_dump --repair")
+                                       "name; do not translate vlm_dump --repair --break-lock")
         .arg(holder, owner);
 }
 

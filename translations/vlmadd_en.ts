@@ -1717,6 +1717,11 @@ names it once, above the header.
         <comment>%1 is a file name; %2 describes the lock's holder</comment>
         <translation>Not repaired: lock file %1 is %2</translation>
     </message>
+    <message>
+        <source>%1; it belongs to user %2 and its directory is sticky, so only user %2 (with vlm_dump --repair --break-lock) or root can remove it</source>
+        <comment>follows 'lock file NAME'; %1 describes the lock's holder, %2 is a user name; do not translate vlm_dump --repair --break-lock</comment>
+        <translation>%1; it belongs to user %2 and its directory is sticky, so only user %2 (with vlm_dump --repair --break-lock) or root can remove it</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

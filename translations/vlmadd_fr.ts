@@ -1733,6 +1733,11 @@ tous ses fichiers et le nomme une fois, au-dessus de l&apos;en-tête.
         <comment>%1 is a file name; %2 describes the lock&apos;s holder</comment>
         <translation>Non réparé : le fichier de verrou %1 est %2</translation>
     </message>
+    <message>
+        <source>%1; it belongs to user %2 and its directory is sticky, so only user %2 (with vlm_dump --repair --break-lock) or root can remove it</source>
+        <comment>follows &apos;lock file NAME&apos;; %1 describes the lock&apos;s holder, %2 is a user name; do not translate vlm_dump --repair --break-lock</comment>
+        <translation>%1 ; il appartient à l&apos;utilisateur %2 et son répertoire porte le bit collant (sticky), si bien que seuls l&apos;utilisateur %2 (avec vlm_dump --repair --break-lock) ou root peuvent le supprimer</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>

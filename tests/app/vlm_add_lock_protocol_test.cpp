@@ -846,6 +846,24 @@ TEST_F(LockProtocol, StickyRootLockOfAnotherUser)
     ASSERT_EQ(after.size(), 32u);
     EXPECT_EQ(word_at(after, 6), 5);
     EXPECT_FALSE(file_exists(lock_name));
+
+    // A lock that cannot be judged (no holder record), old enough to break:
+    // B's --break-lock neither announces nor tries a break it cannot make.
+    write_file_bytes(lock_name, "");
+    ASSERT_EQ(chown(lock_name.c_str(), user_a, group), 0);
+    const struct timeval old_enough[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    ASSERT_EQ(utimes(lock_name.c_str(), old_enough), 0);
+    child_process breaker = spawn_as(user_b, dump, {"-metric=m", "--repair", "--break-lock"});
+    r = finish_within(breaker, 30000, "--break-lock of another user's lock");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Not repaired: lock file " + lock_name + " is without a holder record"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("; it belongs to user " + owner + " and its directory is sticky, so only user " + owner +
+                         " (with vlm_dump --repair --break-lock) or root can remove it\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(file_exists(lock_name));
     remove_tree(installation);
 }
 
