@@ -55,8 +55,8 @@ int mark(vlm_lock_file *lock)
     // lives exactly as the flock does: both belong to this open file
     // description and go when it is closed. A kernel or file system
     // without it gives an error, and the lock is then known by its flock
-    // alone; a conflict can only be a cleaner that found a named file, as
-    // for the flock.
+    // alone; a conflict (another process's lock on a named file) is
+    // answered as a flock held by another is: the caller makes another.
     struct flock whole = {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
