@@ -6,7 +6,40 @@
 
 #include "printer/console_output.h"
 
+namespace {
+
+QString describe_holder(const vlm_lock_info &info);
+
+}  // namespace
+
 QString dump_describe_lock(const vlm_lock_info &info)
+{
+    const QString holder = describe_holder(info);
+    // A lock nobody here may remove says who can: its holder cannot be
+    // judged or has ended, yet every add of this user waits for it.
+    if (info.removable || (info.state != vlm_lock_gone && info.state != vlm_lock_unknown))
+        return holder;
+    const QString owner = dump_owner_name(info.owner);
+    // A gone holder's lock is taken over by its owner's repair; one that
+    // cannot be judged needs the owner to break it.
+    if (info.state == vlm_lock_gone)
+        return QCoreApplication::translate("Dump",
+                                           "%1; it belongs to user %2 and its directory is sticky, so only user %2 "
+                                           "(with vlm_dump --repair) or root can remove it",
+                                           "follows 'lock file NAME'; %1 describes the lock's holder, %2 is a user "
+                                           "name; do not translate vlm_dump --repair")
+            .arg(holder, owner);
+    return QCoreApplication::translate("Dump",
+                                       "%1; it belongs to user %2 and its directory is sticky, so only user %2 "
+                                       "(with vlm_dump --repair --break-lock) or root can remove it",
+                                       "follows 'lock file NAME'; %1 describes the lock's holder, %2 is a user "
+                                       "name; do not translate vlm_dump --repair --break-lock")
+        .arg(holder, owner);
+}
+
+namespace {
+
+QString describe_holder(const vlm_lock_info &info)
 {
     const QString pid = QString::number(info.record.pid);
     const QString age = QString::number(info.age);
@@ -64,6 +97,8 @@ QString dump_describe_lock(const vlm_lock_info &info)
     return QString();
 }
 
+}  // namespace
+
 QString dump_owner_name(uid_t uid)
 {
     const struct passwd *entry = getpwuid(uid);
@@ -72,9 +107,11 @@ QString dump_owner_name(uid_t uid)
     return QString::number(uid);
 }
 
-const char *dump_lock_state_word(vlm_lock_state state)
+const char *dump_lock_state_word(const vlm_lock_info &info)
 {
-    switch (state) {
+    if (info.state == vlm_lock_gone && !info.removable)
+        return "stuck";
+    switch (info.state) {
     case vlm_lock_alive:
         return "alive";
     case vlm_lock_gone:

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "printer/console_output.h"
+#include "dump/dump_text.h"
 #include "dump/lock_text.h"
 #include "dump/output_buffer.h"
 #include "dump/record_formats.h"
@@ -65,7 +66,13 @@ void describe_lock(const store_file_names &files, listing_row *row)
     vlm_inspect_lock(files.lock_name.c_str(), &lock);
     if (lock.state == vlm_lock_absent)
         return;
-    row->lock = dump_lock_state_word(lock.state);
+    row->lock = dump_lock_state_word(lock);
+    // Who can remove a lock that this user cannot is said beside the table.
+    if (!lock.removable && (lock.state == vlm_lock_gone || lock.state == vlm_lock_unknown))
+        print_to_stream(QCoreApplication::translate("Dump", "Warning: lock file %1 is %2\n",
+                                                    "%1 is a file name; %2 describes the lock's holder")
+                            .arg(dump_local_text(files.lock_name), dump_describe_lock(lock)),
+                        stderr);
     row->lock_age = std::to_string(lock.age);
     if (!lock.has_record)
         return;

@@ -191,6 +191,25 @@ void print_repair(void *context, const vlm_repair_event *event)
                                    dump_describe_lock(*event->lock)));
         break;
     case VLM_REPAIR_BREAK_REFUSED:
+    case VLM_REPAIR_LOCK_HELD:
+        if (!event->lock->removable &&
+            (event->lock->state == vlm_lock_gone || event->lock->state == vlm_lock_unknown)) {
+            // Neither breaking nor waiting helps: the description says who
+            // can remove it.
+            vlm_report_error(QCoreApplication::translate("Dump",
+                                                         "Not repaired: lock file %1 is %2",
+                                                         "%1 is a file name; %2 describes the lock's holder")
+                                 .arg(dump_local_text(files.lock_name), dump_describe_lock(*event->lock)));
+            break;
+        }
+        if (event->kind == VLM_REPAIR_LOCK_HELD) {
+            vlm_report_error(QCoreApplication::translate("Dump",
+                                                         "Not repaired: lock file %1 is %2; --repair --wait waits "
+                                                         "for it",
+                                                         "%1 is a file name; %2 describes the lock's holder")
+                                 .arg(dump_local_text(files.lock_name), dump_describe_lock(*event->lock)));
+            break;
+        }
         vlm_report_error(QCoreApplication::translate("Dump",
                                                      "Not broken: lock file %1 is %2; a lock is broken only when "
                                                      "no process holds it and it is at least %3 s old",
@@ -198,13 +217,6 @@ void print_repair(void *context, const vlm_repair_event *event)
                                                      "number of seconds")
                              .arg(dump_local_text(files.lock_name), dump_describe_lock(*event->lock),
                                   QString::number(event->amount)));
-        break;
-    case VLM_REPAIR_LOCK_HELD:
-        vlm_report_error(QCoreApplication::translate("Dump",
-                                                     "Not repaired: lock file %1 is %2; --repair --wait waits "
-                                                     "for it",
-                                                     "%1 is a file name; %2 describes the lock's holder")
-                             .arg(dump_local_text(files.lock_name), dump_describe_lock(*event->lock)));
         break;
     }
 }

@@ -50,6 +50,20 @@ int mark(vlm_lock_file *lock)
 {
     if (flock(lock->fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EINVAL && errno != EOPNOTSUPP)
         return 1;
+    // The open file description lock beside the flock: a look asks the
+    // kernel for it without taking any lock (stale_lock.cpp, note 7). It
+    // lives exactly as the flock does: both belong to this open file
+    // description and go when it is closed. A kernel or file system
+    // without it gives an error, and the lock is then known by its flock
+    // alone; a conflict (another process's lock on a named file) is
+    // answered as a flock held by another is: the caller makes another.
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (fcntl(lock->fd, F_OFD_SETLK, &whole) != 0 && (errno == EAGAIN || errno == EACCES)) {
+        errno = EWOULDBLOCK;
+        return 1;
+    }
     // A file system without flock still gets the record: the lock is then
     // judged alive for as long as it stands, never stale.
     vlm_lock_record record;

@@ -1,9 +1,9 @@
 // This process's own lock file: built complete (holder record written,
-// flock taken) before it ever appears at the store's lock name, then put
-// there with one exclusive link.
+// flock and open file description lock taken) before it ever appears at the
+// store's lock name, then put there with one exclusive link.
 //
 // A lock file at the name therefore always carries its record and its
-// holder's flock from its first instant: a run killed at any point leaves
+// holder's locks from its first instant: a run killed at any point leaves
 // either no lock or a whole one that a later run can prove stale. The file
 // is made without a name (O_TMPFILE) where the file system allows it, so a
 // kill leaves nothing behind; elsewhere under a private temporary name
@@ -30,7 +30,8 @@ void vlm_own_lock_record(vlm_lock_record *record);
 // A lock file of this process. Owned by one caller; ended by
 // vlm_lock_file_close.
 struct vlm_lock_file {
-    int fd = -1;                // open for reading and writing, flock held
+    int fd = -1;                // open for reading and writing, flock and
+                                // open file description lock (F_OFD_SETLK) held
     char *directory = nullptr;  // malloc'd: the lock name's directory
     char *temporary = nullptr;  // malloc'd private name of the file, or null
     dev_t dev = 0;              // identity of the file, for comparisons by name
@@ -41,7 +42,8 @@ struct vlm_lock_file {
 // Builds this process's lock file for lock_name: a new file in its
 // directory (mode 0644 before the umask: the record holds no secret, and a
 // group that shares the root can then judge each other's locks), its flock
-// taken and its record written. 0 with *out filled; 1 with errno set and
+// and its open file description lock (a write lock over the whole file,
+// where the kernel and file system have them) taken and its record written. 0 with *out filled; 1 with errno set and
 // nothing left behind.
 int vlm_lock_file_build(const char *lock_name, vlm_lock_file *out);
 

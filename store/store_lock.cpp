@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "report/printer_seam.h"
+#include "store/login_name.h"
 #include "store/stale_lock.h"
 #include "store/store_leftovers.h"
 #include "store/vlm_store.h"
@@ -54,6 +55,14 @@
 //    flock sees). SIGINT and the tick are let through only while the run
 //    blocks or pauses, never during an attempt or a message, whose calls
 //    would otherwise fail with EINTR.
+// 6. A lock whose holder has ended but that this user may not remove (a
+//    sticky directory: stale_lock.cpp, note 8) can only go when its owner,
+//    or root, removes it; no attempt of this run can change that. It is
+//    said once, with whom, and the run waits for it no longer than
+//    OBRAN_VLM_WAIT allows; without a bound it gives up at once, as a wait
+//    that ran out does (the measure is not stored), instead of trying for
+//    ever. While it waits it polls (note 4): the file's flock is free, so
+//    blocking for it would return at once, again and again.
 
 namespace {
 
@@ -167,6 +176,50 @@ void tell_unjudgeable(const char *lock_name, const vlm_lock_info &info, bool *to
                                     "ended cannot be judged here; this run waits until it is removed",
                                     "%1 is a file name, %2 a system message"),
                              {vlm_bytes_arg(lock_name), vlm_errno_arg(info.open_error)}));
+}
+
+// Whether the lock found is one whose holder has ended but that this
+// process may not remove (design note 6).
+bool is_stuck(const vlm_lock_info &info)
+{
+    return info.state == vlm_lock_gone && !info.removable;
+}
+
+// The name of user uid from the user file, or its number.
+void owner_text(uid_t uid, char *text, size_t size)
+{
+    if (vlm_login_name_from_files(uid, "/etc/nsswitch.conf", "/etc/passwd", text, size) != 0)
+        snprintf(text, size, "%lu", static_cast<unsigned long>(uid));
+}
+
+// Says once that the lock's holder has ended but that this user cannot
+// remove it, and who can.
+void tell_stuck(const char *lock_name, const vlm_lock_info &info, bool *told)
+{
+    if (*told || !is_stuck(info))
+        return;
+    *told = true;
+    char owner[256];
+    owner_text(info.owner, owner, sizeof owner);
+    vlm_report_message(vlm_msg(VLM_TR("Error",
+                                    "Lock file %1 was left by process %2, which has ended, but this user cannot "
+                                    "remove it: it belongs to user %3 and its directory is sticky; only user %3 "
+                                    "(with vlm_dump --repair) or root can remove it",
+                                    "%1 is a file name, %2 a process id, %3 a user name; vlm_dump --repair is a "
+                                    "command"),
+                             {vlm_bytes_arg(lock_name), vlm_number_arg(info.record.pid), vlm_bytes_arg(owner)}));
+}
+
+// Says that the run gives up on a lock it cannot take over, without a bound
+// to wait for its owner.
+void tell_gave_up_stuck(const char *lock_name)
+{
+    vlm_report_message(vlm_msg(VLM_TR("Error",
+                                    "Gave up on lock file %1, which this user cannot take over: the measure was "
+                                    "not stored (OBRAN_VLM_WAIT=SECONDS waits that long for it to be removed)",
+                                    "%1 is a file name; OBRAN_VLM_WAIT is an environment variable name, SECONDS "
+                                    "stands for a number"),
+                             {vlm_bytes_arg(lock_name)}));
 }
 
 // How long a run may wait for a busy store: OBRAN_VLM_WAIT, in seconds.
@@ -438,12 +491,14 @@ void wait_turn(lock_wait *w)
     poll_pause(w);
 }
 
-enum wait_end { wait_held, wait_break, wait_timeout };
+enum wait_end { wait_held, wait_break, wait_timeout, wait_stuck };
 
 // Waits while another process holds the lock file, taking over a lock whose
 // holder is provably gone. Returns the new lock descriptor, or -1 when the
-// user broke off the wait with SIGINT or the allowed wait ran out.
-int wait_for_lock(const char *lock_name, vlm_lock_file *own, const wait_limit &limit)
+// user broke off the wait with SIGINT, the allowed wait ran out, or the
+// lock cannot be taken over by this user and no wait is allowed (design
+// note 6). *told_stuck: whether that lock was already told.
+int wait_for_lock(const char *lock_name, vlm_lock_file *own, const wait_limit &limit, bool *told_stuck)
 {
     // The handler is in place before the user is told to break, so that an
     // interrupt answering the message always ends the wait as a user break:
@@ -451,7 +506,10 @@ int wait_for_lock(const char *lock_name, vlm_lock_file *own, const wait_limit &l
     break_flag = 0;
     lock_wait w;
     start_waiting(&w, lock_name, limit);
-    report_in_use(lock_name);
+    // A lock that only its owner can remove was told as such: breaking or
+    // waiting for the previous task is no advice for it.
+    if (!*told_stuck)
+        report_in_use(lock_name);
     sigprocmask(SIG_SETMASK, &w.sleeping, nullptr);
     sigprocmask(SIG_SETMASK, &w.attempting, nullptr);
 
@@ -468,10 +526,17 @@ int wait_for_lock(const char *lock_name, vlm_lock_file *own, const wait_limit &l
         if (break_flag || fd >= 0)
             break;
         tell_unjudgeable(lock_name, info, &told_unjudgeable);
+        tell_stuck(lock_name, info, told_stuck);
+        if (is_stuck(info) && !limit.bounded) {
+            end = wait_stuck;
+            break;
+        }
         if (wait_is_over(w)) {
             end = wait_timeout;
             break;
         }
+        if (is_stuck(info))
+            w.poll_next = true;
         wait_turn(&w);
     }
     if (break_flag && end == wait_held)
@@ -495,6 +560,10 @@ int wait_for_lock(const char *lock_name, vlm_lock_file *own, const wait_limit &l
                                         "finished\n      or remove file: %1",
                                         "%1 is a file name"),
                                  {vlm_bytes_arg(lock_name)}));
+        return -1;
+    }
+    if (end == wait_stuck) {
+        tell_gave_up_stuck(lock_name);
         return -1;
     }
     if (end == wait_timeout) {
@@ -558,13 +627,23 @@ int lock_store(const char *lock_name, bool wait, int64_t break_age, vlm_lock_inf
         attempt_errno = errno;
         if (path_exists(lock_name)) {
             if (wait) {
-                fd = wait_for_lock(lock_name, &own, limit);
+                // A lock this user cannot take over is said at once; without a
+                // bound the run gives up on it without waiting (design note 6).
+                bool told_stuck = false;
+                tell_stuck(lock_name, *held_by, &told_stuck);
+                if (told_stuck && !limit.bounded) {
+                    vlm_lock_file_close(&own);
+                    tell_gave_up_stuck(lock_name);
+                    return -1;
+                }
+                fd = wait_for_lock(lock_name, &own, limit, &told_stuck);
                 vlm_lock_file_close(&own);
                 return fd;
             }
             // The holder may have let go between the attempt and the look, or
-            // another process may be taking a stale lock over right now.
-            if (held_by->state == vlm_lock_absent || held_by->state == vlm_lock_gone)
+            // another process may be taking a stale lock over right now. A
+            // gone holder's lock that this process may not remove stays.
+            if (held_by->state == vlm_lock_absent || (held_by->state == vlm_lock_gone && held_by->removable))
                 continue;
             vlm_lock_file_close(&own);
             return VLM_LOCK_BUSY;

@@ -12,13 +12,16 @@
 // per process and taken as 0) runs out. The lock file carries this
 // process's record and flock from its first instant (store/lock_file.h); a
 // lock whose holder is provably gone is replaced, with a one-line notice
-// (store/stale_lock.h). A lock this user cannot open is said once. From the
+// (store/stale_lock.h). A lock this user cannot open is said once. A lock
+// whose holder has ended but that this user may not remove (a sticky
+// directory) is said once, with who can remove it, and waited for only as
+// long as OBRAN_VLM_WAIT allows: without it the run gives up at once. From the
 // moment the lock is held until vlm_unlock_store, SIGINT, SIGTERM, SIGHUP
 // and SIGQUIT are held back and delivered after the lock is gone, and
 // SIGPIPE and SIGXFSZ are ignored so that writes fail instead. Reports
 // every outcome it prints (in use, now available, taken over, user break,
-// gave up, cannot open, a malformed OBRAN_VLM_WAIT). Returns the lock's
-// descriptor, or -1.
+// gave up, cannot take over, cannot open, a malformed OBRAN_VLM_WAIT).
+// Returns the lock's descriptor, or -1.
 int vlm_lock_store(const char *lock_name);
 
 // Makes seconds (not copied: it must stay valid until the next call; a
@@ -31,8 +34,9 @@ enum { VLM_LOCK_BUSY = -2 };
 
 // Takes the lock like vlm_lock_store (a provably stale one with its notice)
 // but never waits: when the lock is held by a live process, or by one that
-// cannot be proved gone, it prints nothing, fills *held_by and returns
-// VLM_LOCK_BUSY. Otherwise the lock's descriptor, or -1 after a report.
+// cannot be proved gone, or was left by a gone holder but may not be
+// removed by this process (held_by->removable false), it prints nothing,
+// fills *held_by and returns VLM_LOCK_BUSY. Otherwise the lock's descriptor, or -1 after a report.
 int vlm_lock_store_now(const char *lock_name, vlm_lock_info *held_by);
 
 // As vlm_lock_store_now, and also takes a lock that cannot be judged

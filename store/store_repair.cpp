@@ -158,7 +158,7 @@ int vlm_repair_store(const char *db_name, const char *index_name, const char *lo
         // What is about to be broken is told before it goes.
         vlm_inspect_lock(lock_name, &held_by);
         breaking = held_by.state == vlm_lock_unknown;
-        if (breaking && held_by.flock_free && held_by.age >= break_age) {
+        if (breaking && held_by.flock_free && held_by.age >= break_age && held_by.removable) {
             const vlm_repair_event event{VLM_REPAIR_BREAKING_LOCK, 0, nullptr, &held_by};
             tell(context, &event);
         }

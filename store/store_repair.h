@@ -25,8 +25,9 @@ enum vlm_repair_event_kind {
     VLM_REPAIR_REMOVED_KEY_TABLE, // the key table did not agree with the index and was removed
     VLM_REPAIR_NOTHING_TO_DO,     // the store needed no change
     VLM_REPAIR_STILL_WRONG,       // violation: one that remains after the repairs
-    VLM_REPAIR_LOCK_HELD,         // lock: the lock is held by a live or unprovable holder;
-                                  // nothing was changed
+    VLM_REPAIR_LOCK_HELD,         // lock: the lock is held by a live or unprovable holder,
+                                  // or its holder has ended but this user may not remove
+                                  // it (lock->removable false); nothing was changed
     VLM_REPAIR_BREAKING_LOCK,     // lock: a lock that cannot be judged, about to be broken
     VLM_REPAIR_BREAK_REFUSED,     // lock: a lock that may not be broken (its flock is held,
                                   // or it is younger than amount seconds); nothing was changed
@@ -52,7 +53,8 @@ typedef void (*vlm_repair_reporter)(void *context, const vlm_repair_event *event
 // break_age >= 0 (and without wait), a lock that cannot be judged (no
 // holder record, another host of another boot, no boot id) is broken when
 // no process holds its flock and it is at least break_age seconds old: told
-// first as VLM_REPAIR_BREAKING_LOCK, or as VLM_REPAIR_BREAK_REFUSED.
+// first as VLM_REPAIR_BREAKING_LOCK, or as VLM_REPAIR_BREAK_REFUSED (also
+// when this user may not remove it: lock->removable false).
 // Failures to lock, read or write are reported through the store error
 // display and end the repair. 0 when the store is sound afterwards; 1 when
 // it is not (any remaining violation told), the lock is held (told), or

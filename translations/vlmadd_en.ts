@@ -1724,6 +1724,21 @@ names it once, above the header.
         <comment>the reason a file is not written: what stands at its name</comment>
         <translation>a block device or a socket, which vlm_dump does not write</translation>
     </message>
+    <message>
+        <source>%1; it belongs to user %2 and its directory is sticky, so only user %2 (with vlm_dump --repair) or root can remove it</source>
+        <comment>follows 'lock file NAME'; %1 describes the lock's holder, %2 is a user name; do not translate vlm_dump --repair</comment>
+        <translation>%1; it belongs to user %2 and its directory is sticky, so only user %2 (with vlm_dump --repair) or root can remove it</translation>
+    </message>
+    <message>
+        <source>Not repaired: lock file %1 is %2</source>
+        <comment>%1 is a file name; %2 describes the lock's holder</comment>
+        <translation>Not repaired: lock file %1 is %2</translation>
+    </message>
+    <message>
+        <source>%1; it belongs to user %2 and its directory is sticky, so only user %2 (with vlm_dump --repair --break-lock) or root can remove it</source>
+        <comment>follows 'lock file NAME'; %1 describes the lock's holder, %2 is a user name; do not translate vlm_dump --repair --break-lock</comment>
+        <translation>%1; it belongs to user %2 and its directory is sticky, so only user %2 (with vlm_dump --repair --break-lock) or root can remove it</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>
@@ -1984,6 +1999,16 @@ Error: Invalid parameter count!
     <message>
         <source>another file</source>
         <translation>another file</translation>
+    </message>
+    <message>
+        <source>Lock file %1 was left by process %2, which has ended, but this user cannot remove it: it belongs to user %3 and its directory is sticky; only user %3 (with vlm_dump --repair) or root can remove it</source>
+        <comment>%1 is a file name, %2 a process id, %3 a user name; vlm_dump --repair is a command</comment>
+        <translation>Lock file %1 was left by process %2, which has ended, but this user cannot remove it: it belongs to user %3 and its directory is sticky; only user %3 (with vlm_dump --repair) or root can remove it</translation>
+    </message>
+    <message>
+        <source>Gave up on lock file %1, which this user cannot take over: the measure was not stored (OBRAN_VLM_WAIT=SECONDS waits that long for it to be removed)</source>
+        <comment>%1 is a file name; OBRAN_VLM_WAIT is an environment variable name, SECONDS stands for a number</comment>
+        <translation>Gave up on lock file %1, which this user cannot take over: the measure was not stored (OBRAN_VLM_WAIT=SECONDS waits that long for it to be removed)</translation>
     </message>
 </context>
 <context>

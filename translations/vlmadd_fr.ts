@@ -1740,6 +1740,21 @@ tous ses fichiers et le nomme une fois, au-dessus de l&apos;en-tête.
         <comment>the reason a file is not written: what stands at its name</comment>
         <translation>un périphérique bloc ou une socket, que vlm_dump n&apos;écrit pas</translation>
     </message>
+    <message>
+        <source>%1; it belongs to user %2 and its directory is sticky, so only user %2 (with vlm_dump --repair) or root can remove it</source>
+        <comment>follows &apos;lock file NAME&apos;; %1 describes the lock&apos;s holder, %2 is a user name; do not translate vlm_dump --repair</comment>
+        <translation>%1 ; il appartient à l&apos;utilisateur %2 et son répertoire porte le bit collant (sticky), si bien que seuls l&apos;utilisateur %2 (avec vlm_dump --repair) ou root peuvent le supprimer</translation>
+    </message>
+    <message>
+        <source>Not repaired: lock file %1 is %2</source>
+        <comment>%1 is a file name; %2 describes the lock&apos;s holder</comment>
+        <translation>Non réparé : le fichier de verrou %1 est %2</translation>
+    </message>
+    <message>
+        <source>%1; it belongs to user %2 and its directory is sticky, so only user %2 (with vlm_dump --repair --break-lock) or root can remove it</source>
+        <comment>follows &apos;lock file NAME&apos;; %1 describes the lock&apos;s holder, %2 is a user name; do not translate vlm_dump --repair --break-lock</comment>
+        <translation>%1 ; il appartient à l&apos;utilisateur %2 et son répertoire porte le bit collant (sticky), si bien que seuls l&apos;utilisateur %2 (avec vlm_dump --repair --break-lock) ou root peuvent le supprimer</translation>
+    </message>
 </context>
 <context>
     <name>Error</name>
@@ -2000,6 +2015,16 @@ Erreur : nombre de paramètres invalide !
     <message>
         <source>another file</source>
         <translation>un autre fichier</translation>
+    </message>
+    <message>
+        <source>Lock file %1 was left by process %2, which has ended, but this user cannot remove it: it belongs to user %3 and its directory is sticky; only user %3 (with vlm_dump --repair) or root can remove it</source>
+        <comment>%1 is a file name, %2 a process id, %3 a user name; vlm_dump --repair is a command</comment>
+        <translation>Le fichier de verrou %1 a été laissé par le processus %2, qui s&apos;est terminé, mais cet utilisateur ne peut pas le supprimer : il appartient à l&apos;utilisateur %3 et son répertoire porte le bit collant (sticky) ; seuls l&apos;utilisateur %3 (avec vlm_dump --repair) ou root peuvent le supprimer</translation>
+    </message>
+    <message>
+        <source>Gave up on lock file %1, which this user cannot take over: the measure was not stored (OBRAN_VLM_WAIT=SECONDS waits that long for it to be removed)</source>
+        <comment>%1 is a file name; OBRAN_VLM_WAIT is an environment variable name, SECONDS stands for a number</comment>
+        <translation>Abandon du fichier de verrou %1, que cet utilisateur ne peut pas reprendre : la mesure n&apos;a pas été enregistrée (OBRAN_VLM_WAIT=SECONDES attend ce temps qu&apos;il soit supprimé)</translation>
     </message>
 </context>
 <context>

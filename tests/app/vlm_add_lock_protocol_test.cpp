@@ -2,6 +2,7 @@
 // every step and at random moments while others wait, a take-over raced by
 // a lock removed and made again by hand, bounded waits, runs queued behind
 // a holder, and the lock that is not ours to release.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -726,6 +727,249 @@ TEST_F(LockProtocol, GroupMembersJudgeEachOthersLocks)
                                      " after 0.5 s (OBRAN_VLM_WAIT): the measure was not stored"));
     EXPECT_EQ(read_file_bytes(db_name).size(), 32u);
     remove_tree(installation);
+}
+
+}  // namespace
+
+namespace {
+
+// A root with the sticky bit (mode 1777, as the system's temporary
+// directory) shared by two users of one group: a lock that user A's killed
+// run left cannot be taken over by user B, whom the kernel forbids to
+// rename or remove A's file there. B's add says so once, with who can
+// remove it, and gives up (or waits as long as OBRAN_VLM_WAIT allows, and
+// adds once A's repair has removed the lock); B's --check and --list say
+// who can remove it, B's --repair --break-lock why it cannot. Root, who may
+// remove it, is told the lock is simply gone.
+TEST_F(LockProtocol, StickyRootLockOfAnotherUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "switching between two users needs root";
+    const std::string installation = installation_open_to_all();
+    if (installation.empty())
+        GTEST_SKIP() << "no temporary directory that another user id can enter";
+    std::error_code error;
+    std::filesystem::copy(VLM_ADD_FAULTY_PATH, installation + "/bin/vlm_add_faulty", error);
+    ASSERT_FALSE(error) << error.message();
+    std::filesystem::copy(VLM_DUMP_PATH, installation + "/bin/vlm_dump", error);
+    ASSERT_FALSE(error) << error.message();
+    ASSERT_EQ(chmod((installation + "/bin/vlm_dump").c_str(), 0755), 0);
+    const gid_t group = 54330;
+    const uid_t user_a = 54331, user_b = 54332;
+    const std::string shared = installation + "/sticky";
+    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(chown(shared.c_str(), 0, group), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    env["KESTALDIR"] = installation;
+    env["OBRAN_VLM_ROOT"] = shared;
+    env["OBRAN_VLM_USER"] = "team";
+    const auto as = [group](uid_t uid) {
+        return [group, uid] {
+            umask(002);
+            if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(uid) != 0)
+                _exit(99);
+        };
+    };
+    const std::string lock_name = shared + "/m.team.1.lck";
+    const std::string db_name = shared + "/m.team.1.vlm";
+    const std::string add = installation + "/bin/vlm_add";
+    const std::string dump = installation + "/bin/vlm_dump";
+    const auto spawn_as = [&](uid_t uid, const std::string &program, std::vector<std::string> args) {
+        args.insert(args.begin(), program);
+        return spawn_process(program, args, env, as(uid));
+    };
+    const auto add_args = [](const std::string &file, int value) {
+        return std::vector<std::string>{"-metric=m", "-file=" + file, std::to_string(value)};
+    };
+
+    child_process first = spawn_as(user_a, add, add_args("a", 1));
+    ASSERT_EQ(finish_process(first).exit_status, 0);
+    env["VLM_FAULT"] = "fwrite:1:stop";
+    child_process holder = spawn_as(user_a, installation + "/bin/vlm_add_faulty", add_args("a", 2));
+    env.erase("VLM_FAULT");
+    int status = 0;
+    ASSERT_EQ(waitpid(holder.pid, &status, WUNTRACED), holder.pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    const pid_t holder_pid = holder.pid;
+    kill(holder.pid, SIGKILL);
+    finish_process(holder);
+    struct stat left;
+    ASSERT_EQ(lstat(lock_name.c_str(), &left), 0);
+    ASSERT_EQ(left.st_uid, user_a);
+    const std::string records = read_file_bytes(db_name);
+    ASSERT_EQ(records.size(), 16u);
+
+    const std::string owner = std::to_string(user_a);
+    const std::string stuck = store_error("Lock file " + lock_name + " was left by process " +
+                                          std::to_string(holder_pid) +
+                                          ", which has ended, but this user cannot remove it: it belongs to user " +
+                                          owner + " and its directory is sticky; only user " + owner +
+                                          " (with vlm_dump --repair) or root can remove it");
+    const std::string who_can = "; it belongs to user " + owner + " and its directory is sticky, so only user " +
+                                owner + " (with vlm_dump --repair) or root can remove it";
+
+    // Without a bound: said once, and given up at once, as a wait that ran
+    // out is (status 0; 2 in strict mode).
+    for (const char *strict : {"", "1"}) {
+        env["OBRAN_VLM_STRICT"] = strict;
+        child_process waiter = spawn_as(user_b, add, add_args("b", 3));
+        const process_result r = finish_within(waiter, 30000, "an add on a lock it cannot take over");
+        EXPECT_EQ(r.exit_status, strict[0] == '\0' ? 0 : 2);
+        EXPECT_EQ(r.err, stuck + store_error("Gave up on lock file " + lock_name +
+                                             ", which this user cannot take over: the measure was not stored "
+                                             "(OBRAN_VLM_WAIT=SECONDS waits that long for it to be removed)"));
+    }
+    env.erase("OBRAN_VLM_STRICT");
+    // With a bound: said once, then the wait runs out as any wait does.
+    env["OBRAN_VLM_WAIT"] = "0.5";
+    child_process bounded = spawn_as(user_b, add, add_args("b", 4));
+    process_result r = finish_within(bounded, 30000, "a bounded add on a lock it cannot take over");
+    env.erase("OBRAN_VLM_WAIT");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err, stuck + store_error("Gave up waiting for lock file " + lock_name +
+                                         " after 0.5 s (OBRAN_VLM_WAIT): the measure was not stored"));
+    EXPECT_EQ(read_file_bytes(db_name), records);
+    ASSERT_EQ(lstat(lock_name.c_str(), &left), 0);
+    EXPECT_EQ(left.st_uid, user_a);
+
+    // The examiners of user B say who can remove it.
+    const std::string ended = "left by process " + std::to_string(holder_pid) + " on this host, which has ended (";
+    child_process check = spawn_as(user_b, dump, {"-metric=m", "--check"});
+    r = finish_within(check, 30000, "--check");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_NE(r.out.find("Lock file " + lock_name + " is " + ended), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(who_can + "\n"), std::string::npos) << r.out;
+    child_process list = spawn_as(user_b, dump, {"--list", "--csv"});
+    r = finish_within(list, 30000, "--list");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_NE(r.out.find(",stuck," + std::to_string(holder_pid) + ","), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Warning: lock file " + lock_name + " is " + ended), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(who_can + "\n"), std::string::npos) << r.err;
+    for (const std::vector<std::string> &repair :
+         {std::vector<std::string>{"-metric=m", "--repair"}, {"-metric=m", "--repair", "--break-lock"}}) {
+        child_process breaker = spawn_as(user_b, dump, repair);
+        r = finish_within(breaker, 30000, "--repair of another user's lock");
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("Not repaired: lock file " + lock_name + " is " + ended), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(who_can + "\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Cannot open file"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(file_exists(lock_name));
+    // Root may remove it: to root the lock is simply gone.
+    r = run_process(dump, {dump, "-metric=m", "--check"}, env);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_NE(r.out.find("Lock file " + lock_name + " is " + ended), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("directory is sticky"), std::string::npos) << r.out;
+
+    // A longer bound: B waits, and adds once the owner's repair has removed
+    // the lock.
+    env["OBRAN_VLM_WAIT"] = "60";
+    child_process patient = spawn_as(user_b, add, add_args("b", 5));
+    env.erase("OBRAN_VLM_WAIT");
+    EXPECT_TRUE(read_stderr_until(patient, "or root can remove it"));
+    child_process owners_repair = spawn_as(user_a, dump, {"-metric=m", "--repair"});
+    r = finish_within(owners_repair, 30000, "the owner's --repair");
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    r = finish_within(patient, 30000, "an add waiting for the owner's repair");
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.err.find("Gave up"), std::string::npos) << r.err;
+    const std::string after = read_file_bytes(db_name);
+    ASSERT_EQ(after.size(), 32u);
+    EXPECT_EQ(word_at(after, 6), 5);
+    EXPECT_FALSE(file_exists(lock_name));
+
+    // A lock that cannot be judged (no holder record), old enough to break:
+    // B's --break-lock neither announces nor tries a break it cannot make.
+    write_file_bytes(lock_name, "");
+    ASSERT_EQ(chown(lock_name.c_str(), user_a, group), 0);
+    const struct timeval old_enough[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    ASSERT_EQ(utimes(lock_name.c_str(), old_enough), 0);
+    child_process breaker = spawn_as(user_b, dump, {"-metric=m", "--repair", "--break-lock"});
+    r = finish_within(breaker, 30000, "--break-lock of another user's lock");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Not repaired: lock file " + lock_name + " is without a holder record"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("; it belongs to user " + owner + " and its directory is sticky, so only user " + owner +
+                         " (with vlm_dump --repair --break-lock) or root can remove it\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(file_exists(lock_name));
+    remove_tree(installation);
+}
+
+}  // namespace
+
+namespace {
+
+// A look at the store (vlm_dump --check, --list) stopped at any of its
+// calls holds nothing that a writer waits for: with a lock left by a run
+// that has ended at the name, the look is stopped before each call in turn
+// that its fault-injecting build can stop at (every open, read, flock and
+// close, of the lock file, of the kernel's list of locks, of the store), and
+// meanwhile eight writers each add a measure: the first takes the stale
+// lock over, and all of them finish while the look stands stopped.
+TEST_F(LockProtocol, StoppedLookHoldsUpNoWriter)
+{
+    ASSERT_EQ(run({"-metric=m", "-file=a", "1"}).err, "");
+    const char *const calls[] = {"open", "pread", "flock", "close", "fopen", "fread", "fclose", "dup"};
+    int value = 10;
+    int stops = 0;
+    std::set<std::string> stopped_at;
+    for (const char *mode : {"--check", "--list"}) {
+        for (const char *call : calls) {
+            for (int k = 1; k <= 400; ++k) {
+                write_file_bytes(lock(), lock_record(unused_pid(), this_host(), this_boot_id(), time(nullptr) - 60));
+                const std::string fault = std::string(call) + ":" + std::to_string(k);
+                env["VLM_FAULT"] = fault + ":stop";
+                std::vector<std::string> args = {VLM_DUMP_FAULTY_PATH, mode};
+                if (std::string(mode) == "--check")
+                    args.push_back("-metric=m");
+                child_process look = spawn_process(VLM_DUMP_FAULTY_PATH, args, env);
+                env.erase("VLM_FAULT");
+                int status = 0;
+                ASSERT_EQ(waitpid(look.pid, &status, WUNTRACED), look.pid) << fault;
+                if (!WIFSTOPPED(status)) {
+                    // It makes fewer such calls: the next call.
+                    close(look.out_fd);
+                    close(look.err_fd);
+                    EXPECT_TRUE(WIFEXITED(status)) << mode << " " << fault;
+                    break;
+                }
+                ++stops;
+                stopped_at.insert(std::string(mode) + " " + call);
+                std::vector<child_process> writers;
+                for (int w = 0; w < 8; ++w)
+                    writers.push_back(spawn_add(VLM_ADD_PATH, "w" + std::to_string(w), value + w));
+                // One generous bound for all eight together.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                bool all_finished = true;
+                for (child_process &writer : writers) {
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now());
+                    const process_result r = finish_within(writer, std::max(1, static_cast<int>(left.count())),
+                                                           std::string(mode) + " stopped before " + fault);
+                    all_finished = all_finished && r.exit_status == 0;
+                    EXPECT_EQ(r.exit_status, 0) << mode << " " << fault << ": " << r.err;
+                    EXPECT_EQ(r.err.find("Gave up"), std::string::npos) << r.err;
+                }
+                const std::set<int32_t> stored = stored_values();
+                for (int w = 0; w < 8; ++w)
+                    EXPECT_EQ(stored.count(value + w), 1u) << mode << " " << fault;
+                value += 8;
+                kill(look.pid, SIGCONT);
+                finish_process(look);
+                ASSERT_TRUE(all_finished) << mode << " stopped before " << fault;
+            }
+        }
+    }
+    // Both looks were stopped, before the calls on the lock file among others.
+    for (const char *expected : {"--check open", "--list open", "--check close", "--list close", "--check pread",
+                                 "--list pread"})
+        EXPECT_EQ(stopped_at.count(expected), 1u) << expected;
+    RecordProperty("stops", stops);
+    EXPECT_GT(stops, 20);
 }
 
 }  // namespace
