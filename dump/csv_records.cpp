@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "printer/console_output.h"
+#include "dump/name_fields.h"
 #include "dump/time_text.h"
 #include "store/names_catalogue.h"
 #include "store/store_format.h"
@@ -44,9 +45,11 @@ constexpr field_stops unquoted_stops;
 // leaves *at and *line as they were, for a read with more bytes. *problem
 // is filled (without the line number) when the record is not one.
 read_outcome read_record(const char *text, size_t size, bool complete, size_t *at, uint64_t *line,
-                         std::vector<std::string_view> *fields, std::deque<std::string> *quoted, QString *problem)
+                         std::vector<std::string_view> *fields, std::deque<std::string> *quoted, QString *problem,
+                         bool *third_quoted)
 {
     size_t p = *at, used = 0, used_quoted = 0;
+    *third_quoted = false;
     uint64_t lines = *line;
     for (;;) {
         if (p == size && !complete)
@@ -93,6 +96,7 @@ read_outcome read_record(const char *text, size_t size, bool complete, size_t *a
                 return READ_PROBLEM;
             }
             view = field;
+            *third_quoted = *third_quoted || used == 3;
         } else {
             const size_t begins = p;
             for (;;) {
@@ -302,10 +306,12 @@ bool read_more(dump_csv_stream *stream)
 // with the file's bytes complete; false also after a failed read.
 bool next_fields(dump_csv_stream *stream, QString *problem)
 {
+    bool third_quoted = false;
     for (;;) {
         switch (read_record(stream->text.data(), stream->text.size(), stream->complete, &stream->at, &stream->line,
-                            &stream->fields, &stream->quoted, problem)) {
+                            &stream->fields, &stream->quoted, problem, &third_quoted)) {
         case READ_WHOLE:
+            stream->third_quoted = third_quoted;
             return true;
         case READ_PROBLEM:
             return false;
@@ -408,10 +414,20 @@ int dump_csv_next(dump_csv_stream *stream, dump_csv_record *record, QString *pro
         }
         (i % 2 == 0 ? record->values : record->totals)[i / 2] = number;
     }
-    // The name is the same as the last record's more often than not.
-    if (stream->name != fields[2])
+    // The name is the same as the last record's more often than not, and
+    // so are its names when the key is too.
+    if (stream->name != fields[2] || stream->name_quoted != stream->third_quoted || stream->names_key != record->key ||
+        !stream->names_read) {
         stream->name.assign(fields[2]);
+        stream->name_quoted = stream->third_quoted;
+        stream->names_key = record->key;
+        dump_read_csv_names(stream->name, stream->name_quoted, record->key, &stream->names);
+        if (record->key == 0)
+            stream->names.clear();  // key 0 stands for no file name and is never named
+        stream->names_read = true;
+    }
     record->name = &stream->name;
+    record->names = &stream->names;
     record->line = first_line;
     return 1;
 }
@@ -425,10 +441,15 @@ bool dump_read_csv_records(const char *text, size_t size, dump_csv_records *out,
     out->count = stream.count;
     out->labels = stream.labels;
     dump_csv_record record;
+    std::unordered_map<uint32_t, uint32_t> last_list;  // key -> its last record's list in out->name_lists
     int got;
     while ((got = dump_csv_next(&stream, &record, problem)) == 1) {
-        if (!record.name->empty() && record.key != 0)
-            out->names.emplace(record.key, *record.name);
+        uint32_t &list = last_list[record.key];
+        if (out->name_lists.empty() || out->name_lists[list] != *record.names) {
+            list = static_cast<uint32_t>(out->name_lists.size());
+            out->name_lists.push_back(*record.names);
+        }
+        out->record_names.push_back(list);
         out->times.push_back(record.time);
         out->keys.push_back(record.key);
         out->values.insert(out->values.end(), record.values.begin(), record.values.end());

@@ -197,13 +197,6 @@ char *put_text(const char (&text)[size], char *p)
     return p + size - 1;
 }
 
-// The name of key in the writer's names (a shared key's names joined), or
-// null.
-const char *name_of(record_writer *writer, uint32_t key)
-{
-    return dump_shown_name(writer->names, key, &writer->joined);
-}
-
 // Copies a prepared name field at p, which has room for
 // DUMP_NAME_FIELD_SLACK bytes; returns the end, with room for piece_room
 // bytes after it. A short field is copied with one fixed-size copy, its
@@ -269,6 +262,15 @@ void dump_write_json_names(output_buffer *out, const vlm_names *names, uint32_t 
         dump_write_json_name(out, name);
     }
     output_char(out, ']');
+}
+
+void dump_write_csv_name_field(output_buffer *out, const vlm_names *names, uint32_t key, size_t limit)
+{
+    std::vector<const char *> shown;
+    for (const char *name = names != nullptr ? vlm_names_find(names, key) : nullptr;
+         name != nullptr && shown.size() < limit; name = vlm_names_next(names, name))
+        shown.push_back(name);
+    dump_write_csv_names(out, key, shown.data(), shown.size());
 }
 
 void dump_write_key(output_buffer *out, uint32_t key)
@@ -347,9 +349,9 @@ void dump_write_record(record_writer *writer, const int32_t *record)
             const dump_name_field field = dump_name_field_of(&writer->fields, key);
             if (field.text != nullptr) {
                 p = put_name_field(writer, field, p);
-            } else if (const char *name = name_of(writer, key)) {
+            } else {
                 output_commit(out, p);
-                dump_write_csv_bytes(out, name);
+                dump_write_csv_name_field(out, writer->names, key);
                 p = output_reserve(out, piece_room);
             }
         }

@@ -33,6 +33,7 @@
 #define VLM_DUMP_RECORD_FORMATS_H
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -98,6 +99,10 @@ int dump_file_column_width(const vlm_names *names, const QByteArray &shared_mark
 // After the JSON "name" of key: ',"names":[...]', every name of key in
 // names (may be null) in catalogue order, when key is shared; else nothing.
 void dump_write_json_names(output_buffer *out, const vlm_names *names, uint32_t key);
+// The CSV name field of key: its first limit names in names (may be null)
+// in catalogue order, as dump_write_csv_names writes them; nothing when key
+// has no name.
+void dump_write_csv_name_field(output_buffer *out, const vlm_names *names, uint32_t key, size_t limit = SIZE_MAX);
 // A key as "0x" and 8 lowercase hexadecimal digits.
 void dump_write_key(output_buffer *out, uint32_t key);
 // The number of characters text takes in a table once escaped as

@@ -347,6 +347,16 @@ vlm_names_read_status vlm_names_for_each_line(int fd, bool with_unended,
 
 namespace {
 
+// The key of the empty file name.
+uint32_t empty_name_key()
+{
+    static const uint32_t key = [] {
+        uint32_t k = 0;
+        return vlm_file_key("", &k) == 0 ? k : 0;
+    }();
+    return key;
+}
+
 bool add_catalogue_line(void *context, const char *text, size_t length)
 {
     vlm_names *names = static_cast<vlm_names *>(context);
@@ -355,6 +365,17 @@ bool add_catalogue_line(void *context, const char *text, size_t length)
         return false;
     uint32_t key = 0;
     bool ok = true;
+    // The empty name's line is its key and the tab alone (a line cut short
+    // there is ended by a second tab, which no whole line holds). It names
+    // only the key of "", and only for a reader that asks for it.
+    if (names->with_empty_name && length == key_text_length + 1 && text[key_text_length] == '\t' &&
+        vlm_parse_key_text(text, &key) && key == empty_name_key()) {
+        name[0] = '\0';
+        ok = vlm_names_find(names, key) == nullptr ? vlm_names_add(names, key, name, 0) == 0
+                                                   : vlm_names_add_another(names, key, name, 0) == 0;
+        free(name);
+        return ok;
+    }
     // Key 0 stands for no file name and is never named; a line without a
     // name is one cut short.
     if (vlm_names_parse_line(text, length, &key, name) && key != 0 && name[0] != '\0') {
