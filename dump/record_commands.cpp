@@ -265,6 +265,8 @@ dump_status dump_show_records(const store_file_names &files, const vlm_record_se
     output_buffer *const standard_output = output_open_standard();
     record_writer writer;
     dump_begin_records(&writer, standard_output, format, files.count, names, labels);
+    if (!selection.by_key && !selection.has_since && !selection.has_until && !selection.has_last)
+        dump_follow_catalogue(&writer);
     const int read_status = vlm_for_each_record_block(files.db_name.c_str(), files.count, selection, write_block, &writer);
     dump_end_records(&writer);
     return output_finish(standard_output, read_status == 0 ? DUMP_OK : DUMP_FAILURE);

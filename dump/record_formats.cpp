@@ -79,6 +79,7 @@ void dump_begin_records(record_writer *writer, output_buffer *out, dump_format f
     writer->written = 0;
     writer->cached_day = INT64_MIN;
     writer->names = names != nullptr && names->used > 0 ? names : nullptr;
+    writer->follow_catalogue = false;
     writer->file_width = format == DUMP_FORMAT_TABLE ? dump_file_column_width(writer->names) : 0;
     if (writer->names != nullptr && format != DUMP_FORMAT_TABLE)
         dump_name_fields_start(&writer->fields, writer->names, format);
@@ -144,6 +145,63 @@ void dump_begin_records(record_writer *writer, output_buffer *out, dump_format f
         break;
     }
 }
+
+void dump_follow_catalogue(record_writer *writer)
+{
+    writer->follow_catalogue = false;
+    writer->name_keys.clear();
+    writer->entered.clear();
+    writer->catalogue_at = 0;
+    const vlm_names *names = writer->names;
+    if (writer->format != DUMP_FORMAT_CSV || names == nullptr || names->shared_count == 0)
+        return;
+    for (size_t slot = 0; slot < names->keys.capacity; ++slot) {
+        if (names->keys.used[slot] == 0)
+            continue;
+        const uint32_t key = names->keys.keys[slot];
+        for (const char *name = names->text + names->keys.values[slot]; name != nullptr;
+             name = vlm_names_next(names, name))
+            writer->name_keys.emplace(static_cast<uint32_t>(name - names->text), key);
+    }
+    writer->follow_catalogue = true;
+}
+
+namespace {
+
+// The walk of dump_follow_catalogue at a record of key: how many of key's
+// names the record gives, or SIZE_MAX for all of them.
+size_t names_reached(record_writer *writer, uint32_t key)
+{
+    const vlm_names *names = writer->names;
+    const char *first = vlm_names_find(names, key);
+    const auto past = [names](size_t at) { return at + strlen(names->text + at) + 1; };
+    if (writer->entered.insert(key).second && first != nullptr) {
+        // A key's first record reaches its first line, and passes the lines
+        // before it that are still waiting.
+        const size_t at = static_cast<size_t>(first - names->text);
+        if (at >= writer->catalogue_at)
+            writer->catalogue_at = past(at);
+    }
+    // Then every line that is due: the first line of a key met already, a
+    // later name of this record's key.
+    while (writer->catalogue_at < names->used) {
+        const uint32_t at = static_cast<uint32_t>(writer->catalogue_at);
+        const auto of = writer->name_keys.find(at);
+        const uint32_t line_key = of != writer->name_keys.end() ? of->second : key;
+        const bool first_line = vlm_names_find(names, line_key) == names->text + at;
+        if (first_line ? writer->entered.count(line_key) == 0 : line_key != key)
+            break;
+        writer->catalogue_at = past(at);
+    }
+    if (first == nullptr || vlm_names_next(names, first) == nullptr)
+        return SIZE_MAX;
+    size_t given = 0, all = 0;
+    for (const char *name = first; name != nullptr; name = vlm_names_next(names, name), ++all)
+        given += static_cast<size_t>(name - names->text) < writer->catalogue_at || name == first;
+    return given == all ? SIZE_MAX : given;
+}
+
+}  // namespace
 
 namespace {
 
@@ -346,12 +404,14 @@ void dump_write_record(record_writer *writer, const int32_t *record)
         p = vlm_put_key_text(key, p);
         *p++ = ',';
         if (writer->names != nullptr) {
-            const dump_name_field field = dump_name_field_of(&writer->fields, key);
+            const size_t given = writer->follow_catalogue ? names_reached(writer, key) : SIZE_MAX;
+            const dump_name_field field =
+                given == SIZE_MAX ? dump_name_field_of(&writer->fields, key) : dump_name_field{nullptr, 0};
             if (field.text != nullptr) {
                 p = put_name_field(writer, field, p);
             } else {
                 output_commit(out, p);
-                dump_write_csv_name_field(out, writer->names, key);
+                dump_write_csv_name_field(out, writer->names, key, given);
                 p = output_reserve(out, piece_room);
             }
         }

@@ -36,6 +36,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "report/key_text.h"
@@ -68,6 +70,12 @@ struct record_writer {
     const dump_value_labels *labels;  // not owned; null when no position has a label
     std::vector<int> widths;          // table: each value and total column's width (labels only)
     std::vector<std::string> json_keys;  // JSON: '"name":' of each position (labels only)
+    // CSV of every record of a store with shared keys (dump_follow_catalogue):
+    // the catalogue walked alongside the records.
+    bool follow_catalogue = false;
+    std::unordered_map<uint32_t, uint32_t> name_keys;  // offset of each name in names->text -> its key
+    std::unordered_set<uint32_t> entered;              // keys met so far
+    size_t catalogue_at = 0;  // offset in names->text of the first name not yet reached
 };
 
 // Starts a listing of records of count sub-values: the header line of a
@@ -76,6 +84,20 @@ struct record_writer {
 // likewise) names the value positions.
 void dump_begin_records(record_writer *writer, output_buffer *out, dump_format format, int count,
                         const vlm_names *names = nullptr, const dump_value_labels *labels = nullptr);
+// For a CSV listing of every record of the store, in the order they were
+// added (no selection), after dump_begin_records: each record of a shared
+// key then gives the names its key had when the record was added, as the
+// catalogue's order tells (vlm_add writes a name's line with the first
+// record of that name): a record before the line of the key's second name
+// gives the first name alone, as a key of one name does, and --import
+// writes each name's line at the record that first gives it, where vlm_add
+// wrote it. The catalogue is walked with the records: a key's first line is
+// reached with its first record, a later name's line with the first record
+// of its key after the lines before it; a line out of that order (a
+// catalogue completed by --repair --names, a name whose add ended before
+// its record) is passed, its name given from its key's next record on.
+// Without shared keys it changes nothing.
+void dump_follow_catalogue(record_writer *writer);
 // Writes one record (words as store/record_reader.h hands them over).
 void dump_write_record(record_writer *writer, const int32_t *record);
 // Writes n records in a row (n * vlm_record_words(count) words, as
