@@ -12,8 +12,11 @@
 // the names of its key as dump_read_csv_names (name_fields.h) reads them:
 // none, one (the empty name is a quoted empty field), or several. Every line ends in
 // a line feed; no field holds a NUL byte (names and labels are passed on as
-// C strings). The reading is strict: anything else is refused with the
-// number of the line where the record begins.
+// C strings). The header names each position's value and total by default
+// ("value1", "total1") or by a label ("compile_ms", "compile_ms_total"); a
+// label that is its position's default name is quoted. The reading is
+// strict: anything else is refused with the number of the line where the
+// record begins.
 #ifndef VLM_DUMP_CSV_RECORDS_H
 #define VLM_DUMP_CSV_RECORDS_H
 
@@ -64,7 +67,7 @@ struct dump_csv_stream {
     dump_value_labels labels;     // the header's labels, as dump_csv_records::labels
     std::vector<std::string_view> fields;  // the fields of the last record read: into text, or into quoted
     std::deque<std::string> quoted;   // the quoted fields of the last record, their quotes undone
-    bool third_quoted = false;        // the third field of the last record (its name) was in quotes
+    uint64_t quoted_fields = 0;       // bit i: field i of the last record was in quotes (i < 64)
     std::string name;                 // the name field of the last record
     bool name_quoted = false;         // ... was in quotes
     uint32_t names_key = 0;           // the key whose names were read from name

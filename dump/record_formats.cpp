@@ -126,20 +126,35 @@ void dump_begin_records(record_writer *writer, output_buffer *out, dump_format f
         }
         output_char(out, '\n');
         break;
-    case DUMP_FORMAT_CSV:
+    case DUMP_FORMAT_CSV: {
         output_text(out, "time,key,name");
         for (int i = 1; i <= count && writer->labels == nullptr; ++i) {
             write_column_name(out, ",value", i, 0);
             write_column_name(out, ",total", i, 0);
         }
+        // Labels after the last one that is not its position's default name
+        // are quoted, so that --import tells them from default names and
+        // stores them too.
+        size_t plain = 0;
+        for (size_t i = 0; writer->labels != nullptr && i < writer->labels->labels.size(); ++i)
+            if (writer->labels->labels[i] != dump_value_name(nullptr, static_cast<int>(i)))
+                plain = i + 1;
         for (int i = 0; i < count && writer->labels != nullptr; ++i) {
-            output_char(out, ',');
-            dump_write_csv_bytes(out, dump_value_name(labels, i).c_str());
-            output_char(out, ',');
-            dump_write_csv_bytes(out, dump_total_name(labels, i).c_str());
+            const bool quoted = static_cast<size_t>(i) >= plain && static_cast<size_t>(i) < writer->labels->labels.size();
+            for (const std::string &name : {dump_value_name(labels, i), dump_total_name(labels, i)}) {
+                output_char(out, ',');
+                if (quoted) {
+                    output_char(out, '"');
+                    output_text(out, name.c_str());
+                    output_char(out, '"');
+                } else {
+                    dump_write_csv_bytes(out, name.c_str());
+                }
+            }
         }
         output_char(out, '\n');
         break;
+    }
     case DUMP_FORMAT_JSON:
         output_char(out, '[');
         break;

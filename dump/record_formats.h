@@ -29,6 +29,10 @@
 // each position's name instead of arrays:
 //          {"time":...,"values":{"compile_ms":5,"value2":1},"totals":{"compile_ms":5,"value2":1}}
 // A table column is as wide as its name when that is wider than a number.
+// In the CSV's header, labels after the last one that differs from its
+// position's default name ("value3" at the third) are quoted
+// ("value3","value3_total"), which a CSV reader reads as the same text, so
+// that --import stores them as the labels file has them.
 #ifndef VLM_DUMP_RECORD_FORMATS_H
 #define VLM_DUMP_RECORD_FORMATS_H
 
