@@ -455,6 +455,8 @@ bool dump_read_csv_records(const char *text, size_t size, dump_csv_records *out,
             out->name_lists.push_back(*record.names);
         }
         out->record_names.push_back(list);
+        if (!record.name->empty() && record.key != 0)
+            out->names.emplace(record.key, *record.name);
         out->times.push_back(record.time);
         out->keys.push_back(record.key);
         out->values.insert(out->values.end(), record.values.begin(), record.values.end());

@@ -46,6 +46,7 @@ struct dump_csv_records {
     // the same field, so that memory grows with the keys, not the records).
     std::vector<uint32_t> record_names;
     std::vector<std::vector<std::string>> name_lists;
+    std::unordered_map<uint32_t, std::string> names;  // key -> the first non-empty name field given for it
 };
 
 // Reads the size bytes at text into *out. false with a translated one-line

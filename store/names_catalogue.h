@@ -57,8 +57,9 @@ int vlm_names_append(const char *names_file, uint32_t key, const char *name);
 // unescaped name (length bytes at line, no NUL required); name must have
 // room for length + 1 bytes and is NUL-terminated. false for a line that is
 // not one (bad key text, no tab, an unknown escape, a NUL byte or a second
-// tab: a line glued to a line cut short); *key and
-// the bytes of name are then not to be used.
+// tab: a line glued to a line cut short; the key text and a tab alone but
+// for the key of the empty name, whose line that is: a line cut short after
+// its key text); *key and the bytes of name are then not to be used.
 bool vlm_names_parse_line(const char *line, size_t length, uint32_t *key, char *name);
 
 // A table from keys to names in memory: every distinct name of a key, in the
@@ -116,7 +117,8 @@ enum vlm_names_read_status {
 // feed: a write cut short): the first line of a key names it, a later line
 // adds its name when that name is keyed to the key and is not there yet; the
 // line of the empty name (the key of "" and a tab) only when
-// names->with_empty_name is set. A missing file is an empty catalogue.
+// names->with_empty_name is set (the key table of the add takes it always).
+// A missing file is an empty catalogue.
 // The file is opened as the store's files are (no link, regular files only).
 vlm_names_read_status vlm_names_read_catalogue(vlm_names *names, const char *names_file);
 

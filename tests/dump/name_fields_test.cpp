@@ -330,11 +330,17 @@ std::string expected_line(dump_format format, const vlm_names *names, const int3
     const char *first = vlm_names_find(names, key);
     if (format == DUMP_FORMAT_CSV) {
         text.erase(0, text.find('\n') + 1);
+        // One name as it is (the empty name quoted); several joined with
+        // " | ", each bar and backslash after a backslash.
         std::string shown_names;
-        for (const char *name = first; name != nullptr; name = vlm_names_next(names, name))
-            shown_names += (name == first ? "" : " | ") + std::string(name);
+        for (const char *name = first; name != nullptr; name = vlm_names_next(names, name)) {
+            shown_names += name == first ? "" : " | ";
+            for (const char *p = name; *p != '\0'; ++p)
+                shown_names += (vlm_names_next(names, first) != nullptr && (*p == '|' || *p == '\\') ? "\\" : "") +
+                               std::string(1, *p);
+        }
         if (first != nullptr)
-            replace_once(&text, ",,", "," + csv_by_text(shown_names) + ",");
+            replace_once(&text, ",,", "," + (shown_names.empty() ? "\"\"" : csv_by_text(shown_names)) + ",");
         return text;
     }
     text = text.substr(1, text.size() - 4);  // "\n{...}" of "[\n{...}\n]\n"
