@@ -140,7 +140,8 @@ void dump_begin_records(record_writer *writer, output_buffer *out, dump_format f
             if (writer->labels->labels[i] != dump_value_name(nullptr, static_cast<int>(i)))
                 plain = i + 1;
         for (int i = 0; i < count && writer->labels != nullptr; ++i) {
-            const bool quoted = static_cast<size_t>(i) >= plain && static_cast<size_t>(i) < writer->labels->labels.size();
+            const size_t at = static_cast<size_t>(i);
+            const bool quoted = at >= plain && at < writer->labels->labels.size();
             for (const std::string &name : {dump_value_name(labels, i), dump_total_name(labels, i)}) {
                 output_char(out, ',');
                 if (quoted) {

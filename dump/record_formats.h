@@ -68,7 +68,6 @@ struct record_writer {
     int64_t cached_day;  // day of the cached date text
     char cached_time[DUMP_ISO_TIME_LENGTH];
     const vlm_names *names;  // not owned; null: no names
-    std::string joined;      // the names of a shared key, joined (dump_shown_name)
     dump_name_field_table fields;  // CSV and JSON: each key's name field, prepared once
     int file_width;          // the table's file column: 0 when it shows keys
     const dump_value_labels *labels;  // not owned; null when no position has a label

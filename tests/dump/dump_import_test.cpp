@@ -542,7 +542,10 @@ TEST_F(Import, SharedKeysTheEmptyNameAndOddNamesComeBackLineForLine)
           "src/f60006.c"},
          "",
          {"src/f10008.c", "src/f40002.c", "src/f50000.c", "src/f60006.c"}},
-        {"the empty name alone, and with the key it shares", {"", "a.c", none, "", "\x80", "a.c", "\x80"}, "", {"", "\x80"}},
+        {"the empty name alone, and with the key it shares",
+         {"", "a.c", none, "", "\x80", "a.c", "\x80"},
+         "",
+         {"", "\x80"}},
         {"the empty name second", {"\x80", "b.c", "", "\x80"}, "value1,value2", {"\x80", ""}},
         {"odd names of one key", {odd_names[0], "x.c", odd_names[1], odd_names[2], "y.c", odd_names[3], odd_names[4],
                                   odd_names[5], odd_names[0], odd_names[6], odd_names[7], odd_names[8], odd_names[9]},
@@ -619,7 +622,8 @@ TEST_F(Import, LabelsThatAreDefaultNamesComeBackInTheLabelsFile)
         {"x,value2", ",x,x_total,\"value2\",\"value2_total\",value3,total3"},
         {"value1,x", ",value1,value1_total,x,x_total,value3,total3"},
         {"a\"b %2 \xc3\xa4,value2,value3",
-         ",\"a\"\"b %2 \xc3\xa4\",\"a\"\"b %2 \xc3\xa4_total\",\"value2\",\"value2_total\",\"value3\",\"value3_total\""},
+         ",\"a\"\"b %2 \xc3\xa4\",\"a\"\"b %2 \xc3\xa4_total\","
+         "\"value2\",\"value2_total\",\"value3\",\"value3_total\""},
     };
     for (const labels_case &c : cases) {
         SCOPED_TRACE(c.labels);
