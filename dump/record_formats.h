@@ -18,9 +18,10 @@
 // given names shows a "file" column instead of "key": the name (escaped onto
 // one line) where known, else the key, left-aligned in the width of the
 // longest name; without names it is the table above. A shared key (two
-// names or more) shows its names joined with " | " in the table and the CSV;
-// JSON gives its first name as "name" and all of them, in catalogue order,
-// in a "names" array after it:
+// names or more) shows its names joined with " | " in the table and the CSV
+// (in the CSV with each bar and backslash inside a name after a backslash:
+// dump_write_csv_names); JSON gives its first name as "name" and all of
+// them, in catalogue order, in a "names" array after it:
 //          {"time":...,"key":"0x...","name":"a.c","names":["a.c","b.c"],"values":...}
 //
 // Value labels (value_labels.h) rename the value columns: the label, and the
