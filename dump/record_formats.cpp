@@ -162,11 +162,12 @@ void dump_begin_records(record_writer *writer, output_buffer *out, dump_format f
     }
 }
 
-void dump_follow_catalogue(record_writer *writer)
+void dump_follow_catalogue(record_writer *writer, const uint32_t *stored_keys, size_t count)
 {
     writer->follow_catalogue = false;
     writer->name_keys.clear();
     writer->entered.clear();
+    writer->stored.clear();
     writer->catalogue_at = 0;
     const vlm_names *names = writer->names;
     if (writer->format != DUMP_FORMAT_CSV || names == nullptr || names->shared_count == 0)
@@ -179,6 +180,7 @@ void dump_follow_catalogue(record_writer *writer)
              name = vlm_names_next(names, name))
             writer->name_keys.emplace(static_cast<uint32_t>(name - names->text), key);
     }
+    writer->stored.insert(stored_keys, stored_keys + count);
     writer->follow_catalogue = true;
 }
 
@@ -198,14 +200,15 @@ size_t names_reached(record_writer *writer, uint32_t key)
         if (at >= writer->catalogue_at)
             writer->catalogue_at = past(at);
     }
-    // Then every line that is due: the first line of a key met already, a
-    // later name of this record's key.
+    // Then every line that is due: the first line of a key met already or
+    // of one the store has no record of, a later name of this record's key.
     while (writer->catalogue_at < names->used) {
         const uint32_t at = static_cast<uint32_t>(writer->catalogue_at);
         const auto of = writer->name_keys.find(at);
         const uint32_t line_key = of != writer->name_keys.end() ? of->second : key;
         const bool first_line = vlm_names_find(names, line_key) == names->text + at;
-        if (first_line ? writer->entered.count(line_key) == 0 : line_key != key)
+        const bool comes = writer->stored.empty() || writer->stored.count(line_key) != 0;
+        if (first_line ? writer->entered.count(line_key) == 0 && comes : line_key != key)
             break;
         writer->catalogue_at = past(at);
     }

@@ -79,6 +79,7 @@ struct record_writer {
     bool follow_catalogue = false;
     std::unordered_map<uint32_t, uint32_t> name_keys;  // offset of each name in names->text -> its key
     std::unordered_set<uint32_t> entered;              // keys met so far
+    std::unordered_set<uint32_t> stored;               // the keys of the store's index (empty: not known)
     size_t catalogue_at = 0;  // offset in names->text of the first name not yet reached
 };
 
@@ -98,10 +99,12 @@ void dump_begin_records(record_writer *writer, output_buffer *out, dump_format f
 // wrote it. The catalogue is walked with the records: a key's first line is
 // reached with its first record, a later name's line with the first record
 // of its key after the lines before it; a line out of that order (a
-// catalogue completed by --repair --names, a name whose add ended before
-// its record) is passed, its name given from its key's next record on.
-// Without shared keys it changes nothing.
-void dump_follow_catalogue(record_writer *writer);
+// catalogue completed by --repair --names) is passed, its name given from
+// its key's next record on; the line of a key that has no record (its add
+// ended before the record: stored_keys, the keys of the store's index, does
+// not hold it) is passed as soon as it is reached. stored_keys (count keys;
+// may be null: not known) is copied. Without shared keys it changes nothing.
+void dump_follow_catalogue(record_writer *writer, const uint32_t *stored_keys = nullptr, size_t count = 0);
 // Writes one record (words as store/record_reader.h hands them over).
 void dump_write_record(record_writer *writer, const int32_t *record);
 // Writes n records in a row (n * vlm_record_words(count) words, as

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 
 #include <dirent.h>
 
@@ -666,6 +667,33 @@ TEST_F(Import, AnOlderExportsJoinedNamesGiveEachNameItsLine)
     EXPECT_EQ(read_file_bytes(other_root + "/m.tester.1.names"),
               std::string(text[0]) + "\t" + nb + "\n" + text[0] + "\t" + nn + "\n" + text[1] + "\ta | b\n" + text[2] +
                   "\tc.c | d.c\n");
+}
+
+// A catalogue line of a key without records (an add killed between its
+// name's line and its record) before a shared key's later name: the later
+// name still comes back on its own line, and the line without records,
+// whose key the store does not hold, is the one line the import leaves out.
+TEST_F(Import, ANameWithoutRecordsHoldsBackNoLaterName)
+{
+    const std::string a = "src/f10008.c", b = "src/f40002.c";
+    const std::string names_file = store_file("m", 1, ".names");
+    ASSERT_EQ(add({"-metric=m", "-file=" + a, "1"}).exit_status, 0);
+    char killed[64];
+    snprintf(killed, sizeof killed, "0x%08x\tkilled.c\n", key_of("killed.c"));
+    write_file_bytes(names_file, read_file_bytes(names_file) + killed);
+    ASSERT_EQ(add({"-metric=m", "-file=" + b, "2"}).exit_status, 0);
+    ASSERT_EQ(add({"-metric=m", "-file=" + a, "3"}).exit_status, 0);
+    const std::string catalogue = read_file_bytes(names_file);
+    ASSERT_NE(catalogue.find(killed), std::string::npos);
+
+    const process_result csv = dump({"-metric=m", "--csv"});
+    ASSERT_EQ(csv.exit_status, 0) << csv.err;
+    const process_result r = import(csv.out, {"-metric=m"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    std::string without = catalogue;
+    without.erase(without.find(killed), strlen(killed));
+    EXPECT_EQ(read_file_bytes(other_root + "/m.tester.1.names"), without);
+    EXPECT_EQ(read_file_bytes(other_root + "/m.tester.1.idx"), read_file_bytes(store_file("m", 1, ".idx")));
 }
 
 }  // namespace
