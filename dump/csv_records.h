@@ -10,9 +10,9 @@
 // holding a comma, double quote or line break is quoted as RFC 4180 quotes
 // it (a doubled quote inside), and may then span lines. A name field gives
 // the names of its key as dump_read_csv_names (name_fields.h) reads them:
-// none, one (the empty name is a quoted empty field), or several. Every line ends in
-// a line feed; no field holds a NUL byte (names and labels are passed on as
-// C strings). The header names each position's value and total by default
+// none, one (the empty name is a quoted empty field), or several. Every
+// line ends in a line feed; no field holds a NUL byte (names and labels are
+// passed on as C strings). The header names each position's value and total by default
 // ("value1", "total1") or by a label ("compile_ms", "compile_ms_total"); a
 // label that is its position's default name is quoted. The reading is
 // strict: anything else is refused with the number of the line where the
