@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "printer/console_output.h"
+#include "dump/name_fields.h"
 #include "dump/time_text.h"
 #include "store/names_catalogue.h"
 #include "store/store_format.h"
@@ -44,9 +45,11 @@ constexpr field_stops unquoted_stops;
 // leaves *at and *line as they were, for a read with more bytes. *problem
 // is filled (without the line number) when the record is not one.
 read_outcome read_record(const char *text, size_t size, bool complete, size_t *at, uint64_t *line,
-                         std::vector<std::string_view> *fields, std::deque<std::string> *quoted, QString *problem)
+                         std::vector<std::string_view> *fields, std::deque<std::string> *quoted, QString *problem,
+                         uint64_t *quoted_fields)
 {
     size_t p = *at, used = 0, used_quoted = 0;
+    *quoted_fields = 0;
     uint64_t lines = *line;
     for (;;) {
         if (p == size && !complete)
@@ -93,6 +96,8 @@ read_outcome read_record(const char *text, size_t size, bool complete, size_t *a
                 return READ_PROBLEM;
             }
             view = field;
+            if (used <= 64)
+                *quoted_fields |= uint64_t(1) << (used - 1);
         } else {
             const size_t begins = p;
             for (;;) {
@@ -157,8 +162,11 @@ QString at_line(uint64_t line, const QString &problem)
 }
 
 // The header's names of the value positions: the default names, or a label
-// and its "_total", into out->count and out->labels.
-bool read_header(const std::vector<std::string_view> &fields, dump_csv_records *out, QString *problem)
+// and its "_total", into out->count and out->labels. A position's default
+// name in quotes (bit i of quoted_fields for field i) is a label all the
+// same: the labels file named it so (record_formats.h).
+bool read_header(const std::vector<std::string_view> &fields, uint64_t quoted_fields, dump_csv_records *out,
+                 QString *problem)
 {
     const QString expected = QCoreApplication::translate(
         "Dump", "not the header of vlm_dump --csv records (time,key,name,value1,total1,...)",
@@ -179,7 +187,7 @@ bool read_header(const std::vector<std::string_view> &fields, dump_csv_records *
             *problem = expected;
             return false;
         }
-        if (value != dump_value_name(nullptr, i))
+        if (value != dump_value_name(nullptr, i) || (quoted_fields >> (3 + 2 * i) & 1) != 0)
             labelled = static_cast<size_t>(i) + 1;
     }
     for (size_t i = 0; i < labelled; ++i) {
@@ -302,10 +310,12 @@ bool read_more(dump_csv_stream *stream)
 // with the file's bytes complete; false also after a failed read.
 bool next_fields(dump_csv_stream *stream, QString *problem)
 {
+    uint64_t quoted_fields = 0;
     for (;;) {
         switch (read_record(stream->text.data(), stream->text.size(), stream->complete, &stream->at, &stream->line,
-                            &stream->fields, &stream->quoted, problem)) {
+                            &stream->fields, &stream->quoted, problem, &quoted_fields)) {
         case READ_WHOLE:
+            stream->quoted_fields = quoted_fields;
             return true;
         case READ_PROBLEM:
             return false;
@@ -343,7 +353,7 @@ bool dump_csv_start(dump_csv_stream *stream, int fd, const char *text, size_t si
     }
     QString what;
     dump_csv_records header;
-    if (!next_fields(stream, &what) || !read_header(stream->fields, &header, &what)) {
+    if (!next_fields(stream, &what) || !read_header(stream->fields, stream->quoted_fields, &header, &what)) {
         *problem = stream->error_number != 0 ? QString() : at_line(1, what);
         return false;
     }
@@ -408,10 +418,21 @@ int dump_csv_next(dump_csv_stream *stream, dump_csv_record *record, QString *pro
         }
         (i % 2 == 0 ? record->values : record->totals)[i / 2] = number;
     }
-    // The name is the same as the last record's more often than not.
-    if (stream->name != fields[2])
+    // The name is the same as the last record's more often than not, and
+    // so are its names when the key is too.
+    const bool name_quoted = (stream->quoted_fields & 4) != 0;
+    if (stream->name != fields[2] || stream->name_quoted != name_quoted || stream->names_key != record->key ||
+        !stream->names_read) {
         stream->name.assign(fields[2]);
+        stream->name_quoted = name_quoted;
+        stream->names_key = record->key;
+        dump_read_csv_names(stream->name, stream->name_quoted, record->key, &stream->names);
+        if (record->key == 0)
+            stream->names.clear();  // key 0 stands for no file name and is never named
+        stream->names_read = true;
+    }
     record->name = &stream->name;
+    record->names = &stream->names;
     record->line = first_line;
     return 1;
 }
@@ -425,8 +446,15 @@ bool dump_read_csv_records(const char *text, size_t size, dump_csv_records *out,
     out->count = stream.count;
     out->labels = stream.labels;
     dump_csv_record record;
+    std::unordered_map<uint32_t, uint32_t> last_list;  // key -> its last record's list in out->name_lists
     int got;
     while ((got = dump_csv_next(&stream, &record, problem)) == 1) {
+        uint32_t &list = last_list[record.key];
+        if (out->name_lists.empty() || out->name_lists[list] != *record.names) {
+            list = static_cast<uint32_t>(out->name_lists.size());
+            out->name_lists.push_back(*record.names);
+        }
+        out->record_names.push_back(list);
         if (!record.name->empty() && record.key != 0)
             out->names.emplace(record.key, *record.name);
         out->times.push_back(record.time);

@@ -8,10 +8,15 @@
 // --local); keys are "0x" and 8 lowercase hexadecimal digits; names are
 // empty when unknown; values and totals are 32-bit decimal integers. A field
 // holding a comma, double quote or line break is quoted as RFC 4180 quotes
-// it (a doubled quote inside), and may then span lines. Every line ends in
-// a line feed; no field holds a NUL byte (names and labels are passed on as
-// C strings). The reading is strict: anything else is refused with the
-// number of the line where the record begins.
+// it (a doubled quote inside), and may then span lines. A name field gives
+// the names of its key as dump_read_csv_names (name_fields.h) reads them:
+// none, one (the empty name is a quoted empty field), or several. Every
+// line ends in a line feed; no field holds a NUL byte (names and labels are
+// passed on as C strings). The header names each position's value and total by default
+// ("value1", "total1") or by a label ("compile_ms", "compile_ms_total"); a
+// label that is its position's default name is quoted. The reading is
+// strict: anything else is refused with the number of the line where the
+// record begins.
 #ifndef VLM_DUMP_CSV_RECORDS_H
 #define VLM_DUMP_CSV_RECORDS_H
 
@@ -36,7 +41,12 @@ struct dump_csv_records {
     std::vector<int32_t> values;    // count per record
     std::vector<int32_t> totals;    // count per record, as the file gives them
     std::vector<uint64_t> lines;    // per record: the line where it begins (the header is line 1)
-    std::unordered_map<uint32_t, std::string> names;  // key -> the first non-empty name given for it
+    // Per record: the names its name field gives, as an index into
+    // name_lists (a list is kept once for records of one key in a row of
+    // the same field, so that memory grows with the keys, not the records).
+    std::vector<uint32_t> record_names;
+    std::vector<std::vector<std::string>> name_lists;
+    std::unordered_map<uint32_t, std::string> names;  // key -> the first non-empty name field given for it
 };
 
 // Reads the size bytes at text into *out. false with a translated one-line
@@ -58,7 +68,12 @@ struct dump_csv_stream {
     dump_value_labels labels;     // the header's labels, as dump_csv_records::labels
     std::vector<std::string_view> fields;  // the fields of the last record read: into text, or into quoted
     std::deque<std::string> quoted;   // the quoted fields of the last record, their quotes undone
+    uint64_t quoted_fields = 0;       // bit i: field i of the last record was in quotes (i < 64)
     std::string name;                 // the name field of the last record
+    bool name_quoted = false;         // ... was in quotes
+    uint32_t names_key = 0;           // the key whose names were read from name
+    bool names_read = false;          // names holds the names of name, name_quoted and names_key
+    std::vector<std::string> names;   // the names of the last record's name field
     uint64_t bytes_read = 0;      // bytes taken from fd
     vlm_content_hasher hash = vlm_hash_start(0);  // of those bytes
     int error_number = 0;         // a read of fd that failed
@@ -69,6 +84,7 @@ struct dump_csv_record {
     int32_t time = 0;
     uint32_t key = 0;
     const std::string *name = nullptr;  // the name field (empty when unknown), valid until the next read
+    const std::vector<std::string> *names = nullptr;  // the names it gives (dump_read_csv_names), likewise
     uint64_t line = 0;                  // the line where the record begins
     std::vector<int32_t> values;        // count values, as the file gives them
     std::vector<int32_t> totals;        // count totals, as the file gives them

@@ -226,6 +226,11 @@ dump_status run(const dump_options &options)
     if (status != DUMP_OK)
         return status;
     vlm_names names;
+    // The records' CSV is a backup (--import): it carries the empty file
+    // name's line too, which no other output shows.
+    names.with_empty_name = options.mode == DUMP_MODE_RECORDS && options.format == DUMP_FORMAT_CSV &&
+                            options.export_format == DUMP_EXPORT_NONE && !options.has_every && !options.by_file &&
+                            !options.has_before;
     status = dump_load_names(files, options.names_list, &names);
     if (status == DUMP_OK)
         status = show(options, files, selection, names, labels);

@@ -49,7 +49,9 @@ size_t field_bound(const vlm_names *names, uint32_t key, dump_format format)
     }
     if (format == DUMP_FORMAT_JSON)
         return 2 * (6 * bytes + 3 * count) + 16;
-    return 2 * (bytes + 3 * count) + 2;
+    // A shared key's names: a backslash before some bytes, and a quote
+    // doubled after it.
+    return 3 * (bytes + 3 * count) + 2;
 }
 
 // Writes the field of key into out as a record would.
@@ -66,9 +68,7 @@ void write_field(output_buffer *out, const vlm_names *names, uint32_t key, dump_
             dump_write_json_names(out, names, key);
         return;
     }
-    std::string joined;
-    if (const char *name = dump_shown_name(names, key, &joined))
-        dump_write_csv_bytes(out, name);
+    dump_write_csv_name_field(out, names, key);
 }
 
 }  // namespace

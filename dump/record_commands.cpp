@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <vector>
 
@@ -285,6 +286,17 @@ dump_status dump_show_records(const store_file_names &files, const vlm_record_se
     output_buffer *const standard_output = output_open_standard();
     record_writer writer;
     dump_begin_records(&writer, standard_output, format, files.count, names, labels);
+    if (!selection.by_key && !selection.has_since && !selection.has_until && !selection.has_last &&
+        format == DUMP_FORMAT_CSV && names != nullptr && names->shared_count > 0) {
+        // The keys that have records: a catalogue line of any other key (an
+        // add killed before its record) holds back no later name.
+        std::vector<uint32_t> stored;
+        if (vlm_for_each_index_entry_of(files.index_name.c_str(), O_NOFOLLOW,
+                                        [&stored](const vlm_index_entry &entry) { stored.push_back(entry.key); }) !=
+            0)
+            stored.clear();
+        dump_follow_catalogue(&writer, stored.data(), stored.size());
+    }
     const int read_status = vlm_for_each_record_block(files.db_name.c_str(), files.count, selection, write_block, &writer);
     dump_end_records(&writer);
     return output_finish(standard_output, read_status == 0 ? DUMP_OK : DUMP_FAILURE);

@@ -79,6 +79,7 @@ void dump_begin_records(record_writer *writer, output_buffer *out, dump_format f
     writer->written = 0;
     writer->cached_day = INT64_MIN;
     writer->names = names != nullptr && names->used > 0 ? names : nullptr;
+    writer->follow_catalogue = false;
     writer->file_width = format == DUMP_FORMAT_TABLE ? dump_file_column_width(writer->names) : 0;
     if (writer->names != nullptr && format != DUMP_FORMAT_TABLE)
         dump_name_fields_start(&writer->fields, writer->names, format);
@@ -125,25 +126,101 @@ void dump_begin_records(record_writer *writer, output_buffer *out, dump_format f
         }
         output_char(out, '\n');
         break;
-    case DUMP_FORMAT_CSV:
+    case DUMP_FORMAT_CSV: {
         output_text(out, "time,key,name");
         for (int i = 1; i <= count && writer->labels == nullptr; ++i) {
             write_column_name(out, ",value", i, 0);
             write_column_name(out, ",total", i, 0);
         }
+        // Labels after the last one that is not its position's default name
+        // are quoted, so that --import tells them from default names and
+        // stores them too.
+        size_t plain = 0;
+        for (size_t i = 0; writer->labels != nullptr && i < writer->labels->labels.size(); ++i)
+            if (writer->labels->labels[i] != dump_value_name(nullptr, static_cast<int>(i)))
+                plain = i + 1;
         for (int i = 0; i < count && writer->labels != nullptr; ++i) {
-            output_char(out, ',');
-            dump_write_csv_bytes(out, dump_value_name(labels, i).c_str());
-            output_char(out, ',');
-            dump_write_csv_bytes(out, dump_total_name(labels, i).c_str());
+            const size_t at = static_cast<size_t>(i);
+            const bool quoted = at >= plain && at < writer->labels->labels.size();
+            for (const std::string &name : {dump_value_name(labels, i), dump_total_name(labels, i)}) {
+                output_char(out, ',');
+                if (quoted) {
+                    output_char(out, '"');
+                    output_text(out, name.c_str());
+                    output_char(out, '"');
+                } else {
+                    dump_write_csv_bytes(out, name.c_str());
+                }
+            }
         }
         output_char(out, '\n');
         break;
+    }
     case DUMP_FORMAT_JSON:
         output_char(out, '[');
         break;
     }
 }
+
+void dump_follow_catalogue(record_writer *writer, const uint32_t *stored_keys, size_t count)
+{
+    writer->follow_catalogue = false;
+    writer->name_keys.clear();
+    writer->entered.clear();
+    writer->stored.clear();
+    writer->catalogue_at = 0;
+    const vlm_names *names = writer->names;
+    if (writer->format != DUMP_FORMAT_CSV || names == nullptr || names->shared_count == 0)
+        return;
+    for (size_t slot = 0; slot < names->keys.capacity; ++slot) {
+        if (names->keys.used[slot] == 0)
+            continue;
+        const uint32_t key = names->keys.keys[slot];
+        for (const char *name = names->text + names->keys.values[slot]; name != nullptr;
+             name = vlm_names_next(names, name))
+            writer->name_keys.emplace(static_cast<uint32_t>(name - names->text), key);
+    }
+    writer->stored.insert(stored_keys, stored_keys + count);
+    writer->follow_catalogue = true;
+}
+
+namespace {
+
+// The walk of dump_follow_catalogue at a record of key: how many of key's
+// names the record gives, or SIZE_MAX for all of them.
+size_t names_reached(record_writer *writer, uint32_t key)
+{
+    const vlm_names *names = writer->names;
+    const char *first = vlm_names_find(names, key);
+    const auto past = [names](size_t at) { return at + strlen(names->text + at) + 1; };
+    if (writer->entered.insert(key).second && first != nullptr) {
+        // A key's first record reaches its first line, and passes the lines
+        // before it that are still waiting.
+        const size_t at = static_cast<size_t>(first - names->text);
+        if (at >= writer->catalogue_at)
+            writer->catalogue_at = past(at);
+    }
+    // Then every line that is due: the first line of a key met already or
+    // of one the store has no record of, a later name of this record's key.
+    while (writer->catalogue_at < names->used) {
+        const uint32_t at = static_cast<uint32_t>(writer->catalogue_at);
+        const auto of = writer->name_keys.find(at);
+        const uint32_t line_key = of != writer->name_keys.end() ? of->second : key;
+        const bool first_line = vlm_names_find(names, line_key) == names->text + at;
+        const bool comes = writer->stored.empty() || writer->stored.count(line_key) != 0;
+        if (first_line ? writer->entered.count(line_key) == 0 && comes : line_key != key)
+            break;
+        writer->catalogue_at = past(at);
+    }
+    if (first == nullptr || vlm_names_next(names, first) == nullptr)
+        return SIZE_MAX;
+    size_t given = 0, all = 0;
+    for (const char *name = first; name != nullptr; name = vlm_names_next(names, name), ++all)
+        given += static_cast<size_t>(name - names->text) < writer->catalogue_at || name == first;
+    return given == all ? SIZE_MAX : given;
+}
+
+}  // namespace
 
 namespace {
 
@@ -195,13 +272,6 @@ char *put_text(const char (&text)[size], char *p)
 {
     memcpy(p, text, size - 1);
     return p + size - 1;
-}
-
-// The name of key in the writer's names (a shared key's names joined), or
-// null.
-const char *name_of(record_writer *writer, uint32_t key)
-{
-    return dump_shown_name(writer->names, key, &writer->joined);
 }
 
 // Copies a prepared name field at p, which has room for
@@ -269,6 +339,15 @@ void dump_write_json_names(output_buffer *out, const vlm_names *names, uint32_t 
         dump_write_json_name(out, name);
     }
     output_char(out, ']');
+}
+
+void dump_write_csv_name_field(output_buffer *out, const vlm_names *names, uint32_t key, size_t limit)
+{
+    std::vector<const char *> shown;
+    for (const char *name = names != nullptr ? vlm_names_find(names, key) : nullptr;
+         name != nullptr && shown.size() < limit; name = vlm_names_next(names, name))
+        shown.push_back(name);
+    dump_write_csv_names(out, key, shown.data(), shown.size());
 }
 
 void dump_write_key(output_buffer *out, uint32_t key)
@@ -344,12 +423,14 @@ void dump_write_record(record_writer *writer, const int32_t *record)
         p = vlm_put_key_text(key, p);
         *p++ = ',';
         if (writer->names != nullptr) {
-            const dump_name_field field = dump_name_field_of(&writer->fields, key);
+            const size_t given = writer->follow_catalogue ? names_reached(writer, key) : SIZE_MAX;
+            const dump_name_field field =
+                given == SIZE_MAX ? dump_name_field_of(&writer->fields, key) : dump_name_field{nullptr, 0};
             if (field.text != nullptr) {
                 p = put_name_field(writer, field, p);
-            } else if (const char *name = name_of(writer, key)) {
+            } else {
                 output_commit(out, p);
-                dump_write_csv_bytes(out, name);
+                dump_write_csv_name_field(out, writer->names, key, given);
                 p = output_reserve(out, piece_room);
             }
         }

@@ -186,7 +186,6 @@ struct csv_summary {
     int count = 0;
     dump_value_labels labels;
     size_t record_count = 0;
-    std::unordered_map<uint32_t, std::string> names;  // key -> the first non-empty name given for it
     bool replay_failed = false;  // memory ran out while replaying the totals: none are counted
     uint64_t differing = 0;      // records whose totals differ from the replay's
     uint64_t first_wrong_line = 0;
@@ -200,7 +199,6 @@ void summarise(const dump_csv_records &records, csv_summary *out)
     out->count = records.count;
     out->labels = records.labels;
     out->record_count = records.times.size();
-    out->names = records.names;
     size_t first = records.times.size();
     out->replay_failed = vlm_find_wrong_totals(records.count, records.times.size(), records.keys.data(),
                                                records.values.data(), records.totals.data(), &first,
@@ -225,8 +223,6 @@ bool scan(const char *name, const import_input &input, csv_summary *out)
     int got = read ? 1 : -1;
     while (read && (got = dump_csv_next(&stream, &record, &problem)) == 1) {
         ++out->record_count;
-        if (!record.name->empty() && record.key != 0)
-            out->names.try_emplace(record.key, *record.name);
         if (out->replay_failed)
             continue;
         words[1] = static_cast<int32_t>(record.key);
@@ -305,6 +301,7 @@ int next_from_csv(void *context, vlm_import_record *given)
     given->key = source->record.key;
     given->values = source->record.values.data();
     given->totals = source->record.totals.data();
+    given->names = source->record.names;
     return 1;
 }
 
@@ -448,7 +445,6 @@ dump_status import_from(const dump_options &options, const import_input &input)
         } else {
             vlm_import_source source;
             source.count = summary.count;
-            source.names = &summary.names;
             source.next = next_from_csv;
             source.context = &from_file;
             vlm_write_new_store_from(parts, source, labels, stop_asked, &made);
@@ -461,7 +457,10 @@ dump_status import_from(const dump_options &options, const import_input &input)
         imported.keys = records.keys.data();
         imported.values = records.values.data();
         imported.totals = records.totals.data();
-        imported.names = &records.names;
+        std::vector<const std::vector<std::string> *> record_names(records.record_names.size());
+        for (size_t r = 0; r < record_names.size(); ++r)
+            record_names[r] = &records.name_lists[records.record_names[r]];
+        imported.record_names = record_names.data();
         vlm_write_new_store(parts, imported, labels, stop_asked, &made);
     }
     // The line of record r.

@@ -14,6 +14,7 @@
 #include "store/store_io.h"
 #include "store/store_leftovers.h"
 #include "store/totals_replay.h"
+#include "store/vlm_store.h"
 
 namespace {
 
@@ -38,6 +39,38 @@ size_t records_on_disk(int db_fd, size_t record_size, size_t handed)
     return whole < handed ? whole : handed;
 }
 
+// Names this long or longer cannot be keyed (see vlm_file_key).
+const size_t keyable_length_limit = 32764;
+
+bool keyed_to(const std::string &name, uint32_t key)
+{
+    uint32_t own = 0;
+    return name.size() < keyable_length_limit && vlm_file_key(name.c_str(), &own) == 0 && own == key;
+}
+
+// The catalogue's lines for the names of key that a record gives and that
+// *known (the names catalogued for key so far) lacks, appended to *lines.
+// 0, or 1 when memory runs out.
+int catalogue_names(uint32_t key, const std::vector<std::string> &names, std::vector<std::string> *known,
+                    std::string *lines)
+{
+    for (const std::string &name : names) {
+        bool there = false;
+        for (const std::string &old : *known)
+            there = there || old == name;
+        if (there || (!known->empty() && !keyed_to(name, key)))
+            continue;
+        size_t length = 0;
+        char *line = vlm_names_line(key, name.c_str(), &length);
+        if (line == nullptr)
+            return 1;
+        lines->append(line, length);
+        free(line);
+        known->push_back(name);
+    }
+    return 0;
+}
+
 }  // namespace
 
 namespace {
@@ -59,6 +92,7 @@ int next_of_array(void *context, vlm_import_record *record)
     record->key = records.keys[r];
     record->values = records.values + r * n;
     record->totals = records.totals + r * n;
+    record->names = records.record_names != nullptr ? records.record_names[r] : nullptr;
     return 1;
 }
 
@@ -93,6 +127,7 @@ vlm_import_write vlm_write_import_source(const vlm_import_source &source, int db
     vlm_totals_replay replay;
     std::vector<int32_t> record(words, 0);
     std::vector<uint32_t> offsets;  // by rank: the key's latest record
+    std::unordered_map<uint32_t, std::vector<std::string>> catalogued;  // key -> its names with a line
     // A buffer of 64 KiB: a write call for every 4 KiB would make the
     // system calls cost more than the records' conversion.
     std::vector<char> buffer(VLM_IMPORT_STREAM_BUFFER_SIZE);
@@ -146,10 +181,18 @@ vlm_import_write vlm_write_import_source(const vlm_import_source &source, int db
             break;
         }
         out->written = r + 1;
+        if (given.names != nullptr) {
+            if (given.key != 0 && !given.names->empty() &&
+                catalogue_names(given.key, *given.names, &catalogued[given.key], &out->names) != 0) {
+                out->error_number = ENOMEM;
+                result = VLM_IMPORT_FAILED;
+                break;
+            }
+        }
         if (step.new_key) {
             offsets.push_back(static_cast<uint32_t>(offset));
             const char *name = nullptr;
-            if (source.names != nullptr) {
+            if (source.names != nullptr && given.names == nullptr) {
                 const auto named = source.names->find(given.key);
                 if (named != source.names->end())
                     name = named->second.c_str();

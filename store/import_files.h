@@ -3,9 +3,10 @@
 // had each record been added in turn to a new store: the same database words
 // with the replayed running totals (totals_replay.h), the same index (keys
 // in the order they entered, each pointing at its latest record) and the
-// same names catalogue lines (one for each named key, as it enters); and
-// their writing beside the store's names and publishing under the store's
-// lock.
+// same names catalogue lines (a line for each name of a key, written at the
+// first record that gives that name, as vlm_add writes the line of a name
+// new to its key); and their writing beside the store's names and
+// publishing under the store's lock.
 #ifndef VLM_STORE_IMPORT_FILES_H
 #define VLM_STORE_IMPORT_FILES_H
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // The records to import, oldest first; the arrays are the caller's.
 struct vlm_import_records {
@@ -23,6 +25,9 @@ struct vlm_import_records {
     const int32_t *values = nullptr; // count per record
     const int32_t *totals = nullptr; // count per record, as given (the replay's are stored)
     const std::unordered_map<uint32_t, std::string> *names = nullptr;  // key -> name; null: none
+    // Per record: the names of its key that it gives (an entry may be null:
+    // none), as vlm_import_record::names; null: none, names is used instead.
+    const std::vector<std::string> *const *record_names = nullptr;
 };
 
 // One record handed to the writer; values and totals are count each, the
@@ -32,6 +37,12 @@ struct vlm_import_record {
     uint32_t key = 0;
     const int32_t *values = nullptr;
     const int32_t *totals = nullptr;  // as given (the replay's are stored)
+    // The names of key that the record gives, in catalogue order (null:
+    // none; then the source's names map, if any, names a new key). Each name
+    // not yet catalogued for key gets its line now: the first name of a key
+    // whatever it is, a later one when it is keyed to key (as catalogue
+    // readers take a later line). Key 0 is never named.
+    const std::vector<std::string> *names = nullptr;
 };
 
 // Records given one at a time, oldest first, so that they need not all be

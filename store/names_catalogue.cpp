@@ -17,6 +17,16 @@ const size_t key_text_length = VLM_KEY_TEXT_LENGTH;
 // Names of this many bytes or more cannot be keyed (see vlm_file_key).
 const size_t keyable_length_limit = 32764;
 
+// The key of the empty file name.
+uint32_t empty_name_key()
+{
+    static const uint32_t key = [] {
+        uint32_t k = 0;
+        return vlm_file_key("", &k) == 0 ? k : 0;
+    }();
+    return key;
+}
+
 int hex_value(char c)
 {
     if (c >= '0' && c <= '9')
@@ -156,7 +166,12 @@ bool vlm_parse_key_text(const char *text, uint32_t *key)
 bool vlm_names_parse_line(const char *line, size_t length, uint32_t *key, char *name)
 {
     uint32_t k = 0;
-    if (length < key_text_length + 2 || line[key_text_length] != '\t' || !vlm_parse_key_text(line, &k))
+    if (length < key_text_length + 1 || line[key_text_length] != '\t' || !vlm_parse_key_text(line, &k))
+        return false;
+    // A line of no name is the empty name's, of its key alone: any other
+    // key's is a line cut short after its key text (and ended by the next
+    // append's tab).
+    if (length == key_text_length + 1 && k != empty_name_key())
         return false;
     char *q = name;
     for (size_t i = key_text_length + 1; i < length; ++i) {
@@ -355,9 +370,11 @@ bool add_catalogue_line(void *context, const char *text, size_t length)
         return false;
     uint32_t key = 0;
     bool ok = true;
-    // Key 0 stands for no file name and is never named; a line without a
-    // name is one cut short.
-    if (vlm_names_parse_line(text, length, &key, name) && key != 0 && name[0] != '\0') {
+    // Key 0 stands for no file name and is never named; the empty name (of
+    // its own key alone: vlm_names_parse_line) is shown nowhere, and read
+    // only for a reader that carries it.
+    if (vlm_names_parse_line(text, length, &key, name) && key != 0 &&
+        (name[0] != '\0' || names->with_empty_name)) {
         const size_t name_length = strlen(name);
         if (vlm_names_find(names, key) == nullptr) {
             ok = vlm_names_add(names, key, name, name_length) == 0;

@@ -57,8 +57,9 @@ int vlm_names_append(const char *names_file, uint32_t key, const char *name);
 // unescaped name (length bytes at line, no NUL required); name must have
 // room for length + 1 bytes and is NUL-terminated. false for a line that is
 // not one (bad key text, no tab, an unknown escape, a NUL byte or a second
-// tab: a line glued to a line cut short); *key and
-// the bytes of name are then not to be used.
+// tab: a line glued to a line cut short; the key text and a tab alone but
+// for the key of the empty name, whose line that is: a line cut short after
+// its key text); *key and the bytes of name are then not to be used.
 bool vlm_names_parse_line(const char *line, size_t length, uint32_t *key, char *name);
 
 // A table from keys to names in memory: every distinct name of a key, in the
@@ -73,6 +74,11 @@ struct vlm_names {
     char *text = nullptr;    // NUL-terminated names, one after the other (all of them)
     size_t used = 0;
     size_t capacity = 0;
+    // Set by the caller before reading a catalogue: its line of the empty
+    // file name (vlm_add -file=, the key of "") names that key with "", as
+    // for a backup (vlm_dump --csv) that must carry it. Unset, that line is
+    // passed over, as a name shown nowhere.
+    bool with_empty_name = false;
 };
 
 // Adds name (length bytes) for key unless the table already names key: the
@@ -109,7 +115,10 @@ enum vlm_names_read_status {
 // Adds every line of the catalogue file names_file that vlm_names_parse_line
 // accepts (other lines are skipped, and so is a last line without its line
 // feed: a write cut short): the first line of a key names it, a later line
-// adds its name when that name is keyed to the key and is not there yet. A missing file is an empty catalogue.
+// adds its name when that name is keyed to the key and is not there yet; the
+// line of the empty name (the key of "" and a tab) only when
+// names->with_empty_name is set (the key table of the add takes it always).
+// A missing file is an empty catalogue.
 // The file is opened as the store's files are (no link, regular files only).
 vlm_names_read_status vlm_names_read_catalogue(vlm_names *names, const char *names_file);
 

@@ -140,6 +140,24 @@ TEST_F(CatalogueOrder, CatalogueWriteCutShortIsReportedAndNeverGluesLines)
     }
 }
 
+// The empty file name (-file=) has its catalogue line once, however other
+// keys' lines come between its adds: the key table knows that name from its
+// line. A line cut short after another key's text stays no name (the
+// CatalogueWriteCutShort test above).
+TEST_F(CatalogueOrder, TheEmptyNamesLineIsWrittenOnce)
+{
+    const std::vector<std::vector<std::string>> adds = {
+        {"-file=", "1"}, {"-file=a.c", "2"}, {"3"}, {"-file=", "4"}, {"-file=b.c", "5"}, {"-file=", "6"}};
+    for (std::vector<std::string> args : adds) {
+        args.insert(args.begin(), "-metric=m");
+        const process_result r = run(args);
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.err, "") << args[1];
+    }
+    EXPECT_EQ(read_file_bytes(names()), line("") + line("a.c") + line("b.c"));
+    EXPECT_EQ(violations("m", 1), std::vector<std::string>());
+}
+
 }  // namespace
 
 namespace {

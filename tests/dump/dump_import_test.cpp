@@ -4,7 +4,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 
 #include <dirent.h>
 
@@ -497,6 +499,201 @@ TEST_F(Import, AFileThatChangesBetweenItsTwoReadingsIsRefused)
         EXPECT_EQ(temporaries_in(other_root), 0u);
     }
     remove(name.c_str());
+}
+
+// Names that share a key, the empty file name (-file=) and names of every odd
+// byte, written by vlm_add in an order that puts other keys' lines between
+// the names of one key: --csv then --import, from a file and from a pipe,
+// gives the same index, database, catalogue (each name on its own line, where
+// vlm_add wrote it) and labels, byte for byte; the imported store warns of
+// its shared keys and --file of a later name notes the first.
+TEST_F(Import, SharedKeysTheEmptyNameAndOddNamesComeBackLineForLine)
+{
+    // Names whose last 128 bytes are the same share a key when their
+    // lengths agree modulo 4: the key keeps only a name's last 32 words.
+    std::string tail = "/deep/\"quoted\",dir %2 \xc3\xa4/";
+    tail += std::string(128 - 6 - tail.size(), 't') + "/end.c";
+    ASSERT_EQ(tail.size(), 128u);
+    const std::vector<std::string> odd = {
+        "a|b ",        "c\\d ",        "q\",u",         "\n\t\r\x01",      "\x1b%2|",
+        "\xff\xfe |",  "| | ",         "%1%2",          "\\| \\",          " |  ",
+    };
+    std::vector<std::string> odd_names;
+    for (const std::string &prefix : odd)
+        odd_names.push_back(prefix + tail);
+    // Two names whose joined text " | " is itself keyed to their key (the
+    // first one's length leaves the second's words where they stand alone):
+    // the export must write it so that it does not read back as one name.
+    const std::string plain = "plain" + tail, other = "q\"u,\n" + tail;
+    ASSERT_EQ(key_of(plain), key_of(other));
+    ASSERT_EQ(key_of(plain + " | " + other), key_of(plain));
+    // The empty name's key is shared by the one byte 0x80.
+    ASSERT_EQ(key_of(""), key_of("\x80"));
+
+    struct round_trip_case {
+        const char *what;
+        std::vector<std::string> files;  // the -file= of each add, in turn; "\x00" none
+        std::string labels;              // --set-labels=, when not empty
+        std::vector<std::string> shared;  // a key's names, in catalogue order, that --check must name
+    };
+    const std::string none(1, '\0');
+    const std::vector<round_trip_case> cases = {
+        {"two names of one key with other keys between them",
+         {"src/f10008.c", "x.c", "src/f40002.c", "src/f10008.c", "y.c", "src/f40002.c", "src/f50000.c", "x.c",
+          "src/f60006.c"},
+         "",
+         {"src/f10008.c", "src/f40002.c", "src/f50000.c", "src/f60006.c"}},
+        {"the empty name alone, and with the key it shares",
+         {"", "a.c", none, "", "\x80", "a.c", "\x80"},
+         "",
+         {"", "\x80"}},
+        {"the empty name second", {"\x80", "b.c", "", "\x80"}, "value1,value2", {"\x80", ""}},
+        {"odd names of one key", {odd_names[0], "x.c", odd_names[1], odd_names[2], "y.c", odd_names[3], odd_names[4],
+                                  odd_names[5], odd_names[0], odd_names[6], odd_names[7], odd_names[8], odd_names[9]},
+         "a,value2", odd_names},
+        {"a join keyed to its own key", {plain, "x.c", other, plain}, "", {plain, other}},
+    };
+    for (const round_trip_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string count = c.labels.empty() ? "1" : "2";
+        for (size_t i = 0; i < c.files.size(); ++i) {
+            std::vector<std::string> args = {"-metric=m"};
+            if (c.files[i] != none)
+                args.push_back("-file=" + c.files[i]);
+            args.push_back(std::to_string(i + 1));
+            if (count == "2")
+                args.push_back(std::to_string(10 * i));
+            ASSERT_EQ(add(args).exit_status, 0) << i;
+        }
+        if (!c.labels.empty()) {
+            ASSERT_EQ(dump({"-metric=m", "--set-labels=" + c.labels}).exit_status, 0);
+        }
+        const process_result csv = dump({"-metric=m", "--csv"});
+        ASSERT_EQ(csv.exit_status, 0) << csv.err;
+        for (bool piped : {false, true}) {
+            SCOPED_TRACE(piped ? "from a pipe" : "from a file");
+            const process_result r =
+                piped ? import_from_pipe(csv.out, other_root, {"-metric=m"}) : import(csv.out, {"-metric=m"});
+            EXPECT_EQ(r.exit_status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(files_of(other_root).size(), c.labels.empty() ? 3u : 4u);
+            EXPECT_EQ(files_of(other_root), files_of(root)) << csv.out;
+            // The imported store's CSV is the same text.
+            EXPECT_EQ(dump_other({"-metric=m", "--csv"}).out, csv.out);
+            // Its shared key is named by --check as the first store's is.
+            std::string joined;
+            for (const std::string &name : c.shared)
+                joined += (joined.empty() ? "" : " | ") + name;
+            const process_result check = dump_other({"-metric=m", "--check"});
+            EXPECT_EQ(check.exit_status, 0) << check.err;
+            EXPECT_EQ(check.out, dump({"-metric=m", "--check"}).out);
+            // (--check shows no empty name: it names no key.)
+            if (std::find(c.shared.begin(), c.shared.end(), "") == c.shared.end()) {
+                EXPECT_NE(check.out.find(" is shared by " + c.shared[0]), std::string::npos) << check.out;
+            }
+            // --file of the key's last name shows the key's records and notes
+            // the other names, as in the first store.
+            const std::string &last = c.shared.back().empty() ? c.shared.front() : c.shared.back();
+            const std::vector<std::string> by_file = {"-metric=m", "--csv", "--file=" + last};
+            const process_result file = dump_other(by_file);
+            EXPECT_EQ(file.exit_status, 0);
+            const process_result first = dump(by_file);
+            EXPECT_EQ(file.out, first.out);
+            EXPECT_EQ(file.err, first.err);
+            remove_tree(other_root);
+            other_root = make_temp_dir("vlm-import-");
+        }
+        remove_tree(root);
+        root = make_temp_dir("vlm-root-");
+        env["OBRAN_VLM_ROOT"] = root;
+    }
+}
+
+// Labels after the last one that is not its position's default name are
+// quoted in the CSV's header, which a CSV reader reads as the same text, and
+// come back in the labels file.
+TEST_F(Import, LabelsThatAreDefaultNamesComeBackInTheLabelsFile)
+{
+    struct labels_case {
+        std::string labels;
+        std::string header;  // after "time,key,name"
+    };
+    const labels_case cases[] = {
+        {"value1", ",\"value1\",\"value1_total\",value2,total2,value3,total3"},
+        {"x,value2", ",x,x_total,\"value2\",\"value2_total\",value3,total3"},
+        {"value1,x", ",value1,value1_total,x,x_total,value3,total3"},
+        {"a\"b %2 \xc3\xa4,value2,value3",
+         ",\"a\"\"b %2 \xc3\xa4\",\"a\"\"b %2 \xc3\xa4_total\","
+         "\"value2\",\"value2_total\",\"value3\",\"value3_total\""},
+    };
+    for (const labels_case &c : cases) {
+        SCOPED_TRACE(c.labels);
+        ASSERT_EQ(add({"-metric=m", "-file=a.c", "1", "2", "3"}).exit_status, 0);
+        ASSERT_EQ(dump({"-metric=m", "--set-labels=" + c.labels}).exit_status, 0);
+        const process_result csv = dump({"-metric=m", "--csv"});
+        ASSERT_EQ(csv.exit_status, 0) << csv.err;
+        EXPECT_EQ(csv.out.substr(0, csv.out.find('\n')), "time,key,name" + c.header);
+        const process_result r = import(csv.out, {"-metric=m"});
+        EXPECT_EQ(r.exit_status, 0) << r.err;
+        EXPECT_EQ(files_of(other_root), files_of(root));
+        EXPECT_EQ(files_of(other_root).size(), 4u);
+        remove_tree(other_root);
+        other_root = make_temp_dir("vlm-import-");
+        remove_tree(root);
+        root = make_temp_dir("vlm-root-");
+        env["OBRAN_VLM_ROOT"] = root;
+    }
+}
+
+// A CSV of an older vlm_dump, which joined a shared key's names as they are
+// on every record of the key: each name gets its own line (written with the
+// key's first record); a name holding " | " whose parts are not names of its
+// key stays one name, and so does a joined field whose parts have other keys.
+TEST_F(Import, AnOlderExportsJoinedNamesGiveEachNameItsLine)
+{
+    const std::string nb = "locale/nb/LC_MESSAGES/shadow.mo", nn = "locale/nn/LC_MESSAGES/shadow.mo";
+    const uint32_t key = key_of(nb), key_ab = key_of("a | b"), key_c = key_of("c.c");
+    ASSERT_EQ(key_of(nn), key);
+    char text[3][16];
+    for (int i = 0; i < 3; ++i)
+        snprintf(text[i], sizeof text[i], "0x%08x", i == 0 ? key : i == 1 ? key_ab : key_c);
+    const std::string csv = "time,key,name,value1,total1\n"
+                            "2026-12-12T13:34:19Z," + std::string(text[0]) + "," + nb + " | " + nn + ",5,5\n" +
+                            "2026-12-12T13:34:20Z," + text[1] + ",a | b,1,6\n" +
+                            "2026-12-12T13:34:21Z," + text[2] + ",c.c | d.c,2,8\n" +
+                            "2026-12-12T13:34:22Z," + text[0] + "," + nb + " | " + nn + ",7,10\n";
+    const process_result r = import(csv, {"-metric=m"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(read_file_bytes(other_root + "/m.tester.1.names"),
+              std::string(text[0]) + "\t" + nb + "\n" + text[0] + "\t" + nn + "\n" + text[1] + "\ta | b\n" + text[2] +
+                  "\tc.c | d.c\n");
+}
+
+// A catalogue line of a key without records (an add killed between its
+// name's line and its record) before a shared key's later name: the later
+// name still comes back on its own line, and the line without records,
+// whose key the store does not hold, is the one line the import leaves out.
+TEST_F(Import, ANameWithoutRecordsHoldsBackNoLaterName)
+{
+    const std::string a = "src/f10008.c", b = "src/f40002.c";
+    const std::string names_file = store_file("m", 1, ".names");
+    ASSERT_EQ(add({"-metric=m", "-file=" + a, "1"}).exit_status, 0);
+    char killed[64];
+    snprintf(killed, sizeof killed, "0x%08x\tkilled.c\n", key_of("killed.c"));
+    write_file_bytes(names_file, read_file_bytes(names_file) + killed);
+    ASSERT_EQ(add({"-metric=m", "-file=" + b, "2"}).exit_status, 0);
+    ASSERT_EQ(add({"-metric=m", "-file=" + a, "3"}).exit_status, 0);
+    const std::string catalogue = read_file_bytes(names_file);
+    ASSERT_NE(catalogue.find(killed), std::string::npos);
+
+    const process_result csv = dump({"-metric=m", "--csv"});
+    ASSERT_EQ(csv.exit_status, 0) << csv.err;
+    const process_result r = import(csv.out, {"-metric=m"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    std::string without = catalogue;
+    without.erase(without.find(killed), strlen(killed));
+    EXPECT_EQ(read_file_bytes(other_root + "/m.tester.1.names"), without);
+    EXPECT_EQ(read_file_bytes(other_root + "/m.tester.1.idx"), read_file_bytes(store_file("m", 1, ".idx")));
 }
 
 }  // namespace

@@ -110,9 +110,13 @@ TEST_F(SharedKeys, RecordsShowEveryNameOfTheKey)
                          "  " + joined + "            5            5\n" + iso(200) + "  " + padded("src/a.c", width) +
                          "            3            8\n" + iso(300) + "  " + joined + "            7           10\n");
 
+    // The whole store's CSV gives each record the names its key had when it
+    // was added: nn's line comes after src/a.c's, so the first record is
+    // nb's alone (a selection, below in FileNotesTheOtherNamesOfItsKey,
+    // gives every name).
     r = dump({"-metric=m", "--csv"});
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(r.out, "time,key,name,value1,total1\n" + iso(100) + "," + key_text(key) + "," + joined + ",5,5\n" +
+    EXPECT_EQ(r.out, "time,key,name,value1,total1\n" + iso(100) + "," + key_text(key) + "," + nb + ",5,5\n" +
                          iso(200) + "," + key_text(key_a) + ",src/a.c,3,8\n" + iso(300) + "," + key_text(key) + "," +
                          joined + ",7,10\n");
 

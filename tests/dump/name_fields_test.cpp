@@ -16,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "dump/csv_records.h"
 #include "dump/name_fields.h"
 #include "dump/record_formats.h"
 #include "printer/console_output.h"
 #include "store/names_catalogue.h"
 #include "store/store_format.h"
+#include "store/vlm_store.h"
 
 namespace {
 
@@ -330,11 +332,17 @@ std::string expected_line(dump_format format, const vlm_names *names, const int3
     const char *first = vlm_names_find(names, key);
     if (format == DUMP_FORMAT_CSV) {
         text.erase(0, text.find('\n') + 1);
+        // One name as it is (the empty name quoted); several joined with
+        // " | ", each bar and backslash after a backslash.
         std::string shown_names;
-        for (const char *name = first; name != nullptr; name = vlm_names_next(names, name))
-            shown_names += (name == first ? "" : " | ") + std::string(name);
+        for (const char *name = first; name != nullptr; name = vlm_names_next(names, name)) {
+            shown_names += name == first ? "" : " | ";
+            for (const char *p = name; *p != '\0'; ++p)
+                shown_names += (vlm_names_next(names, first) != nullptr && (*p == '|' || *p == '\\') ? "\\" : "") +
+                               std::string(1, *p);
+        }
         if (first != nullptr)
-            replace_once(&text, ",,", "," + csv_by_text(shown_names) + ",");
+            replace_once(&text, ",,", "," + (shown_names.empty() ? "\"\"" : csv_by_text(shown_names)) + ",");
         return text;
     }
     text = text.substr(1, text.size() - 4);  // "\n{...}" of "[\n{...}\n]\n"
@@ -519,3 +527,96 @@ TEST(NameFields, KeysCrowdedIntoOneBucketKeepTheirOwnNames)
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t file_key(const std::string &name)
+{
+    uint32_t key = 0;
+    EXPECT_EQ(vlm_file_key(name.c_str(), &key), 0);
+    return key;
+}
+
+// The names that the CSV reader finds in field, the name field of a record
+// of key.
+std::vector<std::string> names_read_back(const std::string &field, uint32_t key)
+{
+    char key_text[16];
+    snprintf(key_text, sizeof key_text, "0x%08x", key);
+    const std::string text = "time,key,name,value1,total1\n2026-12-12T13:34:19Z," + std::string(key_text) + "," +
+                             field + ",1,1\n";
+    dump_csv_records records;
+    QString problem;
+    EXPECT_TRUE(dump_read_csv_records(text.data(), text.size(), &records, &problem)) << problem.toStdString();
+    if (records.record_names.size() != 1)
+        return {"(no record)"};
+    return records.name_lists[records.record_names[0]];
+}
+
+std::string csv_names(uint32_t key, const std::vector<std::string> &names)
+{
+    std::vector<const char *> pointers;
+    for (const std::string &name : names)
+        pointers.push_back(name.c_str());
+    captured_output o;
+    dump_write_csv_names(o.out.get(), key, pointers.data(), pointers.size());
+    return o.text();
+}
+
+}  // namespace
+
+// The name field of a key's names read back by the CSV reader gives those
+// names: one name as dump_write_csv_bytes writes it, the empty name quoted,
+// several with every separator, quote, line break, control character and
+// non-UTF-8 byte inside them, and a join that the key function would give
+// the key itself (written with one byte more escaped).
+TEST(NameFields, TheNamesOfAKeyReadBackAsWritten)
+{
+    // Names sharing the last 128 bytes at the same place modulo 4 share a key.
+    const std::string tail = "/t\"a,i\nl/" + std::string(119, 't');
+    ASSERT_EQ(tail.size(), 128u);
+    const uint32_t key = file_key("a|b " + tail), empty_key = file_key("");
+    struct names_case {
+        const char *what;
+        uint32_t key;
+        std::vector<std::string> names;
+    };
+    const names_case cases[] = {
+        {"one name with bars and backslashes", key, {"a|b " + tail}},
+        {"one name that reads as a join", file_key("x | y"), {"x | y"}},
+        {"the empty name", empty_key, {""}},
+        {"the empty name first", empty_key, {"", "\x80"}},
+        {"the empty name second", empty_key, {"\x80", ""}},
+        {"odd names of one key",
+         key,
+         {"a|b " + tail, "c\\d " + tail, "q\",u" + tail, "\n\t\r\x01" + tail, "\x1b%2|" + tail, "\xff\xfe |" + tail,
+          "| | " + tail, "%1%2" + tail, "\\| \\" + tail, " |  " + tail, "|\\|\\" + tail}},
+    };
+    for (const names_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string &name : c.names)
+            ASSERT_EQ(file_key(name), c.key) << shown(name);
+        const std::string field = csv_names(c.key, c.names);
+        EXPECT_EQ(names_read_back(field, c.key), c.names) << field;
+        if (c.names.size() == 1) {
+            EXPECT_EQ(field, c.names[0].empty() ? "\"\"" : csv_by_bytes(c.names[0]));
+        }
+    }
+
+    // A join keyed to the key itself: the first name's length leaves the
+    // second one's words where they stand alone.
+    const std::string first = "plain" + tail, second = "other" + tail;
+    ASSERT_EQ(file_key(first + " | " + second), file_key(first));
+    const std::string field = csv_names(file_key(first), {first, second});
+    EXPECT_NE(field, csv_by_bytes(first + " | " + second));
+    EXPECT_EQ(names_read_back(field, file_key(first)), (std::vector<std::string>{first, second})) << field;
+
+    // An empty field names nothing; quoted, the empty name of its own key alone.
+    EXPECT_EQ(names_read_back("", empty_key), std::vector<std::string>{});
+    EXPECT_EQ(names_read_back("\"\"", key), std::vector<std::string>{});
+    // An older export's join of names as they are; a join whose names have
+    // other keys is one name.
+    EXPECT_EQ(names_read_back(csv_by_bytes("a|b " + tail + " | " + "c\\d " + tail), key),
+              (std::vector<std::string>{"a|b " + tail, "c\\d " + tail}));
+    EXPECT_EQ(names_read_back("a.c | b.c", file_key("a.c")), std::vector<std::string>{"a.c | b.c"});
+}
