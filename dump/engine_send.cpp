@@ -336,12 +336,16 @@ std::string dump_redact_credentials(const std::string &text, const std::vector<s
             if (value >= lower.size() || (lower[value] != ':' && lower[value] != '='))
                 continue;
             ++value;
+            while (value < lower.size() && strchr("\"' \t", lower[value]) != nullptr && lower[value] != '\0')
+                ++value;
+            if (lower.compare(value, sizeof redacted - 1, redacted) == 0)
+                continue;  // done under a longer name
             while (value < lower.size() && strchr("\"' \t[", lower[value]) != nullptr && lower[value] != '\0')
                 ++value;
             size_t end = value;
             while (end < lower.size() && strchr("\"'\r\n&]}", lower[end]) == nullptr)
                 ++end;
-            if (end == value || lower.compare(value, end - value, redacted) == 0)
+            if (end == value)
                 continue;
             out.replace(value, end - value, redacted);
             lower.replace(value, end - value, redacted);
