@@ -344,7 +344,7 @@ std::string dump_redact_credentials(const std::string &text, const std::vector<s
                 ++value;
             size_t end = value;
             while (end < lower.size() && strchr("\"'\r\n&]}", lower[end]) == nullptr)
-                ++end;
+                end += lower.compare(end, sizeof redacted - 1, redacted) == 0 ? sizeof redacted - 1 : 1;
             if (end == value)
                 continue;
             out.replace(value, end - value, redacted);

@@ -465,8 +465,11 @@ TEST_F(DumpShip, KilledAtEachCursorReplacementOrWithoutItsCursorTheEngineHoldsEa
             }
         }
         EXPECT_GE(killed, 10);
-        // The cursor removed: every record is sent again, and each lands on
-        // its point.
+        // A run to the end, then the cursor removed: every record is sent
+        // again, and each lands on its point. (Records not yet shipped when
+        // a cursor is removed may be passed over with the ones Prometheus
+        // holds: store_ship.h, step 6.)
+        EXPECT_EQ(ship(engine, metric).exit_status, 0);
         unlink(cursor_file(metric).c_str());
         process_result r = ship(engine, metric);
         EXPECT_EQ(r.exit_status, 0) << r.err;
@@ -667,7 +670,7 @@ TEST_F(DumpShip, EveryStoreOfTheRootInOneRunEachWithItsCursor)
              {shipped_line(1, "m", url, "ann"), shipped_line(1, "m", url, "bob")},
              {cy_db},
              {"ann", "bob"}},
-            {"a store the engine refuses after good ones",
+            {"a store with a record the engine refuses for good, after good ones",
              [&] {
                  ASSERT_EQ(rmdir(cy_db.c_str()), 0);
                  ASSERT_EQ(rename((cy_db + ".kept").c_str(), cy_db.c_str()), 0);
@@ -681,9 +684,9 @@ TEST_F(DumpShip, EveryStoreOfTheRootInOneRunEachWithItsCursor)
                  }
              },
              {"--quiet"},
-             4,
+             6,
              {},
-             {"refused", "0 records shipped in this run"},
+             {"Warning: 1 records of old.zed.1 not shipped, the earliest at ", "refused them for good as "},
              users},
             {"the engine gone: the run stops at the first store",
              [&] {

@@ -427,6 +427,9 @@ TEST(EngineVerdict, CredentialsAreRedactedFromAnswers)
         {"echo: Bearer s3cr3t-T0ken and s3cr3t-T0ken again", {"s3cr3t-T0ken"},
          "echo: Bearer [redacted] and [redacted] again"},
         {"dXNlcjpwYXNz is basic", {"user:pass", "dXNlcjpwYXNz"}, "[redacted] is basic"},
+        // Both ways at once: one "[redacted]", whole.
+        {"[\"Authorization: Bearer s3cr3t-T0ken\"]", {"s3cr3t-T0ken"}, "[\"Authorization: [redacted]\"]"},
+        {"Authorization: Bearer s3cr3t-T0ken]\r\n", {"s3cr3t-T0ken"}, "Authorization: [redacted]]\r\n"},
         // Too short to be told from the text: left.
         {"a b ab", {"ab"}, "a b ab"},
         // A credential header's value, whatever it is, in a header echo, a

@@ -35,8 +35,16 @@ std::vector<std::string> unit_values(const std::string &unit_text, const std::st
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line[0] == '[')
             service = line == "[Service]";
-        else if (service && line.rfind(key + "=", 0) == 0)
-            values.push_back(line.substr(key.size() + 1));
+        else if (service && line.rfind(key + "=", 0) == 0) {
+            // A list of statuses is one line of words.
+            if (key == "SuccessExitStatus") {
+                std::istringstream words(line.substr(key.size() + 1));
+                for (std::string word; words >> word;)
+                    values.push_back(word);
+            } else {
+                values.push_back(line.substr(key.size() + 1));
+            }
+        }
     }
     return values;
 }
