@@ -57,7 +57,10 @@
 //      run at most twice the requests of a run accepted whole. The price:
 //      a batch in which the boundary falls loses the records of its older
 //      part that the engine would have taken, counted with the refused
-//      ones.
+//      ones (or, after a start-over, with the held ones below: records
+//      left unshipped when a cursor was removed may go so). Finding them
+//      all would take a request per record: Prometheus answers for a whole
+//      request, and a sample it took bars the older ones of its series.
 //      The refused records are counted per kind and named once per store
 //      (how many, the earliest, why, and what the user can do), and the
 //      cursor moves past them. Refused as out of order or duplicate,
