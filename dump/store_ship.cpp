@@ -151,7 +151,7 @@ vlm_text refusal_remedy(dump_refusal_kind kind)
     case DUMP_REFUSED_OTHER:
         break;
     }
-    return vlm_text{nullptr, nullptr, nullptr};
+    return refusal_reason(kind);  // never counted: a refusal not for good stops the run
 }
 
 }  // namespace

@@ -391,6 +391,18 @@ TEST_F(FarmShipping, TheUnitsCommandShipsEachHostOnceThenFindsNothingNew)
     }
 }
 
+// The unit's successes are the runs that leave nothing to do again:
+// nothing new (3), and records shipped with some the engine refused for
+// good (6: counted in the journal, the cursor past them); a refusal that
+// stops the run (4), an engine out of reach (5) and a store that cannot be
+// read (1) fail it, so that `systemctl --failed` shows them.
+TEST_F(FarmShipping, TheUnitTakesNothingNewAndRecordsRefusedForGoodForSuccessesOnly)
+{
+    std::vector<std::string> success = unit_values(unit_text, "SuccessExitStatus");
+    std::sort(success.begin(), success.end());
+    EXPECT_EQ(success, (std::vector<std::string>{"3", "6"})) << unit_text;
+}
+
 TEST_F(FarmShipping, TheReadmeQueriesRankTheFarmsSlowestFilesByTheirMean)
 {
     const std::string promql = readme_block("### Slowest files across the farm this week", "promql");
