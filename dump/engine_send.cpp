@@ -488,7 +488,9 @@ vlm_message dump_send_verdict_message(const dump_send_verdict &verdict)
         // choice, so the message names where.
         if (verdict.status >= 300 && verdict.status < 400) {
             if (verdict.location.empty())
-                return vlm_msg(VLM_TR("Dump", "%1 answered with a redirect (HTTP %2) that names no target; it is not followed",
+                return vlm_msg(VLM_TR("Dump",
+                                      "%1 answered with a redirect (HTTP %2) that names no target; it is not "
+                                      "followed",
                                       "%1 is a URL, %2 an HTTP status"),
                                {url, status});
             return vlm_msg(VLM_TR("Dump",

@@ -334,7 +334,8 @@ TEST_F(DumpShipAnswers, ABatchRefusedForGoodCostsOneMoreRequestAndTheRunGoesOn)
          "Warning: 4 records of script1.tester.1 not shipped, the earliest at 2026-06-11T17:46:40Z",
          "Shipped 4 records (4 points) of script1.tester.1 to URL in 3 requests\n", 8},
         {"every batch refused", "prometheus", {out_of_bounds}, 6, 4,
-         "Warning: 8 records of script2.tester.1 not shipped", "Shipped 0 records (0 points) of script2.tester.1 to URL in 4 requests\n", 8},
+         "Warning: 8 records of script2.tester.1 not shipped",
+         "Shipped 0 records (0 points) of script2.tester.1 to URL in 4 requests\n", 8},
         // Records that may be held already (a first run): counted as held.
         {"out of order on a first run", "prometheus",
          {answer("400 Bad Request", "out of order sample\n"), accepted, accepted}, 0, 3,

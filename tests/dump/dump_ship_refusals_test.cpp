@@ -255,7 +255,8 @@ TEST_F(DumpShipRefusals, InfluxDBDropsWhatItsRetentionPolicyDoesNotKeepAndTheRun
               std::string::npos)
         << r.err;
     // 5,000 lines a batch: one request, nothing sent twice.
-    EXPECT_NE(r.out.find("Shipped 20 records (20 points) of history.tester.1 to " + url + "&precision=ms in 1 requests"),
+    EXPECT_NE(r.out.find("Shipped 20 records (20 points) of history.tester.1 to " + url +
+                         "&precision=ms in 1 requests"),
               std::string::npos)
         << r.out;
     const std::string answer = body_of(http(
