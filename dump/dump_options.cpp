@@ -425,10 +425,12 @@ QString dump_usage_text()
                "  --timeout=N        with --ship: wait at most N seconds for each answer\n"
                "                     (default 30); each batch is tried 3 times\n"
                "  --quiet            with --ship: print nothing but warnings and errors\n"
-               "With --ship the exit status is 0 when records were shipped, 3 when nothing\n"
-               "was new, 4 when the engine refused a batch, 5 when it could not be reached (the\n"
-               "cursor stays before the batch), 1 when the store or the cursor could not be\n"
-               "read or written.\n",
+               "  --since=TIME       with --ship: where a cursor without a position starts\n"
+               "With --ship the exit status is 0 when records were shipped, 6 when the engine\n"
+               "refused some for good (counted; the cursor moved past them), 3 when nothing\n"
+               "was new, 4 when the engine refused a batch otherwise, 5 when it could not be\n"
+               "reached (the cursor stays before the batch), 1 when the store or the cursor\n"
+               "could not be read or written.\n",
                "Please do not translate option names, URLs and the words prometheus and influxdb") +
            QCoreApplication::translate(
                "Dump",
@@ -438,8 +440,8 @@ QString dump_usage_text()
                "--list finds them, one after the other, each with its own cursor. The exit\n"
                "status is then 1 when a store could not be read (the others are shipped), else\n"
                "4 when the engine refused a batch, else 5 when it could not be reached (the\n"
-               "stores after that one are left for the next run), else 0 when records were\n"
-               "shipped, else 3.\n",
+               "stores after that one are left for the next run), else 6 when it refused\n"
+               "records for good, else 0 when records were shipped, else 3.\n",
                "Please do not translate option names, OBRAN_VLM_ROOT and the words URL, ENGINE and OPTION");
 }
 

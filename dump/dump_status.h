@@ -12,6 +12,10 @@
 //      again would get the same answer
 //   5  the engine could not be reached (or answered 5xx or 429) on every
 //      try: the cursor stays before the batch; a later run sends it again
+//   6  records were shipped, and the engine refused some for good (too old
+//      for it, of a field type it does not hold, ...): they are counted and
+//      named on the standard error, and the cursor moved past them as past
+//      the others; a timer takes it for a success, as 0 and 3
 // --ship without a store combines its stores' statuses as
 // ship_every_store.h says.
 #ifndef VLM_DUMP_STATUS_H
@@ -24,6 +28,7 @@ enum dump_status {
     DUMP_NOTHING_NEW = 3,
     DUMP_ENGINE_REFUSED = 4,
     DUMP_ENGINE_UNREACHABLE = 5,
+    DUMP_SHIPPED_SOME_REFUSED = 6,
 };
 
 #endif

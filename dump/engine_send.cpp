@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -21,6 +22,22 @@ size_t keep_body(char *bytes, size_t size, size_t count, void *context)
     const size_t n = size * count;
     if (body->size() < body_limit)
         body->append(bytes, std::min(n, body_limit - body->size()));
+    return n;
+}
+
+// Keeps the Location header of the last answer in *context (a
+// std::string): a redirect's target.
+size_t keep_location(char *bytes, size_t size, size_t count, void *context)
+{
+    std::string *location = static_cast<std::string *>(context);
+    const size_t n = size * count;
+    const std::string line(bytes, n);
+    // A new status line starts another answer's headers (after a 100).
+    if (line.compare(0, 5, "HTTP/") == 0)
+        location->clear();
+    static const char name[] = "location:";
+    if (n > sizeof name - 1 && strncasecmp(bytes, name, sizeof name - 1) == 0)
+        *location = line.substr(sizeof name - 1, body_limit);
     return n;
 }
 
@@ -119,6 +136,16 @@ std::string between(const std::string &text, const char *opening, const char *cl
     return end == std::string::npos ? "" : text.substr(from, end - from);
 }
 
+// The engine's text in an answer's body: InfluxDB's "error" of its JSON,
+// else the body.
+std::string answer_text(dump_engine engine, const std::string &body)
+{
+    std::string text;
+    if (engine != DUMP_ENGINE_INFLUXDB || !json_string(body, "error", &text))
+        text = body;
+    return text;
+}
+
 // libcurl's global set-up, once per process, before the first handle.
 void start_curl()
 {
@@ -138,9 +165,10 @@ void pause_with_jitter(int base_ms)
 
 // One request; fills status, body, failure and detail of *verdict.
 void send_once(dump_engine engine, const std::string &url, const std::string &body, const dump_send_policy &policy,
-               dump_send_verdict *verdict, std::string *answer)
+               dump_send_verdict *verdict, std::string *answer, std::string *location)
 {
     answer->clear();
+    location->clear();
     verdict->status = 0;
     verdict->failure = DUMP_FAILED_NOTHING;
     verdict->detail.clear();
@@ -195,6 +223,8 @@ void send_once(dump_engine engine, const std::string &url, const std::string &bo
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(policy.request_timeout_ms));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keep_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, answer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, keep_location);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, location);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     const CURLcode code = curl_easy_perform(curl);
     long status = 0;
@@ -279,12 +309,127 @@ dump_send_outcome dump_send_outcome_of(long status)
     return DUMP_SEND_REFUSED;
 }
 
+std::string dump_redact_credentials(const std::string &text, const std::vector<std::string> &secrets)
+{
+    static const char redacted[] = "[redacted]";
+    std::string out = text;
+    for (const std::string &secret : secrets) {
+        if (secret.size() < 3)
+            continue;
+        for (size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + sizeof redacted - 1))
+            out.replace(at, secret.size(), redacted);
+    }
+    static const char *const names[] = {"proxy-authorization", "authorization", "set-cookie", "cookie",
+                                        "x-api-key", "api-key", "token", "password"};
+    std::string lower = out;
+    for (char &c : lower)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    for (const char *name : names) {
+        const size_t length = strlen(name);
+        for (size_t at = lower.find(name); at != std::string::npos; at = lower.find(name, at + 1)) {
+            // After the name: quotes and blanks, then ':' or '=', then
+            // blanks, quotes and '[' (a JSON echo of the headers) before
+            // the value.
+            size_t value = at + length;
+            while (value < lower.size() && strchr("\"' \t", lower[value]) != nullptr && lower[value] != '\0')
+                ++value;
+            if (value >= lower.size() || (lower[value] != ':' && lower[value] != '='))
+                continue;
+            ++value;
+            while (value < lower.size() && strchr("\"' \t", lower[value]) != nullptr && lower[value] != '\0')
+                ++value;
+            if (lower.compare(value, sizeof redacted - 1, redacted) == 0)
+                continue;  // done under a longer name
+            while (value < lower.size() && strchr("\"' \t[", lower[value]) != nullptr && lower[value] != '\0')
+                ++value;
+            size_t end = value;
+            while (end < lower.size() && strchr("\"'\r\n&]}", lower[end]) == nullptr)
+                end += lower.compare(end, sizeof redacted - 1, redacted) == 0 ? sizeof redacted - 1 : 1;
+            if (end == value)
+                continue;
+            out.replace(value, end - value, redacted);
+            lower.replace(value, end - value, redacted);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> dump_engine_credentials(dump_engine engine)
+{
+    const bool prometheus = engine == DUMP_ENGINE_PROMETHEUS;
+    std::vector<std::string> out;
+    const char *token = from_environment(prometheus ? "OBRAN_VLM_PROMETHEUS_TOKEN" : "INFLUX_TOKEN");
+    const char *user = from_environment(prometheus ? "OBRAN_VLM_PROMETHEUS_USERNAME" : "INFLUX_USERNAME");
+    const char *password = from_environment(prometheus ? "OBRAN_VLM_PROMETHEUS_PASSWORD" : "INFLUX_PASSWORD");
+    if (token != nullptr)
+        out.push_back(token);
+    if (password != nullptr)
+        out.push_back(password);
+    if (user != nullptr) {
+        // HTTP basic: "user:password" in base64, as the request carried it.
+        const std::string pair = std::string(user) + ":" + (password != nullptr ? password : "");
+        static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string base64;
+        for (size_t i = 0; i < pair.size(); i += 3) {
+            uint32_t n = static_cast<uint32_t>(static_cast<unsigned char>(pair[i])) << 16;
+            if (i + 1 < pair.size())
+                n |= static_cast<uint32_t>(static_cast<unsigned char>(pair[i + 1])) << 8;
+            if (i + 2 < pair.size())
+                n |= static_cast<unsigned char>(pair[i + 2]);
+            base64 += digits[(n >> 18) & 63];
+            base64 += digits[(n >> 12) & 63];
+            base64 += i + 1 < pair.size() ? digits[(n >> 6) & 63] : '=';
+            base64 += i + 2 < pair.size() ? digits[n & 63] : '=';
+        }
+        out.push_back(pair);
+        out.push_back(base64);
+    }
+    return out;
+}
+
+dump_refusal_kind dump_refusal_of(dump_engine engine, long status, const std::string &text, size_t *dropped)
+{
+    *dropped = 0;
+    if (status != 400)
+        return DUMP_REFUSED_OTHER;
+    if (engine == DUMP_ENGINE_PROMETHEUS) {
+        // The texts of Prometheus' storage errors, as its receiver answers
+        // them.
+        static const std::pair<const char *, dump_refusal_kind> kinds[] = {
+            {"out of bounds", DUMP_REFUSED_OUT_OF_BOUNDS},
+            {"too old sample", DUMP_REFUSED_TOO_OLD},
+            {"out of order sample", DUMP_REFUSED_OUT_OF_ORDER},
+            {"duplicate sample for timestamp", DUMP_REFUSED_DUPLICATE},
+        };
+        for (const auto &kind : kinds)
+            if (text.find(kind.first) != std::string::npos)
+                return kind.second;
+        return DUMP_REFUSED_OTHER;
+    }
+    // partial write: points beyond retention policy dropped=N
+    // partial write: field type conflict: input field ... dropped=N
+    if (text.compare(0, 14, "partial write:") != 0)
+        return DUMP_REFUSED_OTHER;
+    const dump_refusal_kind kind = text.find("points beyond retention policy") != std::string::npos
+                                       ? DUMP_REFUSED_RETENTION
+                                   : text.find("field type conflict") != std::string::npos ? DUMP_REFUSED_FIELD_TYPE
+                                                                                          : DUMP_REFUSED_OTHER;
+    const size_t at = text.rfind("dropped=");
+    if (kind == DUMP_REFUSED_OTHER || at == std::string::npos)
+        return DUMP_REFUSED_OTHER;
+    const char *digits = text.c_str() + at + 8;
+    char *end = nullptr;
+    const unsigned long long n = strtoull(digits, &end, 10);
+    if (end == digits || n == 0)
+        return DUMP_REFUSED_OTHER;
+    *dropped = static_cast<size_t>(n);
+    return kind;
+}
+
 void dump_read_engine_answer(dump_engine engine, const std::string &body, std::string *message,
                              std::string *bad_point)
 {
-    std::string text;
-    if (engine != DUMP_ENGINE_INFLUXDB || !json_string(body, "error", &text))
-        text = body;
+    const std::string text = dump_redact_credentials(answer_text(engine, body), dump_engine_credentials(engine));
     bad_point->clear();
     if (engine == DUMP_ENGINE_INFLUXDB) {
         // unable to parse 'LINE': REASON
@@ -303,7 +448,7 @@ int dump_send_batch(dump_engine engine, const std::string &url, const dump_engin
     out->url = url;
     out->points = batch.points;
     start_curl();
-    std::string answer;
+    std::string answer, location;
     int pause_ms = policy.first_pause_ms;
     for (int attempt = 0; attempt < std::max(policy.tries, 1); ++attempt) {
         if (attempt > 0) {
@@ -311,13 +456,20 @@ int dump_send_batch(dump_engine engine, const std::string &url, const dump_engin
             pause_ms *= 2;
         }
         ++out->tries;
-        send_once(engine, url, batch.body, policy, out, &answer);
+        send_once(engine, url, batch.body, policy, out, &answer, &location);
         if (out->failure == DUMP_FAILED_NOTHING)
             break;
     }
     out->outcome = out->failure != DUMP_FAILED_NOTHING ? DUMP_SEND_UNREACHABLE : dump_send_outcome_of(out->status);
     if (out->status != 0)
         dump_read_engine_answer(engine, answer, &out->engine_message, &out->bad_point);
+    if (out->status >= 300 && out->status < 400)
+        out->location = one_line(dump_redact_credentials(location, dump_engine_credentials(engine)), message_limit);
+    if (out->outcome == DUMP_SEND_REFUSED) {
+        out->refusal = dump_refusal_of(engine, out->status, answer_text(engine, answer), &out->dropped);
+        if (out->dropped > 0)
+            out->outcome = DUMP_SEND_PARTLY_REFUSED;
+    }
     return out->outcome == DUMP_SEND_ACCEPTED ? 0 : 1;
 }
 
@@ -331,6 +483,23 @@ vlm_message dump_send_verdict_message(const dump_send_verdict &verdict)
     case DUMP_SEND_ACCEPTED:
         break;
     case DUMP_SEND_REFUSED:
+    case DUMP_SEND_PARTLY_REFUSED:
+        // A redirect is not followed: a write sent elsewhere is the user's
+        // choice, so the message names where.
+        if (verdict.status >= 300 && verdict.status < 400) {
+            if (verdict.location.empty())
+                return vlm_msg(VLM_TR("Dump",
+                                      "%1 answered with a redirect (HTTP %2) that names no target; it is not "
+                                      "followed",
+                                      "%1 is a URL, %2 an HTTP status"),
+                               {url, status});
+            return vlm_msg(VLM_TR("Dump",
+                                  "%1 answered with a redirect (HTTP %2) to %3, which is not followed: give --ship "
+                                  "that URL if the engine is there",
+                                  "%1 is a URL, %2 an HTTP status, %3 the URL the answer names; do not translate "
+                                  "--ship"),
+                           {url, status, vlm_bytes_arg(verdict.location.c_str())});
+        }
         if (!verdict.bad_point.empty())
             return vlm_msg(VLM_TR("Dump", "%1 refused %2 points (HTTP %3): %4; the first bad point: %5",
                                   "%1 is a URL, %2 a number, %3 an HTTP status, %4 the engine's own message "

@@ -31,11 +31,27 @@
 // The verdict, and what the caller does with it:
 //   accepted     any 2xx: the engine stored the batch; move past its records.
 //   refused      any other 4xx (or a 1xx/3xx): the engine will not take it
-//                as it is, and sending it again gives the same answer; stop,
-//                report the message (it names the first bad point when the
-//                engine's answer does), keep the place. Prometheus refuses
-//                a whole request and stores none of it; InfluxDB stores the
-//                points it could read and refuses the rest ("partial write").
+//                as it is, and sending it again gives the same answer. Its
+//                refusal says which kind (dump_refusal_of):
+//                  for good: samples the engine never takes, whatever the
+//                  request around them (Prometheus answers 400 "out of
+//                  bounds", "too old sample", "out of order sample" or
+//                  "duplicate sample for timestamp" and stores none of the
+//                  request: the whole request is rolled back, as
+//                  Prometheus 2.42's remote write receiver does, and its
+//                  text names the kind of the first sample it refused, no
+//                  sample); the caller finds and passes over those samples
+//                  (store_ship.h).
+//                  other: stop, report the message (it names the first bad
+//                  point when the engine's answer does), keep the place.
+//   partly refused  InfluxDB's 400 "partial write: ... dropped=N" of a kind
+//                for good ("points beyond retention policy", "field type
+//                conflict"): it stored the other points of the request and
+//                dropped N (verdict.dropped); move past the batch, counting
+//                them.
+//   A 3xx answer is a refusal that names the redirect and its target
+//   (Location), never followed: a write sent again elsewhere is the user's
+//   choice, not the sender's.
 //   too large    413: make the batch again from the same record with half
 //                its points, and send that; a batch of one record that is
 //                still too large is a refusal.
@@ -54,6 +70,7 @@
 #define VLM_DUMP_ENGINE_SEND_H
 
 #include <string>
+#include <vector>
 
 #include "dump/engine_batch.h"
 #include "report/message_text.h"
@@ -70,6 +87,18 @@ enum dump_send_outcome {
     DUMP_SEND_REFUSED,
     DUMP_SEND_TOO_LARGE,
     DUMP_SEND_UNREACHABLE,
+    DUMP_SEND_PARTLY_REFUSED,
+};
+
+// What kind of refusal an engine's answer of HTTP 400 is (the texts above).
+enum dump_refusal_kind {
+    DUMP_REFUSED_OTHER,          // not known to be for good: stop there
+    DUMP_REFUSED_OUT_OF_BOUNDS,  // Prometheus: older than its head takes
+    DUMP_REFUSED_TOO_OLD,        // Prometheus: older than its out-of-order window
+    DUMP_REFUSED_OUT_OF_ORDER,   // Prometheus: older than the last sample of its series
+    DUMP_REFUSED_DUPLICATE,      // Prometheus: another value at a time its series holds
+    DUMP_REFUSED_RETENTION,      // InfluxDB: beyond the retention policy
+    DUMP_REFUSED_FIELD_TYPE,     // InfluxDB: a field of another type holds the values
 };
 
 // Why the last try found the engine unreachable.
@@ -92,6 +121,9 @@ struct dump_send_verdict {
     std::string engine_message;   // the engine's message from its answer's body (one line, bounded)
     std::string bad_point;        // the first bad point that message names, or empty
     std::string detail;           // DUMP_FAILED_OTHER: libcurl's text
+    std::string location;         // a 3xx answer's Location (credentials redacted, one line), or empty
+    dump_refusal_kind refusal = DUMP_REFUSED_OTHER;  // refused or partly refused: of what kind
+    size_t dropped = 0;           // partly refused: the points the engine dropped
 };
 
 // The URL to send to from the one given: Prometheus's as given; InfluxDB's
@@ -112,9 +144,31 @@ dump_send_outcome dump_send_outcome_of(long status);
 // Reads the engine's message out of an answer's body (InfluxDB: the
 // "error" of its JSON; Prometheus: its text) into *message, one line at
 // most 500 bytes, and the first bad point it names into *bad_point (empty
-// when it names none).
+// when it names none). Both carry no credential: dump_redact_credentials
+// over the whole text first, with the values of the environment's
+// credentials for engine, so that a server that echoes the request's
+// headers never puts them on the terminal.
 void dump_read_engine_answer(dump_engine engine, const std::string &body, std::string *message,
                              std::string *bad_point);
+
+// text with every credential in it replaced by "[redacted]": each of
+// secrets (values shorter than 3 bytes are left: they would blot out the
+// text, and are no secret), and the value after a credential's name
+// (Authorization, Proxy-Authorization, Cookie, Set-Cookie, X-API-Key,
+// API-Key, token, password, in any case) and ':' or '=', up to the end of
+// its line, a quote, '&', ']' or '}'.
+std::string dump_redact_credentials(const std::string &text, const std::vector<std::string> &secrets);
+
+// The values of the credentials that requests to engine carry, from the
+// environment (engine_send.h's top says which), as they may come back:
+// the token, the password, "user:password" and its base64.
+std::vector<std::string> dump_engine_credentials(dump_engine engine);
+
+// The kind of refusal of an answer of HTTP status whose engine's text (the
+// whole of it: InfluxDB's "error", Prometheus' body) is text; for
+// InfluxDB's partial write of a kind for good, the points dropped in
+// *dropped (else 0). DUMP_REFUSED_OTHER for any status but 400.
+dump_refusal_kind dump_refusal_of(dump_engine engine, long status, const std::string &text, size_t *dropped);
 
 // The verdict as a message, for a refusal, a batch too large or an engine
 // unreachable ("" message for an accepted batch); its markers point into

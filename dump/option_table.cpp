@@ -570,7 +570,9 @@ const dump_option_rule dump_option_rules[] = {
     {DUMP_RULE_MODES, DUMP_OPT_FILE, DUMP_OPT_COUNT_OF_IDS,
      modes_of({DUMP_MODE_RECORDS, DUMP_MODE_LATEST, DUMP_MODE_SVG}), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_LAST, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES, no_text},
-    {DUMP_RULE_MODES, DUMP_OPT_SINCE, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES | dump_mode_bit(DUMP_MODE_BUILDS), no_text},
+    // --since with --ship starts a cursor that has no position there.
+    {DUMP_RULE_MODES, DUMP_OPT_SINCE, DUMP_OPT_COUNT_OF_IDS,
+     RECORD_MODES | modes_of({DUMP_MODE_BUILDS, DUMP_MODE_SHIP}), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_UNTIL, DUMP_OPT_COUNT_OF_IDS, RECORD_MODES | dump_mode_bit(DUMP_MODE_BUILDS), no_text},
     {DUMP_RULE_MODES, DUMP_OPT_CSV, DUMP_OPT_COUNT_OF_IDS, SHOWN_MODES, no_text},
     {DUMP_RULE_MODES, DUMP_OPT_JSON, DUMP_OPT_COUNT_OF_IDS, SHOWN_MODES, no_text},

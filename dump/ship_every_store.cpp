@@ -45,13 +45,16 @@ dump_status ship_one(const dump_options &options, const store_file_names &files)
 
 dump_status dump_ship_combined_status(const dump_status *statuses, size_t count)
 {
-    bool failed = false, refused = false, unreachable = false, shipped = false;
+    bool failed = false, refused = false, unreachable = false, shipped = false, some_refused = false;
     for (size_t i = 0; i < count; ++i) {
         switch (statuses[i]) {
         case DUMP_OK:
             shipped = true;
             break;
         case DUMP_NOTHING_NEW:
+            break;
+        case DUMP_SHIPPED_SOME_REFUSED:
+            some_refused = true;
             break;
         case DUMP_ENGINE_REFUSED:
             refused = true;
@@ -72,6 +75,8 @@ dump_status dump_ship_combined_status(const dump_status *statuses, size_t count)
         return DUMP_ENGINE_REFUSED;
     if (unreachable)
         return DUMP_ENGINE_UNREACHABLE;
+    if (some_refused)
+        return DUMP_SHIPPED_SOME_REFUSED;
     return shipped ? DUMP_OK : DUMP_NOTHING_NEW;
 }
 

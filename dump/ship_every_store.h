@@ -12,6 +12,8 @@
 //   5  else, the engine could not be reached: the run stops there, since
 //      every store goes to the same URL; the stores after it are left for
 //      the next run, with one line that says so
+//   6  else, the engine refused records of a store for good (the others
+//      shipped, the cursor past them)
 //   0  else, records of a store were shipped
 //   3  else: nothing new in any store (and a root without a store)
 // A URL that --ship refuses is status 2 before any store is read.

@@ -94,6 +94,66 @@ vlm_text judge_cursor(const dump_ship_cursor &cursor, dump_engine engine, const 
     return vlm_text{nullptr, nullptr, nullptr};
 }
 
+// The records of one kind that the engine refused for good.
+struct refused_records {
+    int64_t records = 0;
+    int64_t first = 0;   // the earliest second among the records they were refused with
+    std::string words;   // the engine's words of the first refusal
+};
+
+// Why the engine refuses records of kind, for the user.
+vlm_text refusal_reason(dump_refusal_kind kind)
+{
+    switch (kind) {
+    case DUMP_REFUSED_OUT_OF_BOUNDS:
+        return VLM_TR("Dump", "older than its head takes", "why Prometheus refused records");
+    case DUMP_REFUSED_TOO_OLD:
+        return VLM_TR("Dump", "older than its out-of-order window", "why Prometheus refused records");
+    case DUMP_REFUSED_OUT_OF_ORDER:
+        return VLM_TR("Dump", "older than the samples it holds of their series", "why Prometheus refused records");
+    case DUMP_REFUSED_DUPLICATE:
+        return VLM_TR("Dump", "another value at a time it holds of their series", "why Prometheus refused records");
+    case DUMP_REFUSED_RETENTION:
+        return VLM_TR("Dump", "older than its retention policy keeps", "why InfluxDB refused records");
+    case DUMP_REFUSED_FIELD_TYPE:
+        return VLM_TR("Dump", "their fields hold values of another type", "why InfluxDB refused records");
+    case DUMP_REFUSED_OTHER:
+        break;
+    }
+    return VLM_TR("Dump", "refused", "why an engine refused records");
+}
+
+// What the user can do to keep records of kind.
+vlm_text refusal_remedy(dump_refusal_kind kind)
+{
+    switch (kind) {
+    case DUMP_REFUSED_OUT_OF_BOUNDS:
+    case DUMP_REFUSED_TOO_OLD:
+    case DUMP_REFUSED_OUT_OF_ORDER:
+        return VLM_TR("Dump",
+                      "To keep them: let Prometheus take older samples (storage.tsdb.out_of_order_time_window in "
+                      "its configuration) before shipping again with another --state, or backfill the history: "
+                      "vlm_dump --openmetrics, then promtool tsdb create-blocks-from openmetrics",
+                      "do not translate storage.tsdb.out_of_order_time_window, --state, vlm_dump --openmetrics "
+                      "and promtool tsdb create-blocks-from openmetrics");
+    case DUMP_REFUSED_DUPLICATE:
+        return VLM_TR("Dump",
+                      "Another writer sends the same series to Prometheus: give this store's points their own "
+                      "names or user",
+                      "what the user can do about duplicate samples");
+    case DUMP_REFUSED_RETENTION:
+        return VLM_TR("Dump", "To keep them: ship to a retention policy that keeps them (ALTER RETENTION POLICY)",
+                      "do not translate ALTER RETENTION POLICY");
+    case DUMP_REFUSED_FIELD_TYPE:
+        return VLM_TR("Dump",
+                      "To keep them: ship to another database or measurement, where the fields hold integers",
+                      "what the user can do about a field type conflict");
+    case DUMP_REFUSED_OTHER:
+        break;
+    }
+    return refusal_reason(kind);  // never counted: a refusal not for good stops the run
+}
+
 }  // namespace
 
 size_t dump_ship_default_points(dump_engine engine)
@@ -294,6 +354,18 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
     dump_export_stamps stamps;
     dump_stamp_records(stamped, &stamps);
 
+    // --since starts a cursor that has no position there; a cursor that
+    // has one goes on from it.
+    const bool since_applies = options.has_since && start == 0;
+    int64_t before_since = 0;
+    if (options.has_since && !since_applies && !options.quiet)
+        say(vlm_msg(VLM_TR("Dump",
+                           "Notice: --since plays no part for %1: its cursor %2 goes on from the records it "
+                           "shipped\n",
+                           "%1 is a store's name; %2 a file name; do not translate --since"),
+                    {vlm_bytes_arg(files.label.c_str()), vlm_bytes_arg(cursor_name.c_str())}),
+            stderr);
+
     // What is sent, and what is left out.
     dump_engine_records sending;
     sending.count = static_cast<size_t>(files.count);
@@ -319,6 +391,10 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
         latest[stamped[r].series] = stamp;
         if (old)
             continue;
+        if (since_applies && second < options.since) {
+            ++before_since;
+            continue;
+        }
         const size_t f = r - context_count;
         sending.records.push_back({file_of[r], second, millisecond});
         sending.values.insert(sending.values.end(), fresh.values.begin() + static_cast<std::ptrdiff_t>(f * sending.count),
@@ -372,13 +448,44 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
     policy.request_timeout_ms = static_cast<int>(options.timeout_seconds * 1000);
     policy.connect_timeout_ms = std::min(policy.connect_timeout_ms, policy.request_timeout_ms);
     int64_t requests = 0, records_sent = 0, points_sent = 0, held_before = 0;
-    size_t split_points = 0;  // while Prometheus refuses records it may hold: the points of the next batch
+    std::map<dump_refusal_kind, refused_records> refused;
+    // Counts n records of kind among [from, to) of sending as refused.
+    auto count_refused = [&](size_t from, size_t to, int64_t n, dump_refusal_kind kind, const std::string &words) {
+        refused_records &r = refused[kind];
+        int64_t earliest = sending.records[from].second;
+        for (size_t i = from; i < to; ++i)
+            earliest = std::min(earliest, sending.records[i].second);
+        if (r.records == 0 || earliest < r.first)
+            r.first = earliest;
+        if (r.records == 0)
+            r.words = words;
+        r.records += n;
+    };
+    // Passes over the records [from, to) of sending, which the engine
+    // refused for good as kind (its words): counted as held when they may
+    // be (step 6 above), else as refused.
+    auto pass_refused = [&](size_t from, size_t to, dump_refusal_kind kind, const std::string &words) {
+        if (from >= to)
+            return;
+        const bool may_be_held = started_over || read == DUMP_CURSOR_MISSING ||
+                                 start + (fresh_index[to - 1] + 1) * record_size <= start_pending;
+        const int64_t n = static_cast<int64_t>(to - from);
+        if (may_be_held && (kind == DUMP_REFUSED_OUT_OF_ORDER || kind == DUMP_REFUSED_DUPLICATE)) {
+            held_before += n;
+            records_sent += n;
+            points_sent += n * static_cast<int64_t>(points_per_record);
+            return;
+        }
+        count_refused(from, to, n, kind, words);
+    };
+    auto accepted = [&](size_t count, size_t points) {
+        records_sent += static_cast<int64_t>(count);
+        points_sent += static_cast<int64_t>(points);
+    };
     dump_status status = DUMP_OK;
     for (size_t next = 0; next < sending.records.size();) {
         dump_engine_batch batch;
         dump_engine_limits batch_limits = limits;
-        if (split_points > 0)
-            batch_limits.points = std::min(batch_limits.points, split_points);
         // The pending batch of an earlier run is sent again on its own, not
         // joined to records added since: a refusal of records it may hold
         // is then told from a refusal of new ones.
@@ -404,44 +511,90 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
             limits.points = std::max<size_t>(1, batch.points / 2);
             continue;
         }
-        // Records the engine may hold already: the pending batch of an
-        // earlier run, or every record when the cursor started over or was
-        // removed.
-        // Prometheus refuses them again as out of order when it holds a
-        // later sample of their series: the batch is split until the
-        // records it refuses alone, which it holds, are passed over.
-        const bool may_be_held = started_over || read == DUMP_CURSOR_MISSING ||
-                                 start + past_fresh * record_size <= start_pending;
-        const bool held = verdict.outcome == DUMP_SEND_REFUSED && engine == DUMP_ENGINE_PROMETHEUS && may_be_held &&
-                          verdict.engine_message.find("out of order") != std::string::npos;
-        if (held && batch.count > 1) {
-            split_points = std::max<size_t>(1, batch.points / 2);
+        const size_t end_of_batch = next + batch.count;
+        if (verdict.outcome == DUMP_SEND_ACCEPTED) {
+            accepted(batch.count, batch.points);
+            next = end_of_batch;
             continue;
         }
-        if (verdict.outcome == DUMP_SEND_ACCEPTED || held) {
-            next += batch.count;
-            records_sent += static_cast<int64_t>(batch.count);
-            points_sent += static_cast<int64_t>(batch.points);
-            if (held)
-                held_before += static_cast<int64_t>(batch.count);
-            split_points = 0;
+        // InfluxDB stored the batch but the points it dropped for good.
+        if (verdict.outcome == DUMP_SEND_PARTLY_REFUSED) {
+            const size_t dropped = std::min(verdict.dropped, batch.count);
+            accepted(batch.count - dropped, batch.points - dropped);
+            count_refused(next, end_of_batch, static_cast<int64_t>(dropped), verdict.refusal, verdict.engine_message);
+            next = end_of_batch;
             continue;
+        }
+        // Prometheus refused the whole request for good: it stored none of
+        // it. The records it refuses are, per series, those before a time
+        // (older than its head, or than the last sample of their series):
+        // the older ones of the batch. One more request finds them: the
+        // newer part alone, accepted, leaves the older part refused; refused
+        // too, the whole batch is. The newer part is the newer half, or for
+        // "out of bounds" the batch's last hour when the batch is longer
+        // (the head takes an hour before its latest sample).
+        const dump_send_verdict *stop = &verdict;
+        dump_send_verdict probe_verdict;
+        if (verdict.outcome == DUMP_SEND_REFUSED && verdict.refusal != DUMP_REFUSED_OTHER) {
+            size_t probe = next + (batch.count + 1) / 2;
+            if (verdict.refusal == DUMP_REFUSED_OUT_OF_BOUNDS) {
+                int64_t newest = sending.records[next].second;
+                for (size_t r = next; r < end_of_batch; ++r)
+                    newest = std::max(newest, sending.records[r].second);
+                size_t hour = end_of_batch;
+                while (hour > next && sending.records[hour - 1].second >= newest - 3600)
+                    --hour;
+                if (hour > next && hour < end_of_batch)
+                    probe = hour;
+            }
+            if (batch.count < 2) {
+                pass_refused(next, end_of_batch, verdict.refusal, verdict.engine_message);
+                next = end_of_batch;
+                continue;
+            }
+            dump_engine_batch part;
+            const dump_engine_limits part_limits = {(end_of_batch - probe) * points_per_record, SIZE_MAX};
+            if (dump_engine_make_batch(engine, store, sending, probe, part_limits, &part) != 0 ||
+                part.count != end_of_batch - probe) {
+                say(vlm_msg(VLM_TR("Dump", "Error: the records of %1 cannot be encoded for %2\n",
+                                   "%1 is a store's name; %2 is Prometheus or InfluxDB"),
+                            {vlm_bytes_arg(files.label.c_str()), vlm_bytes_arg(engine_name(engine))}),
+                    stderr);
+                return DUMP_FAILURE;
+            }
+            dump_send_batch(engine, url, part, policy, &probe_verdict);
+            ++requests;
+            if (probe_verdict.outcome == DUMP_SEND_ACCEPTED) {
+                pass_refused(next, probe, verdict.refusal, verdict.engine_message);
+                accepted(part.count, part.points);
+                next = end_of_batch;
+                continue;
+            }
+            if (probe_verdict.outcome == DUMP_SEND_REFUSED && probe_verdict.refusal != DUMP_REFUSED_OTHER) {
+                pass_refused(next, probe, verdict.refusal, verdict.engine_message);
+                pass_refused(probe, end_of_batch, probe_verdict.refusal, probe_verdict.engine_message);
+                next = end_of_batch;
+                continue;
+            }
+            stop = &probe_verdict;
         }
         // Refused (a batch of one record too large is too): the engine
         // stored none of it, so the cursor loses the pending mark it was
         // given. Unreachable: the engine may hold it, the mark stays.
-        if (verdict.outcome != DUMP_SEND_UNREACHABLE && !save(cursor_at(first_fresh)))
+        if (stop->outcome != DUMP_SEND_UNREACHABLE && !save(cursor_at(first_fresh)))
             return DUMP_FAILURE;
-        const QByteArray why = vlm_local_bytes(vlm_message_text(dump_send_verdict_message(verdict)));
+        const QByteArray why = vlm_local_bytes(vlm_message_text(dump_send_verdict_message(*stop)));
         say(vlm_msg(VLM_TR("Dump", "Error: %1; %2 records shipped in this run, the rest is left for the next one\n",
                            "%1 says what the engine answered; %2 a number"),
                     {vlm_bytes_arg(why.constData()), vlm_number_arg(records_sent)}),
             stderr);
-        status = verdict.outcome == DUMP_SEND_UNREACHABLE ? DUMP_ENGINE_UNREACHABLE : DUMP_ENGINE_REFUSED;
+        status = stop->outcome == DUMP_SEND_UNREACHABLE ? DUMP_ENGINE_UNREACHABLE : DUMP_ENGINE_REFUSED;
         break;
     }
     if (status == DUMP_OK && !save(cursor_at(fresh_count)))
         return DUMP_FAILURE;
+    if (status == DUMP_OK && !refused.empty())
+        status = DUMP_SHIPPED_SOME_REFUSED;
 
     if (no_millisecond.count > 0) {
         const std::string time = dump_iso_time_text(no_millisecond.first);
@@ -469,7 +622,31 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
                            "%1 is a number"),
                     {vlm_number_arg(held_before)}),
             stderr);
-    if (status == DUMP_OK && !options.quiet)
+    for (const auto &kind : refused) {
+        const std::string time = dump_iso_time_text(kind.second.first);
+        say(vlm_msg(VLM_TR("Dump",
+                           "Warning: %1 records of %2 not shipped, the earliest at %3: %4 refused them for good as "
+                           "%5; the cursor moved past them\n",
+                           "%1 is a number; %2 a store's name; %3 a time stamp; %4 is Prometheus or InfluxDB; %5 "
+                           "says why"),
+                    {vlm_number_arg(kind.second.records), vlm_bytes_arg(files.label.c_str()),
+                     vlm_bytes_arg(time.c_str()), vlm_bytes_arg(engine_name(engine)),
+                     vlm_text_arg(refusal_reason(kind.first))}),
+            stderr);
+        say(vlm_msg(VLM_TR("Dump", "Notice: %1 answered '%2'. %3\n",
+                           "%1 is Prometheus or InfluxDB; %2 its own words (not translated); %3 what the user can "
+                           "do"),
+                    {vlm_bytes_arg(engine_name(engine)), vlm_bytes_arg(kind.second.words.c_str()),
+                     vlm_text_arg(refusal_remedy(kind.first))}),
+            stderr);
+    }
+    if (before_since > 0 && !options.quiet)
+        say(vlm_msg(VLM_TR("Dump",
+                           "Notice: %1 records of %2 before --since not shipped; the cursor moved past them\n",
+                           "%1 is a number; %2 a store's name; do not translate --since"),
+                    {vlm_number_arg(before_since), vlm_bytes_arg(files.label.c_str())}),
+            stderr);
+    if ((status == DUMP_OK || status == DUMP_SHIPPED_SOME_REFUSED) && !options.quiet)
         say(vlm_msg(VLM_TR("Dump", "Shipped %1 records (%2 points) of %3 to %4 in %5 requests\n",
                            "%1, %2 and %5 are numbers; %3 a store's name; %4 a URL"),
                     {vlm_number_arg(records_sent), vlm_number_arg(points_sent), vlm_bytes_arg(files.label.c_str()),

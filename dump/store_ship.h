@@ -39,21 +39,45 @@
 //      1 MiB. Before each batch the cursor records the batch as pending;
 //      after the engine accepted it, the cursor moves past it. A batch too
 //      large is made again with half its points.
-//   6. Prometheus refuses a sample older than the last one of its series:
-//      a batch stored whose answer was lost (a kill, a time-out) would be
-//      refused when sent again, and so would every record sent again after
-//      the cursor started over or was removed. Only those can be held without the cursor
-//      knowing: the pending batch is sent again on its own, and a refusal
-//      "out of order" of records that may be held (the pending batch, or
-//      any record when there was no cursor to follow) splits the batch in halves until a
-//      record refused alone is passed over as held, with a notice that
-//      counts them. A cursor started over, or made where there was none,
-//      marks the whole store as pending, so that the runs after a kill of
-//      that run still do so. The price:
-//      after a start over, a record of another database older than what
-//      Prometheus holds of its series is passed over as well (it would be
-//      refused anyway).
-// Statuses (dump_status.h): 0 shipped, 3 nothing new, 4 refused, 5
+//   6. A batch the engine refuses for good (engine_send.h: Prometheus "out
+//      of bounds", "too old sample", "out of order sample", "duplicate
+//      sample for timestamp"; InfluxDB "points beyond retention policy", a
+//      field type conflict) never stops the run, and its records are never
+//      sent again one by one. InfluxDB stored the rest of the batch and
+//      says how many points it dropped. Prometheus stored none of it (it
+//      rolls the whole request back and names the kind of its first
+//      refusal, no sample); the samples it refuses are, per series, those
+//      before a time (its head's lower bound, or the last sample it holds
+//      of the series), that is the older records of the batch. One more
+//      request finds them, whatever the batch's size: the newer part of
+//      the batch alone (its newer half; for "out of bounds", its last hour
+//      when the batch spans more: the head takes an hour before its latest
+//      sample). Accepted, the older part is refused; refused for good too,
+//      the whole batch is. So a refused batch costs two requests, and a
+//      run at most twice the requests of a run accepted whole. The price:
+//      a batch in which the boundary falls loses the records of its older
+//      part that the engine would have taken, counted with the refused
+//      ones (or, after a start-over, with the held ones below: records
+//      left unshipped when a cursor was removed may go so). Finding them
+//      all would take a request per record: Prometheus answers for a whole
+//      request, and a sample it took bars the older ones of its series.
+//      The refused records are counted per kind and named once per store
+//      (how many, the earliest, why, and what the user can do), and the
+//      cursor moves past them. Refused as out of order or duplicate,
+//      records that Prometheus may hold already (the pending batch of an
+//      earlier run, sent again on its own, or any record when the cursor
+//      started over or was missing: a batch stored whose answer was lost,
+//      a cursor removed) are counted as held instead, with a notice. A
+//      cursor started over, or made where there was none, marks the whole
+//      store as pending, so that the runs after a kill of that run still
+//      do so.
+//   7. --since=TIME, when the cursor has no position (a first run, a cursor
+//      started over), leaves out the records before TIME, with a notice
+//      that counts them, and the cursor moves past them: shipping starts
+//      there. A cursor with a position goes on from it, and --since plays
+//      no part.
+// Statuses (dump_status.h): 0 shipped, 6 shipped with records refused for
+// good, 3 nothing new, 4 refused (not for good: the cursor stays), 5
 // unreachable, 1 the store or the cursor could not be read or written.
 #ifndef VLM_DUMP_STORE_SHIP_H
 #define VLM_DUMP_STORE_SHIP_H
@@ -80,7 +104,7 @@ std::string dump_ship_cursor_name(const std::string &state_dir, const store_file
 dump_status dump_ship_url(const dump_options &options, std::string *url);
 
 // Ships the store of files as described above, under options (ship_url,
-// ship_engine, state_dir, batch_points, quiet); names (may be null) names
+// ship_engine, state_dir, batch_points, quiet, has_since and since); names (may be null) names
 // the files, labels (may be null) the values. Reports every failure and
 // returns the run's status.
 dump_status dump_ship_store(const dump_options &options, const store_file_names &files, const vlm_names *names,

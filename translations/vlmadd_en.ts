@@ -1097,72 +1097,6 @@
 </translation>
     </message>
     <message>
-        <source>
-Shipping to a time-series engine:
-  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
-  --ship=URL         send the records not yet shipped to the engine at URL
-                     (Prometheus: its remote write receiver, as
-                     http://host:9090/api/v1/write; InfluxDB 1.x: its /write
-                     URL with db=), in batches, at millisecond time stamps,
-                     moving the store's cursor after each batch accepted
-  --to=ENGINE        with --ship: prometheus or influxdb
-  --state=DIR        with --ship: the directory of the cursors (default:
-                     .vlm-ship beside the store's files)
-  --batch=N          with --ship: at most N points a request (default 2000 for
-                     Prometheus, 5000 for InfluxDB)
-  --timeout=N        with --ship: wait at most N seconds for each answer
-                     (default 30); each batch is tried 3 times
-  --quiet            with --ship: print nothing but warnings and errors
-With --ship the exit status is 0 when records were shipped, 3 when nothing
-was new, 4 when the engine refused a batch, 5 when it could not be reached (the
-cursor stays before the batch), 1 when the store or the cursor could not be
-read or written.
-</source>
-        <comment>Please do not translate option names, URLs and the words prometheus and influxdb</comment>
-        <translation>
-Shipping to a time-series engine:
-  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
-  --ship=URL         send the records not yet shipped to the engine at URL
-                     (Prometheus: its remote write receiver, as
-                     http://host:9090/api/v1/write; InfluxDB 1.x: its /write
-                     URL with db=), in batches, at millisecond time stamps,
-                     moving the store's cursor after each batch accepted
-  --to=ENGINE        with --ship: prometheus or influxdb
-  --state=DIR        with --ship: the directory of the cursors (default:
-                     .vlm-ship beside the store's files)
-  --batch=N          with --ship: at most N points a request (default 2000 for
-                     Prometheus, 5000 for InfluxDB)
-  --timeout=N        with --ship: wait at most N seconds for each answer
-                     (default 30); each batch is tried 3 times
-  --quiet            with --ship: print nothing but warnings and errors
-With --ship the exit status is 0 when records were shipped, 3 when nothing
-was new, 4 when the engine refused a batch, 5 when it could not be reached (the
-cursor stays before the batch), 1 when the store or the cursor could not be
-read or written.
-</translation>
-    </message>
-    <message>
-        <source>
-  vlm_dump --ship=URL --to=ENGINE [OPTION...]
-With no store named, --ship ships every store directly in OBRAN_VLM_ROOT, as
---list finds them, one after the other, each with its own cursor. The exit
-status is then 1 when a store could not be read (the others are shipped), else
-4 when the engine refused a batch, else 5 when it could not be reached (the
-stores after that one are left for the next run), else 0 when records were
-shipped, else 3.
-</source>
-        <comment>Please do not translate option names, OBRAN_VLM_ROOT and the words URL, ENGINE and OPTION</comment>
-        <translation>
-  vlm_dump --ship=URL --to=ENGINE [OPTION...]
-With no store named, --ship ships every store directly in OBRAN_VLM_ROOT, as
---list finds them, one after the other, each with its own cursor. The exit
-status is then 1 when a store could not be read (the others are shipped), else
-4 when the engine refused a batch, else 5 when it could not be reached (the
-stores after that one are left for the next run), else 0 when records were
-shipped, else 3.
-</translation>
-    </message>
-    <message>
         <source>Error: %1 takes a number of seconds from 1 to 3600, not '%2'
 </source>
         <comment>%1 is an option name; %2 what the user gave</comment>
@@ -1738,6 +1672,169 @@ names it once, above the header.
         <source>%1; it belongs to user %2 and its directory is sticky, so only user %2 (with vlm_dump --repair --break-lock) or root can remove it</source>
         <comment>follows 'lock file NAME'; %1 describes the lock's holder, %2 is a user name; do not translate vlm_dump --repair --break-lock</comment>
         <translation>%1; it belongs to user %2 and its directory is sticky, so only user %2 (with vlm_dump --repair --break-lock) or root can remove it</translation>
+    </message>
+    <message>
+        <source>%1 answered with a redirect (HTTP %2) that names no target; it is not followed</source>
+        <comment>%1 is a URL, %2 an HTTP status</comment>
+        <translation>%1 answered with a redirect (HTTP %2) that names no target; it is not followed</translation>
+    </message>
+    <message>
+        <source>%1 answered with a redirect (HTTP %2) to %3, which is not followed: give --ship that URL if the engine is there</source>
+        <comment>%1 is a URL, %2 an HTTP status, %3 the URL the answer names; do not translate --ship</comment>
+        <translation>%1 answered with a redirect (HTTP %2) to %3, which is not followed: give --ship that URL if the engine is there</translation>
+    </message>
+    <message>
+        <source>older than its head takes</source>
+        <comment>why Prometheus refused records</comment>
+        <translation>older than its head takes</translation>
+    </message>
+    <message>
+        <source>older than its out-of-order window</source>
+        <comment>why Prometheus refused records</comment>
+        <translation>older than its out-of-order window</translation>
+    </message>
+    <message>
+        <source>older than the samples it holds of their series</source>
+        <comment>why Prometheus refused records</comment>
+        <translation>older than the samples it holds of their series</translation>
+    </message>
+    <message>
+        <source>another value at a time it holds of their series</source>
+        <comment>why Prometheus refused records</comment>
+        <translation>another value at a time it holds of their series</translation>
+    </message>
+    <message>
+        <source>older than its retention policy keeps</source>
+        <comment>why InfluxDB refused records</comment>
+        <translation>older than its retention policy keeps</translation>
+    </message>
+    <message>
+        <source>their fields hold values of another type</source>
+        <comment>why InfluxDB refused records</comment>
+        <translation>their fields hold values of another type</translation>
+    </message>
+    <message>
+        <source>refused</source>
+        <comment>why an engine refused records</comment>
+        <translation>refused</translation>
+    </message>
+    <message>
+        <source>To keep them: let Prometheus take older samples (storage.tsdb.out_of_order_time_window in its configuration) before shipping again with another --state, or backfill the history: vlm_dump --openmetrics, then promtool tsdb create-blocks-from openmetrics</source>
+        <comment>do not translate storage.tsdb.out_of_order_time_window, --state, vlm_dump --openmetrics and promtool tsdb create-blocks-from openmetrics</comment>
+        <translation>To keep them: let Prometheus take older samples (storage.tsdb.out_of_order_time_window in its configuration) before shipping again with another --state, or backfill the history: vlm_dump --openmetrics, then promtool tsdb create-blocks-from openmetrics</translation>
+    </message>
+    <message>
+        <source>Another writer sends the same series to Prometheus: give this store's points their own names or user</source>
+        <comment>what the user can do about duplicate samples</comment>
+        <translation>Another writer sends the same series to Prometheus: give this store's points their own names or user</translation>
+    </message>
+    <message>
+        <source>To keep them: ship to a retention policy that keeps them (ALTER RETENTION POLICY)</source>
+        <comment>do not translate ALTER RETENTION POLICY</comment>
+        <translation>To keep them: ship to a retention policy that keeps them (ALTER RETENTION POLICY)</translation>
+    </message>
+    <message>
+        <source>To keep them: ship to another database or measurement, where the fields hold integers</source>
+        <comment>what the user can do about a field type conflict</comment>
+        <translation>To keep them: ship to another database or measurement, where the fields hold integers</translation>
+    </message>
+    <message>
+        <source>Notice: --since plays no part for %1: its cursor %2 goes on from the records it shipped
+</source>
+        <comment>%1 is a store's name; %2 a file name; do not translate --since</comment>
+        <translation>Notice: --since plays no part for %1: its cursor %2 goes on from the records it shipped
+</translation>
+    </message>
+    <message>
+        <source>Warning: %1 records of %2 not shipped, the earliest at %3: %4 refused them for good as %5; the cursor moved past them
+</source>
+        <comment>%1 is a number; %2 a store's name; %3 a time stamp; %4 is Prometheus or InfluxDB; %5 says why</comment>
+        <translation>Warning: %1 records of %2 not shipped, the earliest at %3: %4 refused them for good as %5; the cursor moved past them
+</translation>
+    </message>
+    <message>
+        <source>Notice: %1 answered '%2'. %3
+</source>
+        <comment>%1 is Prometheus or InfluxDB; %2 its own words (not translated); %3 what the user can do</comment>
+        <translation>Notice: %1 answered '%2'. %3
+</translation>
+    </message>
+    <message>
+        <source>Notice: %1 records of %2 before --since not shipped; the cursor moved past them
+</source>
+        <comment>%1 is a number; %2 a store's name; do not translate --since</comment>
+        <translation>Notice: %1 records of %2 before --since not shipped; the cursor moved past them
+</translation>
+    </message>
+    <message>
+        <source>
+Shipping to a time-series engine:
+  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
+  --ship=URL         send the records not yet shipped to the engine at URL
+                     (Prometheus: its remote write receiver, as
+                     http://host:9090/api/v1/write; InfluxDB 1.x: its /write
+                     URL with db=), in batches, at millisecond time stamps,
+                     moving the store's cursor after each batch accepted
+  --to=ENGINE        with --ship: prometheus or influxdb
+  --state=DIR        with --ship: the directory of the cursors (default:
+                     .vlm-ship beside the store's files)
+  --batch=N          with --ship: at most N points a request (default 2000 for
+                     Prometheus, 5000 for InfluxDB)
+  --timeout=N        with --ship: wait at most N seconds for each answer
+                     (default 30); each batch is tried 3 times
+  --quiet            with --ship: print nothing but warnings and errors
+  --since=TIME       with --ship: where a cursor without a position starts
+With --ship the exit status is 0 when records were shipped, 6 when the engine
+refused some for good (counted; the cursor moved past them), 3 when nothing
+was new, 4 when the engine refused a batch otherwise, 5 when it could not be
+reached (the cursor stays before the batch), 1 when the store or the cursor
+could not be read or written.
+</source>
+        <comment>Please do not translate option names, URLs and the words prometheus and influxdb</comment>
+        <translation>
+Shipping to a time-series engine:
+  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
+  --ship=URL         send the records not yet shipped to the engine at URL
+                     (Prometheus: its remote write receiver, as
+                     http://host:9090/api/v1/write; InfluxDB 1.x: its /write
+                     URL with db=), in batches, at millisecond time stamps,
+                     moving the store's cursor after each batch accepted
+  --to=ENGINE        with --ship: prometheus or influxdb
+  --state=DIR        with --ship: the directory of the cursors (default:
+                     .vlm-ship beside the store's files)
+  --batch=N          with --ship: at most N points a request (default 2000 for
+                     Prometheus, 5000 for InfluxDB)
+  --timeout=N        with --ship: wait at most N seconds for each answer
+                     (default 30); each batch is tried 3 times
+  --quiet            with --ship: print nothing but warnings and errors
+  --since=TIME       with --ship: where a cursor without a position starts
+With --ship the exit status is 0 when records were shipped, 6 when the engine
+refused some for good (counted; the cursor moved past them), 3 when nothing
+was new, 4 when the engine refused a batch otherwise, 5 when it could not be
+reached (the cursor stays before the batch), 1 when the store or the cursor
+could not be read or written.
+</translation>
+    </message>
+    <message>
+        <source>
+  vlm_dump --ship=URL --to=ENGINE [OPTION...]
+With no store named, --ship ships every store directly in OBRAN_VLM_ROOT, as
+--list finds them, one after the other, each with its own cursor. The exit
+status is then 1 when a store could not be read (the others are shipped), else
+4 when the engine refused a batch, else 5 when it could not be reached (the
+stores after that one are left for the next run), else 6 when it refused
+records for good, else 0 when records were shipped, else 3.
+</source>
+        <comment>Please do not translate option names, OBRAN_VLM_ROOT and the words URL, ENGINE and OPTION</comment>
+        <translation>
+  vlm_dump --ship=URL --to=ENGINE [OPTION...]
+With no store named, --ship ships every store directly in OBRAN_VLM_ROOT, as
+--list finds them, one after the other, each with its own cursor. The exit
+status is then 1 when a store could not be read (the others are shipped), else
+4 when the engine refused a batch, else 5 when it could not be reached (the
+stores after that one are left for the next run), else 6 when it refused
+records for good, else 0 when records were shipped, else 3.
+</translation>
     </message>
 </context>
 <context>

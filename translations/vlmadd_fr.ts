@@ -1097,73 +1097,6 @@
 </translation>
     </message>
     <message>
-        <source>
-Shipping to a time-series engine:
-  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
-  --ship=URL         send the records not yet shipped to the engine at URL
-                     (Prometheus: its remote write receiver, as
-                     http://host:9090/api/v1/write; InfluxDB 1.x: its /write
-                     URL with db=), in batches, at millisecond time stamps,
-                     moving the store&apos;s cursor after each batch accepted
-  --to=ENGINE        with --ship: prometheus or influxdb
-  --state=DIR        with --ship: the directory of the cursors (default:
-                     .vlm-ship beside the store&apos;s files)
-  --batch=N          with --ship: at most N points a request (default 2000 for
-                     Prometheus, 5000 for InfluxDB)
-  --timeout=N        with --ship: wait at most N seconds for each answer
-                     (default 30); each batch is tried 3 times
-  --quiet            with --ship: print nothing but warnings and errors
-With --ship the exit status is 0 when records were shipped, 3 when nothing
-was new, 4 when the engine refused a batch, 5 when it could not be reached (the
-cursor stays before the batch), 1 when the store or the cursor could not be
-read or written.
-</source>
-        <comment>Please do not translate option names, URLs and the words prometheus and influxdb</comment>
-        <translation>
-Envoi à un moteur de séries temporelles :
-  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
-  --ship=URL         envoie les enregistrements pas encore envoyés au moteur à
-                     l&apos;URL (Prometheus : son récepteur remote write, comme
-                     http://host:9090/api/v1/write ; InfluxDB 1.x : son URL
-                     /write avec db=), par lots, horodatés à la milliseconde,
-                     en avançant le curseur du stockage après chaque lot accepté
-  --to=ENGINE        avec --ship : prometheus ou influxdb
-  --state=DIR        avec --ship : le répertoire des curseurs (par défaut :
-                     .vlm-ship à côté des fichiers du stockage)
-  --batch=N          avec --ship : au plus N points par requête (par défaut 2000
-                     pour Prometheus, 5000 pour InfluxDB)
-  --timeout=N        avec --ship : attend au plus N secondes chaque réponse
-                     (30 par défaut) ; chaque lot est essayé 3 fois
-  --quiet            avec --ship : n&apos;affiche que les avertissements et erreurs
-Avec --ship, le code de sortie est 0 quand des enregistrements ont été envoyés,
-3 quand rien n&apos;était nouveau, 4 quand le moteur a refusé un lot, 5 quand il
-n&apos;a pas pu être joint (le curseur reste avant le lot), 1 quand le stockage ou
-le curseur n&apos;a pas pu être lu ou écrit.
-</translation>
-    </message>
-    <message>
-        <source>
-  vlm_dump --ship=URL --to=ENGINE [OPTION...]
-With no store named, --ship ships every store directly in OBRAN_VLM_ROOT, as
---list finds them, one after the other, each with its own cursor. The exit
-status is then 1 when a store could not be read (the others are shipped), else
-4 when the engine refused a batch, else 5 when it could not be reached (the
-stores after that one are left for the next run), else 0 when records were
-shipped, else 3.
-</source>
-        <comment>Please do not translate option names, OBRAN_VLM_ROOT and the words URL, ENGINE and OPTION</comment>
-        <translation>
-  vlm_dump --ship=URL --to=ENGINE [OPTION...]
-Sans stockage nommé, --ship envoie chaque stockage directement dans
-OBRAN_VLM_ROOT, tels que --list les trouve, l&apos;un après l&apos;autre, chacun avec
-son propre curseur. Le code de sortie est alors 1 quand un stockage n&apos;a pas pu
-être lu (les autres sont envoyés), sinon 4 quand le moteur a refusé un lot,
-sinon 5 quand il n&apos;a pas pu être joint (les stockages suivants sont laissés
-pour la prochaine exécution), sinon 0 quand des enregistrements ont été
-envoyés, sinon 3.
-</translation>
-    </message>
-    <message>
         <source>Error: %1 takes a number of seconds from 1 to 3600, not &apos;%2&apos;
 </source>
         <comment>%1 is an option name; %2 what the user gave</comment>
@@ -1754,6 +1687,170 @@ tous ses fichiers et le nomme une fois, au-dessus de l&apos;en-tête.
         <source>%1; it belongs to user %2 and its directory is sticky, so only user %2 (with vlm_dump --repair --break-lock) or root can remove it</source>
         <comment>follows &apos;lock file NAME&apos;; %1 describes the lock&apos;s holder, %2 is a user name; do not translate vlm_dump --repair --break-lock</comment>
         <translation>%1 ; il appartient à l&apos;utilisateur %2 et son répertoire porte le bit collant (sticky), si bien que seuls l&apos;utilisateur %2 (avec vlm_dump --repair --break-lock) ou root peuvent le supprimer</translation>
+    </message>
+    <message>
+        <source>%1 answered with a redirect (HTTP %2) that names no target; it is not followed</source>
+        <comment>%1 is a URL, %2 an HTTP status</comment>
+        <translation>%1 a répondu par une redirection (HTTP %2) qui ne nomme aucune cible ; elle n&apos;est pas suivie</translation>
+    </message>
+    <message>
+        <source>%1 answered with a redirect (HTTP %2) to %3, which is not followed: give --ship that URL if the engine is there</source>
+        <comment>%1 is a URL, %2 an HTTP status, %3 the URL the answer names; do not translate --ship</comment>
+        <translation>%1 a répondu par une redirection (HTTP %2) vers %3, qui n&apos;est pas suivie : donnez cette URL à --ship si le moteur s&apos;y trouve</translation>
+    </message>
+    <message>
+        <source>older than its head takes</source>
+        <comment>why Prometheus refused records</comment>
+        <translation>plus anciens que ce que sa tête accepte</translation>
+    </message>
+    <message>
+        <source>older than its out-of-order window</source>
+        <comment>why Prometheus refused records</comment>
+        <translation>plus anciens que sa fenêtre de désordre</translation>
+    </message>
+    <message>
+        <source>older than the samples it holds of their series</source>
+        <comment>why Prometheus refused records</comment>
+        <translation>plus anciens que les échantillons qu&apos;il détient de leurs séries</translation>
+    </message>
+    <message>
+        <source>another value at a time it holds of their series</source>
+        <comment>why Prometheus refused records</comment>
+        <translation>une autre valeur à un instant qu&apos;il détient de leurs séries</translation>
+    </message>
+    <message>
+        <source>older than its retention policy keeps</source>
+        <comment>why InfluxDB refused records</comment>
+        <translation>plus anciens que ce que sa politique de rétention conserve</translation>
+    </message>
+    <message>
+        <source>their fields hold values of another type</source>
+        <comment>why InfluxDB refused records</comment>
+        <translation>leurs champs contiennent des valeurs d&apos;un autre type</translation>
+    </message>
+    <message>
+        <source>refused</source>
+        <comment>why an engine refused records</comment>
+        <translation>refusés</translation>
+    </message>
+    <message>
+        <source>To keep them: let Prometheus take older samples (storage.tsdb.out_of_order_time_window in its configuration) before shipping again with another --state, or backfill the history: vlm_dump --openmetrics, then promtool tsdb create-blocks-from openmetrics</source>
+        <comment>do not translate storage.tsdb.out_of_order_time_window, --state, vlm_dump --openmetrics and promtool tsdb create-blocks-from openmetrics</comment>
+        <translation>Pour les garder : laissez Prometheus accepter des échantillons plus anciens (storage.tsdb.out_of_order_time_window dans sa configuration) avant d&apos;envoyer de nouveau avec un autre --state, ou chargez l&apos;historique après coup : vlm_dump --openmetrics, puis promtool tsdb create-blocks-from openmetrics</translation>
+    </message>
+    <message>
+        <source>Another writer sends the same series to Prometheus: give this store&apos;s points their own names or user</source>
+        <comment>what the user can do about duplicate samples</comment>
+        <translation>Un autre écrivain envoie les mêmes séries à Prometheus : donnez aux points de ce stockage leurs propres noms ou utilisateur</translation>
+    </message>
+    <message>
+        <source>To keep them: ship to a retention policy that keeps them (ALTER RETENTION POLICY)</source>
+        <comment>do not translate ALTER RETENTION POLICY</comment>
+        <translation>Pour les garder : envoyez vers une politique de rétention qui les conserve (ALTER RETENTION POLICY)</translation>
+    </message>
+    <message>
+        <source>To keep them: ship to another database or measurement, where the fields hold integers</source>
+        <comment>what the user can do about a field type conflict</comment>
+        <translation>Pour les garder : envoyez vers une autre base ou une autre mesure, où les champs contiennent des entiers</translation>
+    </message>
+    <message>
+        <source>Notice: --since plays no part for %1: its cursor %2 goes on from the records it shipped
+</source>
+        <comment>%1 is a store&apos;s name; %2 a file name; do not translate --since</comment>
+        <translation>Remarque : --since ne joue aucun rôle pour %1 : son curseur %2 reprend après les enregistrements qu&apos;il a envoyés
+</translation>
+    </message>
+    <message>
+        <source>Warning: %1 records of %2 not shipped, the earliest at %3: %4 refused them for good as %5; the cursor moved past them
+</source>
+        <comment>%1 is a number; %2 a store&apos;s name; %3 a time stamp; %4 is Prometheus or InfluxDB; %5 says why</comment>
+        <translation>Avertissement : %1 enregistrements de %2 non envoyés, le plus ancien à %3 : %4 les a refusés définitivement, %5 ; le curseur est passé au-delà
+</translation>
+    </message>
+    <message>
+        <source>Notice: %1 answered &apos;%2&apos;. %3
+</source>
+        <comment>%1 is Prometheus or InfluxDB; %2 its own words (not translated); %3 what the user can do</comment>
+        <translation>Remarque : %1 a répondu « %2 ». %3
+</translation>
+    </message>
+    <message>
+        <source>Notice: %1 records of %2 before --since not shipped; the cursor moved past them
+</source>
+        <comment>%1 is a number; %2 a store&apos;s name; do not translate --since</comment>
+        <translation>Remarque : %1 enregistrements de %2 antérieurs à --since non envoyés ; le curseur est passé au-delà
+</translation>
+    </message>
+    <message>
+        <source>
+Shipping to a time-series engine:
+  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
+  --ship=URL         send the records not yet shipped to the engine at URL
+                     (Prometheus: its remote write receiver, as
+                     http://host:9090/api/v1/write; InfluxDB 1.x: its /write
+                     URL with db=), in batches, at millisecond time stamps,
+                     moving the store&apos;s cursor after each batch accepted
+  --to=ENGINE        with --ship: prometheus or influxdb
+  --state=DIR        with --ship: the directory of the cursors (default:
+                     .vlm-ship beside the store&apos;s files)
+  --batch=N          with --ship: at most N points a request (default 2000 for
+                     Prometheus, 5000 for InfluxDB)
+  --timeout=N        with --ship: wait at most N seconds for each answer
+                     (default 30); each batch is tried 3 times
+  --quiet            with --ship: print nothing but warnings and errors
+  --since=TIME       with --ship: where a cursor without a position starts
+With --ship the exit status is 0 when records were shipped, 6 when the engine
+refused some for good (counted; the cursor moved past them), 3 when nothing
+was new, 4 when the engine refused a batch otherwise, 5 when it could not be
+reached (the cursor stays before the batch), 1 when the store or the cursor
+could not be read or written.
+</source>
+        <comment>Please do not translate option names, URLs and the words prometheus and influxdb</comment>
+        <translation>
+Envoi à un moteur de séries temporelles :
+  vlm_dump -metric=METRIC_ID ... | STORE.vlm --ship=URL --to=ENGINE [OPTION...]
+  --ship=URL         envoie les enregistrements pas encore envoyés au moteur à
+                     l&apos;URL (Prometheus : son récepteur remote write, comme
+                     http://host:9090/api/v1/write ; InfluxDB 1.x : son URL
+                     /write avec db=), par lots, horodatés à la milliseconde,
+                     en avançant le curseur du stockage après chaque lot accepté
+  --to=ENGINE        avec --ship : prometheus ou influxdb
+  --state=DIR        avec --ship : le répertoire des curseurs (par défaut :
+                     .vlm-ship à côté des fichiers du stockage)
+  --batch=N          avec --ship : au plus N points par requête (par défaut 2000
+                     pour Prometheus, 5000 pour InfluxDB)
+  --timeout=N        avec --ship : attend au plus N secondes chaque réponse
+                     (30 par défaut) ; chaque lot est essayé 3 fois
+  --quiet            avec --ship : n&apos;affiche que les avertissements et erreurs
+  --since=TIME       avec --ship : où commence un curseur qui n&apos;a pas de position
+Avec --ship, le code de sortie est 0 quand des enregistrements ont été envoyés,
+6 quand le moteur en a refusé définitivement (comptés ; le curseur est passé
+au-delà), 3 quand rien n&apos;était nouveau, 4 quand le moteur a refusé un lot
+autrement, 5 quand il n&apos;a pas pu être joint (le curseur reste avant le lot),
+1 quand le stockage ou le curseur n&apos;a pas pu être lu ou écrit.
+</translation>
+    </message>
+    <message>
+        <source>
+  vlm_dump --ship=URL --to=ENGINE [OPTION...]
+With no store named, --ship ships every store directly in OBRAN_VLM_ROOT, as
+--list finds them, one after the other, each with its own cursor. The exit
+status is then 1 when a store could not be read (the others are shipped), else
+4 when the engine refused a batch, else 5 when it could not be reached (the
+stores after that one are left for the next run), else 6 when it refused
+records for good, else 0 when records were shipped, else 3.
+</source>
+        <comment>Please do not translate option names, OBRAN_VLM_ROOT and the words URL, ENGINE and OPTION</comment>
+        <translation>
+  vlm_dump --ship=URL --to=ENGINE [OPTION...]
+Sans stockage nommé, --ship envoie chaque stockage directement dans
+OBRAN_VLM_ROOT, tels que --list les trouve, l&apos;un après l&apos;autre, chacun avec
+son propre curseur. Le code de sortie est alors 1 quand un stockage n&apos;a pas pu
+être lu (les autres sont envoyés), sinon 4 quand le moteur a refusé un lot,
+sinon 5 quand il n&apos;a pas pu être joint (les stockages suivants sont laissés
+pour la prochaine exécution), sinon 6 quand il a refusé définitivement des
+enregistrements, sinon 0 quand des enregistrements ont été envoyés, sinon 3.
+</translation>
     </message>
 </context>
 <context>

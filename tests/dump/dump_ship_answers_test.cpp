@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <map>
 #include <set>
 
 #include "dump/ship_cursor.h"
@@ -207,6 +208,174 @@ TEST_F(DumpShipAnswers, ACursorOfAnotherStoreStartsOver)
         << r.err;
     EXPECT_NE(r.out.find("Shipped 2 records (2 points) of mine.tester.1"), std::string::npos) << r.out;
     EXPECT_EQ(cursor_of("mine", "influxdb").position, 2 * 16u);
+}
+
+// An engine's answer that echoes the request's credentials (a proxy's
+// error page, a debugging server) never puts them on the terminal: the
+// request carried them, the message shows "[redacted]" in their place.
+TEST_F(DumpShipAnswers, CredentialsEchoedByTheEngineAreRedactedFromTheMessage)
+{
+    const std::string token = "T0ken-of-the-farm-5ecret";
+    const std::string password = "hunter2-of-the-farm";
+    struct echo_case {
+        const char *engine;
+        std::map<std::string, std::string> environment;
+        std::string sent;    // the credential as the request carried it
+        std::string answer;  // the engine's answer, echoing it
+        std::string shown;   // what the message shows instead
+    };
+    // "ann:hunter2-of-the-farm" in base64.
+    const std::string basic = "YW5uOmh1bnRlcjItb2YtdGhlLWZhcm0=";
+    const std::vector<echo_case> cases = {
+        {"prometheus", {{"OBRAN_VLM_PROMETHEUS_TOKEN", token}}, "Authorization: Bearer " + token,
+         answer("400 Bad Request", "bad request; you sent:\r\nAuthorization: Bearer " + token +
+                                       "\r\nUser-Agent: vlm_dump\r\n"),
+         "you sent:  Authorization: [redacted]  User-Agent: vlm_dump"},
+        {"influxdb", {{"INFLUX_USERNAME", "ann"}, {"INFLUX_PASSWORD", password}}, "Authorization: Basic " + basic,
+         answer("400 Bad Request", "{\"error\":\"no such user; headers: {\\\"Authorization\\\":[\\\"Basic " + basic +
+                                       "\\\"]} password " + password + "\"}"),
+         "no such user; headers: {\"Authorization\":[\"[redacted]\"]} password [redacted]"},
+        {"influxdb", {{"INFLUX_TOKEN", token}}, "Authorization: Token " + token,
+         answer("401 Unauthorized", std::string(470, '.') + " token " + token), " token [redacted]"},
+    };
+    int n = 0;
+    for (const echo_case &c : cases) {
+        SCOPED_TRACE(std::string(c.engine) + " " + c.sent);
+        test_http_server server(test_http_server::ANSWER, c.answer);
+        ASSERT_NE(server.port, 0);
+        const std::string metric = "echo" + std::to_string(n++);
+        write_store(metric, {{t, key_of("a.c"), 1}});
+        for (const auto &e : c.environment)
+            env[e.first] = e.second;
+        const process_result r = ship(c.engine, metric, server.port);
+        for (const auto &e : c.environment)
+            env.erase(e.first);
+        EXPECT_EQ(r.exit_status, 4) << r.err;
+        // Sent, and never shown, not even a part of it.
+        const std::vector<std::string> requests = server.requests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_NE(requests[0].find(c.sent + "\r\n"), std::string::npos) << requests[0];
+        for (const std::string &secret : {token, password, basic})
+            for (size_t cut = 6; cut <= secret.size(); ++cut) {
+                EXPECT_EQ(r.err.find(secret.substr(0, cut)), std::string::npos) << r.err;
+                EXPECT_EQ(r.out.find(secret.substr(0, cut)), std::string::npos) << r.out;
+            }
+        EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+    }
+}
+
+// A redirect is named, with its target, and not followed: the target
+// (another listener) gets nothing, and the cursor stays.
+TEST_F(DumpShipAnswers, ARedirectIsNamedWithItsTargetAndNotFollowed)
+{
+    test_http_server target(test_http_server::ANSWER, accepted);
+    ASSERT_NE(target.port, 0);
+    const std::string elsewhere = "http://127.0.0.1:" + std::to_string(target.port) + "/api/v1/write";
+    struct redirect_case {
+        const char *status;
+        std::string headers;
+        std::string says;
+    };
+    const std::vector<redirect_case> cases = {
+        {"307 Temporary Redirect", "Location: " + elsewhere + "\r\n",
+         "answered with a redirect (HTTP 307) to " + elsewhere + ", which is not followed: give --ship that URL if "
+         "the engine is there; 0 records shipped in this run, the rest is left for the next one\n"},
+        {"301 Moved Permanently", "location:   " + elsewhere + "?token=abc123secret \r\n",
+         "answered with a redirect (HTTP 301) to " + elsewhere + "?token=[redacted], which is not followed"},
+        {"302 Found", "", "answered with a redirect (HTTP 302) that names no target; it is not followed"},
+    };
+    int n = 0;
+    for (const char *engine : {"prometheus", "influxdb"}) {
+        for (const redirect_case &c : cases) {
+            SCOPED_TRACE(std::string(engine) + " " + c.status);
+            test_http_server server(test_http_server::ANSWER,
+                                    std::string("HTTP/1.1 ") + c.status + "\r\n" + c.headers +
+                                        "Content-Length: 0\r\n\r\n");
+            ASSERT_NE(server.port, 0);
+            const std::string metric = "moved" + std::to_string(n++);
+            write_store(metric, {{t, key_of("a.c"), 1}, {t + 1, key_of("a.c"), 2}});
+            const process_result r = ship(engine, metric, server.port);
+            EXPECT_EQ(r.exit_status, 4) << r.err;
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+            EXPECT_EQ(server.requests().size(), 1u);
+            EXPECT_EQ(cursor_of(metric, engine).position, 0u);
+        }
+    }
+    EXPECT_TRUE(target.requests().empty());
+}
+
+// A batch the engine refuses for good costs one more request, whatever its
+// size: the newer half alone (Prometheus, which stores nothing of a request
+// it refuses), or none (InfluxDB, which stored the rest and says how many
+// it dropped). The records passed over are counted, the cursor moves past
+// them, and the run goes on with the next batch.
+TEST_F(DumpShipAnswers, ABatchRefusedForGoodCostsOneMoreRequestAndTheRunGoesOn)
+{
+    const std::string out_of_bounds = answer("400 Bad Request", "out of bounds\n");
+    const std::string busy = answer("503 Service Unavailable", "busy\n");
+    struct script_case {
+        const char *what;
+        const char *engine;
+        std::vector<std::string> answers;  // to the requests in turn
+        int status;
+        size_t requests;
+        std::string says;     // in the error output; empty: nothing there
+        std::string shipped;  // the last line of the standard output; empty: none
+        uint64_t position;    // of the cursor, in records
+    };
+    // Eight records, batches of four.
+    const std::vector<script_case> cases = {
+        {"the newer half taken", "prometheus", {out_of_bounds, accepted, accepted}, 6, 3,
+         "Warning: 2 records of script0.tester.1 not shipped, the earliest at 2026-06-11T17:46:40Z: Prometheus "
+         "refused them for good as older than its head takes; the cursor moved past them\n"
+         "Notice: Prometheus answered 'out of bounds'. To keep them:",
+         "Shipped 6 records (6 points) of script0.tester.1 to URL in 3 requests\n", 8},
+        {"the newer half refused too", "prometheus", {out_of_bounds, out_of_bounds, accepted}, 6, 3,
+         "Warning: 4 records of script1.tester.1 not shipped, the earliest at 2026-06-11T17:46:40Z",
+         "Shipped 4 records (4 points) of script1.tester.1 to URL in 3 requests\n", 8},
+        {"every batch refused", "prometheus", {out_of_bounds}, 6, 4,
+         "Warning: 8 records of script2.tester.1 not shipped",
+         "Shipped 0 records (0 points) of script2.tester.1 to URL in 4 requests\n", 8},
+        // Records that may be held already (a first run): counted as held.
+        {"out of order on a first run", "prometheus",
+         {answer("400 Bad Request", "out of order sample\n"), accepted, accepted}, 0, 3,
+         "Notice: 2 records were sent before and are held by Prometheus already",
+         "Shipped 8 records (8 points) of script3.tester.1 to URL in 3 requests\n", 8},
+        // The newer half unanswered: the run stops before the batch.
+        {"the newer half unreachable", "prometheus", {out_of_bounds, busy}, 5, 4,
+         "failed to take 2 points at each of 3 tries (HTTP 503): busy; 0 records shipped in this run", "", 0},
+        {"InfluxDB drops what its retention policy does not keep", "influxdb",
+         {answer("400 Bad Request", "{\"error\":\"partial write: points beyond retention policy dropped=3\"}"),
+          accepted},
+         6, 2,
+         "Warning: 3 records of script5.tester.1 not shipped, the earliest at 2026-06-11T17:46:40Z: InfluxDB "
+         "refused them for good as older than its retention policy keeps; the cursor moved past them\n"
+         "Notice: InfluxDB answered 'partial write: points beyond retention policy dropped=3'. To keep them: ship "
+         "to a retention policy that keeps them (ALTER RETENTION POLICY)\n",
+         "Shipped 5 records (5 points) of script5.tester.1 to URL&precision=ms in 2 requests\n", 8},
+    };
+    std::vector<std::array<int64_t, 3>> records;
+    for (int r = 0; r < 8; ++r)
+        records.push_back({t + 60 * r, key_of(r % 2 == 0 ? "a.c" : "b.c"), r + 1});
+    int n = 0;
+    for (const script_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test_http_server server(test_http_server::ANSWER, accepted);
+        ASSERT_NE(server.port, 0);
+        server.set_answers(c.answers);
+        const std::string metric = "script" + std::to_string(n++);
+        write_store(metric, records);
+        const process_result r = ship(c.engine, metric, server.port, {"--batch=4", "--timeout=5"});
+        EXPECT_EQ(r.exit_status, c.status) << r.out << r.err;
+        EXPECT_EQ(server.requests().size(), c.requests);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        std::string shipped = c.shipped;
+        const size_t at = shipped.find("URL");
+        if (at != std::string::npos)
+            shipped.replace(at, 3, url_of(c.engine, server.port));
+        EXPECT_EQ(r.out, shipped);
+        EXPECT_EQ(cursor_of(metric, c.engine).position, c.position * 16);
+    }
 }
 
 }  // namespace

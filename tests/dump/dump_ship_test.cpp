@@ -298,27 +298,22 @@ TEST_F(DumpShip, AnEngineGoneOrRefusingLeavesTheCursorWhereItWas)
         mkdir(dir.c_str(), 0700);
         const std::string metric = std::string("gone_") + which;
         {
-            // Refused: samples too old for Prometheus's head, a field of
-            // another type for InfluxDB.
+            // Refused, and not for good: no receiver at that path for
+            // Prometheus, no such database for InfluxDB (samples the
+            // engine refuses for good are passed over: see
+            // dump_ship_refusals_test.cpp).
             engine_under_test engine;
             std::string log;
             ASSERT_TRUE(engine.start(which, dir, &log)) << log;
             const std::string refused = std::string("refused_") + which;
             append(refused, {{t, a, 1}, {t + 1, a, 2}});
-            if (which[0] == 'p') {
-                // A sample of another store four hours later: Prometheus
-                // refuses samples more than an hour before its latest.
-                append("later", {{t + 4 * 3600, a, 1}});
-                ASSERT_EQ(ship(engine, "later").exit_status, 0);
-            } else {
-                ASSERT_NE(http(engine.port, "POST", "/write?db=t",
-                               refused + ",file=a.c,user=tester value1=\"text\" " + std::to_string(t - 100) +
-                                   "000000000"),
-                          "");
-            }
-            const process_result r = ship(engine, refused);
+            engine_under_test elsewhere;
+            elsewhere.name = engine.name;
+            elsewhere.url = "http://127.0.0.1:" + std::to_string(engine.port) +
+                            (which[0] == 'p' ? "/api/v1/nowhere" : "/write?db=none");
+            const process_result r = ship(elsewhere, refused);
             EXPECT_EQ(r.exit_status, 4) << r.out << r.err;
-            EXPECT_NE(r.err.find("refused"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("refused 2 points (HTTP 404)"), std::string::npos) << r.err;
             EXPECT_NE(r.err.find("0 records shipped in this run, the rest is left for the next one"),
                       std::string::npos)
                 << r.err;
@@ -470,8 +465,11 @@ TEST_F(DumpShip, KilledAtEachCursorReplacementOrWithoutItsCursorTheEngineHoldsEa
             }
         }
         EXPECT_GE(killed, 10);
-        // The cursor removed: every record is sent again, and each lands on
-        // its point.
+        // A run to the end, then the cursor removed: every record is sent
+        // again, and each lands on its point. (Records not yet shipped when
+        // a cursor is removed may be passed over with the ones Prometheus
+        // holds: store_ship.h, step 6.)
+        EXPECT_EQ(ship(engine, metric).exit_status, 0);
         unlink(cursor_file(metric).c_str());
         process_result r = ship(engine, metric);
         EXPECT_EQ(r.exit_status, 0) << r.err;
@@ -672,7 +670,7 @@ TEST_F(DumpShip, EveryStoreOfTheRootInOneRunEachWithItsCursor)
              {shipped_line(1, "m", url, "ann"), shipped_line(1, "m", url, "bob")},
              {cy_db},
              {"ann", "bob"}},
-            {"a store the engine refuses after good ones",
+            {"a store with a record the engine refuses for good, after good ones",
              [&] {
                  ASSERT_EQ(rmdir(cy_db.c_str()), 0);
                  ASSERT_EQ(rename((cy_db + ".kept").c_str(), cy_db.c_str()), 0);
@@ -686,9 +684,9 @@ TEST_F(DumpShip, EveryStoreOfTheRootInOneRunEachWithItsCursor)
                  }
              },
              {"--quiet"},
-             4,
+             6,
              {},
-             {"refused", "0 records shipped in this run"},
+             {"Warning: 1 records of old.zed.1 not shipped, the earliest at ", "refused them for good as "},
              users},
             {"the engine gone: the run stops at the first store",
              [&] {

@@ -2,6 +2,8 @@
 // decoded back with the generated code after snappy, the line protocol as
 // text, the limits, the URLs, the verdicts and their messages.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
 #include <snappy.h>
 
 #include <map>
@@ -370,6 +372,136 @@ TEST(EngineVerdict, VerdictsReadAsMessages)
     };
     for (const auto &c : cases)
         EXPECT_EQ(vlm_message_text(dump_send_verdict_message(c.first)).toStdString(), c.second);
+}
+
+TEST(EngineVerdict, RefusalsForGoodAreToldFromTheOthersAndInfluxDBsDroppedPointsCounted)
+{
+    struct refusal_case {
+        dump_engine engine;
+        long status;
+        std::string text;
+        dump_refusal_kind kind;
+        size_t dropped;
+    };
+    const dump_engine p = DUMP_ENGINE_PROMETHEUS, i = DUMP_ENGINE_INFLUXDB;
+    const std::vector<refusal_case> cases = {
+        // Prometheus 2.42's answers, as its receiver writes them.
+        {p, 400, "out of bounds\n", DUMP_REFUSED_OUT_OF_BOUNDS, 0},
+        {p, 400, "too old sample\n", DUMP_REFUSED_TOO_OLD, 0},
+        {p, 400, "out of order sample\n", DUMP_REFUSED_OUT_OF_ORDER, 0},
+        {p, 400, "duplicate sample for timestamp\n", DUMP_REFUSED_DUPLICATE, 0},
+        {p, 400, "out of order sample for series {__name__=\"m\"}\n", DUMP_REFUSED_OUT_OF_ORDER, 0},
+        // Another status, or another text: not known to be for good.
+        {p, 404, "out of bounds\n", DUMP_REFUSED_OTHER, 0},
+        {p, 400, "snappy: corrupt input\n", DUMP_REFUSED_OTHER, 0},
+        {p, 400, "", DUMP_REFUSED_OTHER, 0},
+        // InfluxDB stored the rest of the request and says how much it dropped.
+        {i, 400, "partial write: points beyond retention policy dropped=4980", DUMP_REFUSED_RETENTION, 4980},
+        {i, 400,
+         "partial write: field type conflict: input field \"value1\" on measurement \"m\" is type integer, "
+         "already exists as type float dropped=10",
+         DUMP_REFUSED_FIELD_TYPE, 10},
+        {i, 400, "partial write: unable to parse 'x': missing fields dropped=1", DUMP_REFUSED_OTHER, 0},
+        {i, 400, "partial write: points beyond retention policy dropped=0", DUMP_REFUSED_OTHER, 0},
+        {i, 400, "partial write: points beyond retention policy", DUMP_REFUSED_OTHER, 0},
+        {i, 400, "points beyond retention policy dropped=3", DUMP_REFUSED_OTHER, 0},
+        {i, 404, "partial write: points beyond retention policy dropped=3", DUMP_REFUSED_OTHER, 0},
+        {i, 400, "database not found: \"t\"", DUMP_REFUSED_OTHER, 0},
+    };
+    for (const refusal_case &c : cases) {
+        size_t dropped = 99;
+        EXPECT_EQ(dump_refusal_of(c.engine, c.status, c.text, &dropped), c.kind) << c.status << " " << c.text;
+        EXPECT_EQ(dropped, c.dropped) << c.text;
+    }
+}
+
+TEST(EngineVerdict, CredentialsAreRedactedFromAnswers)
+{
+    struct redaction_case {
+        std::string text;
+        std::vector<std::string> secrets;
+        std::string redacted;
+    };
+    const std::vector<redaction_case> cases = {
+        // The values the request carried, wherever they stand.
+        {"echo: Bearer s3cr3t-T0ken and s3cr3t-T0ken again", {"s3cr3t-T0ken"},
+         "echo: Bearer [redacted] and [redacted] again"},
+        {"dXNlcjpwYXNz is basic", {"user:pass", "dXNlcjpwYXNz"}, "[redacted] is basic"},
+        // Both ways at once: one "[redacted]", whole.
+        {"[\"Authorization: Bearer s3cr3t-T0ken\"]", {"s3cr3t-T0ken"}, "[\"Authorization: [redacted]\"]"},
+        {"Authorization: Bearer s3cr3t-T0ken]\r\n", {"s3cr3t-T0ken"}, "Authorization: [redacted]]\r\n"},
+        // Too short to be told from the text: left.
+        {"a b ab", {"ab"}, "a b ab"},
+        // A credential header's value, whatever it is, in a header echo, a
+        // JSON echo (Go's header map) or a query.
+        {"POST /w HTTP/1.1\r\nAuthorization: Basic Zm9vOmJhcg==\r\nHost: h\r\n", {},
+         "POST /w HTTP/1.1\r\nAuthorization: [redacted]\r\nHost: h\r\n"},
+        {"{\"Authorization\":[\"Token abc def\"],\"User-Agent\":[\"vlm_dump\"]}", {},
+         "{\"Authorization\":[\"[redacted]\"],\"User-Agent\":[\"vlm_dump\"]}"},
+        {"proxy-authorization=xyz&Cookie: a=b; c=d\nx-api-key:  k1", {},
+         "proxy-authorization=[redacted]&Cookie: [redacted]\nx-api-key:  [redacted]"},
+        {"url /write?db=t&u=me&password=hunter2&token=t0k", {},
+         "url /write?db=t&u=me&password=[redacted]&token=[redacted]"},
+        // A name without a value, or in prose, is no credential.
+        {"missing authorization header", {}, "missing authorization header"},
+        {"no token given", {}, "no token given"},
+    };
+    for (const redaction_case &c : cases)
+        EXPECT_EQ(dump_redact_credentials(c.text, c.secrets), c.redacted) << c.text;
+}
+
+// The environment's credentials never come back out of an answer, even
+// where the 500 bytes kept would cut one in two.
+TEST(EngineVerdict, TheEnvironmentsCredentialsAreRedactedFromTheEnginesMessage)
+{
+    const std::string token = "tok-0123456789abcdef";
+    const std::string password = "pa55-word-xyz";
+    setenv("OBRAN_VLM_PROMETHEUS_TOKEN", token.c_str(), 1);
+    setenv("INFLUX_USERNAME", "ann", 1);
+    setenv("INFLUX_PASSWORD", password.c_str(), 1);
+    const std::vector<std::string> prometheus = dump_engine_credentials(DUMP_ENGINE_PROMETHEUS);
+    const std::vector<std::string> influx = dump_engine_credentials(DUMP_ENGINE_INFLUXDB);
+    // "ann:pa55-word-xyz" in base64, as curl sends it.
+    const std::string basic = "YW5uOnBhNTUtd29yZC14eXo=";
+    EXPECT_NE(std::find(influx.begin(), influx.end(), basic), influx.end());
+    EXPECT_NE(std::find(prometheus.begin(), prometheus.end(), token), prometheus.end());
+    for (size_t pad : {0u, 480u, 490u}) {
+        std::string message, bad_point;
+        dump_read_engine_answer(DUMP_ENGINE_PROMETHEUS, std::string(pad, 'x') + " X-Echo: Bearer " + token + "\n",
+                                &message, &bad_point);
+        for (size_t cut = 4; cut <= token.size(); ++cut)
+            EXPECT_EQ(message.find(token.substr(0, cut)), std::string::npos) << message;
+        dump_read_engine_answer(DUMP_ENGINE_INFLUXDB,
+                                "{\"error\":\"" + std::string(pad, 'y') + " got Basic " + basic + " for " + password +
+                                    "\"}",
+                                &message, &bad_point);
+        for (const std::string &secret : {basic, password})
+            for (size_t cut = 4; cut <= secret.size(); ++cut)
+                EXPECT_EQ(message.find(secret.substr(0, cut)), std::string::npos) << message;
+        if (pad == 0) {
+            EXPECT_EQ(message, "got Basic [redacted] for [redacted]");
+        }
+    }
+    unsetenv("OBRAN_VLM_PROMETHEUS_TOKEN");
+    unsetenv("INFLUX_USERNAME");
+    unsetenv("INFLUX_PASSWORD");
+}
+
+TEST(EngineVerdict, ARedirectIsNamedWithItsTarget)
+{
+    dump_send_verdict v;
+    v.outcome = DUMP_SEND_REFUSED;
+    v.status = 307;
+    v.points = 4;
+    v.url = "http://h/w";
+    v.location = "https://other:9090/api/v1/write";
+    EXPECT_EQ(vlm_message_text(dump_send_verdict_message(v)).toStdString(),
+              "http://h/w answered with a redirect (HTTP 307) to https://other:9090/api/v1/write, which is not "
+              "followed: give --ship that URL if the engine is there");
+    v.location.clear();
+    v.status = 301;
+    EXPECT_EQ(vlm_message_text(dump_send_verdict_message(v)).toStdString(),
+              "http://h/w answered with a redirect (HTTP 301) that names no target; it is not followed");
 }
 
 }  // namespace

@@ -351,7 +351,9 @@ TEST_F(EngineSend, EnginesThatCannotBeReachedOrAnswerWrongGetTheirVerdict)
          DUMP_SEND_REFUSED, DUMP_FAILED_NOTHING, 400,
          " refused 1 points (HTTP 400): duplicate sample for timestamp %1 %2"},
         {"a redirection", test_http_server::ANSWER, "HTTP/1.1 301 Moved\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n", 1,
-         DUMP_SEND_REFUSED, DUMP_FAILED_NOTHING, 301, " refused 1 points (HTTP 301) without saying why"},
+         DUMP_SEND_REFUSED, DUMP_FAILED_NOTHING, 301,
+         " answered with a redirect (HTTP 301) to /x, which is not followed: give --ship that URL if the engine is "
+         "there"},
     };
     for (const dump_engine engine : {DUMP_ENGINE_PROMETHEUS, DUMP_ENGINE_INFLUXDB}) {
         for (const bad_case &c : cases) {

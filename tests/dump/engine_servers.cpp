@@ -217,6 +217,22 @@ int start_prometheus(daemon_process *daemon, const std::string &dir, const std::
     });
 }
 
+int start_victoria_metrics(daemon_process *daemon, const std::string &dir)
+{
+    const std::string program = find_program("victoria-metrics");
+    if (program.empty())
+        return 0;
+    mkdir(dir.c_str(), 0700);
+    const auto command = [&](const std::vector<int> &ports) {
+        return std::vector<std::string>{program, "-httpListenAddr=127.0.0.1:" + std::to_string(ports[0]),
+                                        "-storageDataPath=" + dir, "-retentionPeriod=100y",
+                                        "-search.latencyOffset=0s", "-search.disableCache"};
+    };
+    return start_daemon(daemon, 1, command, dir + "/../victoria-metrics.log", [](int port) {
+        return http(port, "GET", "/health").find(" 200 ") != std::string::npos;
+    });
+}
+
 // The number after each "file" in a JSON answer: from PromQL
 // ({"metric":{"file":"F",...},"value":[T,"N"]}) or InfluxQL
 // ({"tags":{"file":"F"},...,"values":[["1970-01-01T00:00:00Z",N,M]]}, the

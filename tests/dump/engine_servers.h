@@ -65,6 +65,14 @@ int start_influxd(daemon_process *daemon, const std::string &dir, const std::str
 int start_prometheus(daemon_process *daemon, const std::string &dir,
                      const std::vector<std::string> &more_options = {});
 
+// Starts a VictoriaMetrics server of its own (Debian's victoria-metrics)
+// with its storage in dir, on a free port of 127.0.0.1, keeping samples of
+// any age (a retention of 100 years) and answering queries up to now. It
+// takes Prometheus' remote write at /api/v1/write and InfluxDB's line
+// protocol at /write, and answers PromQL at /api/v1/query. Its port once
+// it answers, or 0 (its log is in dir/../victoria-metrics.log).
+int start_victoria_metrics(daemon_process *daemon, const std::string &dir);
+
 // An engine of Debian's packages started for one test.
 struct engine_under_test {
     std::string name;  // as --to names it

@@ -35,8 +35,16 @@ std::vector<std::string> unit_values(const std::string &unit_text, const std::st
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line[0] == '[')
             service = line == "[Service]";
-        else if (service && line.rfind(key + "=", 0) == 0)
-            values.push_back(line.substr(key.size() + 1));
+        else if (service && line.rfind(key + "=", 0) == 0) {
+            // A list of statuses is one line of words.
+            if (key == "SuccessExitStatus") {
+                std::istringstream words(line.substr(key.size() + 1));
+                for (std::string word; words >> word;)
+                    values.push_back(word);
+            } else {
+                values.push_back(line.substr(key.size() + 1));
+            }
+        }
     }
     return values;
 }
@@ -381,6 +389,18 @@ TEST_F(FarmShipping, TheUnitsCommandShipsEachHostOnceThenFindsNothingNew)
             EXPECT_EQ(held(engine, host.user), expected) << host.user;
         }
     }
+}
+
+// The unit's successes are the runs that leave nothing to do again:
+// nothing new (3), and records shipped with some the engine refused for
+// good (6: counted in the journal, the cursor past them); a refusal that
+// stops the run (4), an engine out of reach (5) and a store that cannot be
+// read (1) fail it, so that `systemctl --failed` shows them.
+TEST_F(FarmShipping, TheUnitTakesNothingNewAndRecordsRefusedForGoodForSuccessesOnly)
+{
+    std::vector<std::string> success = unit_values(unit_text, "SuccessExitStatus");
+    std::sort(success.begin(), success.end());
+    EXPECT_EQ(success, (std::vector<std::string>{"3", "6"})) << unit_text;
 }
 
 TEST_F(FarmShipping, TheReadmeQueriesRankTheFarmsSlowestFilesByTheirMean)

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 test_http_server::test_http_server(mode m, std::string response, int port_wanted) : mode_(m), response_(std::move(response))
 {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
@@ -34,6 +36,15 @@ void test_http_server::set_answer(mode m, std::string response)
     std::lock_guard<std::mutex> lock(mutex_);
     mode_ = m;
     response_ = std::move(response);
+    responses_.clear();
+}
+
+void test_http_server::set_answers(std::vector<std::string> responses)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    mode_ = ANSWER;
+    responses_ = std::move(responses);
+    answered_ = 0;
 }
 
 std::vector<std::string> test_http_server::requests()
@@ -78,7 +89,7 @@ void test_http_server::serve()
         {
             std::lock_guard<std::mutex> lock(mutex_);
             requests_.push_back(request);
-            response = response_;
+            response = responses_.empty() ? response_ : responses_[std::min(answered_++, responses_.size() - 1)];
         }
         send(client, response.data(), response.size(), MSG_NOSIGNAL);
         close(client);

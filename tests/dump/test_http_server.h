@@ -1,6 +1,6 @@
 // A listener of the test's own on 127.0.0.1 that answers as an engine
-// never should (or, switched, as one should), for the senders' and the
-// shipper's tests.
+// never should (or, switched, as one should, or request by request as a
+// script says), for the senders' and the shipper's tests.
 #ifndef VLM_TESTS_DUMP_TEST_HTTP_SERVER_H
 #define VLM_TESTS_DUMP_TEST_HTTP_SERVER_H
 
@@ -26,6 +26,9 @@ public:
 
     // From now on, answers as m with response.
     void set_answer(mode m, std::string response);
+    // From now on, answers the requests in turn with responses (ANSWER),
+    // the last one again once they are spent.
+    void set_answers(std::vector<std::string> responses);
     // Every request read so far, whole, in arrival order.
     std::vector<std::string> requests();
     int port = 0;  // 0 when no port could be had
@@ -35,6 +38,8 @@ private:
     std::mutex mutex_;
     mode mode_;
     std::string response_;
+    std::vector<std::string> responses_;  // set_answers: the next ones, in turn
+    size_t answered_ = 0;                  // of responses_
     int fd_ = -1;
     std::atomic<bool> stop_{false};
     std::thread thread_;
