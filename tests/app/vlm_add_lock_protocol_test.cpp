@@ -11,6 +11,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <filesystem>
+#include <functional>
 #include <grp.h>
 #include <iterator>
 #include <fcntl.h>
@@ -99,6 +100,38 @@ protected:
         EXPECT_GE(fd, 0);
         EXPECT_EQ(flock(fd, LOCK_EX), 0);
         return fd;
+    }
+
+    // A root that users of group (other than root) share, made in an
+    // installation any user id can enter, with vlm_add_faulty beside its
+    // vlm_add; the fixture's environment names it and the store user
+    // "team". Empty when no such installation can be made. as_user(uid)
+    // is the set-up a child runs to become uid of group with umask 002.
+    std::string shared_root(const char *name, mode_t mode, gid_t group)
+    {
+        const std::string installation = installation_open_to_all();
+        if (installation.empty())
+            return "";
+        std::error_code error;
+        std::filesystem::copy(VLM_ADD_FAULTY_PATH, installation + "/bin/vlm_add_faulty", error);
+        EXPECT_FALSE(error) << error.message();
+        const std::string shared = installation + "/" + name;
+        EXPECT_EQ(mkdir(shared.c_str(), 0777), 0);
+        EXPECT_EQ(chown(shared.c_str(), 0, group), 0);
+        EXPECT_EQ(chmod(shared.c_str(), mode), 0);
+        env["KESTALDIR"] = installation;
+        env["OBRAN_VLM_ROOT"] = shared;
+        env["OBRAN_VLM_USER"] = "team";
+        return shared;
+    }
+
+    static std::function<void()> as_user(gid_t group, uid_t uid)
+    {
+        return [group, uid] {
+            umask(002);
+            if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(uid) != 0)
+                _exit(99);
+        };
     }
 
     // Temporary files left in the root.
@@ -658,28 +691,14 @@ TEST_F(LockProtocol, GroupMembersJudgeEachOthersLocks)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "switching between two users needs root";
-    const std::string installation = installation_open_to_all();
-    if (installation.empty())
-        GTEST_SKIP() << "no temporary directory that another user id can enter";
-    std::error_code error;
-    std::filesystem::copy(VLM_ADD_FAULTY_PATH, installation + "/bin/vlm_add_faulty", error);
-    ASSERT_FALSE(error) << error.message();
     const gid_t group = 54320;
     const uid_t user_a = 54321, user_b = 54322;
-    const std::string shared = installation + "/store";
-    ASSERT_EQ(mkdir(shared.c_str(), 0775), 0);
-    ASSERT_EQ(chown(shared.c_str(), 0, group), 0);
-    ASSERT_EQ(chmod(shared.c_str(), 02775), 0);
-    env["KESTALDIR"] = installation;
-    env["OBRAN_VLM_ROOT"] = shared;
-    env["OBRAN_VLM_USER"] = "team";
-    const auto as = [group](uid_t uid) {
-        return [group, uid] {
-            umask(002);
-            if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(uid) != 0)
-                _exit(99);
-        };
-    };
+    const std::string shared = shared_root("store", 02775, group);
+    if (shared.empty())
+        GTEST_SKIP() << "no temporary directory that another user id can enter";
+    ASSERT_FALSE(HasFailure());
+    const std::string installation = env["KESTALDIR"];
+    const auto as = [group](uid_t uid) { return as_user(group, uid); };
     const std::string lock_name = shared + "/m.team.1.lck";
     const std::string db_name = shared + "/m.team.1.vlm";
     const auto spawn_as = [&](uid_t uid, const std::string &program, const std::string &file, int value) {
@@ -745,31 +764,18 @@ TEST_F(LockProtocol, StickyRootLockOfAnotherUser)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "switching between two users needs root";
-    const std::string installation = installation_open_to_all();
-    if (installation.empty())
+    const gid_t group = 54330;
+    const uid_t user_a = 54331, user_b = 54332;
+    const std::string shared = shared_root("sticky", 01777, group);
+    if (shared.empty())
         GTEST_SKIP() << "no temporary directory that another user id can enter";
+    ASSERT_FALSE(HasFailure());
+    const std::string installation = env["KESTALDIR"];
     std::error_code error;
-    std::filesystem::copy(VLM_ADD_FAULTY_PATH, installation + "/bin/vlm_add_faulty", error);
-    ASSERT_FALSE(error) << error.message();
     std::filesystem::copy(VLM_DUMP_PATH, installation + "/bin/vlm_dump", error);
     ASSERT_FALSE(error) << error.message();
     ASSERT_EQ(chmod((installation + "/bin/vlm_dump").c_str(), 0755), 0);
-    const gid_t group = 54330;
-    const uid_t user_a = 54331, user_b = 54332;
-    const std::string shared = installation + "/sticky";
-    ASSERT_EQ(mkdir(shared.c_str(), 0777), 0);
-    ASSERT_EQ(chown(shared.c_str(), 0, group), 0);
-    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-    env["KESTALDIR"] = installation;
-    env["OBRAN_VLM_ROOT"] = shared;
-    env["OBRAN_VLM_USER"] = "team";
-    const auto as = [group](uid_t uid) {
-        return [group, uid] {
-            umask(002);
-            if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(uid) != 0)
-                _exit(99);
-        };
-    };
+    const auto as = [group](uid_t uid) { return as_user(group, uid); };
     const std::string lock_name = shared + "/m.team.1.lck";
     const std::string db_name = shared + "/m.team.1.vlm";
     const std::string add = installation + "/bin/vlm_add";
