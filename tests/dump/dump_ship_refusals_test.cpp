@@ -55,18 +55,6 @@ protected:
         std::ofstream(store_file(metric, 1, ".vlm"), std::ios::binary | std::ios::app) << bytes;
     }
 
-    // Replaces metric's store by the --import of its own --csv export.
-    void replace_by_import(const std::string &metric)
-    {
-        const process_result csv = dump({"-metric=" + metric, "--csv"});
-        ASSERT_EQ(csv.exit_status, 0) << csv.err;
-        const std::string csv_name = work + "/" + metric + ".csv";
-        write_file_bytes(csv_name, csv.out);
-        for (const char *ending : {".vlm", ".idx", ".names"})
-            unlink(store_file(metric, 1, ending).c_str());
-        const process_result imported = dump({"-metric=" + metric, "--import=" + csv_name});
-        ASSERT_EQ(imported.exit_status, 0) << imported.err;
-    }
 };
 
 // The requests of a run, from its last line.
@@ -171,7 +159,7 @@ TEST_F(DumpShipRefusals, PrometheusRefusesTheHistoryTheRunShipsTheRestMovesOnAnd
     // The store replaced by --import: the cursor starts over, Prometheus
     // refuses everything again (out of bounds, or out of order for the
     // records it holds), and the run costs at most twice the first one.
-    replace_by_import("history");
+    replace_by_import("history", work);
     const int64_t writes_before_over = prometheus_writes(engine.port);
     const process_result over = ship(engine.url, "prometheus", "history");
     EXPECT_EQ(over.exit_status, 6) << over.out << over.err;

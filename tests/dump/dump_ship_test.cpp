@@ -48,6 +48,7 @@ class DumpShip : public VlmDumpTest {
 public:
     using VlmAddTest::store_file;
     using VlmDumpTest::dump;
+    using VlmDumpTest::replace_by_import;
     std::string work;
     void SetUp() override
     {
@@ -239,16 +240,7 @@ TEST_F(DumpShip, ACursorThatCannotBeFollowedStartsOverAndTheEngineHoldsEachRecor
          },
          records},
         {"the store replaced by --import", "the database",
-         [](DumpShip *test, const std::string &metric, const std::string &) {
-             const process_result csv = test->dump({"-metric=" + metric, "--csv"});
-             ASSERT_EQ(csv.exit_status, 0) << csv.err;
-             const std::string csv_name = test->work + "/" + metric + ".csv";
-             write_file_bytes(csv_name, csv.out);
-             for (const char *ending : {".vlm", ".idx", ".names"})
-                 unlink(test->store_file(metric, 1, ending).c_str());
-             const process_result imported = test->dump({"-metric=" + metric, "--import=" + csv_name});
-             ASSERT_EQ(imported.exit_status, 0) << imported.err;
-         },
+         [](DumpShip *test, const std::string &metric, const std::string &) { test->replace_by_import(metric, test->work); },
          records},
         {"the store cut below the cursor and written again", "the database",
          [a](DumpShip *test, const std::string &metric, const std::string &) {

@@ -67,6 +67,27 @@ protected:
         write_file_bytes(store_file(metric, 1, ".vlm"), db);
         write_file_bytes(store_file(metric, 1, ".idx"), index);
     }
+
+    // Replaces metric's store (of one value) by the --import of its own
+    // --csv export, as a restore from a backup does; the export and the old
+    // files go to the folder scratch. The old files stay linked there until
+    // the import has written the new ones, so that the new database can
+    // never get the old one's inode number back: it is another file, as a
+    // restore on another day would be.
+    void replace_by_import(const std::string &metric, const std::string &scratch)
+    {
+        const process_result csv = dump({"-metric=" + metric, "--csv"});
+        ASSERT_EQ(csv.exit_status, 0) << csv.err;
+        const std::string csv_name = scratch + "/" + metric + ".csv";
+        write_file_bytes(csv_name, csv.out);
+        static const char *const endings[] = {".vlm", ".idx", ".names"};
+        for (const char *ending : endings)
+            rename(store_file(metric, 1, ending).c_str(), (scratch + "/" + metric + ".replaced" + ending).c_str());
+        const process_result imported = dump({"-metric=" + metric, "--import=" + csv_name});
+        ASSERT_EQ(imported.exit_status, 0) << imported.err;
+        for (const char *ending : endings)
+            unlink((scratch + "/" + metric + ".replaced" + ending).c_str());
+    }
 };
 
 // A store m of one value holding abc 5, abcd 3, abc 7, abc 1 (totals 5, 8,
