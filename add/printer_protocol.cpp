@@ -1,6 +1,6 @@
 // The frames between vlm_add and its printer program (printer_protocol.h).
 #include "add/printer_protocol.h"
-#include "store/store_format.h"
+#include "store/coding.h"
 
 #include <cerrno>
 #include <cstdlib>

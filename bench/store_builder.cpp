@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "store/coding.h"
 #include "store/store_format.h"
 #include "store/vlm_store.h"
 

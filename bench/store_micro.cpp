@@ -16,6 +16,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "store/coding.h"
 #include "store/key_table_file.h"
 #include "store/store_writer.h"
 #include "store/store_format.h"

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "store/coding.h"
 #include "store/name_fingerprint.h"
-#include "store/store_format.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ const unsigned char cursor_key[VLM_SIPHASH_KEY_SIZE] = {'v', 'l', 'm', '_', 'd',
 void put64(std::string *out, uint64_t value)
 {
     unsigned char bytes[8];
-    vlm_put_le32(bytes, static_cast<uint32_t>(value));
-    vlm_put_le32(bytes + 4, static_cast<uint32_t>(value >> 32));
+    vlm_put_le64(bytes, value);
     out->append(reinterpret_cast<const char *>(bytes), 8);
 }
 
@@ -36,8 +35,7 @@ void put32(std::string *out, uint32_t value)
 
 uint64_t get64(const std::string &in, size_t at)
 {
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(in.data()) + at;
-    return static_cast<uint64_t>(vlm_get_le32(p)) | (static_cast<uint64_t>(vlm_get_le32(p + 4)) << 32);
+    return vlm_get_le64(reinterpret_cast<const unsigned char *>(in.data()) + at);
 }
 
 uint32_t get32(const std::string &in, size_t at)

@@ -17,6 +17,7 @@
 #include "dump/time_text.h"
 #include "printer/console_output.h"
 #include "printer/message_qt.h"
+#include "store/coding.h"
 #include "store/record_reader.h"
 #include "store/store_format.h"
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "store/coding.h"
 #include "store/key_lookup.h"
 #include "store/names_catalogue.h"
 #include "store/store_format.h"

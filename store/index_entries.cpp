@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "store/coding.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
 

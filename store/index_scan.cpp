@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "store/coding.h"
 #include "store/store_format.h"
 
 namespace {

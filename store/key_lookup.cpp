@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
+#include "store/coding.h"
 #include "store/store_format.h"
 #include "store/store_names.h"
 

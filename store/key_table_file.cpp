@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "store/coding.h"
 #include "store/index_entries.h"
 #include "store/key_table.h"
 #include "store/names_catalogue.h"

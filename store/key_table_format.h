@@ -98,6 +98,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "store/coding.h"
 #include "store/lock_format.h"
 #include "store/name_fingerprint.h"
 #include "store/store_format.h"

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "store/coding.h"
 #include "store/lock_format.h"
 #include "store/store_leftovers.h"
 #include "store/store_names.h"

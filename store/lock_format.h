@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "store/coding.h"
 #include "store/store_format.h"
 
 enum : size_t {
@@ -50,17 +51,6 @@ struct vlm_lock_record {
     char host[VLM_LOCK_HOST_SIZE + 1] = {};
     char program[VLM_LOCK_PROGRAM_SIZE + 1] = {};
 };
-
-inline void vlm_put_le64(unsigned char *dst, uint64_t value)
-{
-    vlm_put_le32(dst, static_cast<uint32_t>(value));
-    vlm_put_le32(dst + 4, static_cast<uint32_t>(value >> 32));
-}
-
-inline uint64_t vlm_get_le64(const unsigned char *src)
-{
-    return static_cast<uint64_t>(vlm_get_le32(src)) | (static_cast<uint64_t>(vlm_get_le32(src + 4)) << 32);
-}
 
 // Copies text into a field of size bytes, cut to fit and zero-padded.
 inline void vlm_put_lock_text(unsigned char *dst, size_t size, const char *text)

@@ -1,6 +1,6 @@
 #include "store/name_fingerprint.h"
 
-#include "store/lock_format.h"
+#include "store/coding.h"
 
 namespace {
 

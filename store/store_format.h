@@ -54,19 +54,4 @@ inline uint32_t vlm_record_key(const int32_t *record) { return static_cast<uint3
 inline int32_t vlm_record_value(const int32_t *record, size_t i) { return record[vlm_value_word(i)]; }
 inline int32_t vlm_record_total(const int32_t *record, size_t i) { return record[vlm_total_word(i)]; }
 
-// Little-endian word coding; the store never writes a C structure to disk.
-inline void vlm_put_le32(unsigned char *dst, uint32_t value)
-{
-    dst[0] = static_cast<unsigned char>(value);
-    dst[1] = static_cast<unsigned char>(value >> 8);
-    dst[2] = static_cast<unsigned char>(value >> 16);
-    dst[3] = static_cast<unsigned char>(value >> 24);
-}
-
-inline uint32_t vlm_get_le32(const unsigned char *src)
-{
-    return static_cast<uint32_t>(src[0]) | (static_cast<uint32_t>(src[1]) << 8) |
-           (static_cast<uint32_t>(src[2]) << 16) | (static_cast<uint32_t>(src[3]) << 24);
-}
-
 #endif

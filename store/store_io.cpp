@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "store/coding.h"
 #include "store/store_format.h"
 #include "store/store_names.h"
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "report/printer_seam.h"
+#include "store/coding.h"
 #include "store/store_check.h"
 #include "store/store_format.h"
 #include "store/store_io.h"

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "report/printer_seam.h"
+#include "store/coding.h"
 #include "store/record_reader.h"
 #include "store/key_table_judge.h"
 #include "store/store_io.h"

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "report/printer_seam.h"
+#include "store/coding.h"
 #include "store/index_scan.h"
 #include "store/key_lookup.h"
 #include "store/index_undo.h"

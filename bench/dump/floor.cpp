@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "store/coding.h"
 #include "store/store_format.h"
 
 int main(int argc, char **argv)

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "store/coding.h"
 #include "store/key_table_format.h"
 #include "tests/app/vlm_add_fixture.h"
 

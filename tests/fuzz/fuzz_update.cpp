@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "store/coding.h"
 #include "store/store_writer.h"
 #include "store/store_format.h"
 

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/coding.h"
 #include "store/import_files.h"
 #include "store/names_catalogue.h"
 #include "store/store_format.h"

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "store/coding.h"
 #include "store/index_entries.h"
 #include "store/store_format.h"
 #include "tests/support/process.h"

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "store/coding.h"
 #include "store/key_lookup.h"
 #include "store/key_table_file.h"
 #include "store/name_fingerprint.h"

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "store/coding.h"
 #include "store/key_table_file.h"
 #include "store/key_table_format.h"
 #include "store/name_fingerprint.h"
