@@ -1,5 +1,7 @@
-// vlm_dump: reads, checks, repairs and charts a Velmora store. Built a
-// second time with VLM_DUMP_SHIPS as vlm_ship, the program that --ship runs
+// vlm_dump: lists, summarises, compares, charts, reports (HTML), exports,
+// imports, ships, checks and repairs Velmora stores; show() and run() below
+// choose the mode from the options. Built a second time with
+// VLM_DUMP_SHIPS as vlm_ship, the program that --ship runs
 // (shipper_program.h), which holds the senders.
 #include <QCoreApplication>
 #include <vector>
