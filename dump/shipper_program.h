@@ -4,7 +4,7 @@
 //
 // vlm_dump reads its command line as usual (errors, --help and translation
 // are its own); a --ship run then replaces itself by vlm_ship with the same
-// arguments and environment (KESTALDIR set by then, see installation_dir.h),
+// arguments and environment (KESTALDIR set by then, see default_kestaldir.h),
 // which reads them again and ships. The process stays the same: its id,
 // its standard streams and its exit status are the shipper's.
 #ifndef VLM_DUMP_SHIPPER_PROGRAM_H

@@ -1,4 +1,4 @@
-#include "dump/installation_dir.h"
+#include "dump/default_kestaldir.h"
 
 #include <cstdlib>
 #include <string>

@@ -5,8 +5,8 @@
 // tree holds bin/ and lib/locale beside each other, and is its own
 // KESTALDIR. Either way the directory above the executable's own is the
 // prefix that holds it.
-#ifndef VLM_DUMP_INSTALLATION_DIR_H
-#define VLM_DUMP_INSTALLATION_DIR_H
+#ifndef VLM_DUMP_DEFAULT_KESTALDIR_H
+#define VLM_DUMP_DEFAULT_KESTALDIR_H
 
 // When KESTALDIR is unset or empty, sets it to the installation that holds
 // the running executable: <prefix>/share/velmora, or else <prefix> itself,
