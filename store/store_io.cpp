@@ -11,6 +11,7 @@
 
 #include "store/store_format.h"
 #include "store/store_names.h"
+#include "store/store_outcome.h"
 
 int vlm_open_regular(const char *name, int flags, mode_t mode, struct stat *st)
 {
@@ -29,6 +30,10 @@ int vlm_open_regular(const char *name, int flags, mode_t mode, struct stat *st)
         error_number = EISDIR;
     else if (!S_ISREG(st->st_mode))
         error_number = VLM_NOT_REGULAR_ERRNO;
+    // Noted where it is found: some callers report the failure without its
+    // reason ("Unable to create DataBase file").
+    if (error_number == VLM_NOT_REGULAR_ERRNO)
+        vlm_note_outcome(VLM_OUTCOME_NOT_REGULAR);
     // O_NONBLOCK stays set: reads and writes of a regular file never wait
     // for the other end of anything, and nothing else looks at it, so
     // clearing it would be a call for nothing.
@@ -41,6 +46,10 @@ int vlm_open_regular(const char *name, int flags, mode_t mode, struct stat *st)
 
 vlm_arg vlm_open_failure_reason(int error_number)
 {
+    // The reason goes into a message about to be reported: the kind is
+    // noted with it.
+    if (error_number == VLM_NOT_REGULAR_ERRNO)
+        vlm_note_outcome(VLM_OUTCOME_NOT_REGULAR);
     return error_number == VLM_NOT_REGULAR_ERRNO
                ? vlm_text_arg(VLM_TR("Error", "not a regular file (a FIFO, socket or device)", ""))
                : vlm_errno_arg(error_number);

@@ -13,6 +13,7 @@
 #include "store/store_format.h"
 #include "store/store_io.h"
 #include "store/store_recovery.h"
+#include "store/store_outcome.h"
 
 namespace {
 
@@ -180,6 +181,7 @@ int totals_from(FILE *db, uint32_t offset, uint64_t last_offset, int count, int3
     int32_t *previous = static_cast<int32_t *>(calloc(words, sizeof(int32_t)));
     int32_t *last = static_cast<int32_t *>(calloc(words, sizeof(int32_t)));
     if (previous == nullptr || last == nullptr) {
+        vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
         message = vlm_msg(VLM_TR("Error", "Unable to allocate memory", ""));
     } else if (db == nullptr) {
         message = vlm_msg(VLM_TR("Error", "Unable to open DataBase file", ""));
@@ -464,6 +466,8 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
     // system's reason on a line of its own; for any other kind of file the
     // message alone says it.
     if (lstat(index_name, &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            vlm_note_outcome(VLM_OUTCOME_NOT_REGULAR);
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to create VLM file", "")));
         FILE *again = S_ISREG(st.st_mode) ? vlm_open_stream(index_name, "r+b") : nullptr;
         if (S_ISREG(st.st_mode) && again == nullptr)
