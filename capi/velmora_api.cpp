@@ -17,7 +17,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
