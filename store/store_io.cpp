@@ -44,6 +44,12 @@ int vlm_open_regular(const char *name, int flags, mode_t mode, struct stat *st)
     return -1;
 }
 
+void vlm_note_open_failure(int error_number)
+{
+    if (error_number == EISDIR || error_number == ELOOP || error_number == VLM_NOT_REGULAR_ERRNO)
+        vlm_note_outcome(VLM_OUTCOME_NOT_REGULAR);
+}
+
 vlm_arg vlm_open_failure_reason(int error_number)
 {
     // The reason goes into a message about to be reported: the kind is

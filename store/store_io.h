@@ -38,6 +38,13 @@ int vlm_open_regular(const char *name, int flags, mode_t mode = 0666, struct sta
 // (and VLM_OUTCOME_NOT_REGULAR noted, store_outcome.h).
 vlm_arg vlm_open_failure_reason(int error_number);
 
+// Notes VLM_OUTCOME_NOT_REGULAR (store_outcome.h) for an open of a store
+// file that failed with error_number because something other than a regular
+// file holds its name: a directory (EISDIR), a symbolic link refused by
+// O_NOFOLLOW (ELOOP), a FIFO, socket or device. For the add's failures whose
+// messages name no reason; nothing is reported.
+void vlm_note_open_failure(int error_number);
+
 // The buffer of a store stream, owned by its caller so that the stream's
 // first read, write or seek need not look at the file again to size one.
 // It must outlive the stream.

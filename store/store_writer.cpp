@@ -51,6 +51,7 @@ int start_store(const char *db_name, const char *index_name, int32_t time, uint3
     vlm_remove_key_table(index_name);
     FILE *index = vlm_open_stream(index_name, "a+b");
     if (index == nullptr) {
+        vlm_note_open_failure(errno);
         message = vlm_msg(VLM_TR("Error", "Unable to create VLM file", ""));
     } else {
         remove_made = true;
@@ -59,6 +60,7 @@ int start_store(const char *db_name, const char *index_name, int32_t time, uint3
         } else if (vlm_write_words(&first_offset, 1, index) != 1) {
             message = vlm_msg(VLM_TR("Error", "Unable to write fail in Index file", ""));
         } else if ((db = vlm_open_stream(db_name, "a+b")) == nullptr) {
+            vlm_note_open_failure(errno);
             message = vlm_msg(VLM_TR("Error", "Unable to create DataBase file", ""));
         } else if (vlm_write_words(&time, 1, db) != 1 || vlm_write_words(&key_word, 1, db) != 1) {
             message = vlm_msg(VLM_TR("Error", "Unable to write in DataBase file", ""));
@@ -112,6 +114,7 @@ int append_record(const char *db_name, int db_fd, int32_t time, uint32_t key, in
     vlm_stream_buffer buffer;
     FILE *db = db_fd >= 0 ? vlm_stream_on(db_fd, "ab", &buffer) : vlm_open_stream(db_name, "ab", &buffer);
     if (db == nullptr) {
+        vlm_note_open_failure(errno);
         message = vlm_msg(VLM_TR("Error", "Unable to open DataBase file", ""));
     } else if ((position = fseek(db, 0, SEEK_END) == 0 ? ftell(db) : -1) < 0) {
         // The offset of the new record is where the file ends: a failed seek

@@ -123,6 +123,9 @@ TEST_F(RewordedMessages, EveryStatusPathKeepsItsStatus)
     ASSERT_EQ(mkfifo(file("piped.tester.1.vlm").c_str(), 0600), 0);
     ASSERT_EQ(mkfifo(file("pipedindex.tester.1.idx").c_str(), 0600), 0);
     ASSERT_EQ(mkdir(file("folder.tester.1.vlm").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(file("folderindex.tester.1.idx").c_str(), 0700), 0);
+    const std::string plain = top_ + "/a plain file";
+    std::ofstream(plain) << "not a directory\n";
     const std::string lock = file("busy.tester.1.lck");
     std::ofstream(lock, std::ios::binary) << lock_record(static_cast<uint32_t>(getpid()), this_host(),
                                                          this_boot_id(), time(nullptr));
@@ -150,9 +153,12 @@ TEST_F(RewordedMessages, EveryStatusPathKeepsItsStatus)
          VELMORA_E_NOT_FOUND, true},
         {"add, database a FIFO", [&] { return add(root, "piped"); }, VELMORA_E_NOT_REGULAR, true},
         {"add, index a FIFO", [&] { return add(root, "pipedindex"); }, VELMORA_E_NOT_REGULAR, true},
+        {"add, database a folder", [&] { return add(root, "folder"); }, VELMORA_E_NOT_REGULAR, true},
+        {"add, index a folder", [&] { return add(root, "folderindex"); }, VELMORA_E_NOT_REGULAR, true},
         {"open, database a FIFO", [&] { return open_and_close(root, "piped"); }, VELMORA_E_NOT_REGULAR, true},
         {"add, lock held", [&] { return add(root, "busy", 100); }, VELMORA_E_BUSY, true},
         {"open, database a folder", [&] { return open_and_close(root, "folder"); }, VELMORA_E_STORE, true},
+        {"add, root a plain file", [&] { return add(plain.c_str(), "m"); }, VELMORA_E_STORE, true},
         {"add, stored", [&] { return add(root, "fine"); }, VELMORA_OK, false},
         {"open, stored", [&] { return open_and_close(root, "fine"); }, VELMORA_OK, false},
     };
