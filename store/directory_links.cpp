@@ -1,11 +1,11 @@
 #include "store/directory_links.h"
-#include "store/store_outcome.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 
 #include "report/printer_seam.h"
+#include "store/store_outcome.h"
 
 int vlm_check_store_directories(const char *root, const char *metric, const char *user)
 {

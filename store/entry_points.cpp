@@ -3,8 +3,8 @@
 
 #include "report/printer_seam.h"
 #include "store/add_outcome.h"
-#include "store/vlm_store.h"
 #include "store/store_outcome.h"
+#include "store/vlm_store.h"
 
 namespace {
 

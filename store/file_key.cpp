@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "report/printer_seam.h"
-#include "store/vlm_store.h"
 #include "store/store_outcome.h"
+#include "store/vlm_store.h"
 
 namespace {
 const uint32_t file_key_seed = 0x4A4A4A4Au;

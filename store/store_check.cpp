@@ -14,8 +14,8 @@
 #include "store/store_format.h"
 #include "store/store_io.h"
 #include "store/store_leftovers.h"
-#include "store/totals_replay.h"
 #include "store/store_outcome.h"
+#include "store/totals_replay.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "report/printer_seam.h"
 #include "store/login_name.h"
-#include "store/vlm_store.h"
 #include "store/store_outcome.h"
+#include "store/vlm_store.h"
 #include "common/util/file_status.h"
 
 namespace {
