@@ -3,10 +3,9 @@
 // Each call takes one process-wide mutex (the store is single-threaded),
 // points the store at the caller's root, user and wait for its duration, and
 // sets a printer of its own that keeps the source text of every message the
-// store would have printed instead of printing it. The status comes from the
-// store's own outcome and, where the store only says "failed", from which
-// message it gave: the texts below are the store's, so that a store that
-// words them differently fails the tests of this file, never silently.
+// store would have printed instead of printing it. The status of a failure
+// is the outcome the store noted beside its message (store/store_outcome.h),
+// mapped one for one: no status depends on a message's words.
 #include "velmora/velmora.h"
 
 #include <algorithm>
@@ -18,7 +17,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,6 +29,7 @@
 #include "store/store_io.h"
 #include "store/store_lock.h"
 #include "store/store_names.h"
+#include "store/store_outcome.h"
 #include "store/store_paths.h"
 #include "store/vlm_store.h"
 
@@ -39,38 +38,30 @@ namespace {
 std::mutex call_mutex;
 thread_local std::string error_text;
 
-// What the messages of the call under way said; the call holds call_mutex.
-struct captured {
-    std::string text;
-    int32_t kind = VELMORA_OK;  // the first failure a message names, else VELMORA_OK
-};
-captured *capture = nullptr;
+// The text the messages of the call under way made; the call holds
+// call_mutex.
+std::string *capture = nullptr;
 
-bool same_text(const char *a, const char *b)
+// The status of each outcome the store notes, one for one.
+int32_t status_of(vlm_outcome outcome)
 {
-    return a != nullptr && strcmp(a, b) == 0;
-}
-
-// The status a message of the store stands for, VELMORA_OK for one that
-// names no failure of its own kind.
-int32_t kind_of(const vlm_message &message)
-{
-    const char *source = message.text.source;
-    if (same_text(source, "OBRAN_VLM_ROOT is not set!") ||
-        same_text(source, "OBRAN_VLM_ROOT directory does not exist: %1"))
+    switch (outcome) {
+    case VLM_OUTCOME_OK:
+        return VELMORA_OK;
+    case VLM_OUTCOME_NO_ROOT:
         return VELMORA_E_NO_ROOT;
-    if (same_text(source, "Gave up waiting for lock file %1 after %2 s (OBRAN_VLM_WAIT): the measure was not stored"))
+    case VLM_OUTCOME_NOT_FOUND:
+        return VELMORA_E_NOT_FOUND;
+    case VLM_OUTCOME_NOT_REGULAR:
+        return VELMORA_E_NOT_REGULAR;
+    case VLM_OUTCOME_BUSY:
         return VELMORA_E_BUSY;
-    if (same_text(source, "Unable to allocate memory"))
+    case VLM_OUTCOME_NO_MEMORY:
         return VELMORA_E_NO_MEMORY;
-    for (int i = 0; i < message.arg_count; ++i) {
-        const vlm_arg &arg = message.args[i];
-        if ((arg.kind == VLM_ARG_TEXT &&
-             same_text(arg.text.source, "not a regular file (a FIFO, socket or device)")) ||
-            (arg.kind == VLM_ARG_ERRNO && arg.error_number == VLM_NOT_REGULAR_ERRNO))
-            return VELMORA_E_NOT_REGULAR;
+    case VLM_OUTCOME_STORE_ERROR:
+        break;
     }
-    return VELMORA_OK;
+    return VELMORA_E_STORE;
 }
 
 void keep(const vlm_message &message, bool framed)
@@ -79,10 +70,8 @@ void keep(const vlm_message &message, bool framed)
         return;
     char *text = vlm_source_text_of(message, framed, nullptr);
     if (text != nullptr)
-        capture->text += text;
+        *capture += text;
     free(text);
-    if (capture->kind == VELMORA_OK)
-        capture->kind = kind_of(message);
 }
 
 void keep_report(const vlm_message &message) { keep(message, true); }
@@ -99,6 +88,7 @@ public:
     {
         error_text.clear();
         capture = &captured_;
+        vlm_clear_outcome();
         vlm_set_printer(&keeping_printer);
         vlm_set_store_root(root);
         vlm_set_user(user);
@@ -111,24 +101,19 @@ public:
         vlm_set_store_root(nullptr);
         vlm_set_printer(saved_printer_);
         capture = nullptr;
-        error_text = captured_.text;
+        error_text = captured_;
     }
     call_scope(const call_scope &) = delete;
     call_scope &operator=(const call_scope &) = delete;
 
-    // status when the call succeeded; else the failure its messages name,
-    // or fallback.
-    int32_t status(bool ok, int32_t fallback = VELMORA_E_STORE) const
-    {
-        if (ok)
-            return VELMORA_OK;
-        return captured_.kind != VELMORA_OK ? captured_.kind : fallback;
-    }
+    // VELMORA_OK when the call succeeded; else the status of the failure
+    // the store noted.
+    int32_t status(bool ok) const { return ok ? VELMORA_OK : status_of(vlm_failure_outcome()); }
 
 private:
     std::lock_guard<std::mutex> lock_;
     const vlm_printer *saved_printer_;
-    captured captured_;
+    std::string captured_;
 };
 
 bool count_ok(int32_t count)
@@ -158,26 +143,13 @@ std::string store_file(const char *metric, int32_t count, const char *ending)
         return std::string();
     char *name = vlm_store_file_name(root, metric, user, count, ending);
     if (name == nullptr) {
+        vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
         return std::string();
     }
     std::string out(name);
     free(name);
     return out;
-}
-
-// Whether the database or index file of the store is there as something
-// other than a regular file (which the store refuses, not always saying
-// why).
-bool store_file_not_regular(const char *metric, int32_t count)
-{
-    for (const char *ending : {VLM_DB_ENDING, VLM_INDEX_ENDING}) {
-        const std::string name = store_file(metric, count, ending);
-        struct stat st;
-        if (!name.empty() && lstat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -242,8 +214,7 @@ int32_t velmora_add(const char *root, const char *metric, const char *user, cons
     // A measure in the store whose lock could not be released is stored:
     // the failure is told through the text, never as a lost measure.
     const bool stored = status == 0 || vlm_last_measure_stored();
-    return call.status(stored, !stored && store_file_not_regular(metric, count) ? VELMORA_E_NOT_REGULAR
-                                                                                 : VELMORA_E_STORE);
+    return call.status(stored);
 }
 
 int32_t velmora_open(const char *root, const char *metric, const char *user, int32_t count,
@@ -265,11 +236,8 @@ int32_t velmora_open(const char *root, const char *metric, const char *user, int
         return call.status(false);
     }
     if (vlm_open_records(open->db_name.c_str(), count, false, &open->file) != 0) {
-        const int error_number = errno;
         delete open;
-        if (error_number == ENOENT)
-            return VELMORA_E_NOT_FOUND;
-        return call.status(false, error_number == VLM_NOT_REGULAR_ERRNO ? VELMORA_E_NOT_REGULAR : VELMORA_E_STORE);
+        return call.status(false);
     }
     open->words.assign(vlm_record_words(count), 0);
     // The catalogue only adds names: one that cannot be read leaves them out.
@@ -386,9 +354,10 @@ int32_t velmora_check(const char *root, const char *metric, const char *user, in
     if (db_name.empty() || index_name.empty())
         return call.status(false);
     if (access(db_name.c_str(), F_OK) != 0 && errno == ENOENT) {
+        vlm_note_outcome(VLM_OUTCOME_NOT_FOUND);
         vlm_report_message(vlm_msg(VLM_TR("Store Reader", "Unable to open %1: %2", "%1 is a file name; %2 a system message"),
                                    {vlm_bytes_arg(db_name.c_str()), vlm_errno_arg(ENOENT)}));
-        return VELMORA_E_NOT_FOUND;
+        return call.status(false);
     }
     const long found = vlm_check_store(db_name.c_str(), index_name.c_str(), count,
                                        [](void *, const vlm_violation *violation) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "report/printer_seam.h"
+#include "store/store_outcome.h"
 
 int vlm_check_store_directories(const char *root, const char *metric, const char *user)
 {
@@ -15,6 +16,7 @@ int vlm_check_store_directories(const char *root, const char *metric, const char
     const size_t root_length = strlen(root), metric_length = strlen(metric), user_length = strlen(user);
     char *path = static_cast<char *>(malloc(root_length + metric_length + user_length + 3));
     if (path == nullptr) {
+        vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
         return 1;
     }

@@ -3,6 +3,7 @@
 
 #include "report/printer_seam.h"
 #include "store/add_outcome.h"
+#include "store/store_outcome.h"
 #include "store/vlm_store.h"
 
 namespace {
@@ -14,6 +15,7 @@ int32_t *collect_values(int count, va_list args)
     int32_t *values = static_cast<int32_t *>(calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(int32_t)));
     if (values == nullptr || count < 0) {
         free(values);
+        vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
         return nullptr;
     }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "report/printer_seam.h"
+#include "store/store_outcome.h"
 #include "store/vlm_store.h"
 
 namespace {
@@ -19,6 +20,7 @@ int vlm_file_key(const char *file_name, uint32_t *key)
     unsigned char *copy =
         length <= file_key_max_length ? static_cast<unsigned char *>(calloc(padded, 1)) : nullptr;
     if (copy == nullptr) {
+        vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
         return 1;
     }

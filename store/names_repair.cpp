@@ -7,6 +7,7 @@
 #include "store/index_entries.h"
 #include "store/store_io.h"
 #include "store/store_lock.h"
+#include "store/store_outcome.h"
 
 namespace {
 
@@ -54,11 +55,13 @@ int vlm_repair_names(const char *catalogue_name, const char *index_name, const c
     vlm_names catalogue;
     const vlm_names_read_status read = vlm_names_read_catalogue(&catalogue, catalogue_name);
     if (read != VLM_NAMES_READ_OK) {
-        if (read == VLM_NAMES_READ_NO_MEMORY)
+        if (read == VLM_NAMES_READ_NO_MEMORY) {
+            vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
             vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
-        else
+        } else {
             vlm_report_message(vlm_msg(VLM_TR("Dump", "Unable to open %1: %2", "%1 is a file name; %2 a system message"),
                                      {vlm_bytes_arg(catalogue_name), vlm_open_failure_reason(errno)}));
+        }
         status = 1;
     }
     names_repair repair{&catalogue, listed, vlm_names(), catalogue_name};

@@ -11,11 +11,14 @@
 #include "store/key_table.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
+#include "store/store_outcome.h"
 
 namespace {
 
 void report_open_failure(const char *file_name, int error_number)
 {
+    if (error_number == ENOENT)
+        vlm_note_outcome(VLM_OUTCOME_NOT_FOUND);
     vlm_report_message(vlm_msg(VLM_TR("Store Reader", "Unable to open %1: %2", "%1 is a file name; %2 a system message"),
                              {vlm_bytes_arg(file_name), vlm_open_failure_reason(error_number)}));
 }

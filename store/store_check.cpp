@@ -14,6 +14,7 @@
 #include "store/store_format.h"
 #include "store/store_io.h"
 #include "store/store_leftovers.h"
+#include "store/store_outcome.h"
 #include "store/totals_replay.h"
 
 namespace {
@@ -198,10 +199,12 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
     free(pass.latest);
     vlm_replay_free(&pass.replay);
     vlm_key_table_free(&indexed);
-    if (outcome == READ_FAILED)
+    if (outcome == READ_FAILED) {
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to read DataBase file", "")));
-    else if (outcome == OUT_OF_MEMORY)
+    } else if (outcome == OUT_OF_MEMORY) {
+        vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
+    }
     return outcome == CHECKING ? pass.violations : -1;
 }
 
@@ -296,10 +299,12 @@ int vlm_rebuild_index(const char *db_name, const char *index_name, int count, ui
         const bool read_ok = vlm_read_records(db, count, 0, UINT64_MAX, enter_record, &rebuilt);
         const int read_errno = errno;
         fclose(db);
-        if (rebuilt.out_of_memory || (!read_ok && read_errno == ENOMEM))
+        if (rebuilt.out_of_memory || (!read_ok && read_errno == ENOMEM)) {
+            vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
             failure = vlm_msg(VLM_TR("Error", "Unable to allocate memory", ""));
-        else if (!read_ok)
+        } else if (!read_ok) {
             failure = vlm_msg(VLM_TR("Error", "Unable to read DataBase file", ""));
+        }
     }
 
     // Written beside the index and renamed over it, so that an interrupted

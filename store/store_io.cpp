@@ -12,6 +12,7 @@
 #include "store/coding.h"
 #include "store/store_format.h"
 #include "store/store_names.h"
+#include "store/store_outcome.h"
 
 int vlm_open_regular(const char *name, int flags, mode_t mode, struct stat *st)
 {
@@ -30,6 +31,10 @@ int vlm_open_regular(const char *name, int flags, mode_t mode, struct stat *st)
         error_number = EISDIR;
     else if (!S_ISREG(st->st_mode))
         error_number = VLM_NOT_REGULAR_ERRNO;
+    // Noted where it is found: some callers report the failure without its
+    // reason ("Unable to create DataBase file").
+    if (error_number == VLM_NOT_REGULAR_ERRNO)
+        vlm_note_outcome(VLM_OUTCOME_NOT_REGULAR);
     // O_NONBLOCK stays set: reads and writes of a regular file never wait
     // for the other end of anything, and nothing else looks at it, so
     // clearing it would be a call for nothing.
@@ -40,8 +45,18 @@ int vlm_open_regular(const char *name, int flags, mode_t mode, struct stat *st)
     return -1;
 }
 
+void vlm_note_open_failure(int error_number)
+{
+    if (error_number == EISDIR || error_number == ELOOP || error_number == VLM_NOT_REGULAR_ERRNO)
+        vlm_note_outcome(VLM_OUTCOME_NOT_REGULAR);
+}
+
 vlm_arg vlm_open_failure_reason(int error_number)
 {
+    // The reason goes into a message about to be reported: the kind is
+    // noted with it.
+    if (error_number == VLM_NOT_REGULAR_ERRNO)
+        vlm_note_outcome(VLM_OUTCOME_NOT_REGULAR);
     return error_number == VLM_NOT_REGULAR_ERRNO
                ? vlm_text_arg(VLM_TR("Error", "not a regular file (a FIFO, socket or device)", ""))
                : vlm_errno_arg(error_number);

@@ -29,12 +29,21 @@ inline constexpr int VLM_NOT_REGULAR_ERRNO = ENODEV;
 // regular file is closed again: -1 with errno EISDIR or
 // VLM_NOT_REGULAR_ERRNO; other failures leave open's errno. The caller
 // closes the descriptor. With st not null, the file's status as found at the
-// open is stored there, so that the caller need not look again.
+// open is stored there, so that the caller need not look again. A refusal
+// for VLM_NOT_REGULAR_ERRNO notes VLM_OUTCOME_NOT_REGULAR (store_outcome.h).
 int vlm_open_regular(const char *name, int flags, mode_t mode = 0666, struct stat *st = nullptr);
 
 // The reason an open failed, for a message: the system's text, or for
-// VLM_NOT_REGULAR_ERRNO a text saying that the file is not a regular file.
+// VLM_NOT_REGULAR_ERRNO a text saying that the file is not a regular file
+// (and VLM_OUTCOME_NOT_REGULAR noted, store_outcome.h).
 vlm_arg vlm_open_failure_reason(int error_number);
+
+// Notes VLM_OUTCOME_NOT_REGULAR (store_outcome.h) for an open of a store
+// file that failed with error_number because something other than a regular
+// file holds its name: a directory (EISDIR), a symbolic link refused by
+// O_NOFOLLOW (ELOOP), a FIFO, socket or device. For the add's failures whose
+// messages name no reason; nothing is reported.
+void vlm_note_open_failure(int error_number);
 
 // The buffer of a store stream, owned by its caller so that the stream's
 // first read, write or seek need not look at the file again to size one.

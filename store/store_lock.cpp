@@ -17,6 +17,7 @@
 #include "store/login_name.h"
 #include "store/stale_lock.h"
 #include "store/store_leftovers.h"
+#include "store/store_outcome.h"
 #include "store/vlm_store.h"
 #include "common/util/file_status.h"
 
@@ -567,6 +568,7 @@ int wait_for_lock(const char *lock_name, vlm_lock_file *own, const wait_limit &l
         return -1;
     }
     if (end == wait_timeout) {
+        vlm_note_outcome(VLM_OUTCOME_BUSY);
         vlm_report_message(vlm_msg(VLM_TR("Error",
                                         "Gave up waiting for lock file %1 after %2 s (OBRAN_VLM_WAIT): the measure "
                                         "was not stored",

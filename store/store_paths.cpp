@@ -6,6 +6,7 @@
 
 #include "report/printer_seam.h"
 #include "store/login_name.h"
+#include "store/store_outcome.h"
 #include "store/vlm_store.h"
 #include "common/util/file_status.h"
 
@@ -23,8 +24,10 @@ void vlm_set_user(const char *name)
     if (name == nullptr || *name == '\0')
         return;
     user_override = strdup(name);
-    if (user_override == nullptr)
+    if (user_override == nullptr) {
+        vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
+    }
 }
 
 void vlm_set_store_root(const char *root)
@@ -36,11 +39,13 @@ const char *vlm_store_root()
 {
     const char *root = root_override != nullptr ? root_override : getenv("OBRAN_VLM_ROOT");
     if (root == nullptr) {
+        vlm_note_outcome(VLM_OUTCOME_NO_ROOT);
         vlm_report_message(
             vlm_msg(VLM_TR("Error", "OBRAN_VLM_ROOT is not set!", "OBRAN_VLM_ROOT is an environment variable name")));
         return nullptr;
     }
     if (!path_exists(root)) {
+        vlm_note_outcome(VLM_OUTCOME_NO_ROOT);
         vlm_report_message(
             vlm_msg(VLM_TR("Error", "OBRAN_VLM_ROOT directory does not exist: %1", "%1 is a directory name"),
                     {vlm_bytes_arg(root)}));

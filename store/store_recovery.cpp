@@ -98,6 +98,7 @@ vlm_db_state vlm_inspect_database(const char *db_name, int count, uint32_t key, 
     if (*db_fd < 0) {
         if (errno == ENOENT)
             return VLM_DB_EMPTY;
+        vlm_note_open_failure(errno);
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to open DataBase file", "")));
         return VLM_DB_FAILED;
     }

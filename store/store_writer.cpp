@@ -14,6 +14,7 @@
 #include "store/store_format.h"
 #include "store/store_io.h"
 #include "store/store_recovery.h"
+#include "store/store_outcome.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ int start_store(const char *db_name, const char *index_name, int32_t time, uint3
     vlm_remove_key_table(index_name);
     FILE *index = vlm_open_stream(index_name, "a+b");
     if (index == nullptr) {
+        vlm_note_open_failure(errno);
         message = vlm_msg(VLM_TR("Error", "Unable to create VLM file", ""));
     } else {
         remove_made = true;
@@ -59,6 +61,7 @@ int start_store(const char *db_name, const char *index_name, int32_t time, uint3
         } else if (vlm_write_words(&first_offset, 1, index) != 1) {
             message = vlm_msg(VLM_TR("Error", "Unable to write fail in Index file", ""));
         } else if ((db = vlm_open_stream(db_name, "a+b")) == nullptr) {
+            vlm_note_open_failure(errno);
             message = vlm_msg(VLM_TR("Error", "Unable to create DataBase file", ""));
         } else if (vlm_write_words(&time, 1, db) != 1 || vlm_write_words(&key_word, 1, db) != 1) {
             message = vlm_msg(VLM_TR("Error", "Unable to write in DataBase file", ""));
@@ -112,6 +115,7 @@ int append_record(const char *db_name, int db_fd, int32_t time, uint32_t key, in
     vlm_stream_buffer buffer;
     FILE *db = db_fd >= 0 ? vlm_stream_on(db_fd, "ab", &buffer) : vlm_open_stream(db_name, "ab", &buffer);
     if (db == nullptr) {
+        vlm_note_open_failure(errno);
         message = vlm_msg(VLM_TR("Error", "Unable to open DataBase file", ""));
     } else if ((position = fseek(db, 0, SEEK_END) == 0 ? ftell(db) : -1) < 0) {
         // The offset of the new record is where the file ends: a failed seek
@@ -181,6 +185,7 @@ int totals_from(FILE *db, uint32_t offset, uint64_t last_offset, int count, int3
     int32_t *previous = static_cast<int32_t *>(calloc(words, sizeof(int32_t)));
     int32_t *last = static_cast<int32_t *>(calloc(words, sizeof(int32_t)));
     if (previous == nullptr || last == nullptr) {
+        vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
         message = vlm_msg(VLM_TR("Error", "Unable to allocate memory", ""));
     } else if (db == nullptr) {
         message = vlm_msg(VLM_TR("Error", "Unable to open DataBase file", ""));
@@ -465,6 +470,8 @@ int vlm_create_store(const char *db_name, const char *index_name, int32_t time, 
     // system's reason on a line of its own; for any other kind of file the
     // message alone says it.
     if (lstat(index_name, &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            vlm_note_outcome(VLM_OUTCOME_NOT_REGULAR);
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to create VLM file", "")));
         FILE *again = S_ISREG(st.st_mode) ? vlm_open_stream(index_name, "r+b") : nullptr;
         if (S_ISREG(st.st_mode) && again == nullptr)

@@ -18,6 +18,7 @@
 #include "store/store_paths.h"
 #include "store/vlm_store.h"
 #include "store/add_outcome.h"
+#include "store/store_outcome.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ void record_name(void *context)
     const name_to_record *n = static_cast<const name_to_record *>(context);
     char *names_name = vlm_store_file_name(n->root, n->metric, n->user, n->count, VLM_NAMES_ENDING);
     if (names_name == nullptr) {
+        vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
         return;
     }
@@ -167,15 +169,19 @@ int vlm_store_named_measure(const char *metric, uint32_t key, const char *file_n
     data.index_name = vlm_store_file_name(root, metric, user, count, VLM_INDEX_ENDING);
     data.db_name = vlm_store_file_name(root, metric, user, count, VLM_DB_ENDING);
     data.lock_name = vlm_store_file_name(root, metric, user, count, VLM_LOCK_ENDING);
-    if (data.index_name == nullptr || data.db_name == nullptr || data.lock_name == nullptr)
+    if (data.index_name == nullptr || data.db_name == nullptr || data.lock_name == nullptr) {
+        vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
         return report(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
+    }
 
     // Pair i starts as (value, value); the store fills in the running totals.
     // A negative count cannot be allocated and is refused here.
     if (count >= 0)
         data.pairs = static_cast<int32_t *>(calloc(2 * static_cast<size_t>(count) + 1, sizeof(int32_t)));
-    if (data.pairs == nullptr)
+    if (data.pairs == nullptr) {
+        vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
         return report(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
+    }
     for (int i = 0; i < count; ++i) {
         data.pairs[2 * i] = values[i];
         data.pairs[2 * i + 1] = values[i];
@@ -205,6 +211,7 @@ int vlm_store_named_measure(const char *metric, uint32_t key, const char *file_n
         status = vlm_add_to_store(data.db_name, data.index_name, time, key, count, data.pairs,
                                   named ? &new_key : nullptr);
     } catch (const std::bad_alloc &) {
+        vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
         report(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
     }
     last_stored = status == 0;
