@@ -215,6 +215,7 @@ void tell_stuck(const char *lock_name, const vlm_lock_info &info, bool *told)
 // to wait for its owner.
 void tell_gave_up_stuck(const char *lock_name)
 {
+    vlm_note_outcome(VLM_OUTCOME_BUSY);
     vlm_report_message(vlm_msg(VLM_TR("Error",
                                     "Gave up on lock file %1, which this user cannot take over: the measure was "
                                     "not stored (OBRAN_VLM_WAIT=SECONDS waits that long for it to be removed)",
