@@ -139,7 +139,10 @@ bool flock_line_on(const char *text, size_t length, ino_t inode)
     return false;
 }
 
-// Whether /proc/locks lists a flock held on inode number inode.
+// Whether /proc/locks lists a flock held on inode number inode. Read with
+// the system calls and parsed by hand: this file is linked into the static
+// vlm_add, which stdio's line reading and sscanf would make larger, with
+// more to relocate at every start, for a look that vlm_add never makes.
 holder_test listed_flock(ino_t inode)
 {
     const int fd = open("/proc/locks", O_RDONLY | O_CLOEXEC);
