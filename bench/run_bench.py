@@ -276,8 +276,7 @@ def run_ship(layout, args, data):
                     "load_before_wait": data["load_before_wait"], "wait_load": args.wait_load,
                     "wait_max": args.wait_max, "load_wait_end": data["load_start"],
                     "dump_commit": git(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "log", "-1",
-                                       "--format=%h (%s)", "--", "dump/store_ship.cpp", "dump/engine_batch.cpp",
-                                       "dump/engine_send.cpp", "dump/ship_cursor.cpp")})
+                                       "--format=%h (%s)", "--", "dump/ship/")})
     return figures
 
 

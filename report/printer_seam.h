@@ -16,15 +16,7 @@
 #define VLM_REPORT_PRINTER_SEAM_H
 
 #include "report/message_text.h"
-
-// A printer: both functions print the message (never empty) whole, to the
-// standard error stream.
-struct vlm_printer {
-    // The store error display: "<product> - Velmora: <text>\n".
-    void (*report_message)(const vlm_message &message);
-    // The text of the message as it is, without a line break added.
-    void (*print_message)(const vlm_message &message);
-};
+#include "report/printer.h"
 
 // Makes printer (static storage; null: the source-text printer) the
 // process's printer from now on.

@@ -6,7 +6,8 @@
 
 #include <cstddef>
 
-#include "report/printer_seam.h"
+#include "report/message_text.h"
+#include "report/printer.h"
 
 // Prints the source text of message with its markers %1..%N filled: names
 // with their control characters escaped, numbers as spelled out, system

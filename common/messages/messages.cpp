@@ -1,7 +1,6 @@
 #include "common/messages/messages.h"
 
 #include "common/messages/identity.h"
-#include "common/messages/memory.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -63,12 +62,16 @@ void msg_prepare_crash_report()
     const QString text = QCoreApplication::translate("Internal Error", "Please, contact your support");
     const QByteArray bytes = internal_report(text, nullptr, 0).toLocal8Bit();
     const size_t size = static_cast<size_t>(bytes.size());
-    auto *report = static_cast<crash_report *>(mem_alloc(sizeof(crash_report) + size));
+    // malloc, not mem_alloc: the allocator reports running out through these
+    // messages. Without memory the earlier report (or none) stays.
+    auto *report = static_cast<crash_report *>(malloc(sizeof(crash_report) + size));
+    if (report == nullptr)
+        return;
     report->size = size;
     memcpy(report->bytes, bytes.constData(), size);
     crash_report *earlier = prepared_crash_report;
     prepared_crash_report = report;  // one store: the handler sees old or new, never half
-    mem_free(earlier);
+    free(earlier);
 }
 
 namespace {

@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "dump/change_report.h"
-#include "dump/dump_status.h"
-#include "dump/value_labels.h"
+#include "dump/compare/change_report.h"
+#include "dump/text/dump_status.h"
+#include "dump/read/value_labels.h"
 #include "store/names_catalogue.h"
 
 struct dump_change_chart_request {

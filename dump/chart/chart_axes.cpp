@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dump/time_text.h"
+#include "dump/text/time_text.h"
 
 namespace {
 

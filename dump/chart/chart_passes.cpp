@@ -10,11 +10,11 @@
 #include "printer/message_qt.h"
 #include "dump/chart/chart_series.h"
 #include "dump/chart/svg_writer.h"
-#include "dump/dump_text.h"
-#include "dump/key_names.h"
-#include "dump/name_prefix.h"
-#include "dump/record_summary.h"
-#include "dump/time_text.h"
+#include "dump/text/dump_text.h"
+#include "dump/read/key_names.h"
+#include "dump/summary/name_prefix.h"
+#include "dump/summary/record_summary.h"
+#include "dump/text/time_text.h"
 #include "store/store_format.h"
 
 namespace {

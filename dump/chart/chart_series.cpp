@@ -1,6 +1,6 @@
 #include "dump/chart/chart_series.h"
 
-#include "dump/dump_text.h"
+#include "dump/text/dump_text.h"
 
 void chart_series_measure(chart_series *series, int32_t v)
 {

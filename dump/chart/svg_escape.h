@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "dump/output_buffer.h"
+#include "dump/text/output_buffer.h"
 
 // Writes text (UTF-8) to out as XML text or a quoted attribute's value: &,
 // <, > and " as entities, and each control character as its escape

@@ -14,9 +14,9 @@
 #include "dump/chart/chart_axes.h"
 #include "dump/chart/chart_text_metrics.h"
 #include "dump/chart/svg_escape.h"
-#include "dump/output_buffer.h"
-#include "dump/output_file.h"
-#include "dump/time_text.h"
+#include "dump/text/output_buffer.h"
+#include "dump/text/output_file.h"
+#include "dump/text/time_text.h"
 
 namespace {
 

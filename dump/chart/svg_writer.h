@@ -23,7 +23,7 @@
 
 #include "dump/chart/chart_limits.h"
 #include "dump/chart/chart_series.h"
-#include "dump/dump_status.h"
+#include "dump/text/dump_status.h"
 
 // A chart ready to be drawn.
 struct dump_chart {

@@ -12,7 +12,7 @@
 #include <map>
 #include <set>
 
-#include "dump/ship_cursor.h"
+#include "dump/ship/ship_cursor.h"
 #include "tests/dump/engine_servers.h"
 #include "tests/dump/test_http_server.h"
 #include "tests/dump/vlm_dump_fixture.h"

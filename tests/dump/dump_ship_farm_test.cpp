@@ -20,7 +20,7 @@
 #include <random>
 #include <thread>
 
-#include "dump/ship_cursor.h"
+#include "dump/ship/ship_cursor.h"
 #include "tests/dump/engine_servers.h"
 #include "tests/dump/vlm_dump_fixture.h"
 

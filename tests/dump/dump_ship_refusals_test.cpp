@@ -15,7 +15,7 @@
 #include <fstream>
 #include <regex>
 
-#include "dump/time_text.h"
+#include "dump/text/time_text.h"
 #include "tests/dump/engine_servers.h"
 #include "tests/dump/vlm_dump_fixture.h"
 

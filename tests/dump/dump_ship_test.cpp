@@ -16,7 +16,7 @@
 #include <random>
 #include <thread>
 
-#include "dump/ship_cursor.h"
+#include "dump/ship/ship_cursor.h"
 #include "tests/dump/engine_servers.h"
 #include "tests/dump/vlm_dump_fixture.h"
 
@@ -460,7 +460,7 @@ TEST_F(DumpShip, KilledAtEachCursorReplacementOrWithoutItsCursorTheEngineHoldsEa
         // A run to the end, then the cursor removed: every record is sent
         // again, and each lands on its point. (Records not yet shipped when
         // a cursor is removed may be passed over with the ones Prometheus
-        // holds: store_ship.h, step 6.)
+        // holds: ship_store.h, step 6.)
         EXPECT_EQ(ship(engine, metric).exit_status, 0);
         unlink(cursor_file(metric).c_str());
         process_result r = ship(engine, metric);

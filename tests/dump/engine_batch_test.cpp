@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "dump/engine_batch.h"
-#include "dump/engine_send.h"
-#include "dump/remote_write.pb.h"
+#include "dump/ship/engine_batch.h"
+#include "dump/ship/engine_send.h"
+#include "dump/ship/remote_write.pb.h"
 #include "printer/message_qt.h"
 
 namespace {

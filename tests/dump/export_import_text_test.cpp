@@ -8,10 +8,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "dump/csv_records.h"
-#include "dump/metric_export.h"
-#include "dump/store_import.h"
-#include "dump/time_text.h"
+#include "dump/records/csv_records.h"
+#include "dump/export/metric_export.h"
+#include "dump/import/import_csv.h"
+#include "dump/text/time_text.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
-#include "dump/export_stamps.h"
-#include "dump/influx_points.h"
+#include "dump/export/export_stamps.h"
+#include "dump/export/influx_points.h"
 
 namespace {
 

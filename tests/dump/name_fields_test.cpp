@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "dump/csv_records.h"
-#include "dump/name_fields.h"
-#include "dump/record_formats.h"
+#include "dump/records/csv_records.h"
+#include "dump/text/name_fields.h"
+#include "dump/records/record_formats.h"
 #include "printer/console_output.h"
 #include "store/names_catalogue.h"
 #include "store/store_format.h"

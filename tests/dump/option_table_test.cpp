@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dump/dump_options.h"
-#include "dump/option_table.h"
+#include "dump/cli/dump_options.h"
+#include "dump/cli/option_table.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <climits>
 #include <string>
 
-#include "dump/dump_text.h"
-#include "dump/period_buckets.h"
-#include "dump/time_text.h"
+#include "dump/text/dump_text.h"
+#include "dump/summary/period_buckets.h"
+#include "dump/text/time_text.h"
 #include "tests/dump/c_library_time.h"
 
 namespace {

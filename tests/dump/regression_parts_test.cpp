@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "dump/build_runs.h"
-#include "dump/sample_ranks.h"
-#include "dump/time_range.h"
-#include "dump/time_text.h"
+#include "dump/compare/build_runs.h"
+#include "dump/compare/sample_ranks.h"
+#include "dump/text/time_range.h"
+#include "dump/text/time_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "dump/ship_cursor.h"
+#include "dump/ship/ship_cursor.h"
 #include "tests/support/process.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dump/ship_every_store.h"
+#include "dump/ship/ship_every_store.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "dump/name_prefix.h"
-#include "dump/sparkline.h"
-#include "dump/summary_sort.h"
-#include "dump/value_percentiles.h"
+#include "dump/summary/name_prefix.h"
+#include "dump/summary/sparkline.h"
+#include "dump/summary/summary_sort.h"
+#include "dump/summary/value_percentiles.h"
 #include "tests/dump/percentile_reference.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "dump/metric_export.h"
-#include "dump/textfile_output.h"
+#include "dump/export/metric_export.h"
+#include "dump/export/textfile_output.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/dump/c_library_time.h"
-#include "dump/time_text.h"
+#include "dump/text/time_text.h"
 
 namespace {
 

@@ -54,13 +54,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "dump/dump_options.h"
-#include "dump/record_summary.h"
-#include "dump/dump_status.h"
-#include "dump/record_commands.h"
-#include "dump/store_listing.h"
-#include "dump/store_selection.h"
-#include "dump/store_verification.h"
+#include "dump/cli/dump_options.h"
+#include "dump/summary/record_summary.h"
+#include "dump/text/dump_status.h"
+#include "dump/records/record_commands.h"
+#include "dump/admin/list_stores.h"
+#include "dump/read/find_stores.h"
+#include "dump/admin/check_store.h"
 #include "dump/chart/chart_passes.h"
 #include "store/record_reader.h"
 

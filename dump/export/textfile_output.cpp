@@ -1,0 +1,42 @@
+#include "dump/export/textfile_output.h"
+
+#include <QCoreApplication>
+
+#include "dump/text/dump_text.h"
+#include "dump/text/output_file.h"
+#include "printer/console_output.h"
+
+namespace {
+
+void report_failure(const std::string &target, int reason)
+{
+    vlm_report_error(QCoreApplication::translate("Dump",
+                                                 "Unable to write %1: %2 (the file there, if any, is left as it "
+                                                 "was)",
+                                                 "%1 is a file name; %2 a system message")
+                         .arg(dump_local_text(target), dump_output_reason(reason)));
+}
+
+}  // namespace
+
+std::string dump_textfile_name(const std::string &family, const std::string &user)
+{
+    std::string name = "vlm_" + family + "_";
+    for (const char c : user) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                          c == '-';
+        name += kept ? c : '_';
+    }
+    return name + ".prom";
+}
+
+dump_status dump_replace_textfile(const std::string &dir, const std::string &name, const std::string &text)
+{
+    const std::string target = (dir.empty() || dir.back() == '/' ? dir : dir + "/") + name;
+    const int reason = dump_output_write(target, text, DUMP_OUTPUT_PUBLISHED);
+    if (reason != 0) {
+        report_failure(target, reason);
+        return DUMP_FAILURE;
+    }
+    return DUMP_OK;
+}

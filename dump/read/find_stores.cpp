@@ -1,0 +1,225 @@
+#include "dump/read/find_stores.h"
+#include "dump/cli/dump_options.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <map>
+#include <sys/stat.h>
+
+#include "printer/console_output.h"
+#include "dump/text/dump_text.h"
+#include "store/directory_links.h"
+#include "store/store_format.h"
+#include "store/store_names.h"
+#include "store/store_paths.h"
+#include "common/util/file_status.h"
+
+namespace {
+
+// The count of a store name, or -1 when the name does not end in one.
+int count_of_name(const std::string &name)
+{
+    vlm_store_name parsed;
+    return vlm_parse_store_name(name, &parsed) ? parsed.count : -1;
+}
+
+// Splits a path at its last slash: "a/b/c" -> "a/b" and "c"; "c" -> "." and "c".
+void split_path(const std::string &path, std::string *dir, std::string *name)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        *dir = ".";
+        *name = path;
+    } else {
+        *dir = slash == 0 ? "/" : path.substr(0, slash);
+        *name = path.substr(slash + 1);
+    }
+}
+
+store_file_names files_of_base(const std::string &base, int count)
+{
+    store_file_names files;
+    files.db_name = vlm_store_name_with_ending(base, VLM_DB_ENDING);
+    files.index_name = vlm_store_name_with_ending(base, VLM_INDEX_ENDING);
+    files.lock_name = vlm_store_name_with_ending(base, VLM_LOCK_ENDING);
+    std::string dir;
+    split_path(base, &dir, &files.label);
+    files.count = count;
+    return files;
+}
+
+// Lists the counts a metric and user have, one line each, on the standard
+// error stream.
+void print_counts(const std::vector<store_entry> &stores)
+{
+    for (const store_entry &s : stores) {
+        struct stat st;
+        const std::string db_name = vlm_store_name_with_ending(s.base, VLM_DB_ENDING);
+        const unsigned long long records =
+            stat(db_name.c_str(), &st) == 0 ? static_cast<unsigned long long>(st.st_size) / vlm_record_size(s.count) : 0;
+        print_to_stream(QCoreApplication::translate("Dump", "  -count=%1  (records: %2)\n",
+                                                    "do not translate -count=; %1 is a number of sub-values")
+                            .arg(QString::number(s.count), QString::number(records)),
+                        stderr);
+    }
+}
+
+dump_status select_by_path(const dump_options &options, store_file_names *out)
+{
+    const std::string path = options.store_path;
+    const std::string base = vlm_store_base_of(path);
+    std::string dir, name;
+    split_path(base, &dir, &name);
+    const int named_count = count_of_name(name);
+    if (named_count < 0 && options.count < 0) {
+        vlm_report_error(QCoreApplication::translate("Dump",
+                                                     "The name of %1 does not tell its number of sub-values: "
+                                                     "give it with -count=N",
+                                                     "%1 is a file name; do not translate -count=N")
+                             .arg(dump_local_text(path)));
+        return DUMP_USAGE;
+    }
+    const int count = options.count >= 0 ? options.count : named_count;
+    if (named_count >= 0 && count != named_count) {
+        vlm_report_error(QCoreApplication::translate("Dump", "%1 is not a store of %2 sub-values",
+                                                     "%1 is a file name; %2 a number")
+                             .arg(dump_local_text(path), QString::number(count)));
+        return DUMP_FAILURE;
+    }
+    *out = files_of_base(base, count);
+    if (!path_exists(out->db_name.c_str()) && !path_exists(out->index_name.c_str())) {
+        vlm_report_error(QCoreApplication::translate("Dump", "No such store: neither %1 nor %2 exists",
+                                                     "%1 and %2 are file names")
+                             .arg(dump_local_text(out->db_name), dump_local_text(out->index_name)));
+        return DUMP_FAILURE;
+    }
+    return DUMP_OK;
+}
+
+}  // namespace
+
+bool dump_scan_stores(const std::string &dir, const std::string &prefix, std::vector<store_entry> *stores)
+{
+    stores->clear();
+    DIR *d = opendir(dir.c_str());
+    if (d == nullptr)
+        return false;
+    std::map<std::string, store_entry> found;
+    errno = 0;
+    while (const struct dirent *e = readdir(d)) {
+        const std::string file = e->d_name;
+        const vlm_store_file_kind kind = vlm_store_file_kind_of(e->d_name);
+        const bool is_db = kind == VLM_DB_FILE;
+        if ((!is_db && kind != VLM_INDEX_FILE) || file.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        // A FIFO, socket, device or directory at a store name holds no
+        // records (and opening a FIFO could wait for ever): it is no store.
+        if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+            continue;
+        const std::string name = vlm_store_base_of(file);
+        const int count = count_of_name(name);
+        if (count < 0)
+            continue;
+        store_entry &s = found[name];
+        s.base = vlm_store_base_in(dir, name);
+        s.name = name;
+        s.count = count;
+        (is_db ? s.has_db : s.has_index) = true;
+    }
+    const int read_errno = errno;
+    closedir(d);
+    if (read_errno != 0) {
+        errno = read_errno;
+        return false;
+    }
+    for (auto &kv : found)
+        stores->push_back(kv.second);
+    // By name, then by count as a number (".10" after ".9").
+    std::sort(stores->begin(), stores->end(), [](const store_entry &a, const store_entry &b) {
+        const std::string stem_a = a.name.substr(0, a.name.rfind('.'));
+        const std::string stem_b = b.name.substr(0, b.name.rfind('.'));
+        return stem_a != stem_b ? stem_a < stem_b : a.count < b.count;
+    });
+    return true;
+}
+
+dump_status dump_check_store_directories(const dump_options &options)
+{
+    if (options.store_path != nullptr)
+        return DUMP_OK;
+    const char *root = vlm_store_root();
+    const char *user = options.user != nullptr ? options.user : vlm_resolve_user();
+    if (root == nullptr || user == nullptr)
+        return DUMP_OK;  // reported by the selection, which comes first
+    return vlm_check_store_directories(root, options.metric, user) == 0 ? DUMP_OK : DUMP_FAILURE;
+}
+
+store_file_names dump_store_files(const store_entry &entry)
+{
+    return files_of_base(entry.base, entry.count);
+}
+
+dump_status dump_select_store(const dump_options &options, store_file_names *out)
+{
+    if (options.store_path != nullptr)
+        return select_by_path(options, out);
+
+    const char *root = vlm_store_root();
+    if (root == nullptr)
+        return DUMP_FAILURE;
+    const char *user = options.user != nullptr ? options.user : vlm_resolve_user();
+    if (user == nullptr) {
+        vlm_report_error(QCoreApplication::translate("Error", "Unable to get User name\n"));
+        return DUMP_FAILURE;
+    }
+
+    // The stores of this metric and user, whatever their count. The metric
+    // and the user may hold slashes and dots, as in vlm_add's names.
+    const std::string stem = vlm_store_base_prefix(root, options.metric, user);
+    std::string dir, prefix;
+    split_path(stem, &dir, &prefix);
+    std::vector<store_entry> found;
+    if (!dump_scan_stores(dir, prefix, &found) && errno != ENOENT && errno != ENOTDIR) {
+        vlm_report_error(QCoreApplication::translate("Dump", "Unable to read the directory %1: %2",
+                                                     "%1 is a directory name; %2 a system message")
+                             .arg(dump_local_text(dir), QString::fromLocal8Bit(strerror(errno))));
+        return DUMP_FAILURE;
+    }
+    std::vector<store_entry> counts, stores;
+    for (const store_entry &s : found) {
+        if (s.name != prefix + std::to_string(s.count))
+            continue;  // another metric or user that shares the prefix
+        counts.push_back(s);
+        if (options.count < 0 || s.count == options.count)
+            stores.push_back(s);
+    }
+
+    if (stores.size() == 1) {
+        *out = dump_store_files(stores[0]);
+        return DUMP_OK;
+    }
+    if (stores.empty()) {
+        vlm_report_error(options.count < 0
+                             ? QCoreApplication::translate("Dump", "No store for metric %1 and user %2 in %3",
+                                                           "%1 is a metric, %2 a user name, %3 a directory")
+                                   .arg(vlm_shown_text(options.metric), vlm_shown_text(user),
+                                        vlm_shown_text(root))
+                             : QCoreApplication::translate("Dump",
+                                                           "No store for metric %1 and user %2 with %3 sub-values in %4",
+                                                           "%1 is a metric, %2 a user name, %3 a number, %4 a directory")
+                                   .arg(vlm_shown_text(options.metric), vlm_shown_text(user),
+                                        QString::number(options.count), vlm_shown_text(root)));
+        print_counts(counts);  // the counts there are, if any
+        return DUMP_FAILURE;
+    }
+    vlm_report_error(QCoreApplication::translate("Dump",
+                                                 "Several stores hold metric %1 for user %2; choose one with -count=N:",
+                                                 "%1 is a metric, %2 a user name; do not translate -count=N")
+                         .arg(vlm_shown_text(options.metric), vlm_shown_text(user)));
+    print_counts(stores);
+    return DUMP_USAGE;
+}

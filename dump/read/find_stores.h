@@ -1,0 +1,57 @@
+// Finding stores: the one a command line names, and every store under a
+// directory.
+//
+// A store is named as vlm_add names it, "<root>/<metric>.<user>.<count>"
+// with the endings ".idx", ".vlm" and ".lck"; it exists when its index or its
+// database file exists.
+#ifndef VLM_DUMP_STORE_SELECTION_H
+#define VLM_DUMP_STORE_SELECTION_H
+
+#include <string>
+#include <vector>
+
+struct dump_options;
+#include "dump/text/dump_status.h"
+
+// The files of one store.
+struct store_file_names {
+    std::string db_name;     // ".vlm"
+    std::string index_name;  // ".idx"
+    std::string lock_name;   // ".lck"
+    std::string label;       // "<metric>.<user>.<count>", the base name without its directory
+    int count = 0;           // sub-values per record
+};
+
+// A store found in a directory.
+struct store_entry {
+    std::string base;   // directory, '/', name: the file names without their endings
+    std::string name;   // "<metric>.<user>.<count>"
+    int count = 0;
+    bool has_db = false;
+    bool has_index = false;
+};
+
+// Every store in directory dir whose name begins with prefix (which may be
+// empty), sorted by name and count; only names that end in a count written
+// as vlm_add writes it (decimal, 0 to 9999, no leading zero) are stores.
+// Returns false, with errno set, when the directory cannot be read.
+bool dump_scan_stores(const std::string &dir, const std::string &prefix, std::vector<store_entry> *stores);
+
+// The store that options name: the given .vlm or .idx path, or the metric
+// and user (default: the store's own user resolution) under OBRAN_VLM_ROOT,
+// with -count= or the only count found. Reports every failure (missing root
+// or store, several counts to choose from, a name that carries no count or
+// another count) and returns its status; DUMP_OK with *out filled.
+dump_status dump_select_store(const dump_options &options, store_file_names *out);
+
+// For the commands that write a store (--repair, --set-labels): a store
+// named by metric and user whose directories below OBRAN_VLM_ROOT pass
+// through a symbolic link is refused (store/directory_links.h), DUMP_FAILURE
+// after the store's report. A store named by its path is the caller's own
+// choice and is not looked at.
+dump_status dump_check_store_directories(const dump_options &options);
+
+// The store files of an entry found by dump_scan_stores.
+store_file_names dump_store_files(const store_entry &entry);
+
+#endif

@@ -1,0 +1,63 @@
+// File names (and value labels) written into a CSV field or a JSON string
+// straight from their bytes, a byte at a time into the output buffer's room:
+// a dump writes one per record, so neither a QString nor a short memmove is
+// paid for each.
+#ifndef VLM_DUMP_NAME_FIELDS_H
+#define VLM_DUMP_NAME_FIELDS_H
+
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dump/text/output_buffer.h"
+#include "store/names_catalogue.h"
+
+// A CSV field of the NUL-terminated bytes text (a name), quoted (RFC 4180)
+// when it holds a comma, quote or line break, as dump_write_csv_field quotes.
+void dump_write_csv_bytes(output_buffer *out, const char *text);
+
+// The CSV name field of the count names at names (NUL-terminated bytes) of
+// key, in their catalogue order. One name is written as
+// dump_write_csv_bytes writes it, the empty name as "" (quoted: an empty
+// field without quotes is a key without a name). Several names are joined
+// with " | ", each with its backslashes and bars written "\\" and "\|", and
+// with one more byte written after a backslash when the joined text would
+// otherwise be keyed to key itself (long names can be), so that
+// dump_read_csv_names never takes the field for one name; the whole is then
+// quoted as a name is.
+void dump_write_csv_names(output_buffer *out, uint32_t key, const char *const *names, size_t count);
+
+// The names of key that a CSV name field gives (field: its bytes, quotes
+// undone; quoted: whether it was in quotes), into *names:
+//   - an empty field: none, or the empty name when it was quoted and key is
+//     the empty name's key;
+//   - a field of two names or more as dump_write_csv_names joins them, or as
+//     an older vlm_dump joined them (" | " between the names as they are):
+//     those names, when each of them is keyed to key and the field as a
+//     whole is not;
+//   - anything else: the field, one name.
+// No NUL byte in field. Nothing reported.
+void dump_read_csv_names(std::string_view field, bool quoted, uint32_t key, std::vector<std::string> *names);
+
+// A JSON string literal, with its quotes, of the NUL-terminated bytes text
+// (a name): the bytes themselves when they are valid UTF-8, with quote and
+// backslash escaped and control characters as "\u00XX"; other bytes go the
+// way of dump_write_json_string(vlm_local_text(text)), whose output this
+// always is, byte for byte.
+void dump_write_json_name(output_buffer *out, const char *text);
+
+// A JSON string literal in UTF-8, with its quotes.
+void dump_write_json_string(output_buffer *out, const QString &text);
+
+// After the JSON "name" of key: ',"names":[...]', every name of key in
+// names (may be null) in catalogue order, when key is shared; else nothing.
+void dump_write_json_names(output_buffer *out, const vlm_names *names, uint32_t key);
+// The CSV name field of key: its first limit names in names (may be null)
+// in catalogue order, as dump_write_csv_names writes them; nothing when key
+// has no name.
+void dump_write_csv_name_field(output_buffer *out, const vlm_names *names, uint32_t key, size_t limit = SIZE_MAX);
+
+#endif
