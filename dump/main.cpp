@@ -15,6 +15,7 @@
 #include "dump/chart/change_chart.h"
 #include "dump/cli/default_kestaldir.h"
 #include "dump/cli/dump_options.h"
+#include "dump/cli/store_requests.h"
 #include "dump/text/dump_status.h"
 #include "dump/read/key_names.h"
 #include "dump/html/html_report.h"
@@ -198,7 +199,7 @@ dump_status run(const dump_options &options)
 #endif
 
     store_file_names files;
-    dump_status status = dump_select_store(options, &files);
+    dump_status status = dump_select_store(dump_store_name_of(options), &files);
     if (status != DUMP_OK)
         return status;
     if (options.mode == DUMP_MODE_CHECK)
@@ -206,7 +207,7 @@ dump_status run(const dump_options &options)
     if (options.mode == DUMP_MODE_KEY_OF)
         return dump_show_key_of(&files, options.key_of);
     if ((options.mode == DUMP_MODE_REPAIR || options.mode == DUMP_MODE_SET_LABELS) &&
-        dump_check_store_directories(options) != DUMP_OK)
+        dump_check_store_directories(dump_store_name_of(options)) != DUMP_OK)
         return DUMP_FAILURE;
     if (options.mode == DUMP_MODE_REPAIR) {
         status = dump_repair_store(files, options.wait, options.recompute_totals, options.break_lock);

@@ -1,4 +1,5 @@
 #include "dump/html/html_report.h"
+#include "dump/cli/store_requests.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,5 +1,4 @@
 #include "dump/read/find_stores.h"
-#include "dump/cli/dump_options.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -68,7 +67,7 @@ void print_counts(const std::vector<store_entry> &stores)
     }
 }
 
-dump_status select_by_path(const dump_options &options, store_file_names *out)
+dump_status select_by_path(const dump_store_name &options, store_file_names *out)
 {
     const std::string path = options.store_path;
     const std::string base = vlm_store_base_of(path);
@@ -147,7 +146,7 @@ bool dump_scan_stores(const std::string &dir, const std::string &prefix, std::ve
     return true;
 }
 
-dump_status dump_check_store_directories(const dump_options &options)
+dump_status dump_check_store_directories(const dump_store_name &options)
 {
     if (options.store_path != nullptr)
         return DUMP_OK;
@@ -163,7 +162,7 @@ store_file_names dump_store_files(const store_entry &entry)
     return files_of_base(entry.base, entry.count);
 }
 
-dump_status dump_select_store(const dump_options &options, store_file_names *out)
+dump_status dump_select_store(const dump_store_name &options, store_file_names *out)
 {
     if (options.store_path != nullptr)
         return select_by_path(options, out);

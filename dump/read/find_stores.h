@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-struct dump_options;
 #include "dump/text/dump_status.h"
 
 // The files of one store.
@@ -37,19 +36,29 @@ struct store_entry {
 // Returns false, with errno set, when the directory cannot be read.
 bool dump_scan_stores(const std::string &dir, const std::string &prefix, std::vector<store_entry> *stores);
 
-// The store that options name: the given .vlm or .idx path, or the metric
+// A store as a command line names it: by the path of its .vlm or .idx file,
+// or by metric and user (null: the store's own user resolution) under
+// OBRAN_VLM_ROOT; count -1 when not given. The texts are not owned.
+struct dump_store_name {
+    const char *store_path = nullptr;
+    const char *metric = nullptr;
+    const char *user = nullptr;
+    int count = -1;
+};
+
+// The store that name names: the given .vlm or .idx path, or the metric
 // and user (default: the store's own user resolution) under OBRAN_VLM_ROOT,
 // with -count= or the only count found. Reports every failure (missing root
 // or store, several counts to choose from, a name that carries no count or
 // another count) and returns its status; DUMP_OK with *out filled.
-dump_status dump_select_store(const dump_options &options, store_file_names *out);
+dump_status dump_select_store(const dump_store_name &name, store_file_names *out);
 
 // For the commands that write a store (--repair, --set-labels): a store
 // named by metric and user whose directories below OBRAN_VLM_ROOT pass
 // through a symbolic link is refused (store/directory_links.h), DUMP_FAILURE
 // after the store's report. A store named by its path is the caller's own
 // choice and is not looked at.
-dump_status dump_check_store_directories(const dump_options &options);
+dump_status dump_check_store_directories(const dump_store_name &name);
 
 // The store files of an entry found by dump_scan_stores.
 store_file_names dump_store_files(const store_entry &entry);

@@ -1,5 +1,4 @@
 #include "dump/read/value_labels.h"
-#include "dump/cli/dump_options.h"
 
 #include <QCoreApplication>
 #include <cerrno>

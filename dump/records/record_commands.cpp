@@ -1,5 +1,4 @@
 #include "dump/records/record_commands.h"
-#include "dump/cli/dump_options.h"
 
 #include <QCoreApplication>
 #include <cerrno>
@@ -260,23 +259,6 @@ dump_status dump_prepare_reading(const store_file_names &files)
     if (vlm_open_records(files.db_name.c_str(), files.count, false, &db) != 0)
         return DUMP_FAILURE;
     vlm_close_records(&db);
-    return DUMP_OK;
-}
-
-dump_status dump_make_selection(const dump_options &options, vlm_record_selection *selection)
-{
-    *selection = vlm_record_selection();
-    if (options.file_name != nullptr) {
-        selection->by_key = true;
-        if (vlm_file_key(options.file_name, &selection->key) != 0)
-            return DUMP_FAILURE;
-    }
-    selection->has_since = options.has_since;
-    selection->since = options.since;
-    selection->has_until = options.has_until;
-    selection->until = options.until;
-    selection->has_last = options.has_last;
-    selection->last = options.last;
     return DUMP_OK;
 }
 

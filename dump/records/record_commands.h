@@ -6,7 +6,6 @@
 
 #include "dump/text/dump_format.h"
 
-struct dump_options;
 #include "dump/text/dump_status.h"
 #include "dump/read/find_stores.h"
 #include "dump/read/value_labels.h"
@@ -18,10 +17,6 @@ struct dump_options;
 // totals that do not add up). Reports and returns DUMP_FAILURE otherwise.
 dump_status dump_prepare_reading(const store_file_names &files);
 
-// The record selection of the options: --file's key (computed as vlm_add
-// computes it), --since, --until, --last. DUMP_FAILURE after a reported
-// failure to compute the key.
-dump_status dump_make_selection(const dump_options &options, vlm_record_selection *selection);
 
 // Writes the selected records, oldest first.
 // names (may be null) names the keys, labels (may be null) the values.

@@ -1,5 +1,4 @@
 #include "dump/records/record_formats.h"
-#include "dump/cli/dump_options.h"
 #include "dump/read/key_names.h"
 
 #include <algorithm>

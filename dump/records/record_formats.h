@@ -50,7 +50,6 @@
 #include "dump/records/name_field_table.h"
 #include "dump/text/name_fields.h"
 
-struct dump_options;
 #include "dump/text/output_buffer.h"
 #include "dump/text/time_text.h"
 #include "dump/read/value_labels.h"

@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "dump/cli/dump_options.h"
+#include "dump/cli/store_requests.h"
 #include "dump/summary/record_summary.h"
 #include "dump/text/dump_status.h"
 #include "dump/records/record_commands.h"
@@ -730,7 +731,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     options.metric = "m";
     options.user = "u";
     store_file_names files;
-    const dump_status selected = dump_select_store(options, &files);
+    const dump_status selected = dump_select_store(dump_store_name_of(options), &files);
     require((selected == DUMP_OK) == (has_db || has_index), "the store was not found, or found where none is");
     if (selected != DUMP_OK)
         return 0;
