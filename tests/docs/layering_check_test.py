@@ -5,10 +5,12 @@ Each case starts from a fresh copy and plants one breach, then checks that
 layering_check.py exits 1 and names it:
 
   - in a copy of the source tree (its README and the folders of its map):
-    a back arrow (dump/text/ including a header of dump/records/), a circle
-    between units (a.h includes b.h while b.cpp includes a.h: no cycle
-    between files, one between the two units), and an include of dump/cli/
-    from a command room;
+    a back arrow (the first room of dump/, dump/text/, including a header
+    of a room below it), a circle between units (a.h includes b.h while
+    b.cpp includes a.h: no cycle between files, one between the two units),
+    and an include of the command line's room, dump/cli/, from a command
+    room; the rooms are read from the README's table, so that a room
+    renamed there changes no case;
   - in a small tree made here (a README with the map's two tables, a few
     files that keep them): the same three, and nothing planted, where the
     check must exit 0 and print nothing; the real tree may still hold
@@ -19,6 +21,7 @@ Prints a line per failed case; exit status 1 when one failed.
     layering_check_test.py SOURCE_DIR
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -98,17 +101,33 @@ def append(top, path, text):
         f.write(text)
 
 
+def rooms_of(top):
+    """The rooms of dump/ in the order of the README's second table."""
+    with open(os.path.join(top, 'README.md'), encoding='utf-8') as f:
+        return re.findall(r'^\| `dump/([a-z]+)/` \|', f.read(), re.M)
+
+
+def a_header(top, room):
+    """A header of dump/ROOM/ in the tree at top, as an include names it."""
+    names = sorted(n for n in os.listdir(os.path.join(top, 'dump', room)) if n.endswith('.h'))
+    return f'dump/{room}/{names[0]}' if names else None
+
+
 def plant_back_arrow(top, real):
-    """A file of dump/text/ (above) including a header of dump/records/."""
-    path = 'dump/text/planted_back_arrow.cpp' if real else 'dump/text/output_buffer.cpp'
-    append(top, path, '#include "dump/records/record_formats.h"\n')
-    return [f'{path}: includes dump/records/record_formats.h, from a room below dump/text/']
+    """A file of the first room of dump/ including a header of a room below
+    it (in the real tree: the lowest command room that has one)."""
+    rooms = rooms_of(top)
+    first = rooms[0]
+    target = next(h for h in (a_header(top, room) for room in reversed(rooms[1:-1])) if h)
+    path = f'dump/{first}/planted_back_arrow.cpp' if real else f'dump/{first}/output_buffer.cpp'
+    append(top, path, f'#include "{target}"\n')
+    return [f'{path}: includes {target}, from a room below dump/{first}/']
 
 
 def plant_unit_circle(top, real):
     """a.h includes b.h, b.cpp includes a.h: no file includes itself back,
     yet the units a and b lean on each other."""
-    room = 'dump/records' if real else 'dump/read'
+    room = 'dump/' + rooms_of(top)[1]
     write(top, f'{room}/planted_a.h', f'#pragma once\n#include "{room}/planted_b.h"\n')
     write(top, f'{room}/planted_a.cpp', f'#include "{room}/planted_a.h"\n')
     write(top, f'{room}/planted_b.h', '#pragma once\n')
@@ -117,12 +136,13 @@ def plant_unit_circle(top, real):
 
 
 def plant_cli_include(top, real):
-    """A command room including the command line's room."""
-    if real:
-        write(top, 'dump/admin/planted_cli_user.cpp', '#include "dump/cli/dump_options.h"\n')
-        return ['dump/admin/planted_cli_user.cpp: includes dump/cli/dump_options.h: only a main includes dump/cli/']
-    append(top, 'dump/ship/ship_store.cpp', '#include "dump/cli/dump_options.h"\n')
-    return ['dump/ship/ship_store.cpp: includes dump/cli/dump_options.h: only a main includes dump/cli/']
+    """A command room (the one just above the command line's) including a
+    header of the command line's room, the last."""
+    rooms = rooms_of(top)
+    target = a_header(top, rooms[-1])
+    path = f'dump/{rooms[-2]}/planted_cli_user.cpp'
+    write(top, path, f'#include "{target}"\n')
+    return [f'{path}: includes {target}: only a main includes dump/{rooms[-1]}/']
 
 
 def run_check(top):
