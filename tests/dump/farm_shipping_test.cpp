@@ -1,10 +1,10 @@
-// A build farm's shipping as the installed units and the README set it up:
+// A build farm's shipping as the installed units and docs/shipping.md set it up:
 // each host's stores written by vlm_add, shipped by the command line of
 // velmora-ship@.service (its ExecStart and EnvironmentFile read from the
 // staged unit file, the environment file made from the installed example),
 // into a prometheus and an influxd of Debian's packages started here; then
-// the README's queries for the slowest files of the week, read from the
-// README itself, against what the engines hold.
+// the queries of docs/shipping.md for the slowest files of the week, read
+// from that document itself, against what the engines hold.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -146,21 +146,21 @@ std::vector<std::string> referenced_variables(const std::string &line)
     return names;
 }
 
-// The first fenced block of the given language within the README's
-// section that starts with heading, without its fences.
-std::string readme_block(const std::string &heading, const std::string &language)
+// The first fenced block of the given language within the section of
+// docs/shipping.md that starts with heading, without its fences.
+std::string shipping_doc_block(const std::string &heading, const std::string &language)
 {
-    const std::string readme = read_file_bytes(std::string(VLM_SOURCE_DIR) + "/README.md");
-    const size_t section = readme.find("\n" + heading + "\n");
+    const std::string doc = read_file_bytes(std::string(VLM_SOURCE_DIR) + "/docs/shipping.md");
+    const size_t section = doc.find("\n" + heading + "\n");
     if (section == std::string::npos)
         return "";
-    const size_t section_end = std::min(readme.find("\n## ", section + 1), readme.find("\n### ", section + 1));
-    const size_t fence = readme.find("\n```" + language + "\n", section);
+    const size_t section_end = std::min(doc.find("\n## ", section + 1), doc.find("\n### ", section + 1));
+    const size_t fence = doc.find("\n```" + language + "\n", section);
     if (fence == std::string::npos || fence > section_end)
         return "";
     const size_t start = fence + 5 + language.size();
-    const size_t end = readme.find("\n```", start);
-    return readme.substr(start, end - start);
+    const size_t end = doc.find("\n```", start);
+    return doc.substr(start, end - start);
 }
 
 // Each file of an engine's answer with its number, in the answer's order:
@@ -403,10 +403,10 @@ TEST_F(FarmShipping, TheUnitTakesNothingNewAndRecordsRefusedForGoodForSuccessesO
     EXPECT_EQ(success, (std::vector<std::string>{"3", "6"})) << unit_text;
 }
 
-TEST_F(FarmShipping, TheReadmeQueriesRankTheFarmsSlowestFilesByTheirMean)
+TEST_F(FarmShipping, TheShippingDocQueriesRankTheFarmsSlowestFilesByTheirMean)
 {
-    const std::string promql = readme_block("### Slowest files across the farm this week", "promql");
-    const std::string influxql = readme_block("### Slowest files across the farm this week", "sql");
+    const std::string promql = shipping_doc_block("### Slowest files across the farm this week", "promql");
+    const std::string influxql = shipping_doc_block("### Slowest files across the farm this week", "sql");
     ASSERT_NE(promql, "");
     ASSERT_NE(influxql, "");
     record_builds();

@@ -11,7 +11,7 @@ leaves the file.
     html_report_test.py STAGE_DIR [--screenshot PNG]
 
 STAGE_DIR is the staged installation (bin/vlm_dump). With --screenshot the
-desktop screenshot is also written to PNG (the README's picture).
+desktop screenshot is also written to PNG (the picture in docs/vlm_dump.md).
 Exit status 0 when every check passes, 77 when Chromium is not installed.
 """
 import base64
