@@ -48,6 +48,8 @@ struct stop_handlers {
 
 void install_stop_handlers(stop_handlers *saved)
 {
+    // A stop that ended an earlier import of this process ends no other.
+    stop_signal = 0;
     struct sigaction on_stop = {};
     on_stop.sa_handler = on_stop_signal;
     sigemptyset(&on_stop.sa_mask);

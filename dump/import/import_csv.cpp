@@ -90,7 +90,6 @@ void report_refusal(const char *name, const QString &problem)
                          .arg(file_text(name), problem));
 }
 
-
 }  // namespace
 
 size_t dump_first_wrong_total(const dump_csv_records &records, uint64_t *differing)
@@ -249,7 +248,6 @@ int next_from_csv(void *context, vlm_import_record *given)
     given->names = source->record.names;
     return 1;
 }
-
 
 // Starts the second read of a file, under the store's lock: from the start
 // of its records' header again, which must give the count scanned. false
