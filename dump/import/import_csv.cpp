@@ -90,22 +90,6 @@ void report_refusal(const char *name, const QString &problem)
                          .arg(file_text(name), problem));
 }
 
-}  // namespace
-
-size_t dump_first_wrong_total(const dump_csv_records &records, uint64_t *differing)
-{
-    size_t first = records.times.size();
-    if (vlm_find_wrong_totals(records.count, records.times.size(), records.keys.data(), records.values.data(),
-                              records.totals.data(), &first, differing) != 0) {
-        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
-        *differing = 0;
-        return records.times.size();
-    }
-    return first;
-}
-
-namespace {
-
 void report_write_failure(const char *file, int error_number)
 {
     vlm_report_error(QCoreApplication::translate("Dump", "Unable to write %1: %2",
@@ -121,6 +105,18 @@ void report_stop(const char *name, uint64_t line, const std::string &store_name)
 }
 
 }  // namespace
+
+size_t dump_first_wrong_total(const dump_csv_records &records, uint64_t *differing)
+{
+    size_t first = records.times.size();
+    if (vlm_find_wrong_totals(records.count, records.times.size(), records.keys.data(), records.values.data(),
+                              records.totals.data(), &first, differing) != 0) {
+        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
+        *differing = 0;
+        return records.times.size();
+    }
+    return first;
+}
 
 namespace {
 
