@@ -23,7 +23,7 @@
 #include "dump/export/metric_export.h"
 #include "dump/records/record_commands.h"
 #include "dump/summary/record_summary.h"
-#include "dump/import/import_csv.h"
+#include "dump/cli/import_request.h"
 #include "dump/admin/list_stores.h"
 #ifdef VLM_DUMP_SHIPS
 #include "dump/ship/ship_every_store.h"
@@ -185,7 +185,7 @@ dump_status run(const dump_options &options)
     if (options.mode == DUMP_MODE_LIST)
         return dump_list_stores(options.format);
     if (options.mode == DUMP_MODE_IMPORT)
-        return dump_import_store(options);
+        return dump_import_store(dump_import_request_of(options));
     if (options.mode == DUMP_MODE_KEY_OF && options.metric == nullptr && options.store_path == nullptr)
         return dump_show_key_of(nullptr, options.key_of);
     if (options.mode == DUMP_MODE_HTML && options.metric == nullptr && options.store_path == nullptr)

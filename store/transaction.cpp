@@ -19,6 +19,7 @@
 #include "store/vlm_store.h"
 #include "store/add_outcome.h"
 #include "store/store_outcome.h"
+#include "store/transaction.h"
 
 namespace {
 
@@ -119,6 +120,14 @@ void record_further_name(void *context)
 
 }  // namespace
 
+const char *vlm_transaction_user()
+{
+    const char *user = vlm_resolve_user();
+    if (user == nullptr)
+        report(vlm_msg(VLM_TR("Error", "Unable to get User name\n", "")));
+    return user;
+}
+
 int vlm_store_measure(const char *metric, uint32_t key, int32_t time, int count, const int32_t *values)
 {
     return vlm_store_named_measure(metric, key, nullptr, time, count, values);
@@ -145,9 +154,9 @@ int vlm_store_named_measure(const char *metric, uint32_t key, const char *file_n
     if (time == 0)
         time = static_cast<int32_t>(static_cast<uint32_t>(::time(nullptr)));
 
-    const char *user = vlm_resolve_user();
+    const char *user = vlm_transaction_user();
     if (user == nullptr)
-        return report(vlm_msg(VLM_TR("Error", "Unable to get User name\n", "")));
+        return 1;
 
     // A name is used verbatim below the root, but may not lead out of it.
     if (!vlm_store_name_stays_below_root(metric, user))

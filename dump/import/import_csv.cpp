@@ -1,11 +1,8 @@
 #include "dump/import/import_csv.h"
-#include "dump/cli/dump_options.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,31 +13,16 @@
 #include "report/printer_seam.h"
 #include "printer/message_qt.h"
 #include "dump/text/dump_text.h"
-#include "dump/read/key_names.h"
 #include "dump/text/output_buffer.h"
-#include "dump/read/find_stores.h"
 #include "dump/read/value_labels.h"
-#include "store/directory_links.h"
 #include "store/import_files.h"
+#include "store/import_transaction.h"
 #include "store/store_io.h"
-#include "store/store_lock.h"
-#include "store/store_names.h"
 #include "store/store_format.h"
-#include "store/store_paths.h"
 #include "store/totals_replay.h"
 #include "store/vlm_store.h"
 
 namespace {
-
-// The signal that asked the import to stop (SIGINT, SIGTERM, SIGHUP,
-// SIGQUIT), or 0. The store holds these signals back while it holds its
-// lock: they arrive between two records.
-volatile sig_atomic_t stop_signal = 0;
-
-void on_stop_signal(int signal_number)
-{
-    stop_signal = signal_number;
-}
 
 QString file_text(const char *name)
 {
@@ -108,61 +90,6 @@ void report_refusal(const char *name, const QString &problem)
                          .arg(file_text(name), problem));
 }
 
-
-}  // namespace
-
-size_t dump_first_wrong_total(const dump_csv_records &records, uint64_t *differing)
-{
-    size_t first = records.times.size();
-    if (vlm_find_wrong_totals(records.count, records.times.size(), records.keys.data(), records.values.data(),
-                              records.totals.data(), &first, differing) != 0) {
-        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
-        *differing = 0;
-        return records.times.size();
-    }
-    return first;
-}
-
-namespace {
-
-const int stop_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-// Whether a stop signal has come: caught already, or held back by the
-// store's lock and waiting to be delivered when it is released.
-bool stop_asked()
-{
-    if (stop_signal != 0)
-        return true;
-    sigset_t pending;
-    if (sigpending(&pending) != 0)
-        return false;
-    for (const int s : stop_signals)
-        if (sigismember(&pending, s) == 1)
-            return true;
-    return false;
-}
-
-// The stop signals caught by on_stop_signal from install_stop_handlers until
-// put_back_stop_handlers.
-struct stop_handlers {
-    struct sigaction before[4];
-};
-
-void install_stop_handlers(stop_handlers *saved)
-{
-    struct sigaction on_stop = {};
-    on_stop.sa_handler = on_stop_signal;
-    sigemptyset(&on_stop.sa_mask);
-    for (int i = 0; i < 4; ++i)
-        sigaction(stop_signals[i], &on_stop, &saved->before[i]);
-}
-
-void put_back_stop_handlers(const stop_handlers &saved)
-{
-    for (int i = 0; i < 4; ++i)
-        sigaction(stop_signals[i], &saved.before[i], nullptr);
-}
-
 void report_write_failure(const char *file, int error_number)
 {
     vlm_report_error(QCoreApplication::translate("Dump", "Unable to write %1: %2",
@@ -178,6 +105,18 @@ void report_stop(const char *name, uint64_t line, const std::string &store_name)
 }
 
 }  // namespace
+
+size_t dump_first_wrong_total(const dump_csv_records &records, uint64_t *differing)
+{
+    size_t first = records.times.size();
+    if (vlm_find_wrong_totals(records.count, records.times.size(), records.keys.data(), records.values.data(),
+                              records.totals.data(), &first, differing) != 0) {
+        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
+        *differing = 0;
+        return records.times.size();
+    }
+    return first;
+}
 
 namespace {
 
@@ -261,6 +200,7 @@ const size_t line_ring = VLM_IMPORT_STREAM_BUFFER_SIZE / (VLM_RECORD_HEADER_WORD
 // and bytes must be the ones scan() saw.
 struct csv_source {
     const csv_summary *scanned = nullptr;
+    const import_input *input = nullptr;
     dump_csv_stream stream;
     dump_csv_record record;
     QString problem;         // after a record that is not one
@@ -305,84 +245,98 @@ int next_from_csv(void *context, vlm_import_record *given)
     return 1;
 }
 
-}  // namespace
-
-namespace {
-
-dump_status import_from(const dump_options &options, const import_input &input)
+// Starts the second read of a file, under the store's lock: from the start
+// of its records' header again, which must give the count scanned. false
+// when it cannot: source->changed, or source->stream.error_number, says why.
+bool start_reread(void *context)
 {
-    const char *name = options.import_name;
-    // A regular file is read twice, block by block: checked whole first,
-    // then written from. Anything else is read into memory once.
+    csv_source *source = static_cast<csv_source *>(context);
+    QString problem;
+    if (lseek(source->input->fd, source->input->start, SEEK_SET) != source->input->start ||
+        !dump_csv_start(&source->stream, source->input->fd, nullptr, 0, &problem)) {
+        if (source->stream.error_number == 0 && problem.isEmpty())
+            source->stream.error_number = errno;
+        source->changed = source->stream.error_number == 0;
+        return false;
+    }
+    if (source->stream.count != source->scanned->count) {
+        source->changed = true;
+        return false;
+    }
+    return true;
+}
+
+// The records to import: a regular file read block by block, checked whole
+// first (then written from a second read), or anything else read into
+// memory once.
+struct import_reading {
+    import_input input;
     csv_summary summary;
-    dump_csv_records records;
-    if (input.rereadable) {
-        if (!scan(name, input, &summary))
-            return DUMP_FAILURE;
+    dump_csv_records records;  // when the file is read into memory
+    csv_source from_file;      // when it is read again
+};
+
+// Reads and checks the records of the request's file; refuses a file of no
+// records, or of another count than the request's. false after reporting.
+bool read_records(const dump_import_request &request, import_reading *reading)
+{
+    const char *name = request.import_name;
+    if (reading->input.rereadable) {
+        if (!scan(name, reading->input, &reading->summary))
+            return false;
     } else {
         std::string text;
-        if (!read_whole(name, input.fd, &text))
-            return DUMP_FAILURE;
+        if (!read_whole(name, reading->input.fd, &text))
+            return false;
         QString problem;
-        if (!dump_read_csv_records(text.data(), text.size(), &records, &problem)) {
+        if (!dump_read_csv_records(text.data(), text.size(), &reading->records, &problem)) {
             report_refusal(name, problem);
-            return DUMP_FAILURE;
+            return false;
         }
         std::string().swap(text);
-        summarise(records, &summary);
+        summarise(reading->records, &reading->summary);
     }
+    const csv_summary &summary = reading->summary;
     if (summary.record_count == 0) {
         report_refusal(name, QCoreApplication::translate("Dump", "it holds no records"));
-        return DUMP_FAILURE;
+        return false;
     }
-    if (options.count >= 0 && options.count != summary.count) {
+    if (request.count >= 0 && request.count != summary.count) {
         report_refusal(name, QCoreApplication::translate("Dump", "its records hold %1 values, not the %2 of -count",
                                                          "%1 and %2 are numbers; do not translate -count")
-                                 .arg(QString::number(summary.count), QString::number(options.count)));
-        return DUMP_FAILURE;
+                                 .arg(QString::number(summary.count), QString::number(request.count)));
+        return false;
     }
+    return true;
+}
 
-    // The new store's files, named as vlm_add names them.
-    if (options.user != nullptr)
-        vlm_set_user(options.user);
-    const char *root = vlm_store_root();
-    if (root == nullptr)
-        return DUMP_FAILURE;
-    const char *user = vlm_resolve_user();
-    if (user == nullptr) {
-        vlm_report_error(QCoreApplication::translate("Error", "Unable to get User name\n"));
-        return DUMP_FAILURE;
-    }
-    if (!vlm_store_name_stays_below_root(options.metric, user)) {
+// Says why the store refused the import before it wrote, when the store
+// did not say it itself.
+void report_store_refusal(const char *name, const dump_import_request &request, const vlm_import_target &target,
+                          const vlm_import_outcome &outcome)
+{
+    if (outcome.end == VLM_IMPORT_OUTSIDE_ROOT)
         report_refusal(name, QCoreApplication::translate("Dump",
                                                          "the store of metric %1 and user %2 would lie outside "
                                                          "OBRAN_VLM_ROOT",
                                                          "%1 is a metric, %2 a user name; do not translate "
                                                          "OBRAN_VLM_ROOT")
-                                 .arg(vlm_shown_text(options.metric), vlm_shown_text(user)));
-        return DUMP_FAILURE;
-    }
-    if (vlm_check_store_directories(root, options.metric, user) != 0)
-        return DUMP_FAILURE;
-    store_entry entry;
-    entry.name = vlm_store_name_prefix(options.metric, user) + std::to_string(summary.count);
-    entry.base = vlm_store_base_name(root, options.metric, user, summary.count);
-    entry.count = summary.count;
-    const store_file_names files = dump_store_files(entry);
-    const std::string names_name = dump_names_file(files), labels_name = dump_labels_file(files);
-    const vlm_new_store_names parts = {files.index_name.c_str(), files.db_name.c_str(), names_name.c_str(),
-                                       labels_name.c_str()};
-    const auto refuse_existing = [&](const char *part) {
+                                 .arg(vlm_shown_text(request.metric), vlm_shown_text(outcome.user)));
+    else if (outcome.end == VLM_IMPORT_EXISTS)
         report_refusal(name, QCoreApplication::translate("Dump", "the store %1 exists already (%2)",
                                                          "%1 is a store name, %2 a file name")
-                                 .arg(dump_local_text(entry.name), dump_local_text(part)));
-        return DUMP_FAILURE;
-    };
-    // Looked at before the lock, so that a store that exists is named as
-    // such even while an add holds its lock; looked at again under it.
-    if (const char *part = vlm_first_existing_store_file(parts))
-        return refuse_existing(part);
+                                 .arg(dump_local_text(target.store_name), dump_local_text(outcome.existing)));
+    else if (outcome.end == VLM_IMPORT_BUSY)
+        report_refusal(name, QCoreApplication::translate("Dump", "the store %1 is being written by another run (%2)",
+                                                         "%1 is a store name, %2 the lock file's name")
+                                 .arg(dump_local_text(target.store_name), dump_local_text(target.lock_name)));
+}
 
+// Warns of what the checking read found that the store mends: totals that
+// differ from the running totals of the values, or none counted for want of
+// memory.
+void warn_of_totals(const char *name, const csv_summary &summary)
+{
     if (summary.replay_failed)
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
     if (summary.differing > 0)
@@ -394,114 +348,103 @@ dump_status import_from(const dump_options &options, const import_input &input)
                             .arg(file_text(name), QString::number(summary.differing),
                                  QString::number(summary.first_wrong_line)),
                         stderr);
+}
 
-    // The store's lock is held from before the look under it until the
-    // index is published: an add that comes meanwhile waits, then adds to
-    // the published store, and a second import is refused. The lock holds
-    // the stop signals back; the writing looks for them between records, and
-    // a stopped import removes only its own temporaries.
-    stop_handlers handlers;
-    install_stop_handlers(&handlers);
-    vlm_lock_info held_by;
-    const int lock_fd = vlm_lock_store_now(files.lock_name.c_str(), &held_by);
-    if (lock_fd < 0) {
-        put_back_stop_handlers(handlers);
-        if (lock_fd == VLM_LOCK_BUSY)
-            report_refusal(name,
-                           QCoreApplication::translate("Dump", "the store %1 is being written by another run (%2)",
-                                                       "%1 is a store name, %2 the lock file's name")
-                               .arg(dump_local_text(entry.name), dump_local_text(files.lock_name)));
-        return DUMP_FAILURE;
-    }
-    const auto unlock = [&] {
-        const bool unlocked = vlm_unlock_store(lock_fd, files.lock_name.c_str()) == 0;
-        put_back_stop_handlers(handlers);
-        return unlocked;
-    };
-    if (const char *part = vlm_first_existing_store_file(parts)) {
-        unlock();
-        return refuse_existing(part);
-    }
+// The labels file's bytes: a label a line; empty when the file has none.
+std::string labels_bytes(csv_summary *summary)
+{
     std::string labels;
-    if (dump_has_labels(&summary.labels))
-        for (const std::string &label : summary.labels.labels)
+    if (dump_has_labels(&summary->labels))
+        for (const std::string &label : summary->labels.labels)
             labels += label + '\n';
-    vlm_new_store_outcome made;
-    csv_source from_file;
-    if (input.rereadable) {
-        // The second read: its records are given to the writer one at a
-        // time, and must be the ones checked.
-        from_file.scanned = &summary;
-        QString problem;
-        if (lseek(input.fd, input.start, SEEK_SET) != input.start ||
-            !dump_csv_start(&from_file.stream, input.fd, nullptr, 0, &problem)) {
-            if (from_file.stream.error_number == 0 && problem.isEmpty())
-                from_file.stream.error_number = errno;
-            from_file.changed = from_file.stream.error_number == 0;
-            made.written = VLM_IMPORT_UNREAD;
-        } else if (from_file.stream.count != summary.count) {
-            from_file.changed = true;
-            made.written = VLM_IMPORT_UNREAD;
-        } else {
-            vlm_import_source source;
-            source.count = summary.count;
-            source.next = next_from_csv;
-            source.context = &from_file;
-            vlm_write_new_store_from(parts, source, labels, stop_asked, &made);
-        }
+    return labels;
+}
+
+// Has the store write and publish the records read, under its lock: the
+// file read again, or the records in memory.
+int write_store(const vlm_import_target &target, import_reading *reading, const std::string &labels,
+                vlm_import_outcome *outcome)
+{
+    vlm_import_content content;
+    content.labels = labels;
+    vlm_import_source source;
+    vlm_import_records imported;
+    std::vector<const std::vector<std::string> *> record_names;
+    if (reading->input.rereadable) {
+        // Its records are given to the writer one at a time, and must be
+        // the ones checked.
+        reading->from_file.scanned = &reading->summary;
+        reading->from_file.input = &reading->input;
+        source.count = reading->summary.count;
+        source.next = next_from_csv;
+        source.context = &reading->from_file;
+        content.source = &source;
+        content.begin = start_reread;
+        content.begin_context = &reading->from_file;
     } else {
-        vlm_import_records imported;
+        const dump_csv_records &records = reading->records;
         imported.count = records.count;
         imported.record_count = records.times.size();
         imported.times = records.times.data();
         imported.keys = records.keys.data();
         imported.values = records.values.data();
         imported.totals = records.totals.data();
-        std::vector<const std::vector<std::string> *> record_names(records.record_names.size());
+        record_names.resize(records.record_names.size());
         for (size_t r = 0; r < record_names.size(); ++r)
             record_names[r] = &records.name_lists[records.record_names[r]];
         imported.record_names = record_names.data();
-        vlm_write_new_store(parts, imported, labels, stop_asked, &made);
+        content.records = &imported;
     }
-    // The line of record r.
-    const auto line_of = [&](size_t r) {
-        if (input.rereadable)
-            return from_file.line_of(r);
-        return records.lines[r < records.lines.size() ? r : records.lines.size() - 1];
-    };
+    return vlm_import_publish(target, content, outcome);
+}
+
+// The line of record r of the file (the last one when r is past the end).
+uint64_t line_of(const import_reading &reading, size_t r)
+{
+    if (reading.input.rereadable)
+        return reading.from_file.line_of(r);
+    const std::vector<uint64_t> &lines = reading.records.lines;
+    return lines[r < lines.size() ? r : lines.size() - 1];
+}
+
+// Says why the writing ended before the store was published: the file
+// read again is not the one checked, or could not be read; a write failed;
+// a stop signal came.
+void report_not_written(const char *name, const vlm_import_target &target, const import_reading &reading,
+                        const vlm_new_store_outcome &made)
+{
+    const csv_source &from_file = reading.from_file;
     if (made.written == VLM_IMPORT_UNREAD) {
-        // The file read again is not the one checked, or could not be read.
-        unlock();
         if (from_file.changed)
             report_refusal(name, QCoreApplication::translate("Dump", "it changed while it was read"));
         else if (from_file.stream.error_number == 0)
             report_refusal(name, from_file.problem);
         else {
             report_read_failure(name, from_file.stream.error_number);
-            report_stop(name, from_file.stream.line, entry.name);
+            report_stop(name, from_file.stream.line, target.store_name);
         }
-        return DUMP_FAILURE;
+        return;
     }
-    if (made.written != VLM_IMPORT_WRITTEN) {
-        unlock();
-        if (made.written == VLM_IMPORT_FAILED) {
-            if (made.error_number == 0 && made.failed_file == parts.db)
-                vlm_report_message(vlm_msg(
-                    VLM_TR("Error", "DataBase file is full: a record cannot start beyond 4 GiB", "")));
-            else
-                report_write_failure(made.failed_file, made.error_number);
-        }
-        // The line of the record that failed, or of the last one written
-        // before the stop.
-        const size_t at = made.written == VLM_IMPORT_FAILED
-                              ? made.records_written
-                              : (made.records_written > 0 ? made.records_written - 1 : 0);
-        report_stop(name, line_of(at), entry.name);
-        return DUMP_FAILURE;
+    if (made.written == VLM_IMPORT_FAILED) {
+        if (made.error_number == 0 && made.failed_file == target.db_name.c_str())
+            vlm_report_message(
+                vlm_msg(VLM_TR("Error", "DataBase file is full: a record cannot start beyond 4 GiB", "")));
+        else
+            report_write_failure(made.failed_file, made.error_number);
     }
-    // Published: a stop signal that comes now no longer undoes the import.
-    const bool unlocked = unlock();
+    // The line of the record that failed, or of the last one written
+    // before the stop.
+    const size_t at = made.written == VLM_IMPORT_FAILED
+                          ? made.records_written
+                          : (made.records_written > 0 ? made.records_written - 1 : 0);
+    report_stop(name, line_of(reading, at), target.store_name);
+}
 
+// Says on the standard output stream what the import wrote; status is the
+// import's own, DUMP_FAILURE also when the output cannot be written.
+dump_status report_imported(const vlm_import_target &target, const csv_summary &summary, const std::string &labels,
+                            dump_status status)
+{
     output_buffer *const standard_output = output_open_standard();
     if (!labels.empty()) {
         QStringList shown;
@@ -510,23 +453,48 @@ dump_status import_from(const dump_options &options, const import_input &input)
         output_local(standard_output,
                      QCoreApplication::translate("Dump", "Labels file %1 written: %2\n",
                                                  "%1 is a file name; %2 the labels, separated by commas")
-                         .arg(dump_local_text(labels_name), shown.join(QLatin1Char(','))));
+                         .arg(dump_local_text(target.labels_name), shown.join(QLatin1Char(','))));
     }
     output_local(standard_output, QCoreApplication::translate("Dump", "Records imported into %1: %2\n",
                                                               "%1 is a store name, %2 a number")
-                                      .arg(dump_local_text(entry.name), QString::number(summary.record_count)));
-    return output_finish(standard_output, unlocked ? DUMP_OK : DUMP_FAILURE);
+                                      .arg(dump_local_text(target.store_name), QString::number(summary.record_count)));
+    return output_finish(standard_output, status);
+}
+
+// Reads the file whole, checking it; then has the store make the new store
+// from it and says what was written, or why nothing was.
+dump_status import_from(const dump_import_request &request, import_reading *reading)
+{
+    const char *name = request.import_name;
+    if (!read_records(request, reading))
+        return DUMP_FAILURE;
+    vlm_import_target target;
+    vlm_import_outcome outcome;
+    if (vlm_import_prepare(request.metric, request.user, reading->summary.count, &target, &outcome) != 0) {
+        report_store_refusal(name, request, target, outcome);
+        return DUMP_FAILURE;
+    }
+    warn_of_totals(name, reading->summary);
+    const std::string labels = labels_bytes(&reading->summary);
+    const int written = write_store(target, reading, labels, &outcome);
+    if (outcome.end != VLM_IMPORT_PUBLISHED) {
+        if (outcome.end == VLM_IMPORT_NOT_WRITTEN)
+            report_not_written(name, target, *reading, outcome.made);
+        else
+            report_store_refusal(name, request, target, outcome);
+        return DUMP_FAILURE;
+    }
+    return report_imported(target, reading->summary, labels, written == 0 ? DUMP_OK : DUMP_FAILURE);
 }
 
 }  // namespace
 
-dump_status dump_import_store(const dump_options &options)
+dump_status dump_import_store(const dump_import_request &request)
 {
-    const char *name = options.import_name;
-    import_input input;
-    if (!open_input(name, &input))
+    import_reading reading;
+    if (!open_input(request.import_name, &reading.input))
         return DUMP_FAILURE;
-    const dump_status status = import_from(options, input);
-    close_input(input);
+    const dump_status status = import_from(request, &reading);
+    close_input(reading.input);
     return status;
 }

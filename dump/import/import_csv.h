@@ -12,19 +12,27 @@
 // with the store (as --set-labels stores them). A store written so from the
 // --csv of a store written by vlm_add is byte for byte that store, with the
 // same catalogue and labels.
-#ifndef VLM_DUMP_STORE_IMPORT_H
-#define VLM_DUMP_STORE_IMPORT_H
+#ifndef VLM_DUMP_IMPORT_IMPORT_CSV_H
+#define VLM_DUMP_IMPORT_IMPORT_CSV_H
 
 #include "dump/records/csv_records.h"
-struct dump_options;
 #include "dump/text/dump_status.h"
 
-// Imports options.import_name ("-": the standard input) into the store of
-// options.metric and options.user (default: the store's user) under
-// OBRAN_VLM_ROOT, whose count is the file's. Refuses, reporting why and
+// What an import needs of the command line; the texts are the caller's.
+struct dump_import_request {
+    const char *import_name = nullptr;  // the CSV file; "-": the standard input
+    const char *metric = nullptr;       // the new store's metric
+    const char *user = nullptr;         // the new store's user; null: resolved as the store does
+    int count = -1;                     // the values the records must hold; -1: any
+};
+
+// Imports request.import_name into the store of request.metric and
+// request.user (default: the store's user) under OBRAN_VLM_ROOT, whose count
+// is the file's; the lock, the look and the publishing are the store's
+// (store/import_transaction.h). Refuses, reporting why and
 // writing nothing: a store (its index, database, catalogue or labels) that
 // exists already, a store whose lock another run holds, a file that is not
-// one of records (with the line), a file of no records, a -count= other than
+// one of records (with the line), a file of no records, a count other than
 // the file's, a file whose second reading is not its first. A write that
 // fails, and SIGINT, SIGTERM, SIGHUP or SIGQUIT before the store is
 // published, end the import with the line reached: its temporary files are
@@ -33,7 +41,7 @@ struct dump_options;
 // Totals in the file that differ from the replay of its values get a warning:
 // the store holds the replayed totals. Says on the standard output stream how
 // many records were imported.
-dump_status dump_import_store(const dump_options &options);
+dump_status dump_import_store(const dump_import_request &request);
 
 // The first record (its index into records, or records.times.size() when
 // none) whose totals differ from the running totals replayed from the
