@@ -44,6 +44,17 @@ std::vector<const char *> dump_other_names(const vlm_names *names, uint32_t key,
 // as "\xNN" (vlm_control_escape).
 QString dump_name_text(const char *name);
 
+// Whether the store of files holds a record of key, in *known: its index
+// names the key, or else its records hold one; true as well when the index
+// cannot be read (that cannot be told). DUMP_FAILURE after a reported
+// failure to read the records (*known then true), else DUMP_OK.
+dump_status dump_store_has_key(const store_file_names &files, uint32_t key, bool *known);
+
+// The names of names (the catalogue's lines, in order) that end with the
+// same path as file_name (src/a.c for ./src/a.c or a.c), at most most of
+// them; they point into names.
+std::vector<const char *> dump_names_like(const vlm_names &names, const char *file_name, size_t most);
+
 // For --file=file_name (key: its key): first, when the catalogue gives key
 // names other than file_name, a note on the standard error stream naming
 // them (their records are one). DUMP_OK when the store holds a record
