@@ -95,6 +95,22 @@ int prefixed_column_width(const summary_writer &w, const dump_summary &summary, 
     return width;
 }
 
+// A period's sparkline mark is its mean's height among the means of all
+// the periods shown: their lowest and highest mean of each value.
+void spark_ranges(summary_writer *w, const dump_summary &summary, const std::vector<size_t> &order)
+{
+    w->spark_low.assign(static_cast<size_t>(w->count), 0);
+    w->spark_high.assign(static_cast<size_t>(w->count), 0);
+    for (size_t i = 0; i < static_cast<size_t>(w->count); ++i) {
+        for (size_t k = 0; k < order.size(); ++k) {
+            const dump_summary_group &group = summary.groups[order[k]];
+            const double mean = static_cast<double>(group.values[i].sum) / static_cast<double>(group.records);
+            w->spark_low[i] = k == 0 ? mean : std::min(w->spark_low[i], mean);
+            w->spark_high[i] = k == 0 ? mean : std::max(w->spark_high[i], mean);
+        }
+    }
+}
+
 void begin_summary(summary_writer *w, const dump_summary &summary, const std::vector<size_t> &order)
 {
     w->kinds = {STAT_MIN, STAT_MEAN, STAT_MEDIAN, STAT_P90, STAT_P99, STAT_MAX, STAT_LAST, STAT_SUM};
@@ -110,19 +126,8 @@ void begin_summary(summary_writer *w, const dump_summary &summary, const std::ve
     else
         w->file_width =
             !w->periods && w->format == DUMP_FORMAT_TABLE ? dump_file_column_width(w->names, w->shared_mark) : 0;
-    if (w->spark && w->periods) {
-        // A period's mark is its mean's height among the means of all.
-        w->spark_low.assign(static_cast<size_t>(w->count), 0);
-        w->spark_high.assign(static_cast<size_t>(w->count), 0);
-        for (size_t i = 0; i < static_cast<size_t>(w->count); ++i) {
-            for (size_t k = 0; k < order.size(); ++k) {
-                const dump_summary_group &group = summary.groups[order[k]];
-                const double mean = static_cast<double>(group.values[i].sum) / static_cast<double>(group.records);
-                w->spark_low[i] = k == 0 ? mean : std::min(w->spark_low[i], mean);
-                w->spark_high[i] = k == 0 ? mean : std::max(w->spark_high[i], mean);
-            }
-        }
-    }
+    if (w->spark && w->periods)
+        spark_ranges(w, summary, order);
     output_buffer *out = w->out;
     switch (w->format) {
     case DUMP_FORMAT_TABLE:

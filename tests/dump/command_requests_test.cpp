@@ -81,8 +81,10 @@ TEST(CommandRequests, SummaryAndComparisonTakeTheirOptions)
     };
     const row rows[] = {
         {{"-metric=m", "--by=file"}, DUMP_FORMAT_TABLE, true, false, false, false, 0, DUMP_SORT_MAX, nullptr},
-        {{"-metric=m", "--by=file", "--top=3", "--sort=p90:2", "--spark", "--csv"},
-         DUMP_FORMAT_CSV, true, false, true, true, 3, DUMP_SORT_P90, "2"},
+        {{"-metric=m", "--by=file", "--top=3", "--sort=p90:2", "--spark"},
+         DUMP_FORMAT_TABLE, true, false, true, true, 3, DUMP_SORT_P90, "2"},
+        {{"-metric=m", "--by=file", "--sort=count", "--csv"}, DUMP_FORMAT_CSV, true, false, false, false, 0,
+         DUMP_SORT_COUNT, nullptr},
         {{"-metric=m", "--every=6h", "--json"}, DUMP_FORMAT_JSON, false, true, false, false, 0, DUMP_SORT_MAX, nullptr},
     };
     for (const row &r : rows) {
@@ -123,26 +125,34 @@ TEST(CommandRequests, SummaryAndComparisonTakeTheirOptions)
 
 TEST(CommandRequests, TheHtmlRequestHoldsTheOthers)
 {
-    const dump_options options = parsed({"-metric=m", "--html=report.html", "--title=Nightly", "--file=b.c", "--last=2",
-                                         "--top=5", "--sort=mean", "--before=build:1", "--after=build:2"});
-    const dump_html_request request = dump_html_request_of(options);
+    const dump_options compared = parsed({"-metric=m", "--html=report.html", "--title=Nightly", "--top=5",
+                                          "--before=build:1", "--after=build:2"});
+    const dump_html_request request = dump_html_request_of(compared);
     EXPECT_STREQ(request.html_name, "report.html");
     EXPECT_STREQ(request.title, "Nightly");
-    EXPECT_STREQ(request.records.file_name, "b.c");
-    EXPECT_TRUE(request.records.has_last);
-    EXPECT_EQ(request.records.last, 2u);
+    EXPECT_EQ(request.records.file_name, nullptr);
+    EXPECT_FALSE(request.records.has_last);
     EXPECT_TRUE(request.summary.has_top);
     EXPECT_EQ(request.summary.top, 5u);
-    EXPECT_EQ(request.summary.sort, DUMP_SORT_MEAN);
+    EXPECT_EQ(request.summary.sort, DUMP_SORT_MAX);
     EXPECT_TRUE(request.compare.has_before);
     EXPECT_EQ(request.compare.before.build, 1);
     EXPECT_EQ(request.compare.after.build, 2);
+    EXPECT_TRUE(request.compare.has_top);
     EXPECT_EQ(request.compare.top, 5u);
 
-    const dump_html_request plain = dump_html_request_of(parsed({"--html=-"}));
+    // Every store of the root: the records of a time and the last ones.
+    const dump_options every =
+        parsed({"--html=-", "--since=2026-01-01", "--last=3", "--top=6", "--sort=mean"});
+    const dump_html_request plain = dump_html_request_of(every);
+    EXPECT_STREQ(plain.html_name, "-");
     EXPECT_EQ(plain.title, nullptr);
-    EXPECT_EQ(plain.records.file_name, nullptr);
-    EXPECT_FALSE(plain.summary.has_top);
+    EXPECT_TRUE(plain.records.has_since);
+    EXPECT_EQ(plain.records.since, every.since);
+    EXPECT_TRUE(plain.records.has_last);
+    EXPECT_EQ(plain.records.last, 3u);
+    EXPECT_EQ(plain.summary.top, 6u);
+    EXPECT_EQ(plain.summary.sort, DUMP_SORT_MEAN);
     EXPECT_FALSE(plain.compare.has_before);
 }
 
