@@ -292,23 +292,34 @@ dump_status dump_warn_shared_keys(output_buffer *out, const store_file_names &fi
     return DUMP_OK;
 }
 
+dump_status dump_key_of(const store_file_names *files, const char *file_name, uint32_t *key,
+                        std::vector<std::string> *others)
+{
+    others->clear();
+    if (vlm_file_key(file_name, key) != 0)
+        return DUMP_FAILURE;
+    if (files == nullptr)
+        return DUMP_OK;
+    vlm_names names;
+    const dump_status status = dump_load_names(*files, nullptr, &names);
+    if (status == DUMP_OK)
+        for (const char *other : dump_other_names(&names, *key, file_name))
+            others->push_back(other);
+    vlm_names_free(&names);
+    return status;
+}
+
 dump_status dump_show_key_of(const store_file_names *files, const char *file_name)
 {
     uint32_t key = 0;
-    if (vlm_file_key(file_name, &key) != 0)
+    std::vector<std::string> others;
+    if (dump_key_of(files, file_name, &key, &others) != DUMP_OK)
         return DUMP_FAILURE;
-    vlm_names names;
-    dump_status status = files != nullptr ? dump_load_names(*files, nullptr, &names) : DUMP_OK;
-    if (status == DUMP_OK) {
-        output_buffer *const standard_output = output_open_standard();
-        output_commit(standard_output, vlm_put_key_text(key, output_reserve(standard_output, VLM_KEY_TEXT_LENGTH)));
-        output_char(standard_output, '\n');
-        for (const char *other : dump_other_names(&names, key, file_name))
-            output_local(standard_output,
-                         QCoreApplication::translate("Dump", "shared with %1\n", "%1 is a file name")
-                             .arg(dump_name_text(other)));
-        status = output_finish(standard_output, DUMP_OK);
-    }
-    vlm_names_free(&names);
-    return status;
+    output_buffer *const standard_output = output_open_standard();
+    output_commit(standard_output, vlm_put_key_text(key, output_reserve(standard_output, VLM_KEY_TEXT_LENGTH)));
+    output_char(standard_output, '\n');
+    for (const std::string &other : others)
+        output_local(standard_output, QCoreApplication::translate("Dump", "shared with %1\n", "%1 is a file name")
+                                          .arg(dump_name_text(other.c_str())));
+    return output_finish(standard_output, DUMP_OK);
 }

@@ -78,6 +78,13 @@ dump_status dump_repair_names(const store_file_names &files, const char *list_na
 // memory running out is reported and gives DUMP_FAILURE, else DUMP_OK.
 dump_status dump_warn_shared_keys(output_buffer *out, const store_file_names &files);
 
+// The key of file_name in *key and, with a store (files may be null: none
+// selected), the other names that its catalogue gives that key, in
+// catalogue order, in *others (copies). DUMP_FAILURE for a name that cannot
+// be keyed or names that cannot be loaded (reported), else DUMP_OK.
+dump_status dump_key_of(const store_file_names *files, const char *file_name, uint32_t *key,
+                        std::vector<std::string> *others);
+
 // --key-of=file_name: its key's text on the standard output stream and,
 // with a store (files may be null: none selected), a line for each other
 // name that the store's catalogue gives that key. DUMP_OK, or DUMP_FAILURE
