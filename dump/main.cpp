@@ -184,7 +184,8 @@ dump_status html_command(const dump_command_input &in)
 {
     const dump_html_request request = dump_html_request_of(*in.options);
     std::string section;
-    const dump_status built = dump_html_store_section(&section, request, *in.files, *in.selection, *in.names, *in.labels);
+    const dump_status built =
+        dump_html_store_section(&section, request, *in.files, *in.selection, *in.names, *in.labels);
     if (built != DUMP_OK)
         return built;
     return dump_html_write_page(request, section, 1);
