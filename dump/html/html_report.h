@@ -50,8 +50,10 @@ struct dump_html_request {
     dump_compare_request compare;     // the comparison, when it has before
 };
 
-// Appends the section of one store to *page as described above. Reports
-// failures; DUMP_OK or DUMP_FAILURE (*page then holds part of the section).
+// Appends the section of one store to *page as described above, of the
+// records selection keeps (the caller makes it, from request.records for
+// dump_html_every_store). Reports failures; DUMP_OK or DUMP_FAILURE (*page
+// then holds part of the section).
 dump_status dump_html_store_section(std::string *page, const dump_html_request &request, const store_file_names &files,
                                     const vlm_record_selection &selection, const vlm_names &names,
                                     const dump_value_labels &labels);
