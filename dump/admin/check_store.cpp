@@ -134,6 +134,36 @@ struct repair_printer {
     const store_file_names *files;
 };
 
+// A repair the lock stopped: why, and what would help.
+void report_lock_refusal(const store_file_names &files, const vlm_repair_event *event)
+{
+    if (!event->lock->removable &&
+        (event->lock->state == vlm_lock_gone || event->lock->state == vlm_lock_unknown)) {
+        // Neither breaking nor waiting helps: the description says who
+        // can remove it.
+        vlm_report_error(QCoreApplication::translate("Dump",
+                                                     "Not repaired: lock file %1 is %2",
+                                                     "%1 is a file name; %2 describes the lock's holder")
+                             .arg(dump_local_text(files.lock_name), dump_describe_lock(*event->lock)));
+        return;
+    }
+    if (event->kind == VLM_REPAIR_LOCK_HELD) {
+        vlm_report_error(QCoreApplication::translate("Dump",
+                                                     "Not repaired: lock file %1 is %2; --repair --wait waits "
+                                                     "for it",
+                                                     "%1 is a file name; %2 describes the lock's holder")
+                             .arg(dump_local_text(files.lock_name), dump_describe_lock(*event->lock)));
+        return;
+    }
+    vlm_report_error(QCoreApplication::translate("Dump",
+                                                 "Not broken: lock file %1 is %2; a lock is broken only when "
+                                                 "no process holds it and it is at least %3 s old",
+                                                 "%1 is a file name; %2 describes the lock's holder; %3 is a "
+                                                 "number of seconds")
+                         .arg(dump_local_text(files.lock_name), dump_describe_lock(*event->lock),
+                              QString::number(event->amount)));
+}
+
 void print_repair(void *context, const vlm_repair_event *event)
 {
     const repair_printer *printer = static_cast<const repair_printer *>(context);
@@ -192,60 +222,77 @@ void print_repair(void *context, const vlm_repair_event *event)
         break;
     case VLM_REPAIR_BREAK_REFUSED:
     case VLM_REPAIR_LOCK_HELD:
-        if (!event->lock->removable &&
-            (event->lock->state == vlm_lock_gone || event->lock->state == vlm_lock_unknown)) {
-            // Neither breaking nor waiting helps: the description says who
-            // can remove it.
-            vlm_report_error(QCoreApplication::translate("Dump",
-                                                         "Not repaired: lock file %1 is %2",
-                                                         "%1 is a file name; %2 describes the lock's holder")
-                                 .arg(dump_local_text(files.lock_name), dump_describe_lock(*event->lock)));
-            break;
-        }
-        if (event->kind == VLM_REPAIR_LOCK_HELD) {
-            vlm_report_error(QCoreApplication::translate("Dump",
-                                                         "Not repaired: lock file %1 is %2; --repair --wait waits "
-                                                         "for it",
-                                                         "%1 is a file name; %2 describes the lock's holder")
-                                 .arg(dump_local_text(files.lock_name), dump_describe_lock(*event->lock)));
-            break;
-        }
-        vlm_report_error(QCoreApplication::translate("Dump",
-                                                     "Not broken: lock file %1 is %2; a lock is broken only when "
-                                                     "no process holds it and it is at least %3 s old",
-                                                     "%1 is a file name; %2 describes the lock's holder; %3 is a "
-                                                     "number of seconds")
-                             .arg(dump_local_text(files.lock_name), dump_describe_lock(*event->lock),
-                                  QString::number(event->amount)));
+        report_lock_refusal(files, event);
         break;
     }
+}
+
+// Looks at the store again while a writer may be moving the files, until
+// they stand still or the bound is reached: the last look in *look. True
+// when its last record is in flight (its offset in *in_flight_offset).
+bool settled_look(const store_file_names &files, check_look *look, uint64_t *in_flight_offset)
+{
+    check_look previous;
+    vlm_settle settle;
+    vlm_settle_start(&settle);
+    bool in_flight = false;
+    for (bool first = true;; first = false) {
+        take_look(files, look);
+        if (look->result < 0 || (look->violations.empty() && !look->db_missing))
+            break;
+        const bool moving = !db_still(*look) || !vlm_same_stamp(look->index_before, look->index_after) ||
+                            !vlm_same_stamp(look->db_after, previous.db_after);
+        const bool writer = vlm_lock_may_be_live(look->lock_before) || vlm_lock_may_be_live(look->lock_after);
+        in_flight = record_in_flight(files, *look, in_flight_offset);
+        if (in_flight || (!writer && db_still(*look)) || (!first && !moving && same_files(*look, previous)))
+            break;
+        if (!vlm_settle_pause(&settle))
+            break;
+        previous = *look;
+    }
+    return in_flight;
+}
+
+// The line of the store's lock, when it has one: 1 when the lock is a
+// fault, else 0.
+long print_lock(output_buffer *out, const store_file_names &files, const vlm_lock_info &lock)
+{
+    // A lock left by a run that has ended stops every later add until it is
+    // taken over: a fault. A lock that may be live is only worth a warning:
+    // a writer may be at work, or the lock cannot be judged from here.
+    if (lock.state == vlm_lock_unknown && lock.reason == vlm_lock_no_record) {
+        // Every add waits for such a lock, and none can prove it stale.
+        output_local(out,
+                     QCoreApplication::translate("Dump",
+                                                 "Lock file %1 is %2: every add waits for it; vlm_dump --repair "
+                                                 "--break-lock removes it\n",
+                                                 "%1 is a file name; %2 describes the lock's holder; do not "
+                                                 "translate vlm_dump --repair --break-lock")
+                         .arg(dump_local_text(files.lock_name), dump_describe_lock(lock)));
+        return 1;
+    }
+    if (lock.state == vlm_lock_gone) {
+        output_local(out, QCoreApplication::translate("Dump", "Lock file %1 is %2\n",
+                                                      "%1 is a file name; %2 describes the lock's holder")
+                              .arg(dump_local_text(files.lock_name), dump_describe_lock(lock)));
+        return 1;
+    }
+    if (lock.state != vlm_lock_absent) {
+        output_local(out,
+                     QCoreApplication::translate("Dump", "Warning: lock file %1 is %2\n",
+                                                 "%1 is a file name; %2 describes the lock's holder")
+                         .arg(dump_local_text(files.lock_name), dump_describe_lock(lock)));
+    }
+    return 0;
 }
 
 }  // namespace
 
 dump_status dump_check_store(const store_file_names &files)
 {
-    // Look again while a writer may be moving the files, until they stand
-    // still or the bound is reached; report the last look.
-    check_look look, previous;
-    vlm_settle settle;
-    vlm_settle_start(&settle);
+    check_look look;
     uint64_t in_flight_offset = 0;
-    bool in_flight = false;
-    for (bool first = true;; first = false) {
-        take_look(files, &look);
-        if (look.result < 0 || (look.violations.empty() && !look.db_missing))
-            break;
-        const bool moving = !db_still(look) || !vlm_same_stamp(look.index_before, look.index_after) ||
-                            !vlm_same_stamp(look.db_after, previous.db_after);
-        const bool writer = vlm_lock_may_be_live(look.lock_before) || vlm_lock_may_be_live(look.lock_after);
-        in_flight = record_in_flight(files, look, &in_flight_offset);
-        if (in_flight || (!writer && db_still(look)) || (!first && !moving && same_files(look, previous)))
-            break;
-        if (!vlm_settle_pause(&settle))
-            break;
-        previous = look;
-    }
+    const bool in_flight = settled_look(files, &look, &in_flight_offset);
 
     output_buffer *const standard_output = output_open_standard();
     if (look.result < 0)
@@ -269,31 +316,7 @@ dump_status dump_check_store(const store_file_names &files)
                                            .arg(dump_local_text(files.db_name)));
         ++violations;
     }
-    // A lock left by a run that has ended stops every later add until it is
-    // taken over: a fault. A lock that may be live is only worth a warning:
-    // a writer may be at work, or the lock cannot be judged from here.
-    const vlm_lock_info &lock = look.lock_after;
-    if (lock.state == vlm_lock_unknown && lock.reason == vlm_lock_no_record) {
-        // Every add waits for such a lock, and none can prove it stale.
-        output_local(standard_output,
-                     QCoreApplication::translate("Dump",
-                                                 "Lock file %1 is %2: every add waits for it; vlm_dump --repair "
-                                                 "--break-lock removes it\n",
-                                                 "%1 is a file name; %2 describes the lock's holder; do not "
-                                                 "translate vlm_dump --repair --break-lock")
-                         .arg(dump_local_text(files.lock_name), dump_describe_lock(lock)));
-        ++violations;
-    } else if (lock.state == vlm_lock_gone) {
-        output_local(standard_output, QCoreApplication::translate("Dump", "Lock file %1 is %2\n",
-                                                                   "%1 is a file name; %2 describes the lock's holder")
-                                           .arg(dump_local_text(files.lock_name), dump_describe_lock(lock)));
-        ++violations;
-    } else if (lock.state != vlm_lock_absent) {
-        output_local(standard_output,
-                     QCoreApplication::translate("Dump", "Warning: lock file %1 is %2\n",
-                                                 "%1 is a file name; %2 describes the lock's holder")
-                         .arg(dump_local_text(files.lock_name), dump_describe_lock(lock)));
-    }
+    violations += print_lock(standard_output, files, look.lock_after);
     // Names that share a key: their records cannot be told apart, which the
     // store cannot help; a warning, not a fault.
     if (dump_warn_shared_keys(standard_output, files) != DUMP_OK)

@@ -1,5 +1,4 @@
 #include "dump/admin/list_stores.h"
-#include "dump/cli/dump_options.h"
 
 #include <QCoreApplication>
 #include <cerrno>

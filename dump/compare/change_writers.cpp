@@ -67,10 +67,9 @@ std::vector<std::string> table_cells(const dump_change_row &row)
     return cells;
 }
 
-void write_table(output_buffer *out, const dump_change_report &report, size_t rows, const vlm_names *names,
-                 const dump_value_labels *labels)
+// The table of the two ranges: their builds, times, records and files.
+void write_ranges_table(output_buffer *out, const dump_change_report &report)
 {
-    // The ranges.
     const int time_width = dump_shown_time_length();
     output_text(out, "range   build  ");
     output_padded(out, "from", 4, time_width);
@@ -97,6 +96,14 @@ void write_table(output_buffer *out, const dump_change_report &report, size_t ro
         output_char(out, '\n');
     }
     output_char(out, '\n');
+}
+
+// The table of the ranges, then a line per changed file and value for the
+// first rows rows, every column as wide as its widest cell.
+void write_table(output_buffer *out, const dump_change_report &report, size_t rows, const vlm_names *names,
+                 const dump_value_labels *labels)
+{
+    write_ranges_table(out, report);
 
     // The files: every column as wide as its widest cell.
     static const char *const headers[] = {"before_count", "before_median", "before_p90", "after_count",

@@ -1,5 +1,4 @@
 #include "dump/html/html_report.h"
-#include "dump/cli/store_requests.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -221,12 +220,12 @@ dump_status inline_chart(std::string *out, const store_file_names &files, const 
 // The comparison of --before and --after: its most changed rows in a
 // sortable table (slowest first, as --before/--after lists them), the
 // flagged ones marked, and its chart.
-dump_status comparison(std::string *out, const dump_options &options, const store_file_names &files,
+dump_status comparison(std::string *out, const dump_compare_request &compare, const store_file_names &files,
                        const vlm_record_selection &selection, const vlm_names &names,
                        const dump_value_labels &labels)
 {
     dump_change_report report;
-    if (dump_compare_ranges(files, selection, options.before, options.after, options.build_gap, &names, &report) !=
+    if (dump_compare_ranges(files, selection, compare.before, compare.after, compare.build_gap, &names, &report) !=
         DUMP_OK)
         return DUMP_FAILURE;
     *out += "<h3>";
@@ -250,7 +249,7 @@ dump_status comparison(std::string *out, const dump_options &options, const stor
     }
     *out += "</tr></thead>\n<tbody>\n";
     const size_t shown =
-        std::min<size_t>(report.rows.size(), options.has_top ? static_cast<size_t>(options.top) : dump_html_default_files);
+        std::min<size_t>(report.rows.size(), compare.has_top ? static_cast<size_t>(compare.top) : dump_html_default_files);
     for (size_t r = 0; r < shown; ++r) {
         const dump_change_row &row = report.rows[r];
         static const char *const flags[] = {"", "slower", "faster"};
@@ -305,152 +304,188 @@ void fact(std::string *out, const QString &name, const std::string &value)
     *out += "</dd></div>";
 }
 
-}  // namespace
-
-dump_status dump_html_store_section(std::string *page, const dump_options &options, const store_file_names &files,
-                                    const vlm_record_selection &selection, const vlm_names &names,
-                                    const dump_value_labels &labels)
+// One pass over the selected records: their count, times and keys, and
+// every value of the files keys names.
+dump_status read_section(const store_file_names &files, const vlm_record_selection &selection,
+                         const std::vector<uint32_t> &keys, section_pass *pass)
 {
-    const uint64_t top = options.has_top ? options.top : dump_html_default_files;
-    std::vector<uint32_t> keys;
-    if (dump_heaviest_files(files, selection, options.sort, top, &names, &keys) != DUMP_OK)
-        return DUMP_FAILURE;
-    section_pass pass;
-    pass.count = files.count;
+    pass->count = files.count;
     for (const uint32_t key : keys) {
-        pass.shown_index[key] = pass.shown.size();
+        pass->shown_index[key] = pass->shown.size();
         shown_file file;
         file.key = key;
         file.values.resize(static_cast<size_t>(files.count));
         file.sums.assign(static_cast<size_t>(files.count), 0);
-        pass.shown.push_back(std::move(file));
+        pass->shown.push_back(std::move(file));
     }
-    if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, keep_record, &pass) != 0)
-        return DUMP_FAILURE;
+    return vlm_for_each_record(files.db_name.c_str(), files.count, selection, keep_record, pass) != 0 ? DUMP_FAILURE
+                                                                                                        : DUMP_OK;
+}
 
-    std::string &out = *page;
-    out += "<section class=\"store\">\n<h2>";
-    dump_html_text(&out, dump_local_text(files.label));
-    out += "</h2>\n<dl class=\"facts\">";
-    fact(&out, QCoreApplication::translate("Dump", "Records"), number_text(static_cast<int64_t>(pass.records)));
-    fact(&out, QCoreApplication::translate("Dump", "Files"), number_text(static_cast<int64_t>(pass.keys.size())));
+// The section's heading and its facts.
+void section_facts(std::string *out, const store_file_names &files, const section_pass &pass,
+                   const dump_value_labels &labels)
+{
+    *out += "<section class=\"store\">\n<h2>";
+    dump_html_text(out, dump_local_text(files.label));
+    *out += "</h2>\n<dl class=\"facts\">";
+    fact(out, QCoreApplication::translate("Dump", "Records"), number_text(static_cast<int64_t>(pass.records)));
+    fact(out, QCoreApplication::translate("Dump", "Files"), number_text(static_cast<int64_t>(pass.keys.size())));
     if (pass.records > 0) {
-        fact(&out, QCoreApplication::translate("Dump", "First record"), time_text(pass.first_time));
-        fact(&out, QCoreApplication::translate("Dump", "Last record"), time_text(pass.last_time));
+        fact(out, QCoreApplication::translate("Dump", "First record"), time_text(pass.first_time));
+        fact(out, QCoreApplication::translate("Dump", "Last record"), time_text(pass.last_time));
     }
     std::string value_names;
     for (int i = 0; i < files.count; ++i)
         value_names += (i == 0 ? "" : ", ") + dump_value_name(&labels, i);
-    fact(&out, QCoreApplication::translate("Dump", "Values"), value_names);
-    out += "</dl>\n";
-    if (pass.records == 0) {
-        out += "<p class=\"note\">";
-        dump_html_text(&out, QCoreApplication::translate("Dump", "No record to show."));
-        out += "</p>\n</section>\n";
-        return DUMP_OK;
-    }
+    fact(out, QCoreApplication::translate("Dump", "Values"), value_names);
+    *out += "</dl>\n";
+}
 
-    if (options.has_before && comparison(&out, options, files, selection, names, labels) != DUMP_OK)
+// The heading row of the heaviest files' table.
+void files_heading(std::string *out, int count, const dump_value_labels &labels)
+{
+    *out += "<h3>";
+    dump_html_text(out, QCoreApplication::translate("Dump", "Heaviest files"));
+    *out += "</h3>\n<div class=\"scroll\"><table class=\"sortable\">\n<thead><tr><th>";
+    dump_html_text(out, QCoreApplication::translate("Dump", "File"));
+    *out += "</th><th>";
+    dump_html_text(out, QCoreApplication::translate("Dump", "Records"));
+    *out += "</th>";
+    for (int i = 0; i < count; ++i) {
+        const std::string name = dump_value_name(&labels, i);
+        for (const char *stat : {"mean", "median", "p90", "p99", "max", "last"}) {
+            *out += "<th>";
+            dump_html_text(out, name + " " + stat);
+            *out += "</th>";
+        }
+    }
+    if (count > 0) {
+        *out += "<th>";
+        dump_html_text(out, QCoreApplication::translate("Dump", "Trend of %1", "%1 is a value's name").arg(QString::fromStdString(dump_value_name(&labels, 0))));
+        *out += "</th>";
+    }
+    *out += "</tr></thead>\n<tbody>\n";
+}
+
+// One file's row of the heaviest files' table (its values reordered).
+void file_row(std::string *out, shown_file *file, int count, const vlm_names &names, const dump_value_labels &labels)
+{
+    char mean[32];
+    std::string joined;
+    const char *name = dump_shown_name(&names, file->key, &joined);
+    char key_text[16];
+    snprintf(key_text, sizeof key_text, "0x%08x", file->key);
+    const size_t records = file->values.empty() ? file->records.size() : file->values[0].size();
+    *out += "<tr><td title=\"";
+    *out += key_text;
+    *out += "\">";
+    dump_html_text(out, name != nullptr ? dump_name_text(name) : QString::fromLatin1(key_text));
+    *out += "</td>";
+    number_cell(out, number_text(static_cast<int64_t>(records)), number_text(static_cast<int64_t>(records)));
+    for (size_t i = 0; i < file->values.size(); ++i) {
+        std::vector<int32_t> &values = file->values[i];
+        if (values.empty()) {
+            *out += "<td></td><td></td><td></td><td></td><td></td><td></td>";
+            continue;
+        }
+        const int32_t last = values.back();
+        const size_t length = dump_mean_text(file->sums[i], values.size(), 3, mean);
+        const std::string mean_text(mean, length);
+        number_cell(out, mean_text, mean_text);
+        const std::string max = number_text(*std::max_element(values.begin(), values.end()));
+        int64_t figures[3];
+        percentiles(&values, figures);
+        for (const int64_t figure : figures) {
+            const std::string text = hundredths_text(figure);
+            number_cell(out, text, text);
+        }
+        number_cell(out, max, max);
+        number_cell(out, number_text(last), number_text(last));
+    }
+    if (count > 0)
+        sparkline(out, *file, dump_value_name(&labels, 0), dump_total_name(&labels, 0));
+    *out += "</tr>\n";
+}
+
+// The charts and tables of a section with records: the comparison, the
+// running totals, the heaviest files and their values.
+dump_status section_body(std::string *out, const dump_html_request &request, const store_file_names &files,
+                         const vlm_record_selection &selection, const vlm_names &names,
+                         const dump_value_labels &labels, const std::vector<uint32_t> &keys, section_pass *pass)
+{
+    if (request.compare.has_before &&
+        comparison(out, request.compare, files, selection, names, labels) != DUMP_OK)
         return DUMP_FAILURE;
 
     QStringList chart_value_names;
     for (const std::string &label : labels.labels)
         chart_value_names.append(QString::fromUtf8(label.c_str()));
-    out += "<h3>";
-    dump_html_text(&out, QCoreApplication::translate("Dump", "Running totals"));
-    out += "</h3>\n";
+    *out += "<h3>";
+    dump_html_text(out, QCoreApplication::translate("Dump", "Running totals"));
+    *out += "</h3>\n";
     dump_chart_request totals;
     totals.value_names = &chart_value_names;
-    if (inline_chart(&out, files, selection, totals) != DUMP_OK)
+    if (inline_chart(out, files, selection, totals) != DUMP_OK)
         return DUMP_FAILURE;
 
-    out += "<h3>";
-    dump_html_text(&out, QCoreApplication::translate("Dump", "Heaviest files"));
-    out += "</h3>\n<div class=\"scroll\"><table class=\"sortable\">\n<thead><tr><th>";
-    dump_html_text(&out, QCoreApplication::translate("Dump", "File"));
-    out += "</th><th>";
-    dump_html_text(&out, QCoreApplication::translate("Dump", "Records"));
-    out += "</th>";
-    for (int i = 0; i < files.count; ++i) {
-        const std::string name = dump_value_name(&labels, i);
-        for (const char *stat : {"mean", "median", "p90", "p99", "max", "last"}) {
-            out += "<th>";
-            dump_html_text(&out, name + " " + stat);
-            out += "</th>";
-        }
-    }
-    if (files.count > 0) {
-        out += "<th>";
-        dump_html_text(&out, QCoreApplication::translate("Dump", "Trend of %1", "%1 is a value's name").arg(QString::fromStdString(dump_value_name(&labels, 0))));
-        out += "</th>";
-    }
-    out += "</tr></thead>\n<tbody>\n";
-    char mean[32];
-    for (shown_file &file : pass.shown) {
-        std::string joined;
-        const char *name = dump_shown_name(&names, file.key, &joined);
-        char key_text[16];
-        snprintf(key_text, sizeof key_text, "0x%08x", file.key);
-        const size_t records = file.values.empty() ? file.records.size() : file.values[0].size();
-        out += "<tr><td title=\"";
-        out += key_text;
-        out += "\">";
-        dump_html_text(&out, name != nullptr ? dump_name_text(name) : QString::fromLatin1(key_text));
-        out += "</td>";
-        number_cell(&out, number_text(static_cast<int64_t>(records)), number_text(static_cast<int64_t>(records)));
-        for (size_t i = 0; i < file.values.size(); ++i) {
-            std::vector<int32_t> &values = file.values[i];
-            if (values.empty()) {
-                out += "<td></td><td></td><td></td><td></td><td></td><td></td>";
-                continue;
-            }
-            const int32_t last = values.back();
-            const size_t length = dump_mean_text(file.sums[i], values.size(), 3, mean);
-            const std::string mean_text(mean, length);
-            number_cell(&out, mean_text, mean_text);
-            const std::string max = number_text(*std::max_element(values.begin(), values.end()));
-            int64_t figures[3];
-            percentiles(&values, figures);
-            for (const int64_t figure : figures) {
-                const std::string text = hundredths_text(figure);
-                number_cell(&out, text, text);
-            }
-            number_cell(&out, max, max);
-            number_cell(&out, number_text(last), number_text(last));
-        }
-        if (files.count > 0)
-            sparkline(&out, file, dump_value_name(&labels, 0), dump_total_name(&labels, 0));
-        out += "</tr>\n";
-    }
-    out += "</tbody>\n</table></div>\n";
+    files_heading(out, files.count, labels);
+    for (shown_file &file : pass->shown)
+        file_row(out, &file, files.count, names, labels);
+    *out += "</tbody>\n</table></div>\n";
 
     if (files.count > 0 && !keys.empty()) {
-        out += "<h3>";
-        dump_html_text(&out, QCoreApplication::translate("Dump", "Values of the heaviest files"));
-        out += "</h3>\n";
+        *out += "<h3>";
+        dump_html_text(out, QCoreApplication::translate("Dump", "Values of the heaviest files"));
+        *out += "</h3>\n";
         std::vector<uint32_t> charted(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(keys.size(), 10)));
         dump_chart_request by_file;
         by_file.value_names = &chart_value_names;
         by_file.file_keys = &charted;
         by_file.names = &names;
-        if (inline_chart(&out, files, selection, by_file) != DUMP_OK)
+        if (inline_chart(out, files, selection, by_file) != DUMP_OK)
             return DUMP_FAILURE;
     }
-    out += "</section>\n";
     return DUMP_OK;
 }
 
-dump_status dump_html_write_page(const dump_options &options, const std::string &sections, size_t stores)
+}  // namespace
+
+dump_status dump_html_store_section(std::string *page, const dump_html_request &request, const store_file_names &files,
+                                    const vlm_record_selection &selection, const vlm_names &names,
+                                    const dump_value_labels &labels)
+{
+    const uint64_t top = request.summary.has_top ? request.summary.top : dump_html_default_files;
+    std::vector<uint32_t> keys;
+    if (dump_heaviest_files(files, selection, request.summary.sort, top, &names, &keys) != DUMP_OK)
+        return DUMP_FAILURE;
+    section_pass pass;
+    if (read_section(files, selection, keys, &pass) != DUMP_OK)
+        return DUMP_FAILURE;
+    section_facts(page, files, pass, labels);
+    if (pass.records == 0) {
+        *page += "<p class=\"note\">";
+        dump_html_text(page, QCoreApplication::translate("Dump", "No record to show."));
+        *page += "</p>\n</section>\n";
+        return DUMP_OK;
+    }
+    if (section_body(page, request, files, selection, names, labels, keys, &pass) != DUMP_OK)
+        return DUMP_FAILURE;
+    *page += "</section>\n";
+    return DUMP_OK;
+}
+
+dump_status dump_html_write_page(const dump_html_request &request, const std::string &sections, size_t stores)
 {
     std::string page;
-    const QString title = options.chart_title != nullptr ? QString::fromLocal8Bit(options.chart_title)
+    const QString title = request.title != nullptr ? QString::fromLocal8Bit(request.title)
                                                          : QCoreApplication::translate("Dump", "Velmora report");
     const QString subtitle = stores == 1 ? QString() : QCoreApplication::translate("Dump", "%1 stores", "%1 is a number").arg(stores);
     dump_html_begin(&page, title, subtitle);
     page += sections;
     dump_html_end(&page);
 
-    const bool standard = strcmp(options.html_name, "-") == 0;
+    const bool standard = strcmp(request.html_name, "-") == 0;
     if (standard) {
         if (fwrite(page.data(), 1, page.size(), stdout) != page.size() || fflush(stdout) != 0) {
             vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the report %1: %2", "%1 is a file name; %2 the system's reason")
@@ -459,16 +494,16 @@ dump_status dump_html_write_page(const dump_options &options, const std::string 
         }
         return DUMP_OK;
     }
-    const int reason = dump_output_write(options.html_name, page, DUMP_OUTPUT_DOCUMENT);
+    const int reason = dump_output_write(request.html_name, page, DUMP_OUTPUT_DOCUMENT);
     if (reason != 0) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the report %1: %2", "%1 is a file name; %2 the system's reason")
-                             .arg(vlm_shown_text(options.html_name), dump_output_reason(reason)));
+                             .arg(vlm_shown_text(request.html_name), dump_output_reason(reason)));
         return DUMP_FAILURE;
     }
     return DUMP_OK;
 }
 
-dump_status dump_html_every_store(const dump_options &options)
+dump_status dump_html_every_store(const dump_html_request &request)
 {
     const char *root = vlm_store_root();
     if (root == nullptr)
@@ -480,7 +515,7 @@ dump_status dump_html_every_store(const dump_options &options)
         return DUMP_FAILURE;
     }
     vlm_record_selection selection;
-    if (dump_make_selection(options, &selection) != DUMP_OK)
+    if (dump_select_records(request.records, &selection) != DUMP_OK)
         return DUMP_FAILURE;
     std::string sections;
     dump_status status = DUMP_OK;
@@ -499,7 +534,7 @@ dump_status dump_html_every_store(const dump_options &options)
             continue;
         }
         std::string section;
-        if (dump_html_store_section(&section, options, files, selection, names, labels) == DUMP_OK) {
+        if (dump_html_store_section(&section, request, files, selection, names, labels) == DUMP_OK) {
             sections += section;
             ++shown;
         } else {
@@ -512,6 +547,6 @@ dump_status dump_html_every_store(const dump_options &options)
         dump_html_text(&sections, QCoreApplication::translate("Dump", "No store in %1", "%1 is a directory name").arg(vlm_shown_text(root)));
         sections += "</p>\n";
     }
-    const dump_status written = dump_html_write_page(options, sections, shown);
+    const dump_status written = dump_html_write_page(request, sections, shown);
     return written != DUMP_OK ? written : status;
 }

@@ -26,7 +26,9 @@
 #include <cstdint>
 #include <string>
 
-#include "dump/cli/dump_options.h"
+#include "dump/compare/compare_request.h"
+#include "dump/records/record_filter.h"
+#include "dump/summary/summary_request.h"
 #include "dump/text/dump_status.h"
 #include "dump/read/find_stores.h"
 #include "dump/read/value_labels.h"
@@ -39,23 +41,35 @@ const size_t dump_html_spark_points = 120;
 // The files the table shows without --top.
 const uint64_t dump_html_default_files = 20;
 
-// Appends the section of one store to *page as described above. Reports
-// failures; DUMP_OK or DUMP_FAILURE (*page then holds part of the section).
-dump_status dump_html_store_section(std::string *page, const dump_options &options, const store_file_names &files,
+// What --html is asked for.
+struct dump_html_request {
+    const char *html_name = nullptr;  // the page's file ("-": the standard output)
+    const char *title = nullptr;      // the page's title; null: "Velmora report" (translated)
+    dump_record_filter records;       // the records of each store (dump_html_every_store)
+    dump_summary_request summary;     // the heaviest files: top and sort (the statistic of the first value)
+    dump_compare_request compare;     // the comparison, when it has before
+};
+
+// Appends the section of one store to *page as described above, of the
+// records selection keeps (the caller makes it, from request.records for
+// dump_html_every_store). Reports failures; DUMP_OK or DUMP_FAILURE (*page
+// then holds part of the section).
+dump_status dump_html_store_section(std::string *page, const dump_html_request &request, const store_file_names &files,
                                     const vlm_record_selection &selection, const vlm_names &names,
                                     const dump_value_labels &labels);
 
-// Writes the page around sections (stores: how many) to options.html_name
+// Writes the page around sections (stores: how many) to request.html_name
 // ("-": the standard output) as output_file.h writes a file at a name the
 // user gives (a document): a file of that name is replaced only once the
 // whole page is written, a device or FIFO written through, a link followed.
 // Reports failures; DUMP_OK or DUMP_FAILURE.
-dump_status dump_html_write_page(const dump_options &options, const std::string &sections, size_t stores);
+dump_status dump_html_write_page(const dump_html_request &request, const std::string &sections, size_t stores);
 
 // --html with no store named: every store of OBRAN_VLM_ROOT, in the order
 // of --list, each read as a run that names it reads it. A store that
 // cannot be read is reported and left out; the page is still written, and
-// the status is then DUMP_FAILURE.
-dump_status dump_html_every_store(const dump_options &options);
+// the status is then DUMP_FAILURE. The records' selection is made once the
+// root is read (request.records).
+dump_status dump_html_every_store(const dump_html_request &request);
 
 #endif

@@ -166,22 +166,9 @@ QString dump_name_text(const char *name)
     return vlm_shown_text(bytes.constData(), bytes.size());
 }
 
-dump_status dump_check_file_known(const store_file_names &files, const char *file_name, uint32_t key,
-                                  const vlm_names &names)
+dump_status dump_store_has_key(const store_file_names &files, uint32_t key, bool *known)
 {
-    const std::vector<const char *> others = dump_other_names(&names, key, file_name);
-    if (!others.empty()) {
-        QStringList shown;
-        for (const char *other : others)
-            shown.append(dump_name_text(other));
-        print_to_stream(QCoreApplication::translate("Dump",
-                                                    "Note: file %1 shares its key %2 with %3: their records cannot "
-                                                    "be told apart\n",
-                                                    "%1 is a file name, %2 a file key, %3 file names joined by |")
-                            .arg(dump_name_text(file_name), vlm_key_text(key),
-                                 shown.join(QString::fromLatin1(names_separator))),
-                        stderr);
-    }
+    *known = true;
     key_search search{key, false};
     // The index names every key of a sound store; a key missing from it is
     // looked for in the records too, since an interrupted run can leave a
@@ -200,22 +187,50 @@ dump_status dump_check_file_known(const store_file_names &files, const char *fil
     selection.last = 1;
     if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, note_record, &search) != 0)
         return DUMP_FAILURE;
-    if (search.found)
+    *known = search.found;
+    return DUMP_OK;
+}
+
+std::vector<const char *> dump_names_like(const vlm_names &names, const char *file_name, size_t most)
+{
+    std::vector<const char *> like;
+    for (size_t at = 0; at < names.used && like.size() < most; at += strlen(names.text + at) + 1) {
+        const char *known = names.text + at;
+        if (same_path_end(known, file_name))
+            like.push_back(known);
+    }
+    return like;
+}
+
+dump_status dump_check_file_known(const store_file_names &files, const char *file_name, uint32_t key,
+                                  const vlm_names &names)
+{
+    const std::vector<const char *> others = dump_other_names(&names, key, file_name);
+    if (!others.empty()) {
+        QStringList shown;
+        for (const char *other : others)
+            shown.append(dump_name_text(other));
+        print_to_stream(QCoreApplication::translate("Dump",
+                                                    "Note: file %1 shares its key %2 with %3: their records cannot "
+                                                    "be told apart\n",
+                                                    "%1 is a file name, %2 a file key, %3 file names joined by |")
+                            .arg(dump_name_text(file_name), vlm_key_text(key),
+                                 shown.join(QString::fromLatin1(names_separator))),
+                        stderr);
+    }
+    bool known = true;
+    if (dump_store_has_key(files, key, &known) != DUMP_OK)
+        return DUMP_FAILURE;
+    if (known)
         return DUMP_OK;
 
     vlm_report_error(QCoreApplication::translate("Dump", "No records of file %1 (key %2) in store %3",
                                                  "%1 is a file name, %2 a file key, %3 a store name")
                          .arg(dump_name_text(file_name), vlm_key_text(key), dump_local_text(files.label)));
-    int shown = 0;
-    for (size_t at = 0; at < names.used && shown < suggestions_shown; at += strlen(names.text + at) + 1) {
-        const char *known = names.text + at;
-        if (!same_path_end(known, file_name))
-            continue;
+    for (const char *like : dump_names_like(names, file_name, suggestions_shown))
         print_to_stream(QCoreApplication::translate("Dump", "  did you mean %1?\n", "%1 is a file name")
-                            .arg(dump_name_text(known)),
+                            .arg(dump_name_text(like)),
                         stderr);
-        ++shown;
-    }
     return DUMP_FAILURE;
 }
 
@@ -277,23 +292,34 @@ dump_status dump_warn_shared_keys(output_buffer *out, const store_file_names &fi
     return DUMP_OK;
 }
 
+dump_status dump_key_of(const store_file_names *files, const char *file_name, uint32_t *key,
+                        std::vector<std::string> *others)
+{
+    others->clear();
+    if (vlm_file_key(file_name, key) != 0)
+        return DUMP_FAILURE;
+    if (files == nullptr)
+        return DUMP_OK;
+    vlm_names names;
+    const dump_status status = dump_load_names(*files, nullptr, &names);
+    if (status == DUMP_OK)
+        for (const char *other : dump_other_names(&names, *key, file_name))
+            others->push_back(other);
+    vlm_names_free(&names);
+    return status;
+}
+
 dump_status dump_show_key_of(const store_file_names *files, const char *file_name)
 {
     uint32_t key = 0;
-    if (vlm_file_key(file_name, &key) != 0)
+    std::vector<std::string> others;
+    if (dump_key_of(files, file_name, &key, &others) != DUMP_OK)
         return DUMP_FAILURE;
-    vlm_names names;
-    dump_status status = files != nullptr ? dump_load_names(*files, nullptr, &names) : DUMP_OK;
-    if (status == DUMP_OK) {
-        output_buffer *const standard_output = output_open_standard();
-        output_commit(standard_output, vlm_put_key_text(key, output_reserve(standard_output, VLM_KEY_TEXT_LENGTH)));
-        output_char(standard_output, '\n');
-        for (const char *other : dump_other_names(&names, key, file_name))
-            output_local(standard_output,
-                         QCoreApplication::translate("Dump", "shared with %1\n", "%1 is a file name")
-                             .arg(dump_name_text(other)));
-        status = output_finish(standard_output, DUMP_OK);
-    }
-    vlm_names_free(&names);
-    return status;
+    output_buffer *const standard_output = output_open_standard();
+    output_commit(standard_output, vlm_put_key_text(key, output_reserve(standard_output, VLM_KEY_TEXT_LENGTH)));
+    output_char(standard_output, '\n');
+    for (const std::string &other : others)
+        output_local(standard_output, QCoreApplication::translate("Dump", "shared with %1\n", "%1 is a file name")
+                                          .arg(dump_name_text(other.c_str())));
+    return output_finish(standard_output, DUMP_OK);
 }

@@ -44,6 +44,17 @@ std::vector<const char *> dump_other_names(const vlm_names *names, uint32_t key,
 // as "\xNN" (vlm_control_escape).
 QString dump_name_text(const char *name);
 
+// Whether the store of files holds a record of key, in *known: its index
+// names the key, or else its records hold one; true as well when the index
+// cannot be read (that cannot be told). DUMP_FAILURE after a reported
+// failure to read the records (*known then true), else DUMP_OK.
+dump_status dump_store_has_key(const store_file_names &files, uint32_t key, bool *known);
+
+// The names of names (the catalogue's lines, in order) that end with the
+// same path as file_name (src/a.c for ./src/a.c or a.c), at most most of
+// them; they point into names.
+std::vector<const char *> dump_names_like(const vlm_names &names, const char *file_name, size_t most);
+
 // For --file=file_name (key: its key): first, when the catalogue gives key
 // names other than file_name, a note on the standard error stream naming
 // them (their records are one). DUMP_OK when the store holds a record
@@ -66,6 +77,13 @@ dump_status dump_repair_names(const store_file_names &files, const char *list_na
 // that cannot be read is passed over in silence (the check is of the store);
 // memory running out is reported and gives DUMP_FAILURE, else DUMP_OK.
 dump_status dump_warn_shared_keys(output_buffer *out, const store_file_names &files);
+
+// The key of file_name in *key and, with a store (files may be null: none
+// selected), the other names that its catalogue gives that key, in
+// catalogue order, in *others (copies). DUMP_FAILURE for a name that cannot
+// be keyed or names that cannot be loaded (reported), else DUMP_OK.
+dump_status dump_key_of(const store_file_names *files, const char *file_name, uint32_t *key,
+                        std::vector<std::string> *others);
 
 // --key-of=file_name: its key's text on the standard output stream and,
 // with a store (files may be null: none selected), a line for each other

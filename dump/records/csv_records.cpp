@@ -37,6 +37,74 @@ struct field_stops {
 };
 constexpr field_stops unquoted_stops;
 
+// Reads the quoted field that starts at text[*at] (its opening quote) into
+// *field, its quotes undone, up to the ',' or line feed after it (*at then
+// there), counting the line feeds inside into *lines and noting a NUL byte
+// in *nul. READ_SHORT when the bytes end before that is known (with
+// complete false), READ_PROBLEM with *problem filled, else READ_WHOLE.
+read_outcome read_quoted(const char *text, size_t size, bool complete, size_t *at, uint64_t *lines,
+                         std::string *field, bool *nul, QString *problem)
+{
+    size_t p = *at + 1;
+    field->clear();
+    for (;;) {
+        if (p == size) {
+            if (!complete)
+                return READ_SHORT;
+            *problem = QCoreApplication::translate("Dump", "a quoted field is not closed");
+            return READ_PROBLEM;
+        }
+        if (text[p] == '"') {
+            if (p + 1 == size && !complete)
+                return READ_SHORT;
+            if (p + 1 < size && text[p + 1] == '"') {
+                *field += '"';
+                p += 2;
+                continue;
+            }
+            ++p;
+            break;
+        }
+        if (text[p] == '\n')
+            ++*lines;
+        *nul = *nul || text[p] == '\0';
+        *field += text[p++];
+    }
+    if (p == size && !complete)
+        return READ_SHORT;
+    if (p < size && text[p] != ',' && text[p] != '\n') {
+        *problem = QCoreApplication::translate("Dump", "text follows a quoted field");
+        return READ_PROBLEM;
+    }
+    *at = p;
+    return READ_WHOLE;
+}
+
+// Reads the field without quotes that starts at text[*at], up to the ',' or
+// line feed after it (*at then there), noting a NUL byte in *nul; the
+// outcomes as read_quoted's.
+read_outcome read_unquoted(const char *text, size_t size, bool complete, size_t *at, bool *nul, QString *problem)
+{
+    size_t p = *at;
+    for (;;) {
+        while (p < size && !unquoted_stops.stop[static_cast<unsigned char>(text[p])])
+            ++p;
+        if (p == size || text[p] == ',' || text[p] == '\n')
+            break;
+        if (text[p] == '"' || text[p] == '\r') {
+            *problem = QCoreApplication::translate("Dump",
+                                                   "a field holds a quote or carriage return without quotes");
+            return READ_PROBLEM;
+        }
+        *nul = true;
+        ++p;
+    }
+    if (p == size && !complete)
+        return READ_SHORT;
+    *at = p;
+    return READ_WHOLE;
+}
+
 // Reads the fields of one CSV record from text[*at] on, up to and past its
 // line feed, counting the line feeds inside quotes into *line. The fields
 // are views of text, or of *quoted for a field in quotes (its quotes
@@ -64,57 +132,17 @@ read_outcome read_record(const char *text, size_t size, bool complete, size_t *a
             if (used_quoted == quoted->size())
                 quoted->emplace_back();
             std::string &field = (*quoted)[used_quoted++];
-            field.clear();
-            ++p;
-            for (;;) {
-                if (p == size) {
-                    if (!complete)
-                        return READ_SHORT;
-                    *problem = QCoreApplication::translate("Dump", "a quoted field is not closed");
-                    return READ_PROBLEM;
-                }
-                if (text[p] == '"') {
-                    if (p + 1 == size && !complete)
-                        return READ_SHORT;
-                    if (p + 1 < size && text[p + 1] == '"') {
-                        field += '"';
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    break;
-                }
-                if (text[p] == '\n')
-                    ++lines;
-                nul = nul || text[p] == '\0';
-                field += text[p++];
-            }
-            if (p == size && !complete)
-                return READ_SHORT;
-            if (p < size && text[p] != ',' && text[p] != '\n') {
-                *problem = QCoreApplication::translate("Dump", "text follows a quoted field");
-                return READ_PROBLEM;
-            }
+            const read_outcome read = read_quoted(text, size, complete, &p, &lines, &field, &nul, problem);
+            if (read != READ_WHOLE)
+                return read;
             view = field;
             if (used <= 64)
                 *quoted_fields |= uint64_t(1) << (used - 1);
         } else {
             const size_t begins = p;
-            for (;;) {
-                while (p < size && !unquoted_stops.stop[static_cast<unsigned char>(text[p])])
-                    ++p;
-                if (p == size || text[p] == ',' || text[p] == '\n')
-                    break;
-                if (text[p] == '"' || text[p] == '\r') {
-                    *problem = QCoreApplication::translate("Dump",
-                                                           "a field holds a quote or carriage return without quotes");
-                    return READ_PROBLEM;
-                }
-                nul = true;
-                ++p;
-            }
-            if (p == size && !complete)
-                return READ_SHORT;
+            const read_outcome read = read_unquoted(text, size, complete, &p, &nul, problem);
+            if (read != READ_WHOLE)
+                return read;
             view = std::string_view(text + begins, p - begins);
         }
         // A name is passed on as a C string: a NUL byte would cut it short.

@@ -243,6 +243,21 @@ bool visit_latest(latest_look *look, uint32_t key, std::vector<int32_t> *record,
 
 }  // namespace
 
+namespace {
+
+// The keys of the store's index entries, in index order; none when the
+// index cannot be read (a symbolic link is not followed).
+std::vector<uint32_t> indexed_keys(const store_file_names &files)
+{
+    std::vector<uint32_t> keys;
+    if (vlm_for_each_index_entry_of(files.index_name.c_str(), O_NOFOLLOW,
+                                    [&keys](const vlm_index_entry &entry) { keys.push_back(entry.key); }) != 0)
+        keys.clear();
+    return keys;
+}
+
+}  // namespace
+
 dump_status dump_prepare_reading(const store_file_names &files)
 {
     // An add that creates a store writes its index before its database:
@@ -272,11 +287,7 @@ dump_status dump_show_records(const store_file_names &files, const vlm_record_se
         format == DUMP_FORMAT_CSV && names != nullptr && names->shared_count > 0) {
         // The keys that have records: a catalogue line of any other key (an
         // add killed before its record) holds back no later name.
-        std::vector<uint32_t> stored;
-        if (vlm_for_each_index_entry_of(files.index_name.c_str(), O_NOFOLLOW,
-                                        [&stored](const vlm_index_entry &entry) { stored.push_back(entry.key); }) !=
-            0)
-            stored.clear();
+        const std::vector<uint32_t> stored = indexed_keys(files);
         dump_follow_catalogue(&writer, stored.data(), stored.size());
     }
     const int read_status = vlm_for_each_record_block(files.db_name.c_str(), files.count, selection, write_block, &writer);

@@ -24,6 +24,63 @@ void write_column_name(output_buffer *out, const char *name, int number, int wid
     output_bytes(out, text, static_cast<size_t>(length));
 }
 
+// The header line of the table: time, key or file, and each value's and
+// total's column (their labels' widths in writer->widths).
+void write_table_header(const record_writer *writer, output_buffer *out, int count, const dump_value_labels *labels)
+{
+    output_padded(out, "time", 4, dump_shown_time_length());
+    output_text(out, column_gap);
+    if (writer->file_width > 0)
+        output_padded(out, "file", 4, count > 0 ? writer->file_width : 0);
+    else
+        output_padded(out, "key", 3, count > 0 ? DUMP_KEY_WIDTH : 0);
+    for (int i = 1; i <= count && writer->labels == nullptr; ++i) {
+        output_text(out, column_gap);
+        write_column_name(out, "value", i, DUMP_NUMBER_WIDTH);
+        output_text(out, column_gap);
+        write_column_name(out, "total", i, DUMP_NUMBER_WIDTH);
+    }
+    for (int i = 0; i < count && writer->labels != nullptr; ++i) {
+        output_text(out, column_gap);
+        dump_write_right_aligned(out, dump_value_name(labels, i), writer->widths[2 * i]);
+        output_text(out, column_gap);
+        dump_write_right_aligned(out, dump_total_name(labels, i), writer->widths[2 * i + 1]);
+    }
+    output_char(out, '\n');
+}
+
+// The header line of the CSV records.
+void write_csv_header(const record_writer *writer, output_buffer *out, int count, const dump_value_labels *labels)
+{
+    output_text(out, "time,key,name");
+    for (int i = 1; i <= count && writer->labels == nullptr; ++i) {
+        write_column_name(out, ",value", i, 0);
+        write_column_name(out, ",total", i, 0);
+    }
+    // Labels after the last one that is not its position's default name
+    // are quoted, so that --import tells them from default names and
+    // stores them too.
+    size_t plain = 0;
+    for (size_t i = 0; writer->labels != nullptr && i < writer->labels->labels.size(); ++i)
+        if (writer->labels->labels[i] != dump_value_name(nullptr, static_cast<int>(i)))
+            plain = i + 1;
+    for (int i = 0; i < count && writer->labels != nullptr; ++i) {
+        const size_t at = static_cast<size_t>(i);
+        const bool quoted = at >= plain && at < writer->labels->labels.size();
+        for (const std::string &name : {dump_value_name(labels, i), dump_total_name(labels, i)}) {
+            output_char(out, ',');
+            if (quoted) {
+                output_char(out, '"');
+                output_text(out, name.c_str());
+                output_char(out, '"');
+            } else {
+                dump_write_csv_bytes(out, name.c_str());
+            }
+        }
+    }
+    output_char(out, '\n');
+}
+
 }  // namespace
 
 int dump_table_width(const char *name)
@@ -105,56 +162,11 @@ void dump_begin_records(record_writer *writer, output_buffer *out, dump_format f
     }
     switch (format) {
     case DUMP_FORMAT_TABLE:
-        output_padded(out, "time", 4, dump_shown_time_length());
-        output_text(out, column_gap);
-        if (writer->file_width > 0)
-            output_padded(out, "file", 4, count > 0 ? writer->file_width : 0);
-        else
-            output_padded(out, "key", 3, count > 0 ? DUMP_KEY_WIDTH : 0);
-        for (int i = 1; i <= count && writer->labels == nullptr; ++i) {
-            output_text(out, column_gap);
-            write_column_name(out, "value", i, DUMP_NUMBER_WIDTH);
-            output_text(out, column_gap);
-            write_column_name(out, "total", i, DUMP_NUMBER_WIDTH);
-        }
-        for (int i = 0; i < count && writer->labels != nullptr; ++i) {
-            output_text(out, column_gap);
-            dump_write_right_aligned(out, dump_value_name(labels, i), writer->widths[2 * i]);
-            output_text(out, column_gap);
-            dump_write_right_aligned(out, dump_total_name(labels, i), writer->widths[2 * i + 1]);
-        }
-        output_char(out, '\n');
+        write_table_header(writer, out, count, labels);
         break;
-    case DUMP_FORMAT_CSV: {
-        output_text(out, "time,key,name");
-        for (int i = 1; i <= count && writer->labels == nullptr; ++i) {
-            write_column_name(out, ",value", i, 0);
-            write_column_name(out, ",total", i, 0);
-        }
-        // Labels after the last one that is not its position's default name
-        // are quoted, so that --import tells them from default names and
-        // stores them too.
-        size_t plain = 0;
-        for (size_t i = 0; writer->labels != nullptr && i < writer->labels->labels.size(); ++i)
-            if (writer->labels->labels[i] != dump_value_name(nullptr, static_cast<int>(i)))
-                plain = i + 1;
-        for (int i = 0; i < count && writer->labels != nullptr; ++i) {
-            const size_t at = static_cast<size_t>(i);
-            const bool quoted = at >= plain && at < writer->labels->labels.size();
-            for (const std::string &name : {dump_value_name(labels, i), dump_total_name(labels, i)}) {
-                output_char(out, ',');
-                if (quoted) {
-                    output_char(out, '"');
-                    output_text(out, name.c_str());
-                    output_char(out, '"');
-                } else {
-                    dump_write_csv_bytes(out, name.c_str());
-                }
-            }
-        }
-        output_char(out, '\n');
+    case DUMP_FORMAT_CSV:
+        write_csv_header(writer, out, count, labels);
         break;
-    }
     case DUMP_FORMAT_JSON:
         output_char(out, '[');
         break;
@@ -357,117 +369,145 @@ char *write_labelled_values(record_writer *writer, const int32_t *record, char *
     return put_text("}}", p);
 }
 
+// The pieces of dump_write_record below, one per format: each writes the
+// record's line from p (reserved in writer->out, room for a line's first
+// pieces) and returns where it ends, not yet committed.
+char *put_table_record(record_writer *writer, const int32_t *record, char *p)
+{
+    output_buffer *out = writer->out;
+    const size_t n = static_cast<size_t>(writer->count);
+    const uint32_t key = vlm_record_key(record);
+    p = put_time(writer, vlm_record_time(record), p);
+    if (writer->file_width > 0) {
+        output_commit(out, put_text(column_gap, p));
+        // The last column of a line (no values) is not padded.
+        dump_write_file_column(out, writer->names, key, writer->file_width, writer->count > 0);
+        p = output_reserve(out, piece_room);
+    } else {
+        p = vlm_put_key_text(key, put_text(column_gap, p));
+    }
+    for (size_t i = 0; i < n && writer->labels == nullptr; ++i) {
+        output_commit(out, p);
+        p = output_reserve(out, piece_room);
+        p = put_padded_int(vlm_record_value(record, i), put_text(column_gap, p));
+        p = put_padded_int(vlm_record_total(record, i), put_text(column_gap, p));
+    }
+    for (size_t i = 0; i < n && writer->labels != nullptr; ++i) {
+        const size_t value_width = static_cast<size_t>(writer->widths[2 * i]);
+        const size_t total_width = static_cast<size_t>(writer->widths[2 * i + 1]);
+        output_commit(out, p);
+        p = output_reserve(out, piece_room + value_width + total_width);
+        p = put_padded_int(vlm_record_value(record, i), put_text(column_gap, p), value_width);
+        p = put_padded_int(vlm_record_total(record, i), put_text(column_gap, p), total_width);
+    }
+    *p++ = '\n';
+    return p;
+}
+
+char *put_csv_record(record_writer *writer, const int32_t *record, char *p)
+{
+    output_buffer *out = writer->out;
+    const size_t n = static_cast<size_t>(writer->count);
+    const uint32_t key = vlm_record_key(record);
+    p = put_time(writer, vlm_record_time(record), p);
+    *p++ = ',';
+    p = vlm_put_key_text(key, p);
+    *p++ = ',';
+    if (writer->names != nullptr) {
+        const size_t given = writer->follow_catalogue ? names_reached(writer, key) : SIZE_MAX;
+        const dump_name_field field =
+            given == SIZE_MAX ? dump_name_field_of(&writer->fields, key) : dump_name_field{nullptr, 0};
+        if (field.text != nullptr) {
+            p = put_name_field(writer, field, p);
+        } else {
+            output_commit(out, p);
+            dump_write_csv_name_field(out, writer->names, key, given);
+            p = output_reserve(out, piece_room);
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        output_commit(out, p);
+        p = output_reserve(out, piece_room);
+        *p++ = ',';
+        p = put_int(vlm_record_value(record, i), p);
+        *p++ = ',';
+        p = put_int(vlm_record_total(record, i), p);
+    }
+    *p++ = '\n';
+    return p;
+}
+
+char *put_json_record(record_writer *writer, const int32_t *record, char *p)
+{
+    output_buffer *out = writer->out;
+    const size_t n = static_cast<size_t>(writer->count);
+    const uint32_t key = vlm_record_key(record);
+    p = writer->written == 0 ? put_text("\n{\"time\":\"", p) : put_text(",\n{\"time\":\"", p);
+    p = put_time(writer, vlm_record_time(record), p);
+    p = vlm_put_key_text(key, put_text("\",\"key\":\"", p));
+    if (writer->names != nullptr) {
+        // The prepared field: "null" for a key without a name.
+        const dump_name_field field = dump_name_field_of(&writer->fields, key);
+        p = put_text("\",\"name\":", p);
+        if (field.text != nullptr) {
+            p = put_name_field(writer, field, p);
+        } else {
+            const char *name = vlm_names_find(writer->names, key);
+            output_commit(out, p);
+            if (name == nullptr)
+                output_text(out, "null");
+            else
+                dump_write_json_name(out, name);
+            // A shared key alone has a next name: others skip the second lookup.
+            if (name != nullptr && vlm_names_next(writer->names, name) != nullptr)
+                dump_write_json_names(out, writer->names, key);
+            p = output_reserve(out, piece_room);
+        }
+        p = put_text(",\"values\":[", p);
+    } else {
+        p = put_text("\",\"name\":null,\"values\":[", p);
+    }
+    if (writer->labels != nullptr) {
+        output_commit(out, p - 1);  // the values are an object: '{', not '['
+        p = write_labelled_values(writer, record, output_reserve(out, piece_room));
+        return p;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        output_commit(out, p);
+        p = output_reserve(out, piece_room);
+        if (i > 0)
+            *p++ = ',';
+        p = put_int(vlm_record_value(record, i), p);
+    }
+    output_commit(out, p);
+    p = put_text("],\"totals\":[", output_reserve(out, piece_room));
+    for (size_t i = 0; i < n; ++i) {
+        output_commit(out, p);
+        p = output_reserve(out, piece_room);
+        if (i > 0)
+            *p++ = ',';
+        p = put_int(vlm_record_total(record, i), p);
+    }
+    p = put_text("]}", p);
+    return p;
+}
+
 }  // namespace
 
 void dump_write_record(record_writer *writer, const int32_t *record)
 {
     output_buffer *out = writer->out;
-    const size_t n = static_cast<size_t>(writer->count);
-    const uint32_t key = vlm_record_key(record);
     // The room of a line's first pieces, and of a short name field.
     char *p = output_reserve(out, piece_room + DUMP_NAME_FIELD_SLACK);
     switch (writer->format) {
     case DUMP_FORMAT_TABLE:
-        p = put_time(writer, vlm_record_time(record), p);
-        if (writer->file_width > 0) {
-            output_commit(out, put_text(column_gap, p));
-            // The last column of a line (no values) is not padded.
-            dump_write_file_column(out, writer->names, key, writer->file_width, writer->count > 0);
-            p = output_reserve(out, piece_room);
-        } else {
-            p = vlm_put_key_text(key, put_text(column_gap, p));
-        }
-        for (size_t i = 0; i < n && writer->labels == nullptr; ++i) {
-            output_commit(out, p);
-            p = output_reserve(out, piece_room);
-            p = put_padded_int(vlm_record_value(record, i), put_text(column_gap, p));
-            p = put_padded_int(vlm_record_total(record, i), put_text(column_gap, p));
-        }
-        for (size_t i = 0; i < n && writer->labels != nullptr; ++i) {
-            const size_t value_width = static_cast<size_t>(writer->widths[2 * i]);
-            const size_t total_width = static_cast<size_t>(writer->widths[2 * i + 1]);
-            output_commit(out, p);
-            p = output_reserve(out, piece_room + value_width + total_width);
-            p = put_padded_int(vlm_record_value(record, i), put_text(column_gap, p), value_width);
-            p = put_padded_int(vlm_record_total(record, i), put_text(column_gap, p), total_width);
-        }
-        *p++ = '\n';
+        p = put_table_record(writer, record, p);
         break;
     case DUMP_FORMAT_CSV:
-        p = put_time(writer, vlm_record_time(record), p);
-        *p++ = ',';
-        p = vlm_put_key_text(key, p);
-        *p++ = ',';
-        if (writer->names != nullptr) {
-            const size_t given = writer->follow_catalogue ? names_reached(writer, key) : SIZE_MAX;
-            const dump_name_field field =
-                given == SIZE_MAX ? dump_name_field_of(&writer->fields, key) : dump_name_field{nullptr, 0};
-            if (field.text != nullptr) {
-                p = put_name_field(writer, field, p);
-            } else {
-                output_commit(out, p);
-                dump_write_csv_name_field(out, writer->names, key, given);
-                p = output_reserve(out, piece_room);
-            }
-        }
-        for (size_t i = 0; i < n; ++i) {
-            output_commit(out, p);
-            p = output_reserve(out, piece_room);
-            *p++ = ',';
-            p = put_int(vlm_record_value(record, i), p);
-            *p++ = ',';
-            p = put_int(vlm_record_total(record, i), p);
-        }
-        *p++ = '\n';
+        p = put_csv_record(writer, record, p);
         break;
     case DUMP_FORMAT_JSON:
-        p = writer->written == 0 ? put_text("\n{\"time\":\"", p) : put_text(",\n{\"time\":\"", p);
-        p = put_time(writer, vlm_record_time(record), p);
-        p = vlm_put_key_text(key, put_text("\",\"key\":\"", p));
-        if (writer->names != nullptr) {
-            // The prepared field: "null" for a key without a name.
-            const dump_name_field field = dump_name_field_of(&writer->fields, key);
-            p = put_text("\",\"name\":", p);
-            if (field.text != nullptr) {
-                p = put_name_field(writer, field, p);
-            } else {
-                const char *name = vlm_names_find(writer->names, key);
-                output_commit(out, p);
-                if (name == nullptr)
-                    output_text(out, "null");
-                else
-                    dump_write_json_name(out, name);
-                // A shared key alone has a next name: others skip the second lookup.
-                if (name != nullptr && vlm_names_next(writer->names, name) != nullptr)
-                    dump_write_json_names(out, writer->names, key);
-                p = output_reserve(out, piece_room);
-            }
-            p = put_text(",\"values\":[", p);
-        } else {
-            p = put_text("\",\"name\":null,\"values\":[", p);
-        }
-        if (writer->labels != nullptr) {
-            output_commit(out, p - 1);  // the values are an object: '{', not '['
-            p = write_labelled_values(writer, record, output_reserve(out, piece_room));
-            break;
-        }
-        for (size_t i = 0; i < n; ++i) {
-            output_commit(out, p);
-            p = output_reserve(out, piece_room);
-            if (i > 0)
-                *p++ = ',';
-            p = put_int(vlm_record_value(record, i), p);
-        }
-        output_commit(out, p);
-        p = put_text("],\"totals\":[", output_reserve(out, piece_room));
-        for (size_t i = 0; i < n; ++i) {
-            output_commit(out, p);
-            p = output_reserve(out, piece_room);
-            if (i > 0)
-                *p++ = ',';
-            p = put_int(vlm_record_total(record, i), p);
-        }
-        p = put_text("]}", p);
+        p = put_json_record(writer, record, p);
         break;
     }
     output_commit(out, p);

@@ -1,5 +1,4 @@
 #include "dump/summary/record_summary.h"
-#include "dump/cli/dump_options.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -96,6 +95,22 @@ int prefixed_column_width(const summary_writer &w, const dump_summary &summary, 
     return width;
 }
 
+// A period's sparkline mark is its mean's height among the means of all
+// the periods shown: their lowest and highest mean of each value.
+void spark_ranges(summary_writer *w, const dump_summary &summary, const std::vector<size_t> &order)
+{
+    w->spark_low.assign(static_cast<size_t>(w->count), 0);
+    w->spark_high.assign(static_cast<size_t>(w->count), 0);
+    for (size_t i = 0; i < static_cast<size_t>(w->count); ++i) {
+        for (size_t k = 0; k < order.size(); ++k) {
+            const dump_summary_group &group = summary.groups[order[k]];
+            const double mean = static_cast<double>(group.values[i].sum) / static_cast<double>(group.records);
+            w->spark_low[i] = k == 0 ? mean : std::min(w->spark_low[i], mean);
+            w->spark_high[i] = k == 0 ? mean : std::max(w->spark_high[i], mean);
+        }
+    }
+}
+
 void begin_summary(summary_writer *w, const dump_summary &summary, const std::vector<size_t> &order)
 {
     w->kinds = {STAT_MIN, STAT_MEAN, STAT_MEDIAN, STAT_P90, STAT_P99, STAT_MAX, STAT_LAST, STAT_SUM};
@@ -111,19 +126,8 @@ void begin_summary(summary_writer *w, const dump_summary &summary, const std::ve
     else
         w->file_width =
             !w->periods && w->format == DUMP_FORMAT_TABLE ? dump_file_column_width(w->names, w->shared_mark) : 0;
-    if (w->spark && w->periods) {
-        // A period's mark is its mean's height among the means of all.
-        w->spark_low.assign(static_cast<size_t>(w->count), 0);
-        w->spark_high.assign(static_cast<size_t>(w->count), 0);
-        for (size_t i = 0; i < static_cast<size_t>(w->count); ++i) {
-            for (size_t k = 0; k < order.size(); ++k) {
-                const dump_summary_group &group = summary.groups[order[k]];
-                const double mean = static_cast<double>(group.values[i].sum) / static_cast<double>(group.records);
-                w->spark_low[i] = k == 0 ? mean : std::min(w->spark_low[i], mean);
-                w->spark_high[i] = k == 0 ? mean : std::max(w->spark_high[i], mean);
-            }
-        }
-    }
+    if (w->spark && w->periods)
+        spark_ranges(w, summary, order);
     output_buffer *out = w->out;
     switch (w->format) {
     case DUMP_FORMAT_TABLE:
@@ -251,107 +255,132 @@ void write_prefixed_file_column(const summary_writer &w, uint32_t key)
         output_char(w.out, ' ');
 }
 
-void write_group(summary_writer *w, const dump_summary_group &group)
+// A group's line of the table; text (length bytes) is its count.
+void write_group_table(summary_writer *w, const dump_summary_group &group, const char *text, size_t length)
 {
     output_buffer *out = w->out;
     const int64_t id = group.id;
     const uint64_t records = group.records;
     const dump_value_summary *stats = group.values.data();
     const uint32_t key = static_cast<uint32_t>(id);
-    std::string joined;
-    const char *name = !w->periods ? dump_shown_name(w->names, key, &joined) : nullptr;
-    char text[32];
-    size_t length = static_cast<size_t>(snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(records)));
-    switch (w->format) {
-    case DUMP_FORMAT_TABLE: {
-        if (w->periods)
-            write_period_time(out, id);
-        else if (!w->prefix.empty())
-            write_prefixed_file_column(*w, key);
-        else
-            dump_write_file_column(out, w->names, key, w->file_width > 0 ? w->file_width : DUMP_KEY_WIDTH, true,
-                                   w->shared_mark);
-        output_text(out, column_gap);
-        write_right(out, text, length, count_width);
-        size_t column = 0;
-        for (int i = 0; i < w->count; ++i) {
-            for (stat_kind kind : w->kinds) {
-                length = stat_text(stats[i], records, kind, text);
-                output_text(out, column_gap);
-                write_right(out, text, length, w->widths[column++]);
-            }
-        }
-        for (size_t i = 0; w->spark && i < static_cast<size_t>(w->count); ++i) {
+    if (w->periods)
+        write_period_time(out, id);
+    else if (!w->prefix.empty())
+        write_prefixed_file_column(*w, key);
+    else
+        dump_write_file_column(out, w->names, key, w->file_width > 0 ? w->file_width : DUMP_KEY_WIDTH, true,
+                               w->shared_mark);
+    output_text(out, column_gap);
+    write_right(out, text, length, count_width);
+    char figure[32];
+    size_t column = 0;
+    for (int i = 0; i < w->count; ++i) {
+        for (stat_kind kind : w->kinds) {
+            const size_t figure_length = stat_text(stats[i], records, kind, figure);
             output_text(out, column_gap);
-            int width = 0;
-            if (w->periods) {
-                const double mean = static_cast<double>(stats[i].sum) / static_cast<double>(records);
-                output_text(out, dump_spark_char(dump_spark_level(mean, w->spark_low[i], w->spark_high[i]), w->unicode));
-                width = 1;
-            } else {
-                output_text(out, dump_spark_text(stats[i].spark, w->unicode).c_str());
-                width = static_cast<int>(stats[i].spark.size());
-            }
-            for (; i + 1 < static_cast<size_t>(w->count) && width < w->spark_widths[i]; ++width)
-                output_char(out, ' ');
+            write_right(out, figure, figure_length, w->widths[column++]);
         }
-        output_char(out, '\n');
-        break;
     }
-    case DUMP_FORMAT_CSV:
+    for (size_t i = 0; w->spark && i < static_cast<size_t>(w->count); ++i) {
+        output_text(out, column_gap);
+        int width = 0;
         if (w->periods) {
-            write_period_time(out, id);
+            const double mean = static_cast<double>(stats[i].sum) / static_cast<double>(records);
+            output_text(out, dump_spark_char(dump_spark_level(mean, w->spark_low[i], w->spark_high[i]), w->unicode));
+            width = 1;
         } else {
-            dump_write_key(out, key);
-            output_char(out, ',');
-            if (name != nullptr)
-                dump_write_csv_bytes(out, name);
+            output_text(out, dump_spark_text(stats[i].spark, w->unicode).c_str());
+            width = static_cast<int>(stats[i].spark.size());
         }
+        for (; i + 1 < static_cast<size_t>(w->count) && width < w->spark_widths[i]; ++width)
+            output_char(out, ' ');
+    }
+    output_char(out, '\n');
+}
+
+// A group's CSV line; text (length bytes) is its count.
+void write_group_csv(summary_writer *w, const dump_summary_group &group, const char *text, size_t length)
+{
+    output_buffer *out = w->out;
+    const uint32_t key = static_cast<uint32_t>(group.id);
+    if (w->periods) {
+        write_period_time(out, group.id);
+    } else {
+        dump_write_key(out, key);
         output_char(out, ',');
-        output_bytes(out, text, length);
-        for (int i = 0; i < w->count; ++i) {
-            for (stat_kind kind : w->kinds) {
-                output_char(out, ',');
-                output_bytes(out, text, stat_text(stats[i], records, kind, text));
-            }
+        std::string joined;
+        if (const char *name = dump_shown_name(w->names, key, &joined))
+            dump_write_csv_bytes(out, name);
+    }
+    output_char(out, ',');
+    output_bytes(out, text, length);
+    char figure[32];
+    for (int i = 0; i < w->count; ++i) {
+        for (stat_kind kind : w->kinds) {
+            output_char(out, ',');
+            output_bytes(out, figure, stat_text(group.values[static_cast<size_t>(i)], group.records, kind, figure));
         }
-        output_char(out, '\n');
+    }
+    output_char(out, '\n');
+}
+
+// A group's JSON object; text (length bytes) is its count.
+void write_group_json(summary_writer *w, const dump_summary_group &group, const char *text, size_t length)
+{
+    output_buffer *out = w->out;
+    const uint32_t key = static_cast<uint32_t>(group.id);
+    output_text(out, w->written == 0 ? "\n{" : ",\n{");
+    if (w->periods) {
+        output_text(out, "\"period\":\"");
+        write_period_time(out, group.id);
+        output_char(out, '"');
+    } else {
+        output_text(out, "\"key\":\"");
+        dump_write_key(out, key);
+        output_text(out, "\",\"name\":");
+        if (const char *first = w->names != nullptr ? vlm_names_find(w->names, key) : nullptr)
+            dump_write_json_name(out, first);
+        else
+            output_text(out, "null");
+        dump_write_json_names(out, w->names, key);
+    }
+    output_text(out, ",\"count\":");
+    output_bytes(out, text, length);
+    output_text(out, dump_has_labels(w->labels) ? ",\"values\":{" : ",\"values\":[");
+    char figure[32];
+    for (int i = 0; i < w->count; ++i) {
+        if (i > 0)
+            output_char(out, ',');
+        if (dump_has_labels(w->labels)) {
+            dump_write_json_name(out, dump_value_name(w->labels, i).c_str());
+            output_char(out, ':');
+        }
+        for (size_t k = 0; k < w->kinds.size(); ++k) {
+            output_text(out, k == 0 ? "{\"" : ",\"");
+            output_text(out, stat_json_names[w->kinds[k]]);
+            output_text(out, "\":");
+            output_bytes(out, figure,
+                         stat_text(group.values[static_cast<size_t>(i)], group.records, w->kinds[k], figure));
+        }
+        output_char(out, '}');
+    }
+    output_text(out, dump_has_labels(w->labels) ? "}}" : "]}");
+}
+
+void write_group(summary_writer *w, const dump_summary_group &group)
+{
+    char text[32];
+    const size_t length =
+        static_cast<size_t>(snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(group.records)));
+    switch (w->format) {
+    case DUMP_FORMAT_TABLE:
+        write_group_table(w, group, text, length);
+        break;
+    case DUMP_FORMAT_CSV:
+        write_group_csv(w, group, text, length);
         break;
     case DUMP_FORMAT_JSON:
-        output_text(out, w->written == 0 ? "\n{" : ",\n{");
-        if (w->periods) {
-            output_text(out, "\"period\":\"");
-            write_period_time(out, id);
-            output_char(out, '"');
-        } else {
-            output_text(out, "\"key\":\"");
-            dump_write_key(out, key);
-            output_text(out, "\",\"name\":");
-            if (const char *first = w->names != nullptr ? vlm_names_find(w->names, key) : nullptr)
-                dump_write_json_name(out, first);
-            else
-                output_text(out, "null");
-            dump_write_json_names(out, w->names, key);
-        }
-        output_text(out, ",\"count\":");
-        output_bytes(out, text, length);
-        output_text(out, dump_has_labels(w->labels) ? ",\"values\":{" : ",\"values\":[");
-        for (int i = 0; i < w->count; ++i) {
-            if (i > 0)
-                output_char(out, ',');
-            if (dump_has_labels(w->labels)) {
-                dump_write_json_name(out, dump_value_name(w->labels, i).c_str());
-                output_char(out, ':');
-            }
-            for (size_t k = 0; k < w->kinds.size(); ++k) {
-                output_text(out, k == 0 ? "{\"" : ",\"");
-                output_text(out, stat_json_names[w->kinds[k]]);
-                output_text(out, "\":");
-                output_bytes(out, text, stat_text(stats[i], records, w->kinds[k], text));
-            }
-            output_char(out, '}');
-        }
-        output_text(out, dump_has_labels(w->labels) ? "}}" : "]}");
+        write_group_json(w, group, text, length);
         break;
     }
     ++w->written;

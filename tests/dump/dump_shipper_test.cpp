@@ -1,6 +1,7 @@
 // vlm_dump --ship runs vlm_ship, the one program that links the senders:
 // every other run of vlm_dump starts without libcurl, protobuf and snappy,
-// and a --ship run without vlm_ship beside it says so.
+// and a --ship run without vlm_ship beside it says so. vlm_ship itself
+// runs --ship alone: vlm_dump answers every other command line.
 #include <unistd.h>
 
 #include <filesystem>
@@ -42,6 +43,27 @@ TEST_F(DumpShipper, WithoutTheShipperAShipRunSaysWhatIsMissing)
     // Nothing was shipped, so no cursor was made either.
     EXPECT_FALSE(file_exists(root + "/.vlm-ship"));
     remove_tree(prefix);
+}
+
+TEST_F(DumpShipper, TheShipperRefusesWhatIsNotAShipRun)
+{
+    add_abc5_abcd3_abc7_abc1();
+    const std::string shipper = std::string(VLM_STAGE_DIR) + "/" + VLM_SHIPPER_DIR + "/vlm_ship";
+    const std::string before = read_file_bytes(store_file("m", 1, ".vlm"));
+    env["KESTALDIR"] = VLM_STAGE_DIR;
+    const std::vector<std::vector<std::string>> lines = {
+        {"-metric=m"}, {"--list"}, {"-metric=m", "--check"}, {"-metric=m", "--repair"}, {"--key-of=a.c"}};
+    for (const std::vector<std::string> &args : lines) {
+        SCOPED_TRACE(args.back());
+        const process_result r = run(args, shipper);
+        EXPECT_EQ(r.exit_status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "Run vlm_dump --help for the options.\n");
+    }
+    // vlm_dump answers such a line; the store is left as it was.
+    EXPECT_EQ(dump({"-metric=m", "--check"}).exit_status, 0);
+    EXPECT_EQ(read_file_bytes(store_file("m", 1, ".vlm")), before);
+    EXPECT_FALSE(file_exists(root + "/.vlm-ship"));
 }
 
 }  // namespace
