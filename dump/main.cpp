@@ -26,6 +26,7 @@
 #include "dump/import/import_csv.h"
 #include "dump/admin/list_stores.h"
 #ifdef VLM_DUMP_SHIPS
+#include "dump/cli/ship_request.h"
 #include "dump/ship/ship_every_store.h"
 #include "dump/ship/ship_store.h"
 #else
@@ -96,7 +97,7 @@ dump_status show(const dump_options &options, const store_file_names &files, con
     }
 #ifdef VLM_DUMP_SHIPS
     if (options.mode == DUMP_MODE_SHIP)
-        return dump_ship_store(options, files, &names, &labels);
+        return dump_ship_store(dump_ship_request_of(options), files, &names, &labels);
 #endif
     if (options.mode == DUMP_MODE_BUILDS) {
         std::vector<dump_build> builds;
@@ -192,7 +193,7 @@ dump_status run(const dump_options &options)
         return dump_html_every_store(options);
 #ifdef VLM_DUMP_SHIPS
     if (options.mode == DUMP_MODE_SHIP && options.metric == nullptr && options.store_path == nullptr)
-        return dump_ship_every_store(options);
+        return dump_ship_every_store(dump_ship_request_of(options));
 #else
     if (options.mode == DUMP_MODE_SHIP)
         return dump_run_shipper(original_argv);

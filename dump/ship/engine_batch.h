@@ -33,11 +33,7 @@
 
 #include "dump/export/influx_points.h"
 #include "dump/read/value_labels.h"
-
-enum dump_engine {
-    DUMP_ENGINE_PROMETHEUS,
-    DUMP_ENGINE_INFLUXDB,
-};
+#include "dump/ship/engine_kind.h"
 
 // A file of the store as each engine names it.
 struct dump_engine_file {
