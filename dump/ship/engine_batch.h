@@ -3,7 +3,7 @@
 //   - Prometheus (remote write 1.0): a sample per record and value, in the
 //     series the OpenMetrics export names (__name__, file, user, value);
 //     each series once in the request, its samples in time order; the
-//     protobuf WriteRequest (dump/remote_write.proto) compressed by snappy.
+//     protobuf WriteRequest (dump/ship/remote_write.proto) compressed by snappy.
 //   - InfluxDB (write API, precision=ms): a line per record, as the export
 //     writes it with --precision=ms (influx_points.h).
 // Time stamps are the exports' (export_stamps.h): a record's second plus
