@@ -16,7 +16,7 @@ struct send_loop {
     const std::string &url;
     dump_send_policy policy;
     dump_engine_limits limits;        // halved after a batch found too large
-    size_t points_per_record;
+    size_t points_per_record;         // Prometheus: a sample per value; InfluxDB: a line per record
     size_t pending_sends;             // the records sent that the pending batch may hold
     dump_ship_result *result;
 };
