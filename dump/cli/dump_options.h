@@ -31,8 +31,8 @@
 
 #include "dump/chart/chart_limits.h"
 #include "dump/text/dump_format.h"
-#include "dump/ship/engine_batch.h"
 #include "dump/export/influx_points.h"
+#include "dump/ship/engine_kind.h"
 #include "dump/summary/period_buckets.h"
 #include "dump/summary/summary_sort.h"
 #include "dump/text/time_range.h"

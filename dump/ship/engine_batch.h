@@ -3,7 +3,7 @@
 //   - Prometheus (remote write 1.0): a sample per record and value, in the
 //     series the OpenMetrics export names (__name__, file, user, value);
 //     each series once in the request, its samples in time order; the
-//     protobuf WriteRequest (dump/remote_write.proto) compressed by snappy.
+//     protobuf WriteRequest (dump/ship/remote_write.proto) compressed by snappy.
 //   - InfluxDB (write API, precision=ms): a line per record, as the export
 //     writes it with --precision=ms (influx_points.h).
 // Time stamps are the exports' (export_stamps.h): a record's second plus
@@ -33,11 +33,7 @@
 
 #include "dump/export/influx_points.h"
 #include "dump/read/value_labels.h"
-
-enum dump_engine {
-    DUMP_ENGINE_PROMETHEUS,
-    DUMP_ENGINE_INFLUXDB,
-};
+#include "dump/ship/engine_kind.h"
 
 // A file of the store as each engine names it.
 struct dump_engine_file {

@@ -163,6 +163,66 @@ void pause_with_jitter(int base_ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(pick(random)));
 }
 
+// The headers of a request to engine, its credentials from the environment
+// (engine_send.h's top says which) among them, or set on curl as a user
+// name and password. The caller frees the list (curl_slist_free_all).
+curl_slist *request_headers(dump_engine engine, CURL *curl)
+{
+    curl_slist *headers = nullptr;
+    if (engine == DUMP_ENGINE_PROMETHEUS) {
+        headers = curl_slist_append(headers, "Content-Type: application/x-protobuf");
+        headers = curl_slist_append(headers, "Content-Encoding: snappy");
+        headers = curl_slist_append(headers, "X-Prometheus-Remote-Write-Version: 0.1.0");
+    } else {
+        headers = curl_slist_append(headers, "Content-Type: text/plain; charset=utf-8");
+    }
+    headers = curl_slist_append(headers, "User-Agent: vlm_dump");
+    headers = curl_slist_append(headers, "Expect:");  // no wait for "100 Continue"
+    const char *token = from_environment(engine == DUMP_ENGINE_PROMETHEUS ? "OBRAN_VLM_PROMETHEUS_TOKEN" : "INFLUX_TOKEN");
+    const char *user = from_environment(engine == DUMP_ENGINE_PROMETHEUS ? "OBRAN_VLM_PROMETHEUS_USERNAME" : "INFLUX_USERNAME");
+    const char *password = getenv(engine == DUMP_ENGINE_PROMETHEUS ? "OBRAN_VLM_PROMETHEUS_PASSWORD" : "INFLUX_PASSWORD");
+    std::string authorization;
+    if (token != nullptr) {
+        authorization = std::string("Authorization: ") + (engine == DUMP_ENGINE_PROMETHEUS ? "Bearer " : "Token ") + token;
+        headers = curl_slist_append(headers, authorization.c_str());
+    } else if (user != nullptr) {
+        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user);
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password != nullptr ? password : "");
+    }
+    return headers;
+}
+
+// The failure of a request that ended with code, its answer's HTTP status
+// status, libcurl's text error, in *verdict (DUMP_FAILED_NOTHING: none).
+void note_failure(CURLcode code, long status, const char *error, dump_send_verdict *verdict)
+{
+    switch (code) {
+    case CURLE_OK:
+        if (dump_send_outcome_of(status) == DUMP_SEND_UNREACHABLE)
+            verdict->failure = DUMP_FAILED_BUSY;
+        break;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        verdict->failure = DUMP_FAILED_CONNECT;
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        verdict->failure = DUMP_FAILED_TIMEOUT;
+        break;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        verdict->failure = DUMP_FAILED_CUT_SHORT;
+        break;
+    default:
+        verdict->failure = DUMP_FAILED_OTHER;
+        verdict->detail = *error != '\0' ? error : curl_easy_strerror(code);
+        break;
+    }
+}
+
 // One request; fills status, body, failure and detail of *verdict.
 void send_once(dump_engine engine, const std::string &url, const std::string &body, const dump_send_policy &policy,
                dump_send_verdict *verdict, std::string *answer, std::string *location)
@@ -189,28 +249,7 @@ void send_once(dump_engine engine, const std::string &url, const std::string &bo
         verdict->detail = "curl_easy_init";
         return;
     }
-    curl_slist *headers = nullptr;
-    if (engine == DUMP_ENGINE_PROMETHEUS) {
-        headers = curl_slist_append(headers, "Content-Type: application/x-protobuf");
-        headers = curl_slist_append(headers, "Content-Encoding: snappy");
-        headers = curl_slist_append(headers, "X-Prometheus-Remote-Write-Version: 0.1.0");
-    } else {
-        headers = curl_slist_append(headers, "Content-Type: text/plain; charset=utf-8");
-    }
-    headers = curl_slist_append(headers, "User-Agent: vlm_dump");
-    headers = curl_slist_append(headers, "Expect:");  // no wait for "100 Continue"
-    const char *token = from_environment(engine == DUMP_ENGINE_PROMETHEUS ? "OBRAN_VLM_PROMETHEUS_TOKEN" : "INFLUX_TOKEN");
-    const char *user = from_environment(engine == DUMP_ENGINE_PROMETHEUS ? "OBRAN_VLM_PROMETHEUS_USERNAME" : "INFLUX_USERNAME");
-    const char *password = getenv(engine == DUMP_ENGINE_PROMETHEUS ? "OBRAN_VLM_PROMETHEUS_PASSWORD" : "INFLUX_PASSWORD");
-    std::string authorization;
-    if (token != nullptr) {
-        authorization = std::string("Authorization: ") + (engine == DUMP_ENGINE_PROMETHEUS ? "Bearer " : "Token ") + token;
-        headers = curl_slist_append(headers, authorization.c_str());
-    } else if (user != nullptr) {
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user);
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password != nullptr ? password : "");
-    }
+    curl_slist *headers = request_headers(engine, curl);
     char error[CURL_ERROR_SIZE] = "";
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -230,30 +269,7 @@ void send_once(dump_engine engine, const std::string &url, const std::string &bo
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     verdict->status = status;
-    switch (code) {
-    case CURLE_OK:
-        if (dump_send_outcome_of(status) == DUMP_SEND_UNREACHABLE)
-            verdict->failure = DUMP_FAILED_BUSY;
-        break;
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        verdict->failure = DUMP_FAILED_CONNECT;
-        break;
-    case CURLE_OPERATION_TIMEDOUT:
-        verdict->failure = DUMP_FAILED_TIMEOUT;
-        break;
-    case CURLE_PARTIAL_FILE:
-    case CURLE_GOT_NOTHING:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
-        verdict->failure = DUMP_FAILED_CUT_SHORT;
-        break;
-    default:
-        verdict->failure = DUMP_FAILED_OTHER;
-        verdict->detail = *error != '\0' ? error : curl_easy_strerror(code);
-        break;
-    }
+    note_failure(code, status, error, verdict);
     // The headers and the error buffer are this call's: the handle forgets
     // them before they go.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);

@@ -24,7 +24,7 @@ void say(const vlm_message &message, FILE *stream)
 
 // One store as a run that names it would ship it: its database there, its
 // value labels and names read, then the records sent.
-dump_status ship_one(const dump_options &options, const store_file_names &files)
+dump_status ship_one(const dump_ship_request &request, const store_file_names &files)
 {
     dump_status status = dump_prepare_reading(files);
     if (status != DUMP_OK)
@@ -36,7 +36,7 @@ dump_status ship_one(const dump_options &options, const store_file_names &files)
     vlm_names names;
     status = dump_load_names(files, nullptr, &names);
     if (status == DUMP_OK)
-        status = dump_ship_store(options, files, &names, &labels);
+        status = dump_ship_store(request, files, &names, &labels);
     vlm_names_free(&names);
     return status;
 }
@@ -80,10 +80,10 @@ dump_status dump_ship_combined_status(const dump_status *statuses, size_t count)
     return shipped ? DUMP_OK : DUMP_NOTHING_NEW;
 }
 
-dump_status dump_ship_every_store(const dump_options &options)
+dump_status dump_ship_every_store(const dump_ship_request &request)
 {
     std::string url;
-    if (dump_ship_url(options, &url) != DUMP_OK)
+    if (dump_ship_url(request, &url) != DUMP_OK)
         return DUMP_USAGE;
     const char *root = vlm_store_root();
     if (root == nullptr)
@@ -96,7 +96,7 @@ dump_status dump_ship_every_store(const dump_options &options)
         return DUMP_FAILURE;
     }
     if (stores.empty()) {
-        if (!options.quiet)
+        if (!request.quiet)
             say(vlm_msg(VLM_TR("Dump", "Nothing to ship: no store in %1\n", "%1 is a directory name"),
                         {vlm_bytes_arg(root)}),
                 stdout);
@@ -106,7 +106,7 @@ dump_status dump_ship_every_store(const dump_options &options)
     std::vector<dump_status> statuses;
     for (const store_entry &entry : stores) {
         const store_file_names files = dump_store_files(entry);
-        statuses.push_back(ship_one(options, files));
+        statuses.push_back(ship_one(request, files));
         if (statuses.back() == DUMP_USAGE)
             break;
         // Every store goes to the same URL: the next ones would wait as

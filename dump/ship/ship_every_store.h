@@ -20,13 +20,14 @@
 #ifndef VLM_DUMP_SHIP_EVERY_STORE_H
 #define VLM_DUMP_SHIP_EVERY_STORE_H
 
-#include "dump/cli/dump_options.h"
+#include <cstddef>
+
+#include "dump/ship/ship_request.h"
 #include "dump/text/dump_status.h"
 
-// Ships every store of OBRAN_VLM_ROOT under options (ship_url, ship_engine,
-// state_dir, batch_points, quiet) as described above. Reports every failure
-// and returns the run's status.
-dump_status dump_ship_every_store(const dump_options &options);
+// Ships every store of OBRAN_VLM_ROOT under request as described above.
+// Reports every failure and returns the run's status.
+dump_status dump_ship_every_store(const dump_ship_request &request);
 
 // The status of a run over several stores, from those of the stores shipped
 // in turn: statuses[i] is the i-th store's.

@@ -79,35 +79,34 @@
 // Statuses (dump_status.h): 0 shipped, 6 shipped with records refused for
 // good, 3 nothing new, 4 refused (not for good: the cursor stays), 5
 // unreachable, 1 the store or the cursor could not be read or written.
+//
+// The run in three parts, as a queue is kept apart from its sender: the
+// plan (ship_plan.h: steps 1 to 4 and 7, the cursor judged, the records
+// read and stamped, those left out counted), the send loop (ship_batches.h:
+// steps 5 and 6, each batch sent, judged and the cursor moved), and the
+// report (ship_report.h: every message of the run, each in one place, from
+// what the other two found). Neither the plan nor the loop prints, but for
+// the record reader's own report of a database it cannot open.
 #ifndef VLM_DUMP_STORE_SHIP_H
 #define VLM_DUMP_STORE_SHIP_H
 
 #include <string>
 
-#include "dump/cli/dump_options.h"
-#include "dump/text/dump_status.h"
 #include "dump/read/find_stores.h"
 #include "dump/read/value_labels.h"
+#include "dump/ship/ship_request.h"
+#include "dump/text/dump_status.h"
 #include "store/names_catalogue.h"
 
-// The default batch size for engine, in points.
-size_t dump_ship_default_points(dump_engine engine);
+// The URL --ship sends to (request.url, as dump_engine_url makes it for
+// request.engine) in *url: DUMP_OK, or DUMP_USAGE after reporting a URL
+// that is refused.
+dump_status dump_ship_url(const dump_ship_request &request, std::string *url);
 
-// The cursor file of the store of files for engine and url (as
-// dump_engine_url gives it) in state_dir.
-std::string dump_ship_cursor_name(const std::string &state_dir, const store_file_names &files, dump_engine engine,
-                                  const std::string &url);
-
-// The URL --ship sends to (options.ship_url, as dump_engine_url makes it
-// for options.ship_engine) in *url: DUMP_OK, or DUMP_USAGE after reporting
-// a URL that is refused.
-dump_status dump_ship_url(const dump_options &options, std::string *url);
-
-// Ships the store of files as described above, under options (ship_url,
-// ship_engine, state_dir, batch_points, quiet, has_since and since); names (may be null) names
-// the files, labels (may be null) the values. Reports every failure and
-// returns the run's status.
-dump_status dump_ship_store(const dump_options &options, const store_file_names &files, const vlm_names *names,
+// Ships the store of files as described above, under request; names (may
+// be null) names the files, labels (may be null) the values. Reports every
+// failure and returns the run's status.
+dump_status dump_ship_store(const dump_ship_request &request, const store_file_names &files, const vlm_names *names,
                             const dump_value_labels *labels);
 
 #endif
