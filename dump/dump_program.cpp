@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "dump/cli/default_kestaldir.h"
+#include "dump/cli/parse_options.h"
 #include "dump/cli/store_requests.h"
+#include "dump/cli/usage_text.h"
 #include "dump/read/key_names.h"
 #include "dump/records/record_commands.h"
 #include "dump/text/time_text.h"

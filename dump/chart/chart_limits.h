@@ -1,6 +1,6 @@
 // Bounds of a chart's size in pixels, its default size and its most panels:
 // shared by the chart (chart_passes.h, svg_writer.h) and the command line
-// that asks for it (dump_options.cpp), which needs them without the chart's
+// that asks for it (option_table.cpp), which needs them without the chart's
 // code.
 #ifndef VLM_DUMP_CHART_LIMITS_H
 #define VLM_DUMP_CHART_LIMITS_H

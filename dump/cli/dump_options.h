@@ -115,17 +115,4 @@ struct dump_options {
     dump_time_range after;               // --after=RANGE: the records compared with them
 };
 
-// Reads argv[1..argc-1]. Returns true with *out filled, or false with a
-// translated one-line description of the first problem in *error (ending in
-// a line break); unknown options are described in Qt's words. --help
-// anywhere gives DUMP_MODE_HELP, else --version DUMP_MODE_VERSION, whatever
-// else is there.
-bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error);
-
-// The usage text printed by --help (translated).
-QString dump_usage_text();
-
-// The text printed by --version: the program's name and version.
-QString dump_version_text();
-
 #endif

@@ -1,6 +1,6 @@
 // vlm_dump's options as data: one row per option (its name, its value and
 // what it sets) and the ordered rules of which options go together. The
-// parser (dump_options.cpp) walks the command line through the first table
+// parser (parse_options.cpp) walks the command line through the first table
 // and then applies the second one, row by row: the first rule broken is the
 // one reported, so the order of the rows is the order of the refusals.
 // Adding an option is a row in each table and a line in the usage text.

@@ -13,6 +13,7 @@
 
 #include "dump/cli/command_requests.h"
 #include "dump/cli/dump_options.h"
+#include "dump/cli/parse_options.h"
 #include "dump/read/key_names.h"
 #include "store/vlm_store.h"
 

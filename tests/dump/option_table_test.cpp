@@ -11,6 +11,8 @@
 
 #include "dump/cli/dump_options.h"
 #include "dump/cli/option_table.h"
+#include "dump/cli/parse_options.h"
+#include "dump/cli/usage_text.h"
 
 namespace {
 

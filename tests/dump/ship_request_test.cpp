@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dump/cli/dump_options.h"
+#include "dump/cli/parse_options.h"
 #include "dump/cli/ship_request.h"
 
 namespace {
