@@ -9,7 +9,7 @@
 
 #include "report/printer_seam.h"
 #include "store/index_entries.h"
-#include "store/key_table.h"
+#include "store/key_map.h"
 #include "store/settling.h"
 #include "store/stale_lock.h"
 #include "store/store_format.h"
@@ -35,7 +35,7 @@ void report_unreadable(const char *name, int error_number)
 // just before and just after.
 struct latest_look {
     vlm_record_file db;                   // open: the records handed over are read from it
-    vlm_key_table latest;                 // key -> offset of its latest record
+    vlm_key_map latest;                 // key -> offset of its latest record
     std::vector<uint32_t> keys;           // the keys of the records, in order of first record
     bool has_records = false;
     uint32_t last_key = 0;                // the last record's key,
@@ -54,7 +54,7 @@ struct latest_look {
     ~latest_look()
     {
         vlm_close_records(&db);
-        vlm_key_table_free(&latest);
+        vlm_key_map_free(&latest);
     }
 };
 
@@ -72,7 +72,7 @@ void note_record(void *context, uint64_t offset, const int32_t *record)
     const uint32_t key = vlm_record_key(record);
     uint32_t *slot = nullptr;
     bool added = false;
-    if (vlm_key_table_insert(&look->latest, key, static_cast<uint32_t>(offset), &slot, &added) != 0) {
+    if (vlm_key_map_insert(&look->latest, key, static_cast<uint32_t>(offset), &slot, &added) != 0) {
         pass->failed = true;
         return;
     }
@@ -112,7 +112,7 @@ bool read_index(const vlm_latest_files &files, latest_look *look)
 // False when out of memory (reported).
 bool compare_index(const vlm_record_selection &selection, latest_look *look)
 {
-    vlm_key_table seen;  // keys of the entries looked at -> 1
+    vlm_key_map seen;  // keys of the entries looked at -> 1
     bool ok = true;
     for (size_t e = 0; ok && e < look->index.size(); ++e) {
         const uint32_t key = look->index[e].key;
@@ -121,11 +121,11 @@ bool compare_index(const vlm_record_selection &selection, latest_look *look)
             continue;
         uint32_t *slot = nullptr;
         bool first_entry = false;
-        if (vlm_key_table_insert(&seen, key, 1, &slot, &first_entry) != 0) {
+        if (vlm_key_map_insert(&seen, key, 1, &slot, &first_entry) != 0) {
             ok = false;
             break;
         }
-        const uint32_t *latest = vlm_key_table_find(&look->latest, key);
+        const uint32_t *latest = vlm_key_map_find(&look->latest, key);
         if (latest == nullptr) {
             look->pointing_nowhere.push_back({key, offset});
         } else if (!first_entry || *latest != offset) {
@@ -136,13 +136,13 @@ bool compare_index(const vlm_record_selection &selection, latest_look *look)
     }
     for (size_t k = 0; ok && k < look->keys.size(); ++k) {
         const uint32_t key = look->keys[k];
-        if ((selection.by_key && key != selection.key) || vlm_key_table_find(&seen, key) != nullptr)
+        if ((selection.by_key && key != selection.key) || vlm_key_map_find(&seen, key) != nullptr)
             continue;
         look->out_of_step.push_back(key);
         if (key == look->last_key)
             look->entry_missing_for_last = true;
     }
-    vlm_key_table_free(&seen);
+    vlm_key_map_free(&seen);
     if (!ok)
         report_no_memory();
     return ok;
@@ -299,7 +299,7 @@ bool report_index_faults(const vlm_latest_files &files, const latest_look &look,
 // False when it cannot be read back (the database cut since the look).
 bool visit_latest(latest_look *look, uint32_t key, std::vector<int32_t> *record, const vlm_latest_visitor &visitor)
 {
-    const uint32_t *offset = vlm_key_table_find(&look->latest, key);
+    const uint32_t *offset = vlm_key_map_find(&look->latest, key);
     if (offset == nullptr)
         return true;
     if (!vlm_read_record_at(&look->db, *offset, record->data()) || vlm_record_key(record->data()) != key) {
@@ -316,7 +316,7 @@ bool visit_each_key(latest_look *look, int count, const vlm_record_selection &se
                     const vlm_latest_visitor &visitor)
 {
     std::vector<int32_t> record(vlm_record_words(count));
-    vlm_key_table shown;
+    vlm_key_map shown;
     bool ok = true;
     for (size_t e = 0; ok && e < look->index.size(); ++e) {
         const uint32_t key = look->index[e].key;
@@ -324,7 +324,7 @@ bool visit_each_key(latest_look *look, int count, const vlm_record_selection &se
         bool added = false;
         if (selection.by_key && key != selection.key)
             continue;
-        if (vlm_key_table_insert(&shown, key, 1, &slot, &added) != 0) {
+        if (vlm_key_map_insert(&shown, key, 1, &slot, &added) != 0) {
             report_no_memory();
             ok = false;
         } else if (added) {
@@ -333,10 +333,10 @@ bool visit_each_key(latest_look *look, int count, const vlm_record_selection &se
     }
     for (size_t k = 0; ok && k < look->keys.size(); ++k) {
         const uint32_t key = look->keys[k];
-        if ((!selection.by_key || key == selection.key) && vlm_key_table_find(&shown, key) == nullptr)
+        if ((!selection.by_key || key == selection.key) && vlm_key_map_find(&shown, key) == nullptr)
             ok = visit_latest(look, key, &record, visitor);
     }
-    vlm_key_table_free(&shown);
+    vlm_key_map_free(&shown);
     return ok;
 }
 
