@@ -99,7 +99,8 @@ const char *vlm_names_find(const vlm_names *names, uint32_t key);
 // function returned), or null after its last; valid until the next addition.
 const char *vlm_names_next(const vlm_names *names, const char *name);
 
-// Whether key has two names or more.
+// Whether key has two names or more. A test seam: the tests check the
+// shared keys through it; the tools read names->shared themselves.
 bool vlm_names_is_shared(const vlm_names *names, uint32_t key);
 
 // Releases the table and leaves it empty.
