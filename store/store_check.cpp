@@ -26,7 +26,7 @@ FILE *open_for_reading(const char *name, bool *missing, const vlm_message &messa
     FILE *stream = vlm_open_stream(name, "rb");
     *missing = stream == nullptr && errno == ENOENT;
     if (stream == nullptr && !*missing) {
-        vlm_note_open_failure(errno);
+        vlm_note_not_regular(errno);
         vlm_report_message(message);
     }
     return stream;
@@ -257,7 +257,7 @@ int vlm_cut_partial_record(const char *db_name, int count, uint64_t *cut)
     *cut = 0;
     const int fd = vlm_open_regular(db_name, O_RDWR | O_NOFOLLOW);
     if (fd < 0) {
-        vlm_note_open_failure(errno);
+        vlm_note_not_regular(errno);
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to open DataBase file", "")));
         return 1;
     }
@@ -297,7 +297,7 @@ int vlm_rebuild_index(const char *db_name, const char *index_name, int count, ui
     rebuilt_index rebuilt;
     FILE *db = vlm_open_stream(db_name, "rb");
     if (db == nullptr) {
-        vlm_note_open_failure(errno);
+        vlm_note_not_regular(errno);
         failure = vlm_msg(VLM_TR("Error", "Unable to open DataBase file", ""));
     } else {
         const bool read_ok = vlm_read_records(db, count, 0, UINT64_MAX, enter_record, &rebuilt);

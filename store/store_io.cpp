@@ -47,6 +47,12 @@ void vlm_note_open_failure(int error_number)
         vlm_note_outcome(VLM_OUTCOME_NOT_REGULAR);
 }
 
+void vlm_note_not_regular(int error_number)
+{
+    if (error_number == VLM_NOT_REGULAR_ERRNO)
+        vlm_note_outcome(VLM_OUTCOME_NOT_REGULAR);
+}
+
 vlm_arg vlm_open_failure_reason(int error_number)
 {
     // The reason goes into a message about to be reported: the kind is

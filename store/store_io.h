@@ -48,6 +48,12 @@ vlm_arg vlm_open_failure_reason(int error_number);
 // reported.
 void vlm_note_open_failure(int error_number);
 
+// Notes VLM_OUTCOME_NOT_REGULAR when error_number is vlm_open_regular's
+// refusal of a FIFO, socket or device (VLM_NOT_REGULAR_ERRNO), and nothing
+// else: for the failures outside the add whose messages name no reason
+// (the checker, the repair), called where they are reported.
+void vlm_note_not_regular(int error_number);
+
 // The buffer of a store stream, owned by its caller so that the stream's
 // first read, write or seek need not look at the file again to size one.
 // It must outlive the stream.

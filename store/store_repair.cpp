@@ -94,7 +94,7 @@ int repair_locked(const char *db, const char *index, int count, bool recompute_t
         FILE *created = vlm_open_stream(db, "a+b");
         if (created == nullptr || fclose(created) != 0) {
             if (created == nullptr)
-                vlm_note_open_failure(errno);
+                vlm_note_not_regular(errno);
             vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to create DataBase file", "")));
             status = 1;
         } else {
