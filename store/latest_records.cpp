@@ -24,8 +24,11 @@ void report_no_memory()
     vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
 }
 
+// Reports a read that failed; one that ran out of memory is noted so.
 void report_unreadable(const char *name, int error_number)
 {
+    if (error_number == ENOMEM)
+        vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
     vlm_report_message(vlm_msg(VLM_TR("Dump", "Unable to read %1: %2", "%1 is a file name; %2 a system message"),
                                {vlm_bytes_arg(name), vlm_errno_arg(error_number)}));
 }
