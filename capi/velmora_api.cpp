@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <mutex>
 #include <new>
 #include <string>
@@ -22,11 +21,13 @@
 
 #include "report/printer_seam.h"
 #include "report/source_text.h"
+#include "store/latest_records.h"
 #include "store/names_catalogue.h"
 #include "store/record_reader.h"
 #include "store/store_check.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
+#include "store/store_list.h"
 #include "store/store_lock.h"
 #include "store/store_names.h"
 #include "store/store_outcome.h"
@@ -156,6 +157,8 @@ std::string store_file(const char *metric, int32_t count, const char *ending)
 
 struct velmora_reader {
     std::string db_name;
+    std::string index_name;  // for velmora_latest
+    std::string lock_name;
     vlm_record_file file;
     vlm_names names = {};
     bool has_names = false;
@@ -239,6 +242,8 @@ int32_t velmora_open(const char *root, const char *metric, const char *user, int
         delete open;
         return call.status(false);
     }
+    open->index_name = store_file(metric, count, VLM_INDEX_ENDING);
+    open->lock_name = store_file(metric, count, VLM_LOCK_ENDING);
     open->words.assign(vlm_record_words(count), 0);
     // The catalogue only adds names: one that cannot be read leaves them out.
     const std::string names_name = store_file(metric, count, VLM_NAMES_ENDING);
@@ -268,17 +273,35 @@ int32_t velmora_latest(velmora_reader *reader, uint32_t key, velmora_record *rec
     if (reader == nullptr || record == nullptr)
         return refuse("velmora_latest", "reader or record is null");
     call_scope call(nullptr, nullptr);
-    // From the newest record back: the first of key is its latest.
-    for (uint64_t i = reader->file.records; i > 0; --i) {
-        const int32_t status = read_record(reader, i - 1);
-        if (status != VELMORA_OK)
-            return status;
-        if (vlm_record_key(reader->words.data()) == key) {
-            fill_record(reader, record);
-            return VELMORA_OK;
-        }
-    }
-    return VELMORA_END;
+    // The store's one answer, as vlm_dump --latest gives it: from the
+    // records as they are now, the index checked against them.
+    struct found_latest {
+        velmora_reader *reader;
+        bool found;
+    } found = {reader, false};
+    vlm_latest_files files;
+    files.db_name = reader->db_name.c_str();
+    files.index_name = reader->index_name.c_str();
+    files.lock_name = reader->lock_name.c_str();
+    files.count = reader->file.count;
+    vlm_record_selection selection;
+    selection.by_key = true;
+    selection.key = key;
+    vlm_latest_visitor visitor;
+    visitor.context = &found;
+    visitor.begin = [](void *) {};
+    visitor.record = [](void *context, const int32_t *words) {
+        found_latest *latest = static_cast<found_latest *>(context);
+        const size_t size = latest->reader->words.size();
+        std::copy(words, words + size, latest->reader->words.begin());
+        latest->found = true;
+    };
+    if (vlm_visit_latest(files, selection, visitor) != 0)
+        return call.status(false);
+    if (!found.found)
+        return VELMORA_END;
+    fill_record(reader, record);
+    return VELMORA_OK;
 }
 
 void velmora_close(velmora_reader *reader)
@@ -294,31 +317,22 @@ int32_t velmora_list(const char *root, velmora_store_visitor visit, void *contex
 {
     if (visit == nullptr)
         return refuse("velmora_list", "visit is null");
-    std::vector<std::string> bases;
+    std::vector<vlm_store_entry> stores;
     {
         call_scope call(root, nullptr);
         const char *directory = vlm_store_root();
         if (directory == nullptr)
             return call.status(false);
-        DIR *dir = opendir(directory);
-        if (dir == nullptr) {
+        if (vlm_list_stores(directory, std::string(), &stores) != 0) {
             vlm_report_message(vlm_msg(VLM_TR("Store Reader", "Unable to open %1: %2", "%1 is a file name; %2 a system message"),
                                        {vlm_bytes_arg(directory), vlm_errno_arg(errno)}));
             return call.status(false);
         }
-        while (const struct dirent *entry = readdir(dir)) {
-            const vlm_store_file_kind kind = vlm_store_file_kind_of(entry->d_name);
-            if (kind == VLM_INDEX_FILE || kind == VLM_DB_FILE)
-                bases.push_back(vlm_store_base_of(entry->d_name));
-        }
-        closedir(dir);
     }
-    std::sort(bases.begin(), bases.end());
-    bases.erase(std::unique(bases.begin(), bases.end()), bases.end());
     // The visitor runs outside the call, so that it may call this interface.
-    for (const std::string &base : bases) {
+    for (const vlm_store_entry &entry : stores) {
         vlm_store_name name;
-        if (vlm_parse_store_name(base, &name) &&
+        if (vlm_parse_store_name(entry.name, &name) &&
             visit(context, name.metric.c_str(), name.user.c_str(), name.count) != 0)
             break;
     }

@@ -148,8 +148,3 @@ int vlm_scan_index_keys(FILE *stream, long long size, uint32_t key, uint32_t las
         }
     }
 }
-
-int vlm_scan_index(FILE *stream, uint32_t key, uint32_t last_key, vlm_index_scan *scan)
-{
-    return vlm_scan_index_keys(stream, -1, key, last_key, last_key, scan);
-}

@@ -37,9 +37,4 @@ struct vlm_index_scan {
 int vlm_scan_index_keys(FILE *stream, long long size, uint32_t key, uint32_t last_key, uint32_t previous_key,
                         vlm_index_scan *scan);
 
-// vlm_scan_index_keys for two keys, the length looked up: the last record's
-// key stands for the previous key too (previous_* then repeat last_*).
-// Kept for programs built on the library; the tools do not call it.
-int vlm_scan_index(FILE *stream, uint32_t key, uint32_t last_key, vlm_index_scan *scan);
-
 #endif

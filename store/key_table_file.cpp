@@ -11,7 +11,7 @@
 
 #include "store/coding.h"
 #include "store/index_entries.h"
-#include "store/key_table.h"
+#include "store/key_map.h"
 #include "store/names_catalogue.h"
 #include "store/store_io.h"
 
@@ -479,7 +479,7 @@ int whole_lines_length(int fd, uint64_t *length)
 // What a rebuild gathers: the first entry of every key of the index, then
 // the table being written.
 struct rebuild_state {
-    vlm_key_table first_entry;  // key -> entry number
+    vlm_key_map first_entry;  // key -> entry number
     uint64_t entries = 0;
     uint64_t digest = 0;  // of the keys of those entries
     memory_table table;
@@ -501,7 +501,7 @@ bool take_catalogue_line(void *context, const char *text, size_t length)
     uint32_t key = 0;
     if (!vlm_names_parse_line(text, length, &key, s->name))
         return true;  // not a line of a name: skipped, as every reader does
-    const uint32_t *entry = vlm_key_table_find(&s->first_entry, key);
+    const uint32_t *entry = vlm_key_map_find(&s->first_entry, key);
     if (entry == nullptr)
         return true;  // a name whose key has no entry
     s->error_number = memory_insert(&s->table, key, *entry + 1, vlm_name_fingerprint(s->name, strlen(s->name)));
@@ -741,7 +741,7 @@ int vlm_keys_rebuild(const char *keys_name, int index_fd, const char *catalogue_
     if (vlm_for_each_index_entry(index_fd, [&](const vlm_index_entry &e) {
             uint32_t *slot = nullptr;
             bool added = false;
-            if (vlm_key_table_insert(&s.first_entry, e.key, static_cast<uint32_t>(s.entries), &slot, &added) != 0) {
+            if (vlm_key_map_insert(&s.first_entry, e.key, static_cast<uint32_t>(s.entries), &slot, &added) != 0) {
                 out_of_memory = true;
                 return false;
             }
@@ -791,7 +791,7 @@ int vlm_keys_rebuild(const char *keys_name, int index_fd, const char *catalogue_
         s.error_number = write_table(keys_name, model_name, header, s.table);
     }
     free_memory_table(&s.table);
-    vlm_key_table_free(&s.first_entry);
+    vlm_key_map_free(&s.first_entry);
     free(s.name);
     if (s.error_number == 0 && table != nullptr && vlm_keys_open(keys_name, index_fd, table) != 0)
         s.error_number = errno;
@@ -852,11 +852,11 @@ int vlm_keys_check(vlm_keys_table *table, int index_fd)
 
     // The first entry of every key of the index, past the described
     // entries too.
-    vlm_key_table first;
+    vlm_key_map first;
     for (uint64_t n = 0; error_number == 0 && n < readable; ++n) {
         uint32_t *slot = nullptr;
         bool added = false;
-        if (vlm_key_table_insert(&first, keys[n], static_cast<uint32_t>(n), &slot, &added) != 0)
+        if (vlm_key_map_insert(&first, keys[n], static_cast<uint32_t>(n), &slot, &added) != 0)
             error_number = ENOMEM;
     }
 
@@ -868,7 +868,7 @@ int vlm_keys_check(vlm_keys_table *table, int index_fd)
         if (slot.entry == 0)
             continue;
         if (slot.entry > readable || keys[slot.entry - 1] != slot.key ||
-            (slot.entry > entries && *vlm_key_table_find(&first, slot.key) != slot.entry - 1)) {
+            (slot.entry > entries && *vlm_key_map_find(&first, slot.key) != slot.entry - 1)) {
             error_number = EBADMSG;
             break;
         }
@@ -881,7 +881,7 @@ int vlm_keys_check(vlm_keys_table *table, int index_fd)
     // Every key of the described entries at its first entry: a probe of the
     // key finds slots, all at that entry.
     for (uint64_t n = 0; error_number == 0 && n < entries; ++n) {
-        if (*vlm_key_table_find(&first, keys[n]) != n)
+        if (*vlm_key_map_find(&first, keys[n]) != n)
             continue;
         probe_result found;
         uint32_t j = vlm_keys_home_slot(keys[n], t.count);
@@ -891,7 +891,7 @@ int vlm_keys_check(vlm_keys_table *table, int index_fd)
         if (found.names == 0 || found.entry != n + 1)
             error_number = EBADMSG;
     }
-    vlm_key_table_free(&first);
+    vlm_key_map_free(&first);
     free(keys);
     free_memory_table(&t);
     return error_number == 0 ? 0 : fail(error_number);

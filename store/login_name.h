@@ -9,10 +9,12 @@
 // The effective user's login name as the system's user database gives it
 // (static storage, valid until the next call), or null when it knows none.
 //
-// The store's own definition (login_name_system.cpp) asks getpwuid. A
-// program may define this function itself among its own object files, and
-// the store's is then not linked: vlm_add, linked statically, must not
-// call getpwuid, which would load the system's shared libraries for the
+// A seam: declared here once, defined once per program, and chosen in one
+// place, store/CMakeLists.txt. Every program links the system's definition
+// (login_name_system.cpp, library vlm_login_name_system), which asks
+// getpwuid; a program whose target sets the property VLM_OWN_LOGIN_NAME
+// links its own instead. vlm_add does: linked statically, it must not call
+// getpwuid, which would load the system's shared libraries for the
 // sources other than files (login_name.cpp in add/).
 const char *vlm_login_name();
 

@@ -1,6 +1,6 @@
-// The login name from the system's user database (login_name.h). Alone in
-// its file, so that a program defining vlm_login_name itself links none of
-// it.
+// The login name from the system's user database (login_name.h): the
+// definition of every program but those that bring their own
+// (store/CMakeLists.txt chooses).
 #include "store/login_name.h"
 
 #include <pwd.h>

@@ -221,7 +221,7 @@ int vlm_names_add(vlm_names *names, uint32_t key, const char *name, size_t lengt
         return 1;
     uint32_t *slot = nullptr;
     bool inserted = false;
-    if (vlm_key_table_insert(&names->keys, key, static_cast<uint32_t>(names->used), &slot, &inserted) != 0)
+    if (vlm_key_map_insert(&names->keys, key, static_cast<uint32_t>(names->used), &slot, &inserted) != 0)
         return 1;
     memcpy(names->text + names->used, name, length);
     names->text[names->used + length] = '\0';
@@ -235,7 +235,7 @@ int vlm_names_add_another(vlm_names *names, uint32_t key, const char *name, size
 {
     if (added != nullptr)
         *added = false;
-    const uint32_t *first = vlm_key_table_find(&names->keys, key);
+    const uint32_t *first = vlm_key_map_find(&names->keys, key);
     if (first == nullptr)
         return vlm_names_add(names, key, name, length, added);
     const uint32_t first_offset = *first;
@@ -246,7 +246,7 @@ int vlm_names_add_another(vlm_names *names, uint32_t key, const char *name, size
         const char *known = names->text + last;
         if (strlen(known) == length && memcmp(known, name, length) == 0)
             return 0;
-        const uint32_t *next = vlm_key_table_find(&names->further, last);
+        const uint32_t *next = vlm_key_map_find(&names->further, last);
         if (next == nullptr)
             break;
         last = *next;
@@ -264,7 +264,7 @@ int vlm_names_add_another(vlm_names *names, uint32_t key, const char *name, size
     const uint32_t offset = static_cast<uint32_t>(names->used);
     uint32_t *slot = nullptr;
     bool inserted = false;
-    if (vlm_key_table_insert(&names->further, last, offset, &slot, &inserted) != 0)
+    if (vlm_key_map_insert(&names->further, last, offset, &slot, &inserted) != 0)
         return 1;
     memcpy(names->text + names->used, name, length);
     names->text[names->used + length] = '\0';
@@ -272,7 +272,7 @@ int vlm_names_add_another(vlm_names *names, uint32_t key, const char *name, size
     if (second) {
         // The shared keys stay in the order of their first names.
         size_t at = names->shared_count;
-        while (at > 0 && *vlm_key_table_find(&names->keys, names->shared[at - 1]) > first_offset) {
+        while (at > 0 && *vlm_key_map_find(&names->keys, names->shared[at - 1]) > first_offset) {
             names->shared[at] = names->shared[at - 1];
             --at;
         }
@@ -286,26 +286,26 @@ int vlm_names_add_another(vlm_names *names, uint32_t key, const char *name, size
 
 const char *vlm_names_find(const vlm_names *names, uint32_t key)
 {
-    const uint32_t *offset = vlm_key_table_find(&names->keys, key);
+    const uint32_t *offset = vlm_key_map_find(&names->keys, key);
     return offset != nullptr ? names->text + *offset : nullptr;
 }
 
 const char *vlm_names_next(const vlm_names *names, const char *name)
 {
-    const uint32_t *next = vlm_key_table_find(&names->further, static_cast<uint32_t>(name - names->text));
+    const uint32_t *next = vlm_key_map_find(&names->further, static_cast<uint32_t>(name - names->text));
     return next != nullptr ? names->text + *next : nullptr;
 }
 
 bool vlm_names_is_shared(const vlm_names *names, uint32_t key)
 {
-    const uint32_t *first = vlm_key_table_find(&names->keys, key);
-    return first != nullptr && vlm_key_table_find(&names->further, *first) != nullptr;
+    const uint32_t *first = vlm_key_map_find(&names->keys, key);
+    return first != nullptr && vlm_key_map_find(&names->further, *first) != nullptr;
 }
 
 void vlm_names_free(vlm_names *names)
 {
-    vlm_key_table_free(&names->keys);
-    vlm_key_table_free(&names->further);
+    vlm_key_map_free(&names->keys);
+    vlm_key_map_free(&names->further);
     free(names->shared);
     free(names->text);
     *names = vlm_names();

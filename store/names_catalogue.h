@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "store/key_table.h"
+#include "store/key_map.h"
 #include "report/key_text.h"
 
 // Reads a key's text (app/key_text.h) from the first VLM_KEY_TEXT_LENGTH bytes
@@ -66,8 +66,8 @@ bool vlm_names_parse_line(const char *line, size_t length, uint32_t *key, char *
 // order they were added. Zero-initialised it is empty. Every allocation is
 // checked; memory grows with the names held, not the store.
 struct vlm_names {
-    vlm_key_table keys;      // key -> offset of its first name in text
-    vlm_key_table further;   // offset of a name -> offset of the next name of its key
+    vlm_key_map keys;      // key -> offset of its first name in text
+    vlm_key_map further;   // offset of a name -> offset of the next name of its key
     uint32_t *shared = nullptr;  // keys of two names or more, in the order of their first names
     size_t shared_count = 0;
     size_t shared_capacity = 0;
@@ -99,7 +99,8 @@ const char *vlm_names_find(const vlm_names *names, uint32_t key);
 // function returned), or null after its last; valid until the next addition.
 const char *vlm_names_next(const vlm_names *names, const char *name);
 
-// Whether key has two names or more.
+// Whether key has two names or more. A test seam: the tests check the
+// shared keys through it; the tools read names->shared themselves.
 bool vlm_names_is_shared(const vlm_names *names, uint32_t key);
 
 // Releases the table and leaves it empty.

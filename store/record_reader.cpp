@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "report/printer_seam.h"
-#include "store/key_table.h"
+#include "store/key_map.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
 #include "store/store_outcome.h"

@@ -9,7 +9,7 @@
 
 #include "report/printer_seam.h"
 #include "store/index_entries.h"
-#include "store/key_table.h"
+#include "store/key_map.h"
 #include "store/record_reader.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
@@ -25,8 +25,10 @@ FILE *open_for_reading(const char *name, bool *missing, const vlm_message &messa
 {
     FILE *stream = vlm_open_stream(name, "rb");
     *missing = stream == nullptr && errno == ENOENT;
-    if (stream == nullptr && !*missing)
+    if (stream == nullptr && !*missing) {
+        vlm_note_not_regular(errno);
         vlm_report_message(message);
+    }
     return stream;
 }
 
@@ -75,7 +77,7 @@ void replay_checked(void *context, uint64_t offset, const int32_t *record)
 // grows with the number of keys (about 26 bytes a key); when it runs out
 // the gathering stops and the rebuild fails with a report.
 struct rebuilt_index {
-    vlm_key_table entry;       // key -> number of its entry
+    vlm_key_map entry;       // key -> number of its entry
     int32_t *words = nullptr;  // the entries, two words each
     size_t words_capacity = 0;
     size_t entries = 0;
@@ -92,7 +94,7 @@ void enter_record(void *context, uint64_t offset, const int32_t *record)
     if (index->out_of_memory ||
         vlm_reserve(reinterpret_cast<void **>(&index->words), &index->words_capacity,
                     (next + 1) * VLM_INDEX_ENTRY_WORDS, sizeof(int32_t)) != 0 ||
-        vlm_key_table_insert(&index->entry, key, static_cast<uint32_t>(next), &entry, &added) != 0) {
+        vlm_key_map_insert(&index->entry, key, static_cast<uint32_t>(next), &entry, &added) != 0) {
         index->out_of_memory = true;
         return;
     }
@@ -128,7 +130,7 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
     pass.sink = sink;
     pass.context = context;
     pass.record_size = record_size;
-    vlm_key_table indexed;
+    vlm_key_map indexed;
     if (outcome == CHECKING && vlm_replay_start(&pass.replay, count) != 0)
         outcome = OUT_OF_MEMORY;
 
@@ -159,7 +161,7 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
             int32_t carried = 0;
             uint32_t *seen = nullptr;
             bool first_entry = false;
-            if (vlm_key_table_insert(&indexed, key, 0, &seen, &first_entry) != 0) {
+            if (vlm_key_map_insert(&indexed, key, 0, &seen, &first_entry) != 0) {
                 outcome = OUT_OF_MEMORY;
             } else if (!first_entry) {
                 report(&pass, {VLM_VIOLATION_DUPLICATE_ENTRY, position, key, offset, 0, 0, 0});
@@ -187,7 +189,7 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
     if (outcome == CHECKING) {
         for (size_t rank = 0; rank < pass.replay.key_count; ++rank) {
             const uint32_t key = pass.replay.keys[rank];
-            if (vlm_key_table_find(&indexed, key) == nullptr)
+            if (vlm_key_map_find(&indexed, key) == nullptr)
                 report(&pass, {VLM_VIOLATION_KEY_WITHOUT_ENTRY, pass.latest[rank], key, 0, 0, 0, 0});
         }
     }
@@ -198,7 +200,7 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
         fclose(index);
     free(pass.latest);
     vlm_replay_free(&pass.replay);
-    vlm_key_table_free(&indexed);
+    vlm_key_map_free(&indexed);
     if (outcome == READ_FAILED) {
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to read DataBase file", "")));
     } else if (outcome == OUT_OF_MEMORY) {
@@ -255,6 +257,7 @@ int vlm_cut_partial_record(const char *db_name, int count, uint64_t *cut)
     *cut = 0;
     const int fd = vlm_open_regular(db_name, O_RDWR | O_NOFOLLOW);
     if (fd < 0) {
+        vlm_note_not_regular(errno);
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to open DataBase file", "")));
         return 1;
     }
@@ -294,6 +297,7 @@ int vlm_rebuild_index(const char *db_name, const char *index_name, int count, ui
     rebuilt_index rebuilt;
     FILE *db = vlm_open_stream(db_name, "rb");
     if (db == nullptr) {
+        vlm_note_not_regular(errno);
         failure = vlm_msg(VLM_TR("Error", "Unable to open DataBase file", ""));
     } else {
         const bool read_ok = vlm_read_records(db, count, 0, UINT64_MAX, enter_record, &rebuilt);
@@ -340,7 +344,7 @@ int vlm_rebuild_index(const char *db_name, const char *index_name, int count, ui
                                "%1 is a file name"),
                         {vlm_bytes_arg(index_name)}));
     }
-    vlm_key_table_free(&rebuilt.entry);
+    vlm_key_map_free(&rebuilt.entry);
     free(rebuilt.words);
     if (!vlm_is_empty(failure))
         vlm_report_message(failure);

@@ -31,10 +31,6 @@ int vlm_open_regular(const char *name, int flags, mode_t mode, struct stat *st)
         error_number = EISDIR;
     else if (!S_ISREG(st->st_mode))
         error_number = VLM_NOT_REGULAR_ERRNO;
-    // Noted where it is found: some callers report the failure without its
-    // reason ("Unable to create DataBase file").
-    if (error_number == VLM_NOT_REGULAR_ERRNO)
-        vlm_note_outcome(VLM_OUTCOME_NOT_REGULAR);
     // O_NONBLOCK stays set: reads and writes of a regular file never wait
     // for the other end of anything, and nothing else looks at it, so
     // clearing it would be a call for nothing.
@@ -48,6 +44,12 @@ int vlm_open_regular(const char *name, int flags, mode_t mode, struct stat *st)
 void vlm_note_open_failure(int error_number)
 {
     if (error_number == EISDIR || error_number == ELOOP || error_number == VLM_NOT_REGULAR_ERRNO)
+        vlm_note_outcome(VLM_OUTCOME_NOT_REGULAR);
+}
+
+void vlm_note_not_regular(int error_number)
+{
+    if (error_number == VLM_NOT_REGULAR_ERRNO)
         vlm_note_outcome(VLM_OUTCOME_NOT_REGULAR);
 }
 

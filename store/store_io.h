@@ -29,8 +29,10 @@ inline constexpr int VLM_NOT_REGULAR_ERRNO = ENODEV;
 // regular file is closed again: -1 with errno EISDIR or
 // VLM_NOT_REGULAR_ERRNO; other failures leave open's errno. The caller
 // closes the descriptor. With st not null, the file's status as found at the
-// open is stored there, so that the caller need not look again. A refusal
-// for VLM_NOT_REGULAR_ERRNO notes VLM_OUTCOME_NOT_REGULAR (store_outcome.h).
+// open is stored there, so that the caller need not look again. Nothing is
+// noted (store_outcome.h): many callers take a missing or odd file for none
+// at all; one that reports the failure notes its kind with the report
+// (vlm_open_failure_reason, vlm_note_open_failure).
 int vlm_open_regular(const char *name, int flags, mode_t mode = 0666, struct stat *st = nullptr);
 
 // The reason an open failed, for a message: the system's text, or for
@@ -41,9 +43,16 @@ vlm_arg vlm_open_failure_reason(int error_number);
 // Notes VLM_OUTCOME_NOT_REGULAR (store_outcome.h) for an open of a store
 // file that failed with error_number because something other than a regular
 // file holds its name: a directory (EISDIR), a symbolic link refused by
-// O_NOFOLLOW (ELOOP), a FIFO, socket or device. For the add's failures whose
-// messages name no reason; nothing is reported.
+// O_NOFOLLOW (ELOOP), a FIFO, socket or device. For the failures whose
+// messages name no reason, called where they are reported; nothing is
+// reported.
 void vlm_note_open_failure(int error_number);
+
+// Notes VLM_OUTCOME_NOT_REGULAR when error_number is vlm_open_regular's
+// refusal of a FIFO, socket or device (VLM_NOT_REGULAR_ERRNO), and nothing
+// else: for the failures outside the add whose messages name no reason
+// (the checker, the repair), called where they are reported.
+void vlm_note_not_regular(int error_number);
 
 // The buffer of a store stream, owned by its caller so that the stream's
 // first read, write or seek need not look at the file again to size one.

@@ -592,9 +592,12 @@ void vlm_on_sigint(int signal_number)
 
 namespace {
 
-// Reports that the lock file cannot be made, with the reason.
+// Reports that the lock file cannot be made, with the reason; a system
+// that ran out of memory is noted so.
 int report_cannot_lock(const char *lock_name, const vlm_arg &reason)
 {
+    if (reason.kind == VLM_ARG_ERRNO && reason.error_number == ENOMEM)
+        vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
     vlm_report_message(
         vlm_msg(VLM_TR("Error", "Cannot open file :%1\n", "%1 is a file name"), {vlm_bytes_arg(lock_name)}));
     vlm_report_message(vlm_msg(VLM_TR("Error", "Reason is : %1\n", "%1 is a system message"), {reason}));

@@ -17,11 +17,6 @@ void vlm_note_outcome(vlm_outcome outcome)
         noted = outcome;
 }
 
-vlm_outcome vlm_noted_outcome()
-{
-    return noted;
-}
-
 vlm_outcome vlm_failure_outcome()
 {
     return noted != VLM_OUTCOME_OK ? noted : VLM_OUTCOME_STORE_ERROR;

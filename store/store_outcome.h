@@ -31,9 +31,6 @@ void vlm_clear_outcome();
 // the last clear.
 void vlm_note_outcome(vlm_outcome outcome);
 
-// The outcome noted since the last clear, VLM_OUTCOME_OK when none.
-vlm_outcome vlm_noted_outcome();
-
 // What a call that failed came to: the noted outcome, or
 // VLM_OUTCOME_STORE_ERROR when the failure noted no kind of its own.
 vlm_outcome vlm_failure_outcome();

@@ -93,6 +93,8 @@ int repair_locked(const char *db, const char *index, int count, bool recompute_t
         // empty database makes the pair a sound empty store again.
         FILE *created = vlm_open_stream(db, "a+b");
         if (created == nullptr || fclose(created) != 0) {
+            if (created == nullptr)
+                vlm_note_not_regular(errno);
             vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to create DataBase file", "")));
             status = 1;
         } else {

@@ -318,6 +318,7 @@ int prepare_update(update_state *s, const update_measure &m, vlm_index_scan *sca
             s->index = vlm_open_stream(m.index_name, "r+b", &s->index_buffer, &index_st);
         s->index_given = false;  // a rebuilt index is opened anew
         if (s->index == nullptr) {
+            vlm_note_open_failure(errno);
             *message = vlm_msg(VLM_TR("Error", "Unable to open index file", ""));
             return 1;
         }
@@ -451,15 +452,6 @@ int run_update(update_state *s, const update_measure &m)
 }
 
 }  // namespace
-
-int vlm_index_exists(const char *index_name)
-{
-    FILE *index = vlm_open_stream(index_name, "r+b");
-    if (index == nullptr)
-        return 0;
-    fclose(index);
-    return 1;
-}
 
 int vlm_create_store(const char *db_name, const char *index_name, int32_t time, uint32_t key,
                      int count, int32_t *pairs, const vlm_new_key_step *new_key)

@@ -86,10 +86,6 @@ struct vlm_new_key_step {
     void (*new_name)(void *context) = nullptr;
 };
 
-// 1 when the index file can be opened for reading and writing, else 0.
-// Kept for programs built on the library; the tools do not call it.
-int vlm_index_exists(const char *index_name);
-
 // First measure of a store: writes the entry (key, 0) to the index file, then
 // the record (time, key, pairs) to the database file; a failure takes away
 // what it made. A database file left without an index gets its index rebuilt
@@ -126,7 +122,8 @@ int vlm_add_to_store(const char *db_name, const char *index_name, int32_t time, 
 // starts at byte offset last_offset. With known_key set, offset is the byte
 // offset of the key's latest record, read with the last record; otherwise
 // the last record alone is read (offset unused). 0 success, 1 failure.
-// Kept for programs built on the library; the tools do not call it.
+// A seam for the micro-benchmarks (bench/store_micro.cpp): the add forms
+// its totals inside vlm_update_store.
 int vlm_compute_totals(const char *db_name, uint32_t offset, uint64_t last_offset, int count, int32_t *pairs,
                        int known_key);
 
@@ -134,7 +131,8 @@ int vlm_compute_totals(const char *db_name, uint32_t offset, uint64_t last_offse
 // byte offset through new_offset (set before anything is written). Refuses,
 // writing nothing, a record whose offset would not fit in 32 bits. A failed
 // write cuts the file back to where the record began. 0 success, 1 failure.
-// Kept for programs built on the library; the tools do not call it.
+// A seam for the micro-benchmarks (bench/store_micro.cpp) and the store's
+// tests: the add appends inside vlm_update_store.
 int vlm_append_record(const char *db_name, int32_t time, uint32_t key, int count, const int32_t *pairs,
                       uint32_t *new_offset);
 

@@ -19,14 +19,14 @@ int vlm_replay_record(vlm_totals_replay *replay, const int32_t *record, vlm_repl
     const uint32_t key = vlm_record_key(record);
     const size_t next = replay->key_count;
     // Room for a new key first, so that a failure leaves the replay as it was.
-    if (vlm_key_table_find(&replay->rank, key) == nullptr &&
+    if (vlm_key_map_find(&replay->rank, key) == nullptr &&
         (vlm_reserve(reinterpret_cast<void **>(&replay->keys), &replay->keys_capacity, next + 1, sizeof(uint32_t)) != 0 ||
          vlm_reserve(reinterpret_cast<void **>(&replay->latest), &replay->latest_capacity, (next + 1) * n,
                      sizeof(int32_t)) != 0))
         return 1;
     uint32_t *rank = nullptr;
     bool added = false;
-    if (vlm_key_table_insert(&replay->rank, key, static_cast<uint32_t>(next), &rank, &added) != 0)
+    if (vlm_key_map_insert(&replay->rank, key, static_cast<uint32_t>(next), &rank, &added) != 0)
         return 1;
     step->rank = *rank;
     step->new_key = added;
@@ -56,7 +56,7 @@ int vlm_replay_record(vlm_totals_replay *replay, const int32_t *record, vlm_repl
 
 bool vlm_replay_find(const vlm_totals_replay &replay, uint32_t key, uint32_t *rank)
 {
-    const uint32_t *found = vlm_key_table_find(&replay.rank, key);
+    const uint32_t *found = vlm_key_map_find(&replay.rank, key);
     if (found == nullptr)
         return false;
     *rank = *found;
@@ -65,7 +65,7 @@ bool vlm_replay_find(const vlm_totals_replay &replay, uint32_t key, uint32_t *ra
 
 void vlm_replay_free(vlm_totals_replay *replay)
 {
-    vlm_key_table_free(&replay->rank);
+    vlm_key_map_free(&replay->rank);
     free(replay->keys);
     free(replay->latest);
     free(replay->sums);

@@ -11,11 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "store/key_table.h"
+#include "store/key_map.h"
 
 struct vlm_totals_replay {
     int count = 0;                 // sub-values per record
-    vlm_key_table rank;            // key -> rank of its first record
+    vlm_key_map rank;            // key -> rank of its first record
     uint32_t *keys = nullptr;      // keys by rank: the order of first records
     size_t key_count = 0;
     size_t keys_capacity = 0;

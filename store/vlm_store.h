@@ -20,15 +20,6 @@
 int vlm_add_file_array(const char *metric, const char *file_name, int32_t time, int count,
                        const int32_t *values);
 
-// As vlm_add_file_array with an explicit file key; the count sub-values follow
-// as int arguments.
-// Kept for programs built on the library; the tools do not call it.
-int vlm_add_values(const char *metric, uint32_t key, int32_t time, int count, ...);
-
-// As vlm_add_file_array; the count sub-values follow as int arguments.
-// Kept for programs built on the library; the tools do not call it.
-int vlm_add_file_values(const char *metric, const char *file_name, int32_t time, int count, ...);
-
 // The 32-bit file key of file_name (not null), stored through key; its lowest
 // bit is always clear. 1 after a reported failure (names of 32764 bytes or
 // more cannot be keyed).
@@ -37,7 +28,9 @@ int vlm_file_key(const char *file_name, uint32_t *key);
 // The add-measure transaction: checks the root, fixes time and user, takes the
 // store's lock file (waiting while another run holds it, until SIGINT), creates
 // or updates the store and releases the lock.
-// Kept for programs built on the library; the tools do not call it.
+// A seam for the micro-benchmarks (bench/store_micro.cpp) and the store's
+// tests: an add by key without a name; the tools add through
+// vlm_add_file_array.
 int vlm_store_measure(const char *metric, uint32_t key, int32_t time, int count, const int32_t *values);
 
 // vlm_store_measure for a key computed from file_name (null: no name). When

@@ -1,12 +1,9 @@
 #include "dump/read/find_stores.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <map>
 #include <sys/stat.h>
 
 #include "printer/console_output.h"
@@ -103,47 +100,7 @@ dump_status select_by_path(const dump_store_name &options, store_file_names *out
 
 bool dump_scan_stores(const std::string &dir, const std::string &prefix, std::vector<store_entry> *stores)
 {
-    stores->clear();
-    DIR *d = opendir(dir.c_str());
-    if (d == nullptr)
-        return false;
-    std::map<std::string, store_entry> found;
-    errno = 0;
-    while (const struct dirent *e = readdir(d)) {
-        const std::string file = e->d_name;
-        const vlm_store_file_kind kind = vlm_store_file_kind_of(e->d_name);
-        const bool is_db = kind == VLM_DB_FILE;
-        if ((!is_db && kind != VLM_INDEX_FILE) || file.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        // A FIFO, socket, device or directory at a store name holds no
-        // records (and opening a FIFO could wait for ever): it is no store.
-        if (e->d_type != DT_REG && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
-            continue;
-        const std::string name = vlm_store_base_of(file);
-        const int count = count_of_name(name);
-        if (count < 0)
-            continue;
-        store_entry &s = found[name];
-        s.base = vlm_store_base_in(dir, name);
-        s.name = name;
-        s.count = count;
-        (is_db ? s.has_db : s.has_index) = true;
-    }
-    const int read_errno = errno;
-    closedir(d);
-    if (read_errno != 0) {
-        errno = read_errno;
-        return false;
-    }
-    for (auto &kv : found)
-        stores->push_back(kv.second);
-    // By name, then by count as a number (".10" after ".9").
-    std::sort(stores->begin(), stores->end(), [](const store_entry &a, const store_entry &b) {
-        const std::string stem_a = a.name.substr(0, a.name.rfind('.'));
-        const std::string stem_b = b.name.substr(0, b.name.rfind('.'));
-        return stem_a != stem_b ? stem_a < stem_b : a.count < b.count;
-    });
-    return true;
+    return vlm_list_stores(dir, prefix, stores) == 0;
 }
 
 dump_status dump_check_store_directories(const dump_store_name &options)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dump/text/dump_status.h"
+#include "store/store_list.h"
 
 // The files of one store.
 struct store_file_names {
@@ -21,18 +22,12 @@ struct store_file_names {
     int count = 0;           // sub-values per record
 };
 
-// A store found in a directory.
-struct store_entry {
-    std::string base;   // directory, '/', name: the file names without their endings
-    std::string name;   // "<metric>.<user>.<count>"
-    int count = 0;
-    bool has_db = false;
-    bool has_index = false;
-};
+// A store found in a directory (store/store_list.h).
+typedef vlm_store_entry store_entry;
 
 // Every store in directory dir whose name begins with prefix (which may be
-// empty), sorted by name and count; only names that end in a count written
-// as vlm_add writes it (decimal, 0 to 9999, no leading zero) are stores.
+// empty), as the store lists them (vlm_list_stores: by name, then by count
+// as a number; FIFOs and other files that hold no records left out).
 // Returns false, with errno set, when the directory cannot be read.
 bool dump_scan_stores(const std::string &dir, const std::string &prefix, std::vector<store_entry> *stores);
 

@@ -75,8 +75,11 @@ int32_t velmora_open(const char *root, const char *metric, const char *user, int
  * after the last one. */
 int32_t velmora_next(velmora_reader *reader, velmora_record *record);
 
-/* The latest record of key into *record: VELMORA_OK, or VELMORA_END when the
- * store has none. Does not move velmora_next's place. */
+/* The latest record of key into *record, in the store as it is at the call
+ * (records added since the open included), as vlm_dump --latest finds it:
+ * VELMORA_OK, or VELMORA_END when the store has none. An index entry of key
+ * out of step with the records, or an index that cannot be read:
+ * VELMORA_E_STORE, *record unchanged. Does not move velmora_next's place. */
 int32_t velmora_latest(velmora_reader *reader, uint32_t key, velmora_record *record);
 
 /* Closes reader (null: nothing done). */
@@ -86,7 +89,9 @@ void velmora_close(velmora_reader *reader);
 typedef int32_t (*velmora_store_visitor)(void *context, const char *metric, const char *user, int32_t count);
 
 /* Calls visit for each store whose database or index file lies directly in
- * root (null: OBRAN_VLM_ROOT), in name order, each store once. */
+ * root (null: OBRAN_VLM_ROOT), in name order with the counts of one metric
+ * and user as numbers (".9" before ".10"), each store once. A FIFO, socket,
+ * device or directory at a store's name is no store. */
 int32_t velmora_list(const char *root, velmora_store_visitor visit, void *context);
 
 /* The 32-bit key that vlm_add stores for file_name, through *key. */

@@ -275,6 +275,103 @@ TEST_F(CApi, CheckCountsTheFaultsOfADamagedStore)
     EXPECT_NE(std::string(velmora_error_text()), "");
 }
 
+// The stores of a root as vlm_dump --list finds them: a FIFO, or a
+// directory, at a store's name is no store (opening a FIFO could wait for
+// ever), and the counts of one metric and user come in numeric order.
+TEST_F(CApi, ListLeavesOutFilesThatHoldNoRecordsAndOrdersCountsAsNumbers)
+{
+    const int32_t values[10] = {};
+    for (const int32_t count : {10, 2, 9})
+        ASSERT_EQ(velmora_add(root_.c_str(), "m", "ann", "x", 1, count, values, 0), VELMORA_OK)
+            << velmora_error_text();
+    ASSERT_EQ(mkfifo(file("fifo.ann.1.vlm").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(file("fifo.ann.1.idx").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(file("dir.ann.1.idx").c_str(), 0700), 0);
+
+    listed all;
+    ASSERT_EQ(velmora_list(root_.c_str(), collect_store, &all), VELMORA_OK) << velmora_error_text();
+    EXPECT_EQ(all.stores, (std::vector<std::string>{"m|ann|2", "m|ann|9", "m|ann|10"}));
+}
+
+// The latest record of a key is the store's answer at the call, as vlm_dump
+// --latest gives it: a record added after the reader was opened is the
+// latest, while velmora_next keeps to the records there were at the open.
+TEST_F(CApi, LatestAnswersForTheStoreAsItIsNow)
+{
+    const int32_t first = 1, second = 2;
+    ASSERT_EQ(velmora_add(root_.c_str(), "n", "tester", "a", 100, 1, &first, 0), VELMORA_OK);
+    velmora_reader *reader = nullptr;
+    ASSERT_EQ(velmora_open(root_.c_str(), "n", "tester", 1, &reader), VELMORA_OK);
+    ASSERT_EQ(velmora_add(root_.c_str(), "n", "tester", "a", 200, 1, &second, 0), VELMORA_OK);
+
+    velmora_record record;
+    ASSERT_EQ(velmora_latest(reader, key_of("a"), &record), VELMORA_OK) << velmora_error_text();
+    EXPECT_EQ(record.time, 200);
+    EXPECT_EQ(record.values[0], 2);
+    EXPECT_EQ(record.totals[0], 2);
+    ASSERT_EQ(velmora_next(reader, &record), VELMORA_OK);
+    EXPECT_EQ(record.time, 100);
+    EXPECT_EQ(velmora_next(reader, &record), VELMORA_END);
+    velmora_close(reader);
+}
+
+std::string le_entry(uint32_t key, uint32_t offset)
+{
+    std::string bytes;
+    for (const uint32_t word : {key, offset})
+        for (int i = 0; i < 4; ++i)
+            bytes += static_cast<char>((word >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+// An index out of step with the records is a fault of the store, as
+// vlm_dump --latest exits 1 on it: VELMORA_E_STORE with its text, the
+// record left as it was; a key whose own entry is sound is answered.
+TEST_F(CApi, LatestFailsOnAnIndexOutOfStepForTheKeyAsked)
+{
+    const int32_t values[2] = {5, 6};
+    const uint32_t a = key_of("a"), b = key_of("b"), c = key_of("c");
+    struct damage_case {
+        const char *what;
+        std::string index;  // the index written over the store's; "-" removes it
+        uint32_t key;
+        int32_t status;
+        const char *text;  // in velmora_error_text()
+    } const cases[] = {
+        {"sound index", le_entry(a, 0) + le_entry(b, 16), b, VELMORA_OK, ""},
+        {"entry of the key missing", le_entry(a, 0), b, VELMORA_E_STORE, "out of step"},
+        {"another key's entry missing", le_entry(a, 0), a, VELMORA_OK, ""},
+        {"entry at another record", le_entry(a, 0) + le_entry(b, 0), b, VELMORA_E_STORE, "out of step"},
+        {"entry of a key without records", le_entry(a, 0) + le_entry(b, 16) + le_entry(c, 16), c, VELMORA_E_STORE,
+         "points to no record"},
+        {"index missing", "-", a, VELMORA_E_STORE, "is missing"},
+    };
+    for (const damage_case &d : cases) {
+        SCOPED_TRACE(d.what);
+        ASSERT_EQ(velmora_add(root_.c_str(), "o", "tester", "a", 10, 1, values, 0), VELMORA_OK);
+        ASSERT_EQ(velmora_add(root_.c_str(), "o", "tester", "b", 11, 1, values + 1, 0), VELMORA_OK);
+        velmora_reader *reader = nullptr;
+        ASSERT_EQ(velmora_open(root_.c_str(), "o", "tester", 1, &reader), VELMORA_OK);
+        const std::string index = file("o.tester.1.idx");
+        if (d.index == "-")
+            ASSERT_EQ(remove(index.c_str()), 0);
+        else
+            std::ofstream(index, std::ios::binary | std::ios::trunc) << d.index;
+
+        velmora_record record;
+        record.time = -7;
+        EXPECT_EQ(velmora_latest(reader, d.key, &record), d.status) << velmora_error_text();
+        EXPECT_NE(std::string(velmora_error_text()).find(d.text), std::string::npos) << velmora_error_text();
+        if (d.status == VELMORA_OK)
+            EXPECT_EQ(record.time, d.key == a ? 10 : 11);
+        else
+            EXPECT_EQ(record.time, -7);
+        velmora_close(reader);
+        for (const char *ending : {".idx", ".vlm", ".names", ".keys", ".lck"})
+            remove(file(std::string("o.tester.1") + ending).c_str());
+    }
+}
+
 TEST(CApiKeys, FileKeyIsTheKeyTheStoreKeeps)
 {
     uint32_t key = 0;

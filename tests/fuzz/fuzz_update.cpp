@@ -92,9 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int32_t pairs[6];
     for (int i = 0; i < count; ++i)
         pairs[2 * i] = pairs[2 * i + 1] = value;
-    const int status = vlm_index_exists(index_name.c_str())
-                           ? vlm_update_store(db_name.c_str(), index_name.c_str(), 7, key, count, pairs)
-                           : vlm_create_store(db_name.c_str(), index_name.c_str(), 7, key, count, pairs);
+    const int status = vlm_add_to_store(db_name.c_str(), index_name.c_str(), 7, key, count, pairs);
     if (status != 0)
         return 0;
 

@@ -119,7 +119,7 @@ TEST_F(StoreUnit, MessagesGoToThePrinterTheProgramSets)
     EXPECT_EQ(reported.size(), 1u);
 }
 
-TEST_F(StoreUnit, CountLimitsAndVariadicEntryPoints)
+TEST_F(StoreUnit, CountLimitsAndEntryPoints)
 {
     stderr_capture capture;
     EXPECT_EQ(vlm_store_measure("m", 0, 0, 10000, nullptr), 1);
@@ -132,9 +132,10 @@ TEST_F(StoreUnit, CountLimitsAndVariadicEntryPoints)
     EXPECT_EQ(read_file_bytes(file("m.unit.9999.vlm")).size(), 8u + 8 * 9999);
 
     // The values in order, the time stamp unchanged, the key as given.
-    ASSERT_EQ(vlm_add_values("v", 0x10u, 77, 3, 4, 5, 6), 0);
+    const int32_t first[3] = {4, 5, 6}, second[3] = {1, 2, 3};
+    ASSERT_EQ(vlm_store_measure("v", 0x10u, 77, 3, first), 0);
     EXPECT_EQ(read_file_bytes(file("v.unit.3.vlm")), le_words({77, 0x10, 4, 4, 5, 5, 6, 6}));
-    ASSERT_EQ(vlm_add_file_values("v", "abc", 78, 3, 1, 2, 3), 0);
+    ASSERT_EQ(vlm_add_file_array("v", "abc", 78, 3, second), 0);
     EXPECT_EQ(read_file_bytes(file("v.unit.3.idx")), le_words({0x10, 0, 0x56505294, 32}));
 }
 
@@ -149,9 +150,10 @@ TEST_F(StoreUnit, LastMeasureStoredIsThisAddsOwn)
     EXPECT_TRUE(vlm_last_measure_stored());
     EXPECT_EQ(vlm_add_file_array("m", too_long.c_str(), 2, 1, values), 1);
     EXPECT_FALSE(vlm_last_measure_stored());
-    ASSERT_EQ(vlm_add_values("m", 0, 3, 1, 7), 0);
+    const int32_t seven = 7;
+    ASSERT_EQ(vlm_store_measure("m", 0, 3, 1, &seven), 0);
     EXPECT_TRUE(vlm_last_measure_stored());
-    EXPECT_EQ(vlm_add_values("m", 0, 4, -1), 1);
+    EXPECT_EQ(vlm_store_measure("m", 0, 4, -1, nullptr), 1);
     EXPECT_FALSE(vlm_last_measure_stored());
     EXPECT_EQ(capture.finish(), store_error("Unable to allocate memory") + store_error("Unable to allocate memory"));
 }
@@ -159,14 +161,14 @@ TEST_F(StoreUnit, LastMeasureStoredIsThisAddsOwn)
 TEST_F(StoreUnit, UserOverrideTakesPrecedenceUntilCleared)
 {
     vlm_set_user("bob");
-    ASSERT_EQ(vlm_add_values("m", 0, 1, 0), 0);
+    ASSERT_EQ(vlm_store_measure("m", 0, 1, 0, nullptr), 0);
     EXPECT_TRUE(file_exists(file("m.bob.0.vlm")));
     vlm_set_user("");
-    ASSERT_EQ(vlm_add_values("m", 0, 1, 0), 0);
+    ASSERT_EQ(vlm_store_measure("m", 0, 1, 0, nullptr), 0);
     EXPECT_TRUE(file_exists(file("m.unit.0.vlm")));
     vlm_set_user("carol");
     vlm_set_user(nullptr);
-    ASSERT_EQ(vlm_add_values("n", 0, 1, 0), 0);
+    ASSERT_EQ(vlm_store_measure("n", 0, 1, 0, nullptr), 0);
     EXPECT_TRUE(file_exists(file("n.unit.0.vlm")));
 }
 
@@ -314,7 +316,7 @@ TEST_F(StoreUnit, IndexScanReportsBothKeysAndTheWholeEnd)
         FILE *stream = fopen(idx.c_str(), "rb");
         ASSERT_NE(stream, nullptr);
         vlm_index_scan scan;
-        EXPECT_EQ(vlm_scan_index(stream, c.key, c.last_key, &scan), 0) << c.what;
+        EXPECT_EQ(vlm_scan_index_keys(stream, -1, c.key, c.last_key, c.last_key, &scan), 0) << c.what;
         fclose(stream);
         EXPECT_EQ(scan.found, c.found) << c.what;
         EXPECT_EQ(scan.entry, c.entry) << c.what;

@@ -1,4 +1,4 @@
-#include "store/key_table.h"
+#include "store/key_map.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 namespace {
 
-// The slot of key in a table of capacity slots (a power of two): where it
+// The slot of key in a map of capacity slots (a power of two): where it
 // is, or the first free slot of its probe sequence.
 size_t probe(const uint32_t *keys, const unsigned char *used, size_t capacity, uint32_t key)
 {
@@ -17,9 +17,9 @@ size_t probe(const uint32_t *keys, const unsigned char *used, size_t capacity, u
     return slot;
 }
 
-// Moves the table into fresh arrays of capacity slots. 0, or 1 when they
-// cannot be allocated (the table is unchanged).
-int regrow(vlm_key_table *table, size_t capacity)
+// Moves the map into fresh arrays of capacity slots. 0, or 1 when they
+// cannot be allocated (the map is unchanged).
+int regrow(vlm_key_map *map, size_t capacity)
 {
     uint32_t *keys = static_cast<uint32_t *>(malloc(capacity * sizeof(uint32_t)));
     uint32_t *values = static_cast<uint32_t *>(malloc(capacity * sizeof(uint32_t)));
@@ -30,63 +30,63 @@ int regrow(vlm_key_table *table, size_t capacity)
         free(used);
         return 1;
     }
-    for (size_t i = 0; i < table->capacity; ++i) {
-        if (!table->used[i])
+    for (size_t i = 0; i < map->capacity; ++i) {
+        if (!map->used[i])
             continue;
-        const size_t slot = probe(keys, used, capacity, table->keys[i]);
+        const size_t slot = probe(keys, used, capacity, map->keys[i]);
         used[slot] = 1;
-        keys[slot] = table->keys[i];
-        values[slot] = table->values[i];
+        keys[slot] = map->keys[i];
+        values[slot] = map->values[i];
     }
-    free(table->keys);
-    free(table->values);
-    free(table->used);
-    table->keys = keys;
-    table->values = values;
-    table->used = used;
-    table->capacity = capacity;
+    free(map->keys);
+    free(map->values);
+    free(map->used);
+    map->keys = keys;
+    map->values = values;
+    map->used = used;
+    map->capacity = capacity;
     return 0;
 }
 
 }  // namespace
 
-uint32_t *vlm_key_table_find(const vlm_key_table *table, uint32_t key)
+uint32_t *vlm_key_map_find(const vlm_key_map *map, uint32_t key)
 {
-    if (table->capacity == 0)
+    if (map->capacity == 0)
         return nullptr;
-    const size_t slot = probe(table->keys, table->used, table->capacity, key);
-    return table->used[slot] ? &table->values[slot] : nullptr;
+    const size_t slot = probe(map->keys, map->used, map->capacity, key);
+    return map->used[slot] ? &map->values[slot] : nullptr;
 }
 
-int vlm_key_table_insert(vlm_key_table *table, uint32_t key, uint32_t value, uint32_t **slot, bool *added)
+int vlm_key_map_insert(vlm_key_map *map, uint32_t key, uint32_t value, uint32_t **slot, bool *added)
 {
     *added = false;
-    uint32_t *found = vlm_key_table_find(table, key);
+    uint32_t *found = vlm_key_map_find(map, key);
     if (found != nullptr) {
         *slot = found;
         return 0;
     }
-    if (2 * (table->size + 1) > table->capacity) {
-        const size_t capacity = table->capacity == 0 ? 64 : 2 * table->capacity;
-        if (capacity > SIZE_MAX / sizeof(uint32_t) || regrow(table, capacity) != 0)
+    if (2 * (map->size + 1) > map->capacity) {
+        const size_t capacity = map->capacity == 0 ? 64 : 2 * map->capacity;
+        if (capacity > SIZE_MAX / sizeof(uint32_t) || regrow(map, capacity) != 0)
             return 1;
     }
-    const size_t at = probe(table->keys, table->used, table->capacity, key);
-    table->used[at] = 1;
-    table->keys[at] = key;
-    table->values[at] = value;
-    ++table->size;
-    *slot = &table->values[at];
+    const size_t at = probe(map->keys, map->used, map->capacity, key);
+    map->used[at] = 1;
+    map->keys[at] = key;
+    map->values[at] = value;
+    ++map->size;
+    *slot = &map->values[at];
     *added = true;
     return 0;
 }
 
-void vlm_key_table_free(vlm_key_table *table)
+void vlm_key_map_free(vlm_key_map *map)
 {
-    free(table->keys);
-    free(table->values);
-    free(table->used);
-    *table = vlm_key_table();
+    free(map->keys);
+    free(map->values);
+    free(map->used);
+    *map = vlm_key_map();
 }
 
 int vlm_reserve(void **array, size_t *capacity, size_t count, size_t size)
