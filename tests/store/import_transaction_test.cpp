@@ -202,7 +202,7 @@ TEST_F(ImportTransaction, ANameOutsideTheRootOrNoRootEndsTheImportBeforeAnyFile)
         vlm_import_target no_root_target;
         vlm_import_outcome no_root;
         const int status = vlm_import_prepare("m", "u", 1, &no_root_target, &no_root);
-        printf("%d %d %d", status, static_cast<int>(no_root.end), static_cast<int>(vlm_noted_outcome()));
+        printf("%d %d %d", status, static_cast<int>(no_root.end), static_cast<int>(vlm_failure_outcome()));
     });
     EXPECT_EQ(run.out, "1 " + std::to_string(VLM_IMPORT_NOT_STARTED) + " " + std::to_string(VLM_OUTCOME_NO_ROOT));
     EXPECT_NE(run.err.find("OBRAN_VLM_ROOT is not set!"), std::string::npos) << run.err;
@@ -241,7 +241,7 @@ TEST_F(ImportTransaction, AnotherRunsLockRefusesTheImportAsBusyWithoutWaiting)
         content.records = &records;
         vlm_import_outcome busy;
         const int status = vlm_import_publish(target, content, &busy);
-        printf("%d %d %d", status, static_cast<int>(busy.end), static_cast<int>(vlm_noted_outcome()));
+        printf("%d %d %d", status, static_cast<int>(busy.end), static_cast<int>(vlm_failure_outcome()));
     });
     EXPECT_EQ(run.out, "1 " + std::to_string(VLM_IMPORT_BUSY) + " " + std::to_string(VLM_OUTCOME_BUSY));
     EXPECT_EQ(run.err, "");
