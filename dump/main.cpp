@@ -15,6 +15,7 @@
 #include "dump/chart/change_chart.h"
 #include "dump/cli/default_kestaldir.h"
 #include "dump/cli/dump_options.h"
+#include "dump/cli/export_request.h"
 #include "dump/cli/store_requests.h"
 #include "dump/text/dump_status.h"
 #include "dump/read/key_names.h"
@@ -133,7 +134,7 @@ dump_status show(const dump_options &options, const store_file_names &files, con
         return dump_write_change_chart(report, request);
     }
     if (options.mode == DUMP_MODE_LATEST && options.export_format == DUMP_EXPORT_OPENMETRICS)
-        return dump_export_latest(options, files, selection, &names, &labels);
+        return dump_export_latest(dump_export_request_of(options), files, selection, &names, &labels);
     if (options.mode == DUMP_MODE_LATEST)
         return dump_show_latest(files, selection, options.format, &names, &labels);
     if (options.mode == DUMP_MODE_SVG) {
@@ -168,7 +169,7 @@ dump_status show(const dump_options &options, const store_file_names &files, con
     if (options.has_every)
         return dump_show_periods(files, selection, options.every, options.format, &labels, options.spark);
     if (options.export_format != DUMP_EXPORT_NONE)
-        return dump_export_records(options, files, selection, &names, &labels);
+        return dump_export_records(dump_export_request_of(options), files, selection, &names, &labels);
     if (options.by_file) {
         dump_file_order order;
         const dump_status known = file_order(options, files.count, labels, &order);

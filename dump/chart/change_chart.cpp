@@ -10,12 +10,12 @@
 
 #include "dump/chart/chart_axes.h"
 #include "dump/chart/chart_text_metrics.h"
-#include "dump/chart/svg_escape.h"
+#include "dump/chart/svg_writer.h"
+#include "dump/text/escape.h"
 #include "dump/compare/change_writers.h"
 #include "dump/text/dump_text.h"
 #include "dump/read/key_names.h"
 #include "dump/text/output_buffer.h"
-#include "dump/text/output_file.h"
 #include "dump/text/time_text.h"
 #include "printer/console_output.h"
 #include "report/key_text.h"
@@ -57,7 +57,7 @@ void write_text(output_buffer *out, double x, double y, const char *anchor, cons
     output_char(out, '"');
     output_text(out, extra);
     output_char(out, '>');
-    chart_write_escaped(out, text);
+    dump_write_html_text(out, text);
     output_text(out, "</text>\n");
 }
 
@@ -164,7 +164,7 @@ void write_chart(output_buffer *out, const dump_change_report &report, const dum
     output_char(out, ' ');
     output_int(out, height);
     output_text(out, "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"12\">\n<title>");
-    chart_write_escaped(out, r.title);
+    dump_write_html_text(out, r.title);
     output_text(out, "</title>\n");
     write_rect(out, 0, 0, r.width, height, "#fff");
     write_text(out, r.width / 2.0, 26, "middle", r.title, " class=\"title\" font-size=\"16\" font-weight=\"bold\"");
@@ -213,37 +213,21 @@ void write_chart(output_buffer *out, const dump_change_report &report, const dum
     output_text(out, "</svg>\n");
 }
 
-output_buffer chart_output;
-
 }  // namespace
 
-bool dump_draw_change_chart(const dump_change_report &report, const dump_change_chart_request &request, FILE *stream)
+void dump_draw_change_chart(const dump_change_report &report, const dump_change_chart_request &request,
+                            output_buffer *out)
 {
     dump_change_chart_request r = request;
     if (r.title.isEmpty())
         r.title = QCoreApplication::translate("Dump", "Most changed files of %1: before and after",
                                               "chart title; %1 is a store name")
                       .arg(r.store);
-    output_open(&chart_output, stream);
-    write_chart(&chart_output, report, r);
-    return output_flush(&chart_output);
+    write_chart(out, report, r);
 }
 
 dump_status dump_write_change_chart(const dump_change_report &report, const dump_change_chart_request &request)
 {
-    const bool standard = strcmp(request.svg_name, "-") == 0;
-    dump_output_file file;
-    int reason = standard ? 0 : dump_output_open(&file, request.svg_name, DUMP_OUTPUT_DOCUMENT);
-    if (reason == 0) {
-        reason = dump_draw_change_chart(report, request, standard ? stdout : file.stream) ? 0 : errno != 0 ? errno : EIO;
-        if (!standard)
-            reason = dump_output_close(&file, reason);
-    }
-    if (reason != 0) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
-                                                     "%1 is a file name; %2 a system message")
-                             .arg(vlm_shown_text(request.svg_name), dump_output_reason(reason)));
-        return DUMP_FAILURE;
-    }
-    return DUMP_OK;
+    return dump_publish_svg(request.svg_name,
+                            [&](output_buffer *out) { dump_draw_change_chart(report, request, out); });
 }

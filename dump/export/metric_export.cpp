@@ -1,7 +1,5 @@
 #include "dump/export/metric_export.h"
-#include "dump/cli/dump_options.h"
 
-#include <QByteArrayView>
 #include <QCoreApplication>
 #include <algorithm>
 #include <charconv>
@@ -21,32 +19,6 @@
 #include "store/store_paths.h"
 
 namespace {
-
-bool is_utf8(const std::string &text)
-{
-    return QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8();
-}
-
-bool has_control(const std::string &text)
-{
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            return true;
-    return false;
-}
-
-// text with a backslash before each of the characters of special.
-std::string escaped(const std::string &text, const char *special)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        if (strchr(special, c) != nullptr)
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
 
 std::string key_text(uint32_t key)
 {
@@ -114,23 +86,23 @@ QString refusal(const char *format_option, const QString &what)
 
 }  // namespace
 
-void dump_store_metric_and_user(const dump_options &options, const store_file_names &files, std::string *metric,
-                                std::string *user)
+void dump_store_metric_and_user(const char *metric_option, const char *user_option, const store_file_names &files,
+                                std::string *metric, std::string *user)
 {
     vlm_store_name store_name;
     vlm_parse_store_name(files.label, &store_name);
-    *metric = options.metric != nullptr ? options.metric : store_name.metric;
+    *metric = metric_option != nullptr ? metric_option : store_name.metric;
     *user = store_name.user;
-    if (options.metric != nullptr) {
-        const char *resolved = options.user != nullptr ? options.user : vlm_resolve_user();
+    if (metric_option != nullptr) {
+        const char *resolved = user_option != nullptr ? user_option : vlm_resolve_user();
         *user = resolved != nullptr ? resolved : "";
     }
 }
 
-bool dump_openmetrics_store_names(const dump_options &options, const store_file_names &files,
+bool dump_openmetrics_store_names(const dump_export_request &request, const store_file_names &files,
                                   const dump_value_labels *labels, dump_openmetrics_names *out)
 {
-    dump_store_metric_and_user(options, files, &out->metric, &out->raw_user);
+    dump_store_metric_and_user(request.metric, request.user, files, &out->metric, &out->raw_user);
     out->family = dump_openmetrics_metric_name(out->metric);
     if (!dump_openmetrics_label_value(out->raw_user, &out->user)) {
         vlm_report_error(refusal("--openmetrics", QCoreApplication::translate("Dump",
@@ -150,74 +122,22 @@ bool dump_openmetrics_store_names(const dump_options &options, const store_file_
     return true;
 }
 
-std::string dump_openmetrics_metric_name(const std::string &metric)
-{
-    std::string name;
-    if (metric.empty() || (metric[0] >= '0' && metric[0] <= '9'))
-        name += '_';
-    for (const char c : metric) {
-        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                          c == ':';
-        name += kept ? c : '_';
-    }
-    return name;
-}
-
-bool dump_openmetrics_label_value(const std::string &text, std::string *out)
-{
-    if (!is_utf8(text))
-        return false;
-    out->clear();
-    for (const char c : text) {
-        if (c == '\n') {
-            *out += "\\n";
-            continue;
-        }
-        if (c == '\\' || c == '"')
-            *out += '\\';
-        *out += c;
-    }
-    return true;
-}
-
-bool dump_influx_measurement(const std::string &metric, std::string *out)
-{
-    if (metric.empty() || metric[0] == '#' || !is_utf8(metric) || has_control(metric) ||
-        metric.find('\\') != std::string::npos)
-        return false;
-    *out = escaped(metric, ", ");
-    return true;
-}
-
-bool dump_influx_tag_value(const std::string &text, std::string *out)
-{
-    if (text.empty() || !is_utf8(text) || has_control(text) || text.find('\\') != std::string::npos)
-        return false;
-    *out = escaped(text, ",= ");
-    return true;
-}
-
-bool dump_influx_field_key(const std::string &text, std::string *out)
-{
-    return text != "time" && dump_influx_tag_value(text, out);
-}
-
-dump_status dump_export_records(const dump_options &options, const store_file_names &files,
+dump_status dump_export_records(const dump_export_request &request, const store_file_names &files,
                                 const vlm_record_selection &selection, const vlm_names *names,
                                 const dump_value_labels *labels)
 {
     std::string metric, user;
-    dump_store_metric_and_user(options, files, &metric, &user);
+    dump_store_metric_and_user(request.metric, request.user, files, &metric, &user);
     export_writer writer;
-    writer.format = options.export_format;
+    writer.format = request.format;
     writer.count = files.count;
     writer.names = names != nullptr && names->used > 0 ? names : nullptr;
-    const bool openmetrics = options.export_format == DUMP_EXPORT_OPENMETRICS;
+    const bool openmetrics = request.format == DUMP_EXPORT_OPENMETRICS;
     const char *option = openmetrics ? "--openmetrics" : "--influx";
     std::string family, text;
     dump_openmetrics_names shared;
     if (openmetrics) {
-        if (!dump_openmetrics_store_names(options, files, labels, &shared))
+        if (!dump_openmetrics_store_names(request, files, labels, &shared))
             return DUMP_FAILURE;
         family = shared.family;
         writer.head = family + "{user=\"" + shared.user + "\",file=\"";
@@ -297,7 +217,7 @@ dump_status dump_export_records(const dump_options &options, const store_file_na
             order.push_back(i);
     }
 
-    const dump_influx_precision precision = options.influx_precision;
+    const dump_influx_precision precision = request.precision;
     const bool whole_seconds = !openmetrics && precision == DUMP_INFLUX_SECONDS;
     std::vector<dump_influx_series> points;  // InfluxDB: per series
     if (!openmetrics) {

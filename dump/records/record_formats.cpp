@@ -90,16 +90,9 @@ void dump_begin_records(record_writer *writer, output_buffer *out, dump_format f
             const std::string value = dump_value_name(labels, i), total = dump_total_name(labels, i);
             writer->widths.push_back(std::max<int>(DUMP_NUMBER_WIDTH, dump_label_width(value)));
             writer->widths.push_back(std::max<int>(DUMP_NUMBER_WIDTH, dump_label_width(total)));
-            // Labels hold no control character: quote and backslash are
-            // all that JSON needs escaped.
             std::string json;
-            json += '"';
-            for (char c : value) {
-                if (c == '"' || c == '\\')
-                    json += '\\';
-                json += c;
-            }
-            json += "\":";
+            dump_append_json_string(&json, value);
+            json += ':';
             writer->json_keys.push_back(json);
         }
     }
@@ -502,21 +495,5 @@ void dump_end_records(record_writer *writer)
 {
     if (writer->format == DUMP_FORMAT_JSON)
         output_text(writer->out, writer->written > 0 ? "\n]\n" : "]\n");
-}
-
-void dump_write_csv_field(output_buffer *out, const QString &text)
-{
-    const QByteArray bytes = vlm_local_bytes(text);
-    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\n') && !bytes.contains('\r')) {
-        output_bytes(out, bytes.constData(), static_cast<size_t>(bytes.size()));
-        return;
-    }
-    output_char(out, '"');
-    for (char c : bytes) {
-        if (c == '"')
-            output_char(out, '"');
-        output_char(out, c);
-    }
-    output_char(out, '"');
 }
 

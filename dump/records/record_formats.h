@@ -135,7 +135,4 @@ int dump_label_width(const std::string &text);
 // as wide or wider).
 void dump_write_right_aligned(output_buffer *out, const std::string &text, int width);
 
-// A CSV field, quoted (RFC 4180) when it holds a comma, quote or line break.
-void dump_write_csv_field(output_buffer *out, const QString &text);
-
 #endif

@@ -190,7 +190,7 @@ dump_status dump_ship_store(const dump_options &options, const store_file_names 
     if (dump_ship_url(options, &url) != DUMP_OK)
         return DUMP_USAGE;
     std::string metric, user;
-    dump_store_metric_and_user(options, files, &metric, &user);
+    dump_store_metric_and_user(options.metric, options.user, files, &metric, &user);
     dump_engine_store store;
     if (dump_engine_name_store(metric, user, labels, files.count, &store) != 0) {
         say(vlm_msg(VLM_TR("Dump", "Error: %1 cannot carry the metric, the user or the value labels of %2; nothing shipped\n",
