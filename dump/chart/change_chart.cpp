@@ -57,7 +57,7 @@ void write_text(output_buffer *out, double x, double y, const char *anchor, cons
     output_char(out, '"');
     output_text(out, extra);
     output_char(out, '>');
-    dump_write_html_text(out, text);
+    dump_write_svg_text(out, text);
     output_text(out, "</text>\n");
 }
 
@@ -164,7 +164,7 @@ void write_chart(output_buffer *out, const dump_change_report &report, const dum
     output_char(out, ' ');
     output_int(out, height);
     output_text(out, "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"12\">\n<title>");
-    dump_write_html_text(out, r.title);
+    dump_write_svg_text(out, r.title);
     output_text(out, "</title>\n");
     write_rect(out, 0, 0, r.width, height, "#fff");
     write_text(out, r.width / 2.0, 26, "middle", r.title, " class=\"title\" font-size=\"16\" font-weight=\"bold\"");

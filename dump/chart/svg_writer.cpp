@@ -391,7 +391,7 @@ void write_text(output_buffer *out, double x, double y, const char *anchor, cons
         output_text(out, " font-weight=\"bold\"");
     output_text(out, extra);
     output_char(out, '>');
-    dump_write_html_text(out, text);
+    dump_write_svg_text(out, text);
     output_text(out, "</text>\n");
 }
 
@@ -596,7 +596,7 @@ void write_legend_entry(output_buffer *out, const layout &l, const chart_series 
     const QString name = chart_elide_middle(series.name, room, font_size, true);
     if (name != series.name) {
         output_text(out, "<g class=\"cut-name\"><title>");
-        dump_write_html_text(out, series.name);
+        dump_write_svg_text(out, series.name);
         output_text(out, "</title>\n");
     }
     write_text(out, x, top + 12, "start", name, font_size, true, " class=\"name\"");
@@ -660,7 +660,7 @@ void write_chart(output_buffer *out, const dump_chart &chart)
     output_int(out, l.height);
     // The texts are laid out with DejaVu Sans's glyph widths: it comes first.
     output_text(out, "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"12\">\n<title>");
-    dump_write_html_text(out, chart.title);
+    dump_write_svg_text(out, chart.title);
     output_text(out, "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n");
     write_fitted_text(out, l.width, title_y, chart.title, title_size, true, " class=\"title\"");
     if (!chart.subtitle.isEmpty())

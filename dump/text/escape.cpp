@@ -169,8 +169,9 @@ void write_json_literal(output_buffer *out, const char *bytes, size_t length)
 }
 
 // The entity or escape of byte c in HTML/XML text (the header's rule), or
-// null when c stands for itself; control: room for a control byte's escape.
-const char *html_escape(char c, char control[5])
+// null when c stands for itself; control: room for a control byte's escape;
+// apostrophe: whether ' is written as an entity.
+const char *markup_escape(char c, char control[5], bool apostrophe)
 {
     switch (c) {
     case '&':
@@ -182,7 +183,7 @@ const char *html_escape(char c, char control[5])
     case '"':
         return "&quot;";
     case '\'':
-        return "&#39;";
+        return apostrophe ? "&#39;" : nullptr;
     default:
         if (!vlm_is_control_byte(static_cast<unsigned char>(c)))
             return nullptr;
@@ -307,7 +308,7 @@ void dump_html_text(std::string *out, std::string_view text)
 {
     char control[5];
     for (const char c : text) {
-        const char *escape = html_escape(c, control);
+        const char *escape = markup_escape(c, control, true);
         if (escape == nullptr)
             *out += c;
         else
@@ -321,11 +322,11 @@ void dump_html_text(std::string *out, const QString &text)
     dump_html_text(out, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
-void dump_write_html_text(output_buffer *out, const QString &text)
+void dump_write_svg_text(output_buffer *out, const QString &text)
 {
     char control[5];
     for (const char c : text.toUtf8()) {
-        const char *escape = html_escape(c, control);
+        const char *escape = markup_escape(c, control, false);
         if (escape == nullptr)
             output_char(out, c);
         else

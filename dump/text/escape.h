@@ -5,10 +5,12 @@
 //   - JSON: a string literal with its quotes, quote and backslash escaped,
 //     bytes below 0x20 as "\u00XX" (lower-case hexadecimal).
 //   - HTML and XML (the report's page, the charts' SVG), in an element or a
-//     quoted attribute alike: &, <, >, " and ' as entities ("&#39;"), and
-//     each control byte (below 0x20, 0x7f) as the escape the messages show
-//     ("\x1b"): XML 1.0 allows none, and a page or chart shown on a terminal
-//     must carry no escape sequence.
+//     double-quoted attribute alike: &, <, > and " as entities, and each
+//     control byte (below 0x20, 0x7f) as the escape the messages show
+//     ("\x1b"): XML 1.0 allows none, and a page or chart shown on a
+//     terminal must carry no escape sequence. The page writes ' as "&#39;"
+//     too; the charts keep it, as they always wrote it (it ends no text
+//     there).
 //   - OpenMetrics: metric names keep [a-zA-Z0-9_:] and a leading non-digit;
 //     label values escape backslash, quote and line feed, and must be UTF-8.
 //   - InfluxDB line protocol: the measurement escapes comma and space, tag
@@ -44,11 +46,11 @@ void dump_write_json_string(output_buffer *out, const QString &text);
 // JSON: appends the string literal of utf8 (taken as UTF-8) to *out.
 void dump_append_json_string(std::string *out, std::string_view utf8);
 
-// HTML/XML: appends text (UTF-8) to *out, escaped as described above.
+// HTML: appends text (UTF-8) to *out, escaped as described above.
 void dump_html_text(std::string *out, std::string_view text);
 void dump_html_text(std::string *out, const QString &text);
-// HTML/XML: writes text (as UTF-8) to out, escaped as described above.
-void dump_write_html_text(output_buffer *out, const QString &text);
+// SVG (XML): writes text (as UTF-8) to out, escaped as described above.
+void dump_write_svg_text(output_buffer *out, const QString &text);
 
 // OpenMetrics: the metric name of a store's metric: every byte outside
 // [a-zA-Z0-9_:] written '_', and a '_' before a leading digit (or as the

@@ -26,6 +26,17 @@ std::string written(Write write)
     return text;
 }
 
+// SVG text is the page's HTML text but for the apostrophe, which the charts
+// keep as they always wrote it.
+std::string svg_of(const QString &text)
+{
+    std::string html;
+    dump_html_text(&html, text);
+    for (size_t at = html.find("&#39;"); at != std::string::npos; at = html.find("&#39;", at + 1))
+        html.replace(at, 5, "'");
+    return html;
+}
+
 // A row: the input and what each syntax makes of it; null where the syntax
 // refuses the text.
 struct escape_case {
@@ -77,6 +88,8 @@ TEST(escape, every_syntax_of_the_table)
         std::string html = "<";  // appended to what is there
         dump_html_text(&html, in);
         EXPECT_EQ(html, "<" + c.html);
+        EXPECT_EQ(written([&](output_buffer *out) { dump_write_svg_text(out, QString::fromUtf8(in)); }),
+                  svg_of(QString::fromUtf8(in)));
 
         std::string label = "kept";
         EXPECT_EQ(dump_openmetrics_label_value(in, &label), c.openmetrics_label != nullptr);
@@ -107,7 +120,7 @@ TEST(escape, text_roads_agree_with_byte_roads)
         // those not UTF-8 differs, and those are written as UTF-8).
         std::string from_text;
         dump_html_text(&from_text, text);
-        EXPECT_EQ(written([&](output_buffer *out) { dump_write_html_text(out, text); }), from_text);
+        EXPECT_EQ(written([&](output_buffer *out) { dump_write_svg_text(out, text); }), svg_of(text));
         const QByteArray bytes = vlm_local_bytes(text);
         if (bytes == QByteArray::fromStdString(c.input) && text.toUtf8() == bytes) {
             EXPECT_EQ(from_text, c.html);
@@ -138,8 +151,11 @@ TEST(escape, long_texts_escape_every_byte)
         std::string appended;
         dump_append_json_string(&appended, quotes);
         EXPECT_EQ(appended, json);
-        EXPECT_EQ(written([&](output_buffer *out) { dump_write_html_text(out, QString::fromStdString(quotes)); }),
+        EXPECT_EQ(written([&](output_buffer *out) { dump_write_svg_text(out, QString::fromStdString(quotes)); }),
                   html);
+        std::string page;
+        dump_html_text(&page, quotes);
+        EXPECT_EQ(page, html);
         const std::string controls(length, '\x01');
         std::string shown = "\"";
         for (size_t i = 0; i < length; ++i)
@@ -147,6 +163,18 @@ TEST(escape, long_texts_escape_every_byte)
         shown += '"';
         EXPECT_EQ(written([&](output_buffer *out) { dump_write_json_name(out, controls.c_str()); }), shown);
     }
+}
+
+// The page and the charts differ in the apostrophe alone; both show a
+// control byte as its escape.
+TEST(escape, svg_keeps_the_apostrophe_that_the_page_escapes)
+{
+    const QString title = QString::fromUtf8("<b>\"R&D\" 'build'</b>\x1b[0m\t");
+    EXPECT_EQ(written([&](output_buffer *out) { dump_write_svg_text(out, title); }),
+              "&lt;b&gt;&quot;R&amp;D&quot; 'build'&lt;/b&gt;\\x1b[0m\\x09");
+    std::string page;
+    dump_html_text(&page, title);
+    EXPECT_EQ(page, "&lt;b&gt;&quot;R&amp;D&quot; &#39;build&#39;&lt;/b&gt;\\x1b[0m\\x09");
 }
 
 // A field key is a tag value, except "time", which InfluxDB keeps for the
