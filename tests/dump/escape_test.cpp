@@ -37,6 +37,30 @@ std::string svg_of(const QString &text)
     return html;
 }
 
+// The string back end that the helper above writes through keeps every
+// byte in order: small writes gathered, a block larger than the buffer
+// handed over whole between them, and a reserved stretch committed.
+TEST(escape, string_back_end_keeps_every_byte_in_order)
+{
+    std::string block(DUMP_OUTPUT_BUFFER_SIZE + 10, 'x');
+    for (size_t i = 0; i < block.size(); i += 97)
+        block[i] = static_cast<char>('a' + i % 26);
+    const std::string text = written([&](output_buffer *out) {
+        output_text(out, "head ");
+        output_bytes(out, block.data(), block.size());
+        output_char(out, '|');
+        for (int i = 0; i < 20000; ++i)
+            output_int(out, i % 10);
+        char *p = output_reserve(out, 3);
+        p[0] = 'e', p[1] = 'n', p[2] = 'd';
+        output_commit(out, p + 3);
+    });
+    std::string digits;
+    for (int i = 0; i < 20000; ++i)
+        digits += static_cast<char>('0' + i % 10);
+    EXPECT_EQ(text, "head " + block + "|" + digits + "end");
+}
+
 // A row: the input and what each syntax makes of it; null where the syntax
 // refuses the text.
 struct escape_case {
