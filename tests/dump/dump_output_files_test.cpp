@@ -615,17 +615,20 @@ TEST_F(OutputFiles, AFailedWriteLeavesTheFileAsItWasAndNoTemporary)
 }
 
 // The HTML report draws its charts into memory and writes no file but its
-// own: with no folder for temporaries (TMPDIR naming none, unwritable as
-// root or not), the page is written all the same, byte for byte the page of
-// a run with one, its charts inline; and the folder of the report holds the
-// report alone afterwards.
+// own: with no folder for temporaries (TMPDIR naming a regular file, where
+// nothing can be made, as root or not; a TMPDIR that names nothing Qt
+// replaces by /tmp), the page is written all the same, byte for byte the
+// page of a run with one, its charts inline; and the folder of the report
+// holds the report alone afterwards.
 TEST_F(OutputFiles, TheReportEmbedsItsChartsWithoutATemporaryFile)
 {
     const process_result usual = dump({"-metric=m", "--html=-"});
     ASSERT_EQ(usual.exit_status, 0) << usual.err;
     const std::string scratch = root + "/report folder";
     ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
-    env["TMPDIR"] = root + "/no such folder";
+    const std::string not_a_folder = root + "/a file";
+    write_file_bytes(not_a_folder, "");
+    env["TMPDIR"] = not_a_folder;
     const process_result without = dump({"-metric=m", "--html=-"});
     EXPECT_EQ(without.exit_status, 0);
     EXPECT_EQ(without.err, "");
