@@ -121,27 +121,10 @@ const char *after_colour(const dump_change_row &row)
     return row.flag == DUMP_CHANGE_SLOWER ? "#c0392b" : row.flag == DUMP_CHANGE_FASTER ? "#1e8449" : "#2e6fbd";
 }
 
-void write_chart(output_buffer *out, const dump_change_report &report, const dump_change_chart_request &r)
+// The value axis of rows: from 0 or below over their medians and 90th
+// percentiles (in hundredths), in units.
+chart_value_axis rows_axis(const dump_change_report &report, const std::vector<size_t> &rows)
 {
-    const std::vector<size_t> rows = dump_most_changed(report, r.top);
-    const int row_count = static_cast<int>(rows.size());
-    const int height = std::max(r.height, title_height + axis_height + margin + row_count * row_min_height);
-    const double row_height = row_count > 0 ? (height - title_height - axis_height - margin) / double(row_count) : 0;
-
-    // Labels and their column: at most 45% of the width.
-    std::vector<QString> labels, changes;
-    double label_room = 0, change_room = 0;
-    for (const size_t index : rows) {
-        labels.push_back(row_label(report, report.rows[index], r));
-        changes.push_back(QString::fromLatin1(dump_change_percent_text(report.rows[index]).c_str()));
-        label_room = std::max(label_room, text_width(labels.back()));
-        change_room = std::max(change_room, chart_text_width(changes.back(), font_size, true));
-    }
-    label_room = std::max(40.0, std::min(label_room, r.width * 0.45 - change_room));
-    const double plot_left = margin + label_room + 14 + change_room + 12;
-    const double plot_right = r.width - margin - 8;
-
-    // The medians and percentiles are in hundredths; the axis is in units.
     int64_t low = 0, high = 1;
     for (const size_t index : rows) {
         const dump_change_row &row = report.rows[index];
@@ -150,11 +133,12 @@ void write_chart(output_buffer *out, const dump_change_report &report, const dum
             high = std::max<int64_t>(high, -dump_floor_div(-std::max(side->median, side->p90), 100));
         }
     }
-    const chart_value_axis axis = chart_make_value_axis(low, high, 6);
-    const double span = static_cast<double>(axis.high - axis.low);
-    auto x_of = [&](double v) { return plot_left + (plot_right - plot_left) * (v - axis.low) / span; };
-    auto x_of_hundredths = [&](int64_t v) { return x_of(static_cast<double>(v) / 100.0); };
+    return chart_make_value_axis(low, high, 6);
+}
 
+// The picture's root element, its title, background and legend.
+void write_head(output_buffer *out, const dump_change_chart_request &r, int height)
+{
     output_text(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
     output_int(out, r.width);
     output_text(out, "\" height=\"");
@@ -180,6 +164,34 @@ void write_chart(output_buffer *out, const dump_change_report &report, const dum
     x += 16 + text_width(before_word) + 24;
     write_rect(out, x, 40, 12, 12, "#2e6fbd");
     write_text(out, x + 16, 50, "start", after_word, " class=\"legend\"");
+}
+
+void write_chart(output_buffer *out, const dump_change_report &report, const dump_change_chart_request &r)
+{
+    const std::vector<size_t> rows = dump_most_changed(report, r.top);
+    const int row_count = static_cast<int>(rows.size());
+    const int height = std::max(r.height, title_height + axis_height + margin + row_count * row_min_height);
+    const double row_height = row_count > 0 ? (height - title_height - axis_height - margin) / double(row_count) : 0;
+
+    // Labels and their column: at most 45% of the width.
+    std::vector<QString> labels, changes;
+    double label_room = 0, change_room = 0;
+    for (const size_t index : rows) {
+        labels.push_back(row_label(report, report.rows[index], r));
+        changes.push_back(QString::fromLatin1(dump_change_percent_text(report.rows[index]).c_str()));
+        label_room = std::max(label_room, text_width(labels.back()));
+        change_room = std::max(change_room, chart_text_width(changes.back(), font_size, true));
+    }
+    label_room = std::max(40.0, std::min(label_room, r.width * 0.45 - change_room));
+    const double plot_left = margin + label_room + 14 + change_room + 12;
+    const double plot_right = r.width - margin - 8;
+
+    const chart_value_axis axis = rows_axis(report, rows);
+    const double span = static_cast<double>(axis.high - axis.low);
+    auto x_of = [&](double v) { return plot_left + (plot_right - plot_left) * (v - axis.low) / span; };
+    auto x_of_hundredths = [&](int64_t v) { return x_of(static_cast<double>(v) / 100.0); };
+
+    write_head(out, r, height);
 
     const double plot_top = title_height, plot_bottom = height - axis_height - margin;
     for (int64_t v = axis.low; v <= axis.high; v += axis.step) {
