@@ -124,9 +124,8 @@ dump_status dump_export_latest(const dump_export_request &request, const store_f
     if (status != DUMP_OK) {
         // The failure is reported above; a text from a store not read
         // without one is not published.
-        const std::string dir = request.textfile_dir;
         vlm_report_error(QCoreApplication::translate("Dump", "%1 is left as it was", "%1 is a file name")
-                             .arg(dump_local_text(dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name)));
+                             .arg(dump_local_text(dump_textfile_path(request.textfile_dir, name))));
         return status;
     }
     return dump_replace_textfile(request.textfile_dir, name, text);
