@@ -62,6 +62,23 @@ constexpr std::array<unsigned char, 256> json_class_of = json_classes();
 
 const char hex_digits[] = "0123456789abcdef";
 
+// The CSV field of length bytes, a byte at a time: quoted when they hold a
+// comma, quote or line break, each quote doubled.
+void write_csv_field(output_buffer *out, const char *bytes, size_t length)
+{
+    if (std::string_view(bytes, length).find_first_of(",\"\n\r") == std::string_view::npos) {
+        output_bytes(out, bytes, length);
+        return;
+    }
+    output_char(out, '"');
+    for (size_t i = 0; i < length; ++i) {
+        if (bytes[i] == '"')
+            output_char(out, '"');
+        output_char(out, bytes[i]);
+    }
+    output_char(out, '"');
+}
+
 // The escape of byte c in a JSON string into escape: its length, or 0 when
 // c stands for itself (valid UTF-8 is taken as it is).
 size_t json_escape(unsigned char c, char escape[6])
@@ -239,16 +256,7 @@ void dump_write_csv_bytes(output_buffer *out, const char *text)
         return;
     }
     // Longer than the window: a byte at a time.
-    const bool quoted = strpbrk(text, ",\"\n\r") != nullptr;
-    if (quoted)
-        output_char(out, '"');
-    for (const char *p = text; *p != '\0'; ++p) {
-        if (*p == '"')
-            output_char(out, '"');
-        output_char(out, *p);
-    }
-    if (quoted)
-        output_char(out, '"');
+    write_csv_field(out, text, strlen(text));
 }
 
 void dump_write_json_name(output_buffer *out, const char *text)
@@ -291,17 +299,7 @@ void dump_append_json_string(std::string *out, std::string_view utf8)
 void dump_write_csv_field(output_buffer *out, const QString &text)
 {
     const QByteArray bytes = vlm_local_bytes(text);
-    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\n') && !bytes.contains('\r')) {
-        output_bytes(out, bytes.constData(), static_cast<size_t>(bytes.size()));
-        return;
-    }
-    output_char(out, '"');
-    for (char c : bytes) {
-        if (c == '"')
-            output_char(out, '"');
-        output_char(out, c);
-    }
-    output_char(out, '"');
+    write_csv_field(out, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 void dump_html_text(std::string *out, std::string_view text)
