@@ -33,7 +33,9 @@
 // CSV: a field of the NUL-terminated bytes text (a name), quoted when it
 // must be; the bytes written as they are.
 void dump_write_csv_bytes(output_buffer *out, const char *text);
-// CSV: a field of text, in the local 8-bit encoding, quoted when it must be.
+// CSV: a field of text, its bytes as vlm_local_bytes gives them (UTF-8, a
+// byte that was not UTF-8 in a name given back as it was), quoted when it
+// must be.
 void dump_write_csv_field(output_buffer *out, const QString &text);
 
 // JSON: the string literal of the NUL-terminated bytes text (a name): the
