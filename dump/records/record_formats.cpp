@@ -26,20 +26,6 @@ void write_column_name(output_buffer *out, const char *name, int number, int wid
 
 }  // namespace
 
-int dump_table_width(const char *name)
-{
-    int width = 0;
-    for (const char *p = name; *p != '\0'; ++p) {
-        if (*p == '\\' || *p == '\n' || *p == '\t')
-            width += 2;
-        else if (vlm_is_control_byte(static_cast<unsigned char>(*p)))
-            width += 4;
-        else if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
-            ++width;
-    }
-    return width;
-}
-
 int dump_file_column_width(const vlm_names *names, const QByteArray &shared_mark)
 {
     if (names == nullptr || names->used == 0)
@@ -293,22 +279,7 @@ void dump_write_file_column(output_buffer *out, const vlm_names *names, uint32_t
         output_commit(out, vlm_put_key_text(key, output_reserve(out, DUMP_KEY_WIDTH)));
         width = DUMP_KEY_WIDTH;
     } else {
-        for (const char *p = name; *p != '\0'; ++p) {
-            if (*p == '\\' || *p == '\n' || *p == '\t') {
-                output_char(out, '\\');
-                output_char(out, *p == '\\' ? '\\' : *p == '\n' ? 'n' : 't');
-                width += 2;
-            } else if (vlm_is_control_byte(static_cast<unsigned char>(*p))) {
-                char escape[5];
-                vlm_control_escape(static_cast<unsigned char>(*p), escape);
-                output_bytes(out, escape, 4);
-                width += 4;
-            } else {
-                output_char(out, *p);
-                if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
-                    ++width;
-            }
-        }
+        width = dump_write_table_name(out, name);
         if (!shared_mark.isEmpty() && name == joined.c_str()) {
             output_char(out, ' ');
             output_bytes(out, shared_mark.constData(), static_cast<size_t>(shared_mark.size()));

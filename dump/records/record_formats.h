@@ -126,9 +126,6 @@ void dump_write_file_column(output_buffer *out, const vlm_names *names, uint32_t
 int dump_file_column_width(const vlm_names *names, const QByteArray &shared_mark = QByteArray());
 // A key as "0x" and 8 lowercase hexadecimal digits.
 void dump_write_key(output_buffer *out, uint32_t key);
-// The number of characters text takes in a table once escaped as
-// dump_write_file_column escapes it (UTF-8 sequences count once).
-int dump_table_width(const char *text);
 // The number of characters of a label (UTF-8 sequences count once).
 int dump_label_width(const std::string &text);
 // text right-aligned in a field of width characters (no padding when it is

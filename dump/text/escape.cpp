@@ -62,6 +62,28 @@ constexpr std::array<unsigned char, 256> json_class_of = json_classes();
 
 const char hex_digits[] = "0123456789abcdef";
 
+// The escape of byte c in a table's name into escape: its length, or 0 when
+// c stands for itself.
+size_t table_escape(unsigned char c, char escape[5])
+{
+    if (c == '\\' || c == '\n' || c == '\t') {
+        escape[0] = '\\';
+        escape[1] = c == '\\' ? '\\' : c == '\n' ? 'n' : 't';
+        return 2;
+    }
+    if (!vlm_is_control_byte(c))
+        return 0;
+    vlm_control_escape(c, escape);
+    return 4;
+}
+
+// The characters a byte that stands for itself adds: one for each byte
+// that begins a character (no UTF-8 continuation byte).
+int character_start(unsigned char c)
+{
+    return (c & 0xC0) != 0x80 ? 1 : 0;
+}
+
 // The CSV field of length bytes, a byte at a time: quoted when they hold a
 // comma, quote or line break, each quote doubled.
 void write_csv_field(output_buffer *out, const char *bytes, size_t length)
@@ -239,6 +261,32 @@ bool influx_name(const std::string &text)
 }
 
 }  // namespace
+
+int dump_write_table_name(output_buffer *out, const char *text)
+{
+    int width = 0;
+    char escape[5];
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != '\0'; ++p) {
+        const size_t length = table_escape(*p, escape);
+        if (length == 0)
+            output_char(out, static_cast<char>(*p));
+        else
+            output_bytes(out, escape, length);
+        width += length == 0 ? character_start(*p) : static_cast<int>(length);
+    }
+    return width;
+}
+
+int dump_table_width(const char *text)
+{
+    int width = 0;
+    char escape[5];
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p != '\0'; ++p) {
+        const size_t length = table_escape(*p, escape);
+        width += length == 0 ? character_start(*p) : static_cast<int>(length);
+    }
+    return width;
+}
 
 void dump_write_csv_bytes(output_buffer *out, const char *text)
 {

@@ -1,5 +1,9 @@
 // Every text vlm_dump writes into another syntax, escaped as that syntax
 // wants it: a function per target, so that each rule is written once.
+//   - A table's name column (a terminal's line): backslash, line feed and
+//     tab as "\\", "\n" and "\t", every other control byte (below 0x20,
+//     0x7f) as its escape ("\x1b"), so that a name stays on its line and
+//     carries no escape sequence.
 //   - CSV (RFC 4180): a field with a comma, double quote, carriage return or
 //     line feed is quoted, a quote inside doubled; anything else is kept.
 //   - JSON: a string literal with its quotes, quote and backslash escaped,
@@ -29,6 +33,13 @@
 #include <string_view>
 
 #include "dump/text/output_buffer.h"
+
+// Table: writes the NUL-terminated bytes text (a name) escaped as described
+// above; returns the characters written (an escape counts its bytes, a
+// UTF-8 sequence counts once), dump_table_width(text).
+int dump_write_table_name(output_buffer *out, const char *text);
+// Table: the characters text takes once escaped as above.
+int dump_table_width(const char *text);
 
 // CSV: a field of the NUL-terminated bytes text (a name), quoted when it
 // must be; the bytes written as they are.

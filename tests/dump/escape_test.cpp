@@ -72,34 +72,37 @@ struct escape_case {
     const char *influx_tag;
     const char *influx_measurement;
     std::string openmetrics_name;
+    std::string table;  // a table's name column
 };
 
 const escape_case cases[] = {
-    {"", "", "\"\"", "", "", nullptr, nullptr, "_"},
-    {"src/a.c", "src/a.c", "\"src/a.c\"", "src/a.c", "src/a.c", "src/a.c", "src/a.c", "src_a_c"},
-    {"a\"b", "\"a\"\"b\"", "\"a\\\"b\"", "a&quot;b", "a\\\"b", "a\"b", "a\"b", "a_b"},
-    {"it's", "it's", "\"it's\"", "it&#39;s", "it's", "it's", "it's", "it_s"},
-    {"a\\b", "a\\b", "\"a\\\\b\"", "a\\b", "a\\\\b", nullptr, nullptr, "a_b"},
-    {"ends\\", "ends\\", "\"ends\\\\\"", "ends\\", "ends\\\\", nullptr, nullptr, "ends_"},
-    {"a,b c=d", "\"a,b c=d\"", "\"a,b c=d\"", "a,b c=d", "a,b c=d", "a\\,b\\ c\\=d", "a\\,b\\ c=d", "a_b_c_d"},
+    {"", "", "\"\"", "", "", nullptr, nullptr, "_", ""},
+    {"src/a.c", "src/a.c", "\"src/a.c\"", "src/a.c", "src/a.c", "src/a.c", "src/a.c", "src_a_c", "src/a.c"},
+    {"a\"b", "\"a\"\"b\"", "\"a\\\"b\"", "a&quot;b", "a\\\"b", "a\"b", "a\"b", "a_b", "a\"b"},
+    {"it's", "it's", "\"it's\"", "it&#39;s", "it's", "it's", "it's", "it_s", "it's"},
+    {"a\\b", "a\\b", "\"a\\\\b\"", "a\\b", "a\\\\b", nullptr, nullptr, "a_b", "a\\\\b"},
+    {"ends\\", "ends\\", "\"ends\\\\\"", "ends\\", "ends\\\\", nullptr, nullptr, "ends_", "ends\\\\"},
+    {"a,b c=d", "\"a,b c=d\"", "\"a,b c=d\"", "a,b c=d", "a,b c=d", "a\\,b\\ c\\=d", "a\\,b\\ c=d", "a_b_c_d",
+     "a,b c=d"},
     {"line\nbreak", "\"line\nbreak\"", "\"line\\u000abreak\"", "line\\x0abreak", "line\\nbreak", nullptr, nullptr,
-     "line_break"},
-    {"cr\r", "\"cr\r\"", "\"cr\\u000d\"", "cr\\x0d", "cr\r", nullptr, nullptr, "cr_"},
-    {"tab\there", "tab\there", "\"tab\\u0009here\"", "tab\\x09here", "tab\there", nullptr, nullptr, "tab_here"},
+     "line_break", "line\\nbreak"},
+    {"cr\r", "\"cr\r\"", "\"cr\\u000d\"", "cr\\x0d", "cr\r", nullptr, nullptr, "cr_", "cr\\x0d"},
+    {"tab\there", "tab\there", "\"tab\\u0009here\"", "tab\\x09here", "tab\there", nullptr, nullptr, "tab_here",
+     "tab\\there"},
     {"\x1b[31mred", "\x1b[31mred", "\"\\u001b[31mred\"", "\\x1b[31mred", "\x1b[31mred", nullptr, nullptr,
-     "__31mred"},
-    {"del\x7f", "del\x7f", "\"del\x7f\"", "del\\x7f", "del\x7f", nullptr, nullptr, "del_"},
+     "__31mred", "\\x1b[31mred"},
+    {"del\x7f", "del\x7f", "\"del\x7f\"", "del\\x7f", "del\x7f", nullptr, nullptr, "del_", "del\\x7f"},
     {"<b>&amp;</b>", "<b>&amp;</b>", "\"<b>&amp;</b>\"", "&lt;b&gt;&amp;amp;&lt;/b&gt;", "<b>&amp;</b>",
-     "<b>&amp;</b>", "<b>&amp;</b>", "_b__amp___b_"},
+     "<b>&amp;</b>", "<b>&amp;</b>", "_b__amp___b_", "<b>&amp;</b>"},
     {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac", "\"\xc3\xa9t\xc3\xa9 \xe2\x82\xac\"",
      "\xc3\xa9t\xc3\xa9 \xe2\x82\xac", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac", "\xc3\xa9t\xc3\xa9\\ \xe2\x82\xac",
-     "\xc3\xa9t\xc3\xa9\\ \xe2\x82\xac", "__t______"},
+     "\xc3\xa9t\xc3\xa9\\ \xe2\x82\xac", "__t______", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac"},
     // Not UTF-8: CSV and HTML keep the bytes; JSON takes the text road,
     // where each such byte is a character of its own that UTF-8 writes "?".
-    {"\xff.c", "\xff.c", "\"?.c\"", "\xff.c", nullptr, nullptr, nullptr, "__c"},
-    {"\xc3(", "\xc3(", "\"?(\"", "\xc3(", nullptr, nullptr, nullptr, "__"},
-    {"9lives", "9lives", "\"9lives\"", "9lives", "9lives", "9lives", "9lives", "_9lives"},
-    {"#comment", "#comment", "\"#comment\"", "#comment", "#comment", "#comment", nullptr, "_comment"},
+    {"\xff.c", "\xff.c", "\"?.c\"", "\xff.c", nullptr, nullptr, nullptr, "__c", "\xff.c"},
+    {"\xc3(", "\xc3(", "\"?(\"", "\xc3(", nullptr, nullptr, nullptr, "__", "\xc3("},
+    {"9lives", "9lives", "\"9lives\"", "9lives", "9lives", "9lives", "9lives", "_9lives", "9lives"},
+    {"#comment", "#comment", "\"#comment\"", "#comment", "#comment", "#comment", nullptr, "_comment", "#comment"},
 };
 
 TEST(escape, every_syntax_of_the_table)
@@ -128,6 +131,15 @@ TEST(escape, every_syntax_of_the_table)
         EXPECT_EQ(dump_influx_measurement(in, &measurement), c.influx_measurement != nullptr);
         EXPECT_EQ(measurement, c.influx_measurement != nullptr ? c.influx_measurement : "kept");
         EXPECT_EQ(dump_openmetrics_metric_name(in), c.openmetrics_name);
+        // A table counts a character per byte that begins one.
+        int width = 0;
+        for (const char b : c.table)
+            width += (static_cast<unsigned char>(b) & 0xC0) != 0x80 ? 1 : 0;
+        int written_width = -1;
+        EXPECT_EQ(written([&](output_buffer *out) { written_width = dump_write_table_name(out, in.c_str()); }),
+                  c.table);
+        EXPECT_EQ(written_width, width);
+        EXPECT_EQ(dump_table_width(in.c_str()), width);
     }
 }
 
