@@ -228,9 +228,8 @@ void write_prefixed_file_column(const summary_writer &w, uint32_t key)
     int names = 0;
     for (const char *name = first; name != nullptr; name = vlm_names_next(w.names, name), ++names)
         text += (names > 0 ? " | " : "") + std::string(name + w.prefix.size());
-    int width = dump_table_width(text.c_str());
-    // The names are escaped as dump_write_file_column escapes one name.
-    dump_write_table_name(w.out, text.c_str());
+    // The names joined are escaped as one name in a table (escape.h).
+    int width = dump_write_table_name(w.out, text.c_str());
     if (names > 1) {
         output_char(w.out, ' ');
         output_bytes(w.out, w.shared_mark.constData(), static_cast<size_t>(w.shared_mark.size()));
