@@ -14,6 +14,7 @@
 #include "dump/chart/chart_passes.h"
 #include "dump/cli/command_requests.h"
 #include "dump/cli/dump_options.h"
+#include "dump/cli/export_request.h"
 #include "dump/cli/import_request.h"
 #include "dump/compare/build_listing.h"
 #include "dump/compare/change_report.h"
@@ -229,7 +230,7 @@ dump_status change_chart_command(const dump_command_input &in)
 
 dump_status latest_exposition_command(const dump_command_input &in)
 {
-    return dump_export_latest(*in.options, *in.files, *in.selection, in.names, in.labels);
+    return dump_export_latest(dump_export_request_of(*in.options), *in.files, *in.selection, in.names, in.labels);
 }
 
 dump_status latest_command(const dump_command_input &in)
@@ -279,7 +280,7 @@ dump_status periods_command(const dump_command_input &in)
 
 dump_status export_command(const dump_command_input &in)
 {
-    return dump_export_records(*in.options, *in.files, *in.selection, in.names, in.labels);
+    return dump_export_records(dump_export_request_of(*in.options), *in.files, *in.selection, in.names, in.labels);
 }
 
 dump_status file_summary_command(const dump_command_input &in)

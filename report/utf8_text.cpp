@@ -30,8 +30,13 @@ int vlm_utf8_sequence(const unsigned char *s, size_t n, char32_t *code)
 
 bool vlm_is_utf8(const char *bytes)
 {
+    return vlm_is_utf8_bytes(bytes, strlen(bytes));
+}
+
+bool vlm_is_utf8_bytes(const char *bytes, size_t length)
+{
     const unsigned char *s = reinterpret_cast<const unsigned char *>(bytes);
-    size_t n = strlen(bytes);
+    size_t n = length;
     while (n > 0) {
         char32_t c = 0;
         const int length = vlm_utf8_sequence(s, n, &c);

@@ -11,5 +11,8 @@ int vlm_utf8_sequence(const unsigned char *s, size_t n, char32_t *code);
 
 // Whether the NUL-terminated bytes are all whole UTF-8 sequences.
 bool vlm_is_utf8(const char *bytes);
+// Whether the length bytes at bytes (NUL bytes among them) are all whole
+// UTF-8 sequences.
+bool vlm_is_utf8_bytes(const char *bytes, size_t length);
 
 #endif

@@ -1466,11 +1466,6 @@ names it once, above the header.
 </translation>
     </message>
     <message>
-        <source>Unable to write the chart %1: %2</source>
-        <comment>%1 is a file name; %2 the system's reason</comment>
-        <translation>Unable to write the chart %1: %2</translation>
-    </message>
-    <message>
         <source>What changed</source>
         <translation>What changed</translation>
     </message>

@@ -1481,11 +1481,6 @@ tous ses fichiers et le nomme une fois, au-dessus de l&apos;en-tête.
 </translation>
     </message>
     <message>
-        <source>Unable to write the chart %1: %2</source>
-        <comment>%1 is a file name; %2 the system&apos;s reason</comment>
-        <translation>Impossible d&apos;écrire le graphique %1 : %2</translation>
-    </message>
-    <message>
         <source>What changed</source>
         <translation>Ce qui a changé</translation>
     </message>

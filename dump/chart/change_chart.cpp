@@ -10,12 +10,12 @@
 
 #include "dump/chart/chart_axes.h"
 #include "dump/chart/chart_text_metrics.h"
-#include "dump/chart/svg_escape.h"
+#include "dump/chart/svg_writer.h"
+#include "dump/text/escape.h"
 #include "dump/compare/change_writers.h"
 #include "dump/text/dump_text.h"
 #include "dump/read/key_names.h"
 #include "dump/text/output_buffer.h"
-#include "dump/text/output_file.h"
 #include "dump/text/time_text.h"
 #include "printer/console_output.h"
 #include "report/key_text.h"
@@ -57,7 +57,7 @@ void write_text(output_buffer *out, double x, double y, const char *anchor, cons
     output_char(out, '"');
     output_text(out, extra);
     output_char(out, '>');
-    chart_write_escaped(out, text);
+    dump_write_svg_text(out, text);
     output_text(out, "</text>\n");
 }
 
@@ -121,6 +121,51 @@ const char *after_colour(const dump_change_row &row)
     return row.flag == DUMP_CHANGE_SLOWER ? "#c0392b" : row.flag == DUMP_CHANGE_FASTER ? "#1e8449" : "#2e6fbd";
 }
 
+// The value axis of rows: from 0 or below over their medians and 90th
+// percentiles (in hundredths), in units.
+chart_value_axis rows_axis(const dump_change_report &report, const std::vector<size_t> &rows)
+{
+    int64_t low = 0, high = 1;
+    for (const size_t index : rows) {
+        const dump_change_row &row = report.rows[index];
+        for (const dump_side_stats *side : {&row.before, &row.after}) {
+            low = std::min<int64_t>(low, dump_floor_div(std::min(side->median, side->p90), 100));
+            high = std::max<int64_t>(high, -dump_floor_div(-std::max(side->median, side->p90), 100));
+        }
+    }
+    return chart_make_value_axis(low, high, 6);
+}
+
+// The picture's root element, its title, background and legend.
+void write_head(output_buffer *out, const dump_change_chart_request &r, int height)
+{
+    output_text(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
+    output_int(out, r.width);
+    output_text(out, "\" height=\"");
+    output_int(out, height);
+    output_text(out, "\" viewBox=\"0 0 ");
+    output_int(out, r.width);
+    output_char(out, ' ');
+    output_int(out, height);
+    output_text(out, "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"12\">\n<title>");
+    dump_write_svg_text(out, r.title);
+    output_text(out, "</title>\n");
+    write_rect(out, 0, 0, r.width, height, "#fff");
+    write_text(out, r.width / 2.0, 26, "middle", r.title, " class=\"title\" font-size=\"16\" font-weight=\"bold\"");
+
+    // The legend: a swatch and a word for each side.
+    const QString before_word = QCoreApplication::translate("Dump", "before: median, tick at p90",
+                                                            "chart legend of the earlier range's bars");
+    const QString after_word = QCoreApplication::translate(
+        "Dump", "after: median (red slower, green faster), tick at p90", "chart legend of the later range's bars");
+    double x = margin;
+    write_rect(out, x, 40, 12, 12, "#9a9a9a");
+    write_text(out, x + 16, 50, "start", before_word, " class=\"legend\"");
+    x += 16 + text_width(before_word) + 24;
+    write_rect(out, x, 40, 12, 12, "#2e6fbd");
+    write_text(out, x + 16, 50, "start", after_word, " class=\"legend\"");
+}
+
 void write_chart(output_buffer *out, const dump_change_report &report, const dump_change_chart_request &r)
 {
     const std::vector<size_t> rows = dump_most_changed(report, r.top);
@@ -141,45 +186,12 @@ void write_chart(output_buffer *out, const dump_change_report &report, const dum
     const double plot_left = margin + label_room + 14 + change_room + 12;
     const double plot_right = r.width - margin - 8;
 
-    // The medians and percentiles are in hundredths; the axis is in units.
-    int64_t low = 0, high = 1;
-    for (const size_t index : rows) {
-        const dump_change_row &row = report.rows[index];
-        for (const dump_side_stats *side : {&row.before, &row.after}) {
-            low = std::min<int64_t>(low, dump_floor_div(std::min(side->median, side->p90), 100));
-            high = std::max<int64_t>(high, -dump_floor_div(-std::max(side->median, side->p90), 100));
-        }
-    }
-    const chart_value_axis axis = chart_make_value_axis(low, high, 6);
+    const chart_value_axis axis = rows_axis(report, rows);
     const double span = static_cast<double>(axis.high - axis.low);
     auto x_of = [&](double v) { return plot_left + (plot_right - plot_left) * (v - axis.low) / span; };
     auto x_of_hundredths = [&](int64_t v) { return x_of(static_cast<double>(v) / 100.0); };
 
-    output_text(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"");
-    output_int(out, r.width);
-    output_text(out, "\" height=\"");
-    output_int(out, height);
-    output_text(out, "\" viewBox=\"0 0 ");
-    output_int(out, r.width);
-    output_char(out, ' ');
-    output_int(out, height);
-    output_text(out, "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"12\">\n<title>");
-    chart_write_escaped(out, r.title);
-    output_text(out, "</title>\n");
-    write_rect(out, 0, 0, r.width, height, "#fff");
-    write_text(out, r.width / 2.0, 26, "middle", r.title, " class=\"title\" font-size=\"16\" font-weight=\"bold\"");
-
-    // The legend: a swatch and a word for each side.
-    const QString before_word = QCoreApplication::translate("Dump", "before: median, tick at p90",
-                                                            "chart legend of the earlier range's bars");
-    const QString after_word = QCoreApplication::translate(
-        "Dump", "after: median (red slower, green faster), tick at p90", "chart legend of the later range's bars");
-    double x = margin;
-    write_rect(out, x, 40, 12, 12, "#9a9a9a");
-    write_text(out, x + 16, 50, "start", before_word, " class=\"legend\"");
-    x += 16 + text_width(before_word) + 24;
-    write_rect(out, x, 40, 12, 12, "#2e6fbd");
-    write_text(out, x + 16, 50, "start", after_word, " class=\"legend\"");
+    write_head(out, r, height);
 
     const double plot_top = title_height, plot_bottom = height - axis_height - margin;
     for (int64_t v = axis.low; v <= axis.high; v += axis.step) {
@@ -213,37 +225,21 @@ void write_chart(output_buffer *out, const dump_change_report &report, const dum
     output_text(out, "</svg>\n");
 }
 
-output_buffer chart_output;
-
 }  // namespace
 
-bool dump_draw_change_chart(const dump_change_report &report, const dump_change_chart_request &request, FILE *stream)
+void dump_draw_change_chart(const dump_change_report &report, const dump_change_chart_request &request,
+                            output_buffer *out)
 {
     dump_change_chart_request r = request;
     if (r.title.isEmpty())
         r.title = QCoreApplication::translate("Dump", "Most changed files of %1: before and after",
                                               "chart title; %1 is a store name")
                       .arg(r.store);
-    output_open(&chart_output, stream);
-    write_chart(&chart_output, report, r);
-    return output_flush(&chart_output);
+    write_chart(out, report, r);
 }
 
 dump_status dump_write_change_chart(const dump_change_report &report, const dump_change_chart_request &request)
 {
-    const bool standard = strcmp(request.svg_name, "-") == 0;
-    dump_output_file file;
-    int reason = standard ? 0 : dump_output_open(&file, request.svg_name, DUMP_OUTPUT_DOCUMENT);
-    if (reason == 0) {
-        reason = dump_draw_change_chart(report, request, standard ? stdout : file.stream) ? 0 : errno != 0 ? errno : EIO;
-        if (!standard)
-            reason = dump_output_close(&file, reason);
-    }
-    if (reason != 0) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
-                                                     "%1 is a file name; %2 a system message")
-                             .arg(vlm_shown_text(request.svg_name), dump_output_reason(reason)));
-        return DUMP_FAILURE;
-    }
-    return DUMP_OK;
+    return dump_publish_svg(request.svg_name,
+                            [&](output_buffer *out) { dump_draw_change_chart(report, request, out); });
 }

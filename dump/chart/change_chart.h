@@ -11,11 +11,11 @@
 
 #include <QString>
 #include <cstddef>
-#include <cstdio>
 #include <vector>
 
 #include "dump/compare/change_report.h"
 #include "dump/text/dump_status.h"
+#include "dump/text/output_buffer.h"
 #include "dump/read/value_labels.h"
 #include "store/names_catalogue.h"
 
@@ -30,13 +30,14 @@ struct dump_change_chart_request {
 };
 
 // Draws report's most changed rows to request.svg_name, written as
-// output_file.h writes a file at a name the user gives (a document).
-// Reports failures: DUMP_OK or DUMP_FAILURE.
+// dump_publish_svg (svg_writer.h) writes it. Reports failures: DUMP_OK or
+// DUMP_FAILURE.
 dump_status dump_write_change_chart(const dump_change_report &report, const dump_change_chart_request &request);
 
-// Draws report's most changed rows into stream (not owned, left open; the
-// request's svg_name unused) and flushes it: true when every write went
-// through, else false with errno telling why. Reports nothing.
-bool dump_draw_change_chart(const dump_change_report &report, const dump_change_chart_request &request, FILE *stream);
+// Draws report's most changed rows into out (its back end a stream or a
+// string; the request's svg_name unused); the caller flushes out. Reports
+// nothing.
+void dump_draw_change_chart(const dump_change_report &report, const dump_change_chart_request &request,
+                            output_buffer *out);
 
 #endif

@@ -13,7 +13,7 @@
 #include "report/message_text.h"
 #include "dump/chart/chart_axes.h"
 #include "dump/chart/chart_text_metrics.h"
-#include "dump/chart/svg_escape.h"
+#include "dump/text/escape.h"
 #include "dump/text/output_buffer.h"
 #include "dump/text/output_file.h"
 #include "dump/text/time_text.h"
@@ -391,7 +391,7 @@ void write_text(output_buffer *out, double x, double y, const char *anchor, cons
         output_text(out, " font-weight=\"bold\"");
     output_text(out, extra);
     output_char(out, '>');
-    chart_write_escaped(out, text);
+    dump_write_svg_text(out, text);
     output_text(out, "</text>\n");
 }
 
@@ -596,7 +596,7 @@ void write_legend_entry(output_buffer *out, const layout &l, const chart_series 
     const QString name = chart_elide_middle(series.name, room, font_size, true);
     if (name != series.name) {
         output_text(out, "<g class=\"cut-name\"><title>");
-        chart_write_escaped(out, series.name);
+        dump_write_svg_text(out, series.name);
         output_text(out, "</title>\n");
     }
     write_text(out, x, top + 12, "start", name, font_size, true, " class=\"name\"");
@@ -660,7 +660,7 @@ void write_chart(output_buffer *out, const dump_chart &chart)
     output_int(out, l.height);
     // The texts are laid out with DejaVu Sans's glyph widths: it comes first.
     output_text(out, "\" font-family=\"DejaVu Sans, Verdana, Arial, sans-serif\" font-size=\"12\">\n<title>");
-    chart_write_escaped(out, chart.title);
+    dump_write_svg_text(out, chart.title);
     output_text(out, "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n");
     write_fitted_text(out, l.width, title_y, chart.title, title_size, true, " class=\"title\"");
     if (!chart.subtitle.isEmpty())
@@ -708,27 +708,28 @@ void dump_chart_set_times(dump_chart *chart, int64_t first, int64_t last)
     }
 }
 
-bool dump_draw_chart(const dump_chart &chart, FILE *stream)
+void dump_draw_chart(const dump_chart &chart, output_buffer *out)
 {
-    output_open(&chart_output, stream);
-    write_chart(&chart_output, chart);
-    return output_flush(&chart_output);
+    write_chart(out, chart);
 }
 
 dump_status dump_write_chart(const dump_chart &chart, const char *svg_name)
 {
+    return dump_publish_svg(svg_name, [&chart](output_buffer *out) { write_chart(out, chart); });
+}
+
+dump_status dump_publish_svg(const char *svg_name, const std::function<void(output_buffer *)> &draw)
+{
     const bool standard = strcmp(svg_name, "-") == 0;
     dump_output_file file;
-    const int opened = standard ? 0 : dump_output_open(&file, svg_name, DUMP_OUTPUT_DOCUMENT);
-    if (opened != 0) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
-                                                     "%1 is a file name; %2 a system message")
-                             .arg(vlm_shown_text(svg_name), dump_output_reason(opened)));
-        return DUMP_FAILURE;
+    int reason = standard ? 0 : dump_output_open(&file, svg_name, DUMP_OUTPUT_DOCUMENT);
+    if (reason == 0) {
+        output_open(&chart_output, standard ? stdout : file.stream);
+        draw(&chart_output);
+        reason = output_flush(&chart_output) ? 0 : errno != 0 ? errno : EIO;
+        if (!standard)
+            reason = dump_output_close(&file, reason);
     }
-    int reason = dump_draw_chart(chart, standard ? stdout : file.stream) ? 0 : errno != 0 ? errno : EIO;
-    if (!standard)
-        reason = dump_output_close(&file, reason);
     if (reason != 0) {
         vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
                                                      "%1 is a file name; %2 a system message")

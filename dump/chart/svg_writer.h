@@ -18,12 +18,13 @@
 
 #include <QString>
 #include <cstdint>
-#include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "dump/chart/chart_limits.h"
 #include "dump/chart/chart_series.h"
 #include "dump/text/dump_status.h"
+#include "dump/text/output_buffer.h"
 
 // A chart ready to be drawn.
 struct dump_chart {
@@ -45,14 +46,19 @@ int dump_chart_plot_width(int width);
 void dump_chart_set_times(dump_chart *chart, int64_t first, int64_t last);
 
 // Draws chart to svg_name ("-": the standard output), written as
-// output_file.h writes a file at a name the user gives (a document). The
-// picture is made taller than chart.height when its panels need it. Reports
-// failures; DUMP_OK or DUMP_FAILURE.
+// dump_publish_svg writes it. The picture is made taller than chart.height
+// when its panels need it. Reports failures; DUMP_OK or DUMP_FAILURE.
 dump_status dump_write_chart(const dump_chart &chart, const char *svg_name);
 
-// Draws chart into stream (not owned, left open) and flushes it: true when
-// every write went through, else false with errno telling why. Reports
-// nothing; for a caller that keeps the SVG text (the HTML report).
-bool dump_draw_chart(const dump_chart &chart, FILE *stream);
+// Draws chart into out (its back end a stream or a string: the HTML report
+// keeps the text), as dump_write_chart draws it; the caller flushes out.
+// Reports nothing.
+void dump_draw_chart(const dump_chart &chart, output_buffer *out);
+
+// Writes the SVG that draw writes into its buffer to svg_name ("-": the
+// standard output), as output_file.h writes a file at a name the user gives
+// (a document). A failure is reported with the name and the reason
+// ("Unable to write the chart NAME: REASON"). DUMP_OK or DUMP_FAILURE.
+dump_status dump_publish_svg(const char *svg_name, const std::function<void(output_buffer *)> &draw);
 
 #endif

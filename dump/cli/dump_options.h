@@ -30,11 +30,12 @@
 #include <vector>
 
 #include "dump/chart/chart_limits.h"
-#include "dump/text/dump_format.h"
+#include "dump/export/export_request.h"
 #include "dump/export/influx_points.h"
 #include "dump/ship/engine_kind.h"
 #include "dump/summary/period_buckets.h"
 #include "dump/summary/summary_sort.h"
+#include "dump/text/dump_format.h"
 #include "dump/text/time_range.h"
 
 enum dump_mode {
@@ -52,13 +53,6 @@ enum dump_mode {
     DUMP_MODE_SHIP,     // --ship=URL: the records not yet shipped, to a time-series engine
     DUMP_MODE_BUILDS,   // --builds: the runs of records separated by a quiet gap
     DUMP_MODE_HTML,     // --html=FILE: a report of one store, or of every store of the root
-};
-
-// The records for a time-series engine instead of a format above.
-enum dump_export {
-    DUMP_EXPORT_NONE,
-    DUMP_EXPORT_OPENMETRICS,  // --openmetrics: OpenMetrics text
-    DUMP_EXPORT_INFLUX,       // --influx: InfluxDB line protocol, at influx_precision
 };
 
 struct dump_options {

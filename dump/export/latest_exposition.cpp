@@ -1,5 +1,4 @@
 #include "dump/export/latest_exposition.h"
-#include "dump/cli/dump_options.h"
 
 #include <QCoreApplication>
 #include <charconv>
@@ -82,12 +81,12 @@ void append_int(std::string *text, int64_t value)
 
 }  // namespace
 
-dump_status dump_export_latest(const dump_options &options, const store_file_names &files,
+dump_status dump_export_latest(const dump_export_request &request, const store_file_names &files,
                                const vlm_record_selection &selection, const vlm_names *names,
                                const dump_value_labels *labels)
 {
     dump_openmetrics_names shared;
-    if (!dump_openmetrics_store_names(options, files, labels, &shared))
+    if (!dump_openmetrics_store_names(request, files, labels, &shared))
         return DUMP_FAILURE;
     latest_values latest;
     latest.count = files.count;
@@ -116,7 +115,7 @@ dump_status dump_export_latest(const dump_options &options, const store_file_nam
         }
     }
 
-    if (options.textfile_dir == nullptr) {
+    if (request.textfile_dir == nullptr) {
         output_buffer *out = output_open_standard();
         output_bytes(out, text.data(), text.size());
         return output_finish(out, status);
@@ -125,10 +124,9 @@ dump_status dump_export_latest(const dump_options &options, const store_file_nam
     if (status != DUMP_OK) {
         // The failure is reported above; a text from a store not read
         // without one is not published.
-        const std::string dir = options.textfile_dir;
         vlm_report_error(QCoreApplication::translate("Dump", "%1 is left as it was", "%1 is a file name")
-                             .arg(dump_local_text(dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name)));
+                             .arg(dump_local_text(dump_textfile_path(request.textfile_dir, name))));
         return status;
     }
-    return dump_replace_textfile(options.textfile_dir, name, text);
+    return dump_replace_textfile(request.textfile_dir, name, text);
 }

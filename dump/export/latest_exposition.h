@@ -25,7 +25,7 @@
 
 #include <string>
 
-struct dump_options;
+#include "dump/export/export_request.h"
 #include "dump/text/dump_status.h"
 #include "dump/read/find_stores.h"
 #include "dump/read/value_labels.h"
@@ -37,14 +37,14 @@ extern const char dump_latest_help_text[];
 
 // Writes the text of the latest records (record_commands.h,
 // dump_visit_latest) on the standard output stream, or, with
-// options.textfile_dir, into that directory as dump_textfile_name names it
+// request.textfile_dir, into that directory as dump_textfile_name names it
 // (textfile_output.h: replaced whole). names and labels may be null. A user
 // name that is not UTF-8 is refused before anything is read. The text is
 // written to the standard output stream even when --latest reports the
 // index out of step (DUMP_FAILURE); a textfile is replaced only after a
 // reading without failure, else left as it was. DUMP_FAILURE after a
 // reported failure.
-dump_status dump_export_latest(const dump_options &options, const store_file_names &files,
+dump_status dump_export_latest(const dump_export_request &request, const store_file_names &files,
                                const vlm_record_selection &selection, const vlm_names *names,
                                const dump_value_labels *labels);
 

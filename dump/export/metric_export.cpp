@@ -1,7 +1,5 @@
 #include "dump/export/metric_export.h"
-#include "dump/cli/dump_options.h"
 
-#include <QByteArrayView>
 #include <QCoreApplication>
 #include <algorithm>
 #include <charconv>
@@ -22,32 +20,6 @@
 
 namespace {
 
-bool is_utf8(const std::string &text)
-{
-    return QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8();
-}
-
-bool has_control(const std::string &text)
-{
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            return true;
-    return false;
-}
-
-// text with a backslash before each of the characters of special.
-std::string escaped(const std::string &text, const char *special)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        if (strchr(special, c) != nullptr)
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 std::string key_text(uint32_t key)
 {
     return vlm_key_text(key).toStdString();
@@ -58,6 +30,7 @@ std::string key_text(uint32_t key)
 struct export_writer {
     dump_export format;
     int count;
+    std::string family;               // OpenMetrics: the family's name
     const vlm_names *names;
     std::string head;                 // OpenMetrics: 'metric{user="u",file="'; InfluxDB: 'metric,file='
     std::string user_tag;             // InfluxDB: ",user=u"
@@ -114,23 +87,23 @@ QString refusal(const char *format_option, const QString &what)
 
 }  // namespace
 
-void dump_store_metric_and_user(const dump_options &options, const store_file_names &files, std::string *metric,
-                                std::string *user)
+void dump_store_metric_and_user(const char *metric_option, const char *user_option, const store_file_names &files,
+                                std::string *metric, std::string *user)
 {
     vlm_store_name store_name;
     vlm_parse_store_name(files.label, &store_name);
-    *metric = options.metric != nullptr ? options.metric : store_name.metric;
+    *metric = metric_option != nullptr ? metric_option : store_name.metric;
     *user = store_name.user;
-    if (options.metric != nullptr) {
-        const char *resolved = options.user != nullptr ? options.user : vlm_resolve_user();
+    if (metric_option != nullptr) {
+        const char *resolved = user_option != nullptr ? user_option : vlm_resolve_user();
         *user = resolved != nullptr ? resolved : "";
     }
 }
 
-bool dump_openmetrics_store_names(const dump_options &options, const store_file_names &files,
+bool dump_openmetrics_store_names(const dump_export_request &request, const store_file_names &files,
                                   const dump_value_labels *labels, dump_openmetrics_names *out)
 {
-    dump_store_metric_and_user(options, files, &out->metric, &out->raw_user);
+    dump_store_metric_and_user(request.metric, request.user, files, &out->metric, &out->raw_user);
     out->family = dump_openmetrics_metric_name(out->metric);
     if (!dump_openmetrics_label_value(out->raw_user, &out->user)) {
         vlm_report_error(refusal("--openmetrics", QCoreApplication::translate("Dump",
@@ -150,120 +123,73 @@ bool dump_openmetrics_store_names(const dump_options &options, const store_file_
     return true;
 }
 
-std::string dump_openmetrics_metric_name(const std::string &metric)
-{
-    std::string name;
-    if (metric.empty() || (metric[0] >= '0' && metric[0] <= '9'))
-        name += '_';
-    for (const char c : metric) {
-        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                          c == ':';
-        name += kept ? c : '_';
-    }
-    return name;
-}
+namespace {
 
-bool dump_openmetrics_label_value(const std::string &text, std::string *out)
+// The heads of an OpenMetrics export's lines (the family, user and value
+// labels); false after reporting a user name the text cannot carry.
+bool start_openmetrics(const dump_export_request &request, const store_file_names &files,
+                       const dump_value_labels *labels, export_writer *writer)
 {
-    if (!is_utf8(text))
-        return false;
-    out->clear();
-    for (const char c : text) {
-        if (c == '\n') {
-            *out += "\\n";
-            continue;
-        }
-        if (c == '\\' || c == '"')
-            *out += '\\';
-        *out += c;
-    }
-    return true;
-}
-
-bool dump_influx_measurement(const std::string &metric, std::string *out)
-{
-    if (metric.empty() || metric[0] == '#' || !is_utf8(metric) || has_control(metric) ||
-        metric.find('\\') != std::string::npos)
-        return false;
-    *out = escaped(metric, ", ");
-    return true;
-}
-
-bool dump_influx_tag_value(const std::string &text, std::string *out)
-{
-    if (text.empty() || !is_utf8(text) || has_control(text) || text.find('\\') != std::string::npos)
-        return false;
-    *out = escaped(text, ",= ");
-    return true;
-}
-
-bool dump_influx_field_key(const std::string &text, std::string *out)
-{
-    return text != "time" && dump_influx_tag_value(text, out);
-}
-
-dump_status dump_export_records(const dump_options &options, const store_file_names &files,
-                                const vlm_record_selection &selection, const vlm_names *names,
-                                const dump_value_labels *labels)
-{
-    std::string metric, user;
-    dump_store_metric_and_user(options, files, &metric, &user);
-    export_writer writer;
-    writer.format = options.export_format;
-    writer.count = files.count;
-    writer.names = names != nullptr && names->used > 0 ? names : nullptr;
-    const bool openmetrics = options.export_format == DUMP_EXPORT_OPENMETRICS;
-    const char *option = openmetrics ? "--openmetrics" : "--influx";
-    std::string family, text;
     dump_openmetrics_names shared;
-    if (openmetrics) {
-        if (!dump_openmetrics_store_names(options, files, labels, &shared))
-            return DUMP_FAILURE;
-        family = shared.family;
-        writer.head = family + "{user=\"" + shared.user + "\",file=\"";
-        for (const std::string &value : shared.values)
-            writer.values.push_back("\",value=\"" + value + "\"} ");
-    } else {
-        if (!dump_influx_measurement(metric, &writer.head)) {
-            vlm_report_error(refusal(
-                option, QCoreApplication::translate("Dump", "the metric %1 as a measurement", "%1 is a metric name")
-                            .arg(vlm_shown_text(metric.c_str()))));
-            return DUMP_FAILURE;
-        }
-        writer.head += ",file=";
-        if (!dump_influx_tag_value(user, &text)) {
-            vlm_report_error(refusal(
-                option, QCoreApplication::translate("Dump", "the user name '%1' as a tag", "%1 is a user name")
-                            .arg(vlm_shown_text(user.c_str()))));
-            return DUMP_FAILURE;
-        }
-        writer.user_tag = ",user=" + text;
+    if (!dump_openmetrics_store_names(request, files, labels, &shared))
+        return false;
+    writer->family = shared.family;
+    writer->head = shared.family + "{user=\"" + shared.user + "\",file=\"";
+    for (const std::string &value : shared.values)
+        writer->values.push_back("\",value=\"" + value + "\"} ");
+    return true;
+}
+
+// The measurement, user tag and field keys of an InfluxDB export; false
+// after reporting one that line protocol cannot carry.
+bool start_influx(const std::string &metric, const std::string &user, const store_file_names &files,
+                  const dump_value_labels *labels, export_writer *writer)
+{
+    const char *option = "--influx";
+    std::string text;
+    if (!dump_influx_measurement(metric, &writer->head)) {
+        vlm_report_error(refusal(
+            option, QCoreApplication::translate("Dump", "the metric %1 as a measurement", "%1 is a metric name")
+                        .arg(vlm_shown_text(metric.c_str()))));
+        return false;
     }
-    if (!openmetrics && files.count == 0) {
+    writer->head += ",file=";
+    if (!dump_influx_tag_value(user, &text)) {
+        vlm_report_error(refusal(
+            option, QCoreApplication::translate("Dump", "the user name '%1' as a tag", "%1 is a user name")
+                        .arg(vlm_shown_text(user.c_str()))));
+        return false;
+    }
+    writer->user_tag = ",user=" + text;
+    if (files.count == 0) {
         vlm_report_error(refusal(option, QCoreApplication::translate("Dump",
                                                                      "a store of no values: a point needs a field")));
-        return DUMP_FAILURE;
+        return false;
     }
-    for (int i = 0; !openmetrics && i < files.count; ++i) {
+    for (int i = 0; i < files.count; ++i) {
         const std::string name = dump_value_name(labels, i);
-        if (dump_influx_field_key(name, &text)) {
-            writer.values.push_back(text + "=");
-        } else {
+        if (!dump_influx_field_key(name, &text)) {
             vlm_report_error(refusal(option, QCoreApplication::translate("Dump",
                                                                          "the label %1 as a field name; name the "
                                                                          "values with --labels",
                                                                          "%1 is a label; do not translate --labels")
                                                  .arg(vlm_shown_text(name.c_str()))));
-            return DUMP_FAILURE;
+            return false;
         }
+        writer->values.push_back(text + "=");
     }
+    return true;
+}
 
-    // The records are held until each has its time stamp, which counts the
-    // earlier records of its series and second. --last may cut a second in
-    // two: its last K records are found first, then every record that the
-    // key and time tests keep from the earliest second among them on is
-    // read, and the last K are taken once stamped, as a whole export stamps
-    // them.
+// Keeps the selected records in *writer, in store order. The records are
+// held until each has its time stamp, which counts the earlier records of
+// its series and second. --last may cut a second in two: its last K records
+// are found first, then every record that the key and time tests keep from
+// the earliest second among them on is read (the caller takes the last K
+// once stamped, as a whole export stamps them). False after a reported
+// failure to read.
+bool keep_selected(const store_file_names &files, const vlm_record_selection &selection, export_writer *writer)
+{
     vlm_record_selection from_first = selection;
     if (selection.has_last) {
         int64_t earliest = INT64_MAX;
@@ -272,23 +198,27 @@ dump_status dump_export_records(const dump_options &options, const store_file_na
             *time = std::min<int64_t>(*time, vlm_record_time(record));
         };
         if (vlm_for_each_record(files.db_name.c_str(), files.count, selection, find_earliest, &earliest) != 0)
-            return DUMP_FAILURE;
+            return false;
         from_first.has_last = false;
         if (!from_first.has_since || from_first.since < earliest) {
             from_first.has_since = true;
             from_first.since = earliest;
         }
     }
-    if (vlm_for_each_record(files.db_name.c_str(), files.count, from_first, keep_one, &writer) != 0)
-        return DUMP_FAILURE;
-    dump_export_stamps stamps;
-    dump_stamp_records(writer.records, &stamps);
+    return vlm_for_each_record(files.db_name.c_str(), files.count, from_first, keep_one, writer) == 0;
+}
+
+// The records to write, by their index in writer.records: the last of
+// --last's K (all without it), in store order, or for OpenMetrics by time
+// when a series goes back in time (promtool drops a sample at or before the
+// last one of its series).
+std::vector<size_t> written_order(const export_writer &writer, const dump_export_stamps &stamps,
+                                  const vlm_record_selection &selection)
+{
     const size_t total = writer.records.size();
     const size_t first = selection.has_last && selection.last < total ? total - static_cast<size_t>(selection.last) : 0;
-    // OpenMetrics: store order, or by time when a series goes back in time
-    // (promtool drops a sample at or before the last one of its series).
     std::vector<size_t> order;
-    if (openmetrics && !stamps.forward) {
+    if (writer.format == DUMP_EXPORT_OPENMETRICS && !stamps.forward) {
         for (const size_t i : stamps.time_order)
             if (i >= first)
                 order.push_back(i);
@@ -296,18 +226,31 @@ dump_status dump_export_records(const dump_options &options, const store_file_na
         for (size_t i = first; i < total; ++i)
             order.push_back(i);
     }
+    return order;
+}
 
-    const dump_influx_precision precision = options.influx_precision;
+// The records left out (no millisecond left in their second) and those
+// written at a second shared with an earlier one (second precision).
+struct export_counts {
+    dump_counted_records left_out, merged;
+};
+
+// Writes the lines of the records of order on the standard output stream
+// (OpenMetrics: between the TYPE line and "# EOF"), counting into *counts.
+// DUMP_FAILURE after a reported failure to write.
+dump_status write_lines(const export_writer &writer, const dump_export_stamps &stamps,
+                        const std::vector<size_t> &order, dump_influx_precision precision, export_counts *counts)
+{
+    const bool openmetrics = writer.format == DUMP_EXPORT_OPENMETRICS;
     const bool whole_seconds = !openmetrics && precision == DUMP_INFLUX_SECONDS;
     std::vector<dump_influx_series> points;  // InfluxDB: per series
     if (!openmetrics) {
         for (const std::string &file : writer.series_file)
             points.push_back({writer.head + file + writer.user_tag, writer.values});
     }
-    dump_counted_records left_out, merged;
     output_buffer *out = output_open_standard();
     if (openmetrics) {
-        const std::string type = "# TYPE " + family + " gauge\n";
+        const std::string type = "# TYPE " + writer.family + " gauge\n";
         output_bytes(out, type.data(), type.size());
     }
     std::string line;
@@ -318,9 +261,9 @@ dump_status dump_export_records(const dump_options &options, const store_file_na
         // With second precision every record is written as before, its
         // second shared; else a record with no millisecond left is not.
         if (whole_seconds && millisecond > 0)
-            merged.add(record.second);
+            counts->merged.add(record.second);
         if (!whole_seconds && millisecond >= DUMP_STAMPS_PER_SECOND) {
-            left_out.add(record.second);
+            counts->left_out.add(record.second);
             continue;
         }
         line.clear();
@@ -342,21 +285,27 @@ dump_status dump_export_records(const dump_options &options, const store_file_na
     }
     if (openmetrics)
         output_text(out, "# EOF\n");
-    const dump_status status = output_finish(out, DUMP_OK);
-    if (left_out.count > 0) {
-        const std::string time = dump_iso_time_text(left_out.first);
+    return output_finish(out, DUMP_OK);
+}
+
+// Warns of the records that counts counts.
+void report_counts(const export_counts &counts, bool openmetrics)
+{
+    if (counts.left_out.count > 0) {
+        const std::string time = dump_iso_time_text(counts.left_out.first);
         print_to_stream(vlm_message_text(vlm_msg(
                             VLM_TR("Dump",
                                    "Warning: records left out of the %1 text: %2 (the first at %3), each beyond "
                                    "the %4th record of its file in one second, which has no millisecond left "
                                    "for it\n",
                                    "%1 is OpenMetrics or InfluxDB; %2 a number; %3 a time stamp; %4 is 1000"),
-                            {vlm_bytes_arg(openmetrics ? "OpenMetrics" : "InfluxDB"), vlm_number_arg(left_out.count),
-                             vlm_bytes_arg(time.c_str()), vlm_number_arg(DUMP_STAMPS_PER_SECOND)})),
+                            {vlm_bytes_arg(openmetrics ? "OpenMetrics" : "InfluxDB"),
+                             vlm_number_arg(counts.left_out.count), vlm_bytes_arg(time.c_str()),
+                             vlm_number_arg(DUMP_STAMPS_PER_SECOND)})),
                         stderr);
     }
-    if (merged.count > 0) {
-        const std::string time = dump_iso_time_text(merged.first);
+    if (counts.merged.count > 0) {
+        const std::string time = dump_iso_time_text(counts.merged.first);
         print_to_stream(vlm_message_text(vlm_msg(
                             VLM_TR("Dump",
                                    "Warning: records in the same second as an earlier record of their file: %1 "
@@ -365,8 +314,34 @@ dump_status dump_export_records(const dump_options &options, const store_file_na
                                    "to keep them all\n",
                                    "%1 is a number, %2 a time stamp; do not translate --precision=ms and "
                                    "precision=ms"),
-                            {vlm_number_arg(merged.count), vlm_bytes_arg(time.c_str())})),
+                            {vlm_number_arg(counts.merged.count), vlm_bytes_arg(time.c_str())})),
                         stderr);
     }
+}
+
+}  // namespace
+
+dump_status dump_export_records(const dump_export_request &request, const store_file_names &files,
+                                const vlm_record_selection &selection, const vlm_names *names,
+                                const dump_value_labels *labels)
+{
+    std::string metric, user;
+    dump_store_metric_and_user(request.metric, request.user, files, &metric, &user);
+    export_writer writer;
+    writer.format = request.format;
+    writer.count = files.count;
+    writer.names = names != nullptr && names->used > 0 ? names : nullptr;
+    const bool openmetrics = request.format == DUMP_EXPORT_OPENMETRICS;
+    if (openmetrics ? !start_openmetrics(request, files, labels, &writer)
+                    : !start_influx(metric, user, files, labels, &writer))
+        return DUMP_FAILURE;
+    if (!keep_selected(files, selection, &writer))
+        return DUMP_FAILURE;
+    dump_export_stamps stamps;
+    dump_stamp_records(writer.records, &stamps);
+    export_counts counts;
+    const dump_status status =
+        write_lines(writer, stamps, written_order(writer, stamps, selection), request.precision, &counts);
+    report_counts(counts, openmetrics);
     return status;
 }

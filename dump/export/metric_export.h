@@ -13,7 +13,8 @@
 // file is the record's file name when the names know it and the format can
 // carry it, else its key ("0x56505294"); value is the position (1 for the
 // first) or its label, which in InfluxDB names the field ("value1" without
-// one). Names are written as each engine reads them back unchanged:
+// one). Names are written as each engine reads them back unchanged
+// (escape.h writes them):
 //   - OpenMetrics metric names keep [a-zA-Z0-9_:], every other byte becomes
 //     '_', and a leading digit gets a '_' before it; label values escape
 //     backslash, double quote and line feed, and must be UTF-8.
@@ -40,32 +41,20 @@
 #include <string>
 #include <vector>
 
-struct dump_options;
+#include "dump/export/export_request.h"
 #include "dump/text/dump_status.h"
+#include "dump/text/escape.h"
 #include "dump/read/find_stores.h"
 #include "dump/read/value_labels.h"
 #include "store/names_catalogue.h"
 #include "store/record_reader.h"
 
-// The metric and user of the store of files: as the command line gave them,
-// or read back from the name of the store's files.
-void dump_store_metric_and_user(const dump_options &options, const store_file_names &files, std::string *metric,
-                                std::string *user);
-
-// The OpenMetrics metric name of a store's metric, as described above.
-std::string dump_openmetrics_metric_name(const std::string &metric);
-
-// text as an OpenMetrics label value between its quotes (escaped); false
-// when text is not UTF-8.
-bool dump_openmetrics_label_value(const std::string &text, std::string *out);
-
-// The escaped InfluxDB measurement of metric; false when it cannot be one.
-bool dump_influx_measurement(const std::string &metric, std::string *out);
-
-// The escaped InfluxDB tag value or field key of text; false when it cannot
-// be one (field keys: "time" neither).
-bool dump_influx_tag_value(const std::string &text, std::string *out);
-bool dump_influx_field_key(const std::string &text, std::string *out);
+// The metric and user of the store of files: metric_option and user_option
+// as the command line gave them (-metric=, -user=; user_option null: the
+// user vlm_add would take), or, when metric_option is null, read back from
+// the name of the store's files.
+void dump_store_metric_and_user(const char *metric_option, const char *user_option, const store_file_names &files,
+                                std::string *metric, std::string *user);
 
 // What every sample of a store's OpenMetrics text shares, as described
 // above: the metric and user of the store (as dump_export_records takes
@@ -79,19 +68,19 @@ struct dump_openmetrics_names {
     std::vector<std::string> values;  // escaped, one per position
 };
 
-// Fills *out for the store of files under options (labels may be null).
+// Fills *out for the store of files under request (labels may be null).
 // False after reporting a user name that is not UTF-8, which the text
 // cannot carry (nothing is written).
-bool dump_openmetrics_store_names(const dump_options &options, const store_file_names &files,
+bool dump_openmetrics_store_names(const dump_export_request &request, const store_file_names &files,
                                   const dump_value_labels *labels, dump_openmetrics_names *out);
 
-// Writes the selected records, as described above, in options.export_format on
-// the standard output stream, under the metric and user of the options
+// Writes the selected records, as described above, in request.format on
+// the standard output stream, under the metric and user of the request
 // (for a store given by its path: those of its name). names (may be null) names the keys, labels (may be null) the values. A
 // metric, user or label the format cannot carry is reported before anything
 // is written (DUMP_FAILURE). The selected records are held in memory until
 // they are written. DUMP_FAILURE after a reported failure to read or write.
-dump_status dump_export_records(const dump_options &options, const store_file_names &files,
+dump_status dump_export_records(const dump_export_request &request, const store_file_names &files,
                                 const vlm_record_selection &selection, const vlm_names *names,
                                 const dump_value_labels *labels);
 

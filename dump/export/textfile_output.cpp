@@ -30,9 +30,14 @@ std::string dump_textfile_name(const std::string &family, const std::string &use
     return name + ".prom";
 }
 
+std::string dump_textfile_path(const std::string &dir, const std::string &name)
+{
+    return (dir.empty() || dir.back() == '/' ? dir : dir + "/") + name;
+}
+
 dump_status dump_replace_textfile(const std::string &dir, const std::string &name, const std::string &text)
 {
-    const std::string target = (dir.empty() || dir.back() == '/' ? dir : dir + "/") + name;
+    const std::string target = dump_textfile_path(dir, name);
     const int reason = dump_output_write(target, text, DUMP_OUTPUT_PUBLISHED);
     if (reason != 0) {
         report_failure(target, reason);

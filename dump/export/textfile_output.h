@@ -17,6 +17,10 @@
 // build_time and "ci.bot" give "vlm_build_time_ci_bot.prom".
 std::string dump_textfile_name(const std::string &family, const std::string &user);
 
+// dir/name, with no second slash when dir ends in one ("" + name when dir
+// is empty).
+std::string dump_textfile_path(const std::string &dir, const std::string &name);
+
 // Replaces dir/name with text, written as output_file.h writes a file at a
 // name the user gives, with mode 0644 less the umask (DUMP_OUTPUT_PUBLISHED):
 // a new temporary in dir (".NAME.PID.N.tmp", which never ends in ".prom"),

@@ -75,36 +75,6 @@ Array.prototype.forEach.call(document.querySelectorAll("svg.spark"),function(svg
 
 }  // namespace
 
-void dump_html_text(std::string *out, const std::string &text)
-{
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            *out += "&amp;";
-            break;
-        case '<':
-            *out += "&lt;";
-            break;
-        case '>':
-            *out += "&gt;";
-            break;
-        case '"':
-            *out += "&quot;";
-            break;
-        case '\'':
-            *out += "&#39;";
-            break;
-        default:
-            *out += c;
-        }
-    }
-}
-
-void dump_html_text(std::string *out, const QString &text)
-{
-    dump_html_text(out, text.toUtf8().toStdString());
-}
-
 void dump_html_begin(std::string *out, const QString &title, const QString &subtitle)
 {
     *out += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"

@@ -20,10 +20,10 @@
 #include <QString>
 #include <string>
 
-// Appends text (UTF-8) to *out with &, <, >, " and ' written as entities,
-// so that it is text in an element or a quoted attribute whatever it holds.
-void dump_html_text(std::string *out, const std::string &text);
-void dump_html_text(std::string *out, const QString &text);
+#include "dump/text/escape.h"
+
+// The page's texts are escaped by dump_html_text (escape.h), so that each
+// is text in an element or a quoted attribute whatever it holds.
 
 // Appends the page's start to *out: the document type, the head (title, the
 // policy, the viewport, the style) and the body's opening tag and heading

@@ -1,14 +1,12 @@
 #include "dump/html/html_report.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -161,50 +159,19 @@ void sparkline(std::string *out, const shown_file &file, const std::string &valu
     *out += "\"><polyline points=\"" + coordinates + "\"/><circle r=\"0\"/></svg></td>";
 }
 
-// An SVG that draw draws into the stream it is given (a temporary file of
-// the report's own, never a name the user gave), read back into *out, its
-// XML declaration left out.
-dump_status embed_svg(std::string *out, const std::function<bool(FILE *)> &draw)
+// An SVG that draw draws into the buffer it is given, kept as a string and
+// appended to *out without its XML declaration.
+void embed_svg(std::string *out, const std::function<void(output_buffer *)> &draw)
 {
-    QTemporaryFile temporary;
-    if (!temporary.open()) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
-                                                     "%1 is a file name; %2 the system's reason")
-                             .arg(temporary.fileTemplate(), temporary.errorString()));
-        return DUMP_FAILURE;
-    }
-    const int fd = dup(temporary.handle());
-    FILE *stream = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    int reason = 0;
-    if (stream == nullptr) {
-        reason = errno;
-        if (fd >= 0)
-            close(fd);
-    } else {
-        if (!draw(stream))
-            reason = errno != 0 ? errno : EIO;
-        if (fclose(stream) != 0 && reason == 0)
-            reason = errno;
-    }
-    if (reason != 0) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
-                                                     "%1 is a file name; %2 a system message")
-                             .arg(temporary.fileName(), dump_output_reason(reason)));
-        return DUMP_FAILURE;
-    }
-    QFile written(temporary.fileName());
-    if (!written.open(QIODevice::ReadOnly)) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
-                                                     "%1 is a file name; %2 the system's reason")
-                             .arg(temporary.fileName(), written.errorString()));
-        return DUMP_FAILURE;
-    }
-    const QByteArray svg = written.readAll();
-    const qsizetype start = std::max<qsizetype>(svg.indexOf("<svg"), 0);
+    std::string svg;
+    const std::unique_ptr<output_buffer> sink = std::make_unique<output_buffer>();
+    output_open_string(sink.get(), &svg);
+    draw(sink.get());
+    output_flush(sink.get());  // a string takes every byte
+    const size_t start = svg.find("<svg");
     *out += "<div class=\"chart\">";
-    out->append(svg.constData() + start, static_cast<size_t>(svg.size() - start));
+    out->append(svg, start == std::string::npos ? 0 : start, std::string::npos);
     *out += "</div>\n";
-    return DUMP_OK;
 }
 
 // The chart of a request, as --svg draws it.
@@ -214,7 +181,8 @@ dump_status inline_chart(std::string *out, const store_file_names &files, const 
     dump_chart chart;
     if (dump_compute_chart(files, selection, nullptr, request, &chart) != DUMP_OK)
         return DUMP_FAILURE;
-    return embed_svg(out, [&](FILE *stream) { return dump_draw_chart(chart, stream); });
+    embed_svg(out, [&](output_buffer *sink) { dump_draw_chart(chart, sink); });
+    return DUMP_OK;
 }
 
 // The comparison of --before and --after: its most changed rows in a
@@ -292,7 +260,8 @@ dump_status comparison(std::string *out, const dump_compare_request &compare, co
     request.top = shown < 10 ? shown : 10;
     request.names = &names;
     request.labels = &labels;
-    return embed_svg(out, [&](FILE *stream) { return dump_draw_change_chart(report, request, stream); });
+    embed_svg(out, [&](output_buffer *sink) { dump_draw_change_chart(report, request, sink); });
+    return DUMP_OK;
 }
 
 void fact(std::string *out, const QString &name, const std::string &value)

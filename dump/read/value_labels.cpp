@@ -8,6 +8,7 @@
 
 #include "printer/console_output.h"
 #include "printer/message_qt.h"
+#include "report/utf8_text.h"
 #include "dump/text/dump_text.h"
 #include "dump/text/output_buffer.h"
 #include "store/store_io.h"
@@ -32,9 +33,9 @@ QString label_problem(const std::string &label)
         if (u < 0x20 || u == 0x7F)
             return QCoreApplication::translate("Dump", "a label holds a control character");
     }
-    // Labels go into JSON and SVG texts as they are: UTF-8 only.
-    const QByteArray bytes(label.data(), static_cast<qsizetype>(label.size()));
-    if (QString::fromUtf8(bytes).toUtf8() != bytes)
+    // Labels go into JSON and SVG texts as they are: UTF-8 only, and not
+    // beginning with a byte order mark, which a reader of the text may drop.
+    if (!vlm_is_utf8_bytes(label.data(), label.size()) || label.compare(0, 3, "\xef\xbb\xbf") == 0)
         return QCoreApplication::translate("Dump", "a label is not UTF-8 text");
     return QString();
 }

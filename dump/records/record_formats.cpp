@@ -83,20 +83,6 @@ void write_csv_header(const record_writer *writer, output_buffer *out, int count
 
 }  // namespace
 
-int dump_table_width(const char *name)
-{
-    int width = 0;
-    for (const char *p = name; *p != '\0'; ++p) {
-        if (*p == '\\' || *p == '\n' || *p == '\t')
-            width += 2;
-        else if (vlm_is_control_byte(static_cast<unsigned char>(*p)))
-            width += 4;
-        else if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
-            ++width;
-    }
-    return width;
-}
-
 int dump_file_column_width(const vlm_names *names, const QByteArray &shared_mark)
 {
     if (names == nullptr || names->used == 0)
@@ -147,16 +133,9 @@ void dump_begin_records(record_writer *writer, output_buffer *out, dump_format f
             const std::string value = dump_value_name(labels, i), total = dump_total_name(labels, i);
             writer->widths.push_back(std::max<int>(DUMP_NUMBER_WIDTH, dump_label_width(value)));
             writer->widths.push_back(std::max<int>(DUMP_NUMBER_WIDTH, dump_label_width(total)));
-            // Labels hold no control character: quote and backslash are
-            // all that JSON needs escaped.
             std::string json;
-            json += '"';
-            for (char c : value) {
-                if (c == '"' || c == '\\')
-                    json += '\\';
-                json += c;
-            }
-            json += "\":";
+            dump_append_json_string(&json, value);
+            json += ':';
             writer->json_keys.push_back(json);
         }
     }
@@ -312,22 +291,7 @@ void dump_write_file_column(output_buffer *out, const vlm_names *names, uint32_t
         output_commit(out, vlm_put_key_text(key, output_reserve(out, DUMP_KEY_WIDTH)));
         width = DUMP_KEY_WIDTH;
     } else {
-        for (const char *p = name; *p != '\0'; ++p) {
-            if (*p == '\\' || *p == '\n' || *p == '\t') {
-                output_char(out, '\\');
-                output_char(out, *p == '\\' ? '\\' : *p == '\n' ? 'n' : 't');
-                width += 2;
-            } else if (vlm_is_control_byte(static_cast<unsigned char>(*p))) {
-                char escape[5];
-                vlm_control_escape(static_cast<unsigned char>(*p), escape);
-                output_bytes(out, escape, 4);
-                width += 4;
-            } else {
-                output_char(out, *p);
-                if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80)
-                    ++width;
-            }
-        }
+        width = dump_write_table_name(out, name);
         if (!shared_mark.isEmpty() && name == joined.c_str()) {
             output_char(out, ' ');
             output_bytes(out, shared_mark.constData(), static_cast<size_t>(shared_mark.size()));
@@ -542,21 +506,5 @@ void dump_end_records(record_writer *writer)
 {
     if (writer->format == DUMP_FORMAT_JSON)
         output_text(writer->out, writer->written > 0 ? "\n]\n" : "]\n");
-}
-
-void dump_write_csv_field(output_buffer *out, const QString &text)
-{
-    const QByteArray bytes = vlm_local_bytes(text);
-    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\n') && !bytes.contains('\r')) {
-        output_bytes(out, bytes.constData(), static_cast<size_t>(bytes.size()));
-        return;
-    }
-    output_char(out, '"');
-    for (char c : bytes) {
-        if (c == '"')
-            output_char(out, '"');
-        output_char(out, c);
-    }
-    output_char(out, '"');
 }
 

@@ -126,16 +126,10 @@ void dump_write_file_column(output_buffer *out, const vlm_names *names, uint32_t
 int dump_file_column_width(const vlm_names *names, const QByteArray &shared_mark = QByteArray());
 // A key as "0x" and 8 lowercase hexadecimal digits.
 void dump_write_key(output_buffer *out, uint32_t key);
-// The number of characters text takes in a table once escaped as
-// dump_write_file_column escapes it (UTF-8 sequences count once).
-int dump_table_width(const char *text);
 // The number of characters of a label (UTF-8 sequences count once).
 int dump_label_width(const std::string &text);
 // text right-aligned in a field of width characters (no padding when it is
 // as wide or wider).
 void dump_write_right_aligned(output_buffer *out, const std::string &text, int width);
-
-// A CSV field, quoted (RFC 4180) when it holds a comma, quote or line break.
-void dump_write_csv_field(output_buffer *out, const QString &text);
 
 #endif

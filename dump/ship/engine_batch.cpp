@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "dump/export/metric_export.h"
+#include "dump/text/escape.h"
 #include "dump/ship/remote_write.pb.h"
 #include "printer/message_qt.h"
 

@@ -1,13 +1,10 @@
 #include "dump/ship/ship_cursor.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "dump/text/output_file.h"
 #include "store/coding.h"
 #include "store/name_fingerprint.h"
 
@@ -41,20 +38,6 @@ uint64_t get64(const std::string &in, size_t at)
 uint32_t get32(const std::string &in, size_t at)
 {
     return vlm_get_le32(reinterpret_cast<const unsigned char *>(in.data()) + at);
-}
-
-// Writes all of bytes to fd; false with errno set.
-bool write_all(int fd, const std::string &bytes)
-{
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -126,29 +109,9 @@ dump_cursor_read dump_read_cursor(const std::string &name, dump_ship_cursor *out
 
 int dump_write_cursor(const std::string &name, const dump_ship_cursor &cursor)
 {
-    const std::string temporary = name + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return 1;
-    int error = 0;
-    if (!write_all(fd, dump_encode_cursor(cursor)) || fsync(fd) != 0)
-        error = errno;
-    if (close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && rename(temporary.c_str(), name.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        unlink(temporary.c_str());
-        errno = error;
-        return 1;
-    }
-    // The rename is done; flushing the directory makes it last a power cut.
-    const size_t slash = name.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-    const int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        fsync(dir_fd);
-        close(dir_fd);
-    }
-    return 0;
+    const int error = dump_output_write(name, dump_encode_cursor(cursor), DUMP_OUTPUT_STATE);
+    if (error == 0)
+        return 0;
+    errno = error;  // a state file meets no other kind of file
+    return 1;
 }

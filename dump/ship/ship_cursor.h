@@ -22,9 +22,9 @@
 //       72     N  the URL, as requests go to it (dump_engine_url)
 //     72+N     8  check: SipHash-2-4 (name_fingerprint.h) of bytes [0, 72+N)
 //                 under the cursor's own key
-// The file is written beside its final name (".tmp"), flushed to the disk
-// and renamed over the old one, so that a reader sees the old cursor or the
-// new one whole, whenever the writer is killed.
+// The file is written beside its final name (a temporary, output_file.h),
+// flushed to the disk and renamed over the old one, so that a reader sees
+// the old cursor or the new one whole, whenever the writer is killed.
 #ifndef VLM_DUMP_SHIP_CURSOR_H
 #define VLM_DUMP_SHIP_CURSOR_H
 
@@ -68,9 +68,11 @@ bool dump_decode_cursor(const std::string &bytes, dump_ship_cursor *out);
 // Reads the cursor file name into *out. Nothing is reported.
 dump_cursor_read dump_read_cursor(const std::string &name, dump_ship_cursor *out);
 
-// Replaces the cursor file name whole with cursor: written to name + ".tmp",
-// flushed, renamed over name, its directory flushed. 0, or 1 with errno set
-// (the old file is left as it was). Nothing is reported.
+// Replaces the cursor file name whole with cursor, as output_file.h
+// publishes a file of vlm_dump's own state (DUMP_OUTPUT_STATE: a temporary
+// beside name, flushed, renamed over name, its directory flushed). 0, or 1
+// with errno set (the old file is left as it was, no temporary left).
+// Nothing is reported.
 int dump_write_cursor(const std::string &name, const dump_ship_cursor &cursor);
 
 #endif

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "dump/export/metric_export.h"
 #include "store/coding.h"
 #include "store/store_format.h"
 #include "store/store_names.h"
@@ -62,22 +63,6 @@ dump_status fail(dump_ship_plan *plan, dump_ship_plan_failure failure, const std
     plan->failure_name = name;
     plan->failure_errno = errno;
     return DUMP_FAILURE;
-}
-
-// The metric and user of the store of files, as the exports name them
-// (metric_export.h): as the command line gave them, or read back from the
-// name of the store's files.
-void metric_and_user(const dump_ship_request &request, const store_file_names &files, std::string *metric,
-                     std::string *user)
-{
-    vlm_store_name store_name;
-    vlm_parse_store_name(files.label, &store_name);
-    *metric = request.metric != nullptr ? request.metric : store_name.metric;
-    *user = store_name.user;
-    if (request.metric != nullptr) {
-        const char *resolved = request.user != nullptr ? request.user : vlm_resolve_user();
-        *user = resolved != nullptr ? resolved : "";
-    }
 }
 
 // The database's file (*db_status) and the digest of its first record (0
@@ -307,7 +292,7 @@ dump_status dump_plan_ship(const dump_ship_request &request, const std::string &
                            const vlm_names *names, const dump_value_labels *labels, dump_ship_plan *plan)
 {
     std::string metric, user;
-    metric_and_user(request, files, &metric, &user);
+    dump_store_metric_and_user(request.metric, request.user, files, &metric, &user);
     if (dump_engine_name_store(metric, user, labels, files.count, &plan->store) != 0)
         return fail(plan, DUMP_SHIP_PLAN_CANNOT_NAME, files.label);
     if (vlm_open_records(files.db_name.c_str(), files.count, false, &plan->db) != 0)

@@ -232,20 +232,8 @@ void write_prefixed_file_column(const summary_writer &w, uint32_t key)
     int names = 0;
     for (const char *name = first; name != nullptr; name = vlm_names_next(w.names, name), ++names)
         text += (names > 0 ? " | " : "") + std::string(name + w.prefix.size());
-    int width = dump_table_width(text.c_str());
-    // The names are escaped as dump_write_file_column escapes one name.
-    for (const char *p = text.c_str(); *p != '\0'; ++p) {
-        if (*p == '\\' || *p == '\n' || *p == '\t') {
-            output_char(w.out, '\\');
-            output_char(w.out, *p == '\\' ? '\\' : *p == '\n' ? 'n' : 't');
-        } else if (vlm_is_control_byte(static_cast<unsigned char>(*p))) {
-            char escape[5];
-            vlm_control_escape(static_cast<unsigned char>(*p), escape);
-            output_bytes(w.out, escape, 4);
-        } else {
-            output_char(w.out, *p);
-        }
-    }
+    // The names joined are escaped as one name in a table (escape.h).
+    int width = dump_write_table_name(w.out, text.c_str());
     if (names > 1) {
         output_char(w.out, ' ');
         output_bytes(w.out, w.shared_mark.constData(), static_cast<size_t>(w.shared_mark.size()));

@@ -1,7 +1,8 @@
-// File names (and value labels) written into a CSV field or a JSON string
-// straight from their bytes, a byte at a time into the output buffer's room:
-// a dump writes one per record, so neither a QString nor a short memmove is
-// paid for each.
+// The names of a key written into a CSV field or a JSON string and read
+// back: a shared key's names joined and split, each name escaped as
+// escape.h writes a CSV field or JSON string from its bytes (a dump writes
+// one per record, so neither a QString nor a short memmove is paid for
+// each).
 #ifndef VLM_DUMP_NAME_FIELDS_H
 #define VLM_DUMP_NAME_FIELDS_H
 
@@ -12,12 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "dump/text/escape.h"
 #include "dump/text/output_buffer.h"
 #include "store/names_catalogue.h"
-
-// A CSV field of the NUL-terminated bytes text (a name), quoted (RFC 4180)
-// when it holds a comma, quote or line break, as dump_write_csv_field quotes.
-void dump_write_csv_bytes(output_buffer *out, const char *text);
 
 // The CSV name field of the count names at names (NUL-terminated bytes) of
 // key, in their catalogue order. One name is written as
@@ -41,16 +39,6 @@ void dump_write_csv_names(output_buffer *out, uint32_t key, const char *const *n
 //   - anything else: the field, one name.
 // No NUL byte in field. Nothing reported.
 void dump_read_csv_names(std::string_view field, bool quoted, uint32_t key, std::vector<std::string> *names);
-
-// A JSON string literal, with its quotes, of the NUL-terminated bytes text
-// (a name): the bytes themselves when they are valid UTF-8, with quote and
-// backslash escaped and control characters as "\u00XX"; other bytes go the
-// way of dump_write_json_string(vlm_local_text(text)), whose output this
-// always is, byte for byte.
-void dump_write_json_name(output_buffer *out, const char *text);
-
-// A JSON string literal in UTF-8, with its quotes.
-void dump_write_json_string(output_buffer *out, const QString &text);
 
 // After the JSON "name" of key: ',"names":[...]', every name of key in
 // names (may be null) in catalogue order, when key is shared; else nothing.

@@ -9,10 +9,19 @@
 
 namespace {
 
+// Hands length bytes to the back end.
+void hand_over(output_buffer *out, const char *bytes, size_t length)
+{
+    if (out->text != nullptr)
+        out->text->append(bytes, length);
+    else if (fwrite(bytes, 1, length, out->stream) != length)
+        out->failed = true;
+}
+
 void drain(output_buffer *out)
 {
-    if (out->used != 0 && fwrite(out->data, 1, out->used, out->stream) != out->used)
-        out->failed = true;
+    if (out->used != 0)
+        hand_over(out, out->data, out->used);
     out->used = 0;
 }
 
@@ -21,6 +30,15 @@ void drain(output_buffer *out)
 void output_open(output_buffer *out, FILE *stream)
 {
     out->stream = stream;
+    out->text = nullptr;
+    out->used = 0;
+    out->failed = false;
+}
+
+void output_open_string(output_buffer *out, std::string *text)
+{
+    out->stream = nullptr;
+    out->text = text;
     out->used = 0;
     out->failed = false;
 }
@@ -37,8 +55,7 @@ void output_bytes(output_buffer *out, const char *bytes, size_t length)
     if (out->used + length > sizeof out->data) {
         drain(out);
         if (length > sizeof out->data) {
-            if (fwrite(bytes, 1, length, out->stream) != length)
-                out->failed = true;
+            hand_over(out, bytes, length);
             return;
         }
     }
@@ -88,7 +105,7 @@ char *output_reserve(output_buffer *out, size_t length)
 bool output_flush(output_buffer *out)
 {
     drain(out);
-    if (fflush(out->stream) != 0)
+    if (out->stream != nullptr && fflush(out->stream) != 0)
         out->failed = true;
     return !out->failed;
 }

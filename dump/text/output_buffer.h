@@ -1,6 +1,9 @@
 // Buffered output of vlm_dump: formatted text is gathered in a fixed buffer
-// and handed to a stream in large writes, so that the cost of a dump is the
-// formatting of its numbers, not one stream call per field.
+// and handed to its back end in large writes, so that the cost of a dump is
+// the formatting of its numbers, not one stream call per field. The back
+// end is a stream (the standard output, a file being written) or a string
+// in memory (a chart that the HTML report embeds): what writes into the
+// buffer is the same for both.
 #ifndef VLM_DUMP_OUTPUT_BUFFER_H
 #define VLM_DUMP_OUTPUT_BUFFER_H
 
@@ -8,13 +11,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "dump/text/dump_status.h"
 
 enum { DUMP_OUTPUT_BUFFER_SIZE = 1 << 16 };
 
 struct output_buffer {
-    FILE *stream;       // not owned
+    FILE *stream;       // not owned; null when text is the back end
+    std::string *text;  // not owned; null when stream is the back end
     size_t used;
     bool failed;        // a write to the stream fell short
     char data[DUMP_OUTPUT_BUFFER_SIZE];
@@ -22,6 +27,9 @@ struct output_buffer {
 
 // Starts an empty buffer for stream.
 void output_open(output_buffer *out, FILE *stream);
+// Starts an empty buffer that appends to *text (which outlives its use);
+// writing to it never fails.
+void output_open_string(output_buffer *out, std::string *text);
 
 // The process's one buffer for the standard output stream (too large for the
 // stack), started empty. One command writes through it at a time; each call
@@ -41,7 +49,7 @@ void output_int(output_buffer *out, int64_t value);
 void output_padded(output_buffer *out, const char *text, size_t length, int width);
 
 // Room for at least length bytes (at most DUMP_OUTPUT_BUFFER_SIZE) at the
-// end of the buffer, handing what it holds to the stream first if needed.
+// end of the buffer, handing what it holds to the back end first if needed.
 // Returns where to write; output_commit then takes the end of what was
 // written. For formatting without a bounds check per character.
 char *output_reserve(output_buffer *out, size_t length);
@@ -50,8 +58,8 @@ inline void output_commit(output_buffer *out, char *end)
     out->used = static_cast<size_t>(end - out->data);
 }
 
-// Hands the buffered bytes to the stream and flushes it. Returns false when
-// any write of this buffer's life fell short.
+// Hands the buffered bytes to the back end and flushes a stream. Returns
+// false when any write of this buffer's life fell short.
 bool output_flush(output_buffer *out);
 
 // Flushes out at the end of a command: a write that fell short is reported

@@ -162,6 +162,8 @@ int open_temporary(dump_output_file *file, const std::string &path, const struct
 int dump_output_open(dump_output_file *file, const std::string &name, dump_output_kind kind)
 {
     *file = dump_output_file();
+    if (kind == DUMP_OUTPUT_STATE)
+        return open_temporary(file, name, nullptr, kind);
     for (int look = 0; look < most_looks; ++look) {
         // A device or FIFO at the end of the links: written through.
         struct stat followed;

@@ -1,6 +1,8 @@
-// Every file vlm_dump writes at a name the user gives (--html=FILE,
-// --svg=FILE, the file of --textfile=DIR): what stands at the name decides
-// how it is written, and nothing there is ever replaced by something else.
+// Every file vlm_dump writes whole (--html=FILE, --svg=FILE, the file of
+// --textfile=DIR, the cursor of --ship). At a name the user gives, what
+// stands at the name decides how it is written, and nothing there is ever
+// replaced by something else (a file of vlm_dump's own state,
+// DUMP_OUTPUT_STATE, is replaced whatever stands at its name):
 //   - nothing, or a regular file: the bytes go to a temporary beside it
 //     (".NAME.PID.N.tmp", created exclusively, never through a link), which
 //     is flushed to the disk and renamed over the name, then the directory
@@ -38,6 +40,12 @@ enum dump_output_kind {
     // A text published for a collector (--textfile): 0644 less the umask,
     // whatever the file it replaces.
     DUMP_OUTPUT_PUBLISHED,
+    // A file of vlm_dump's own state, at a name it makes (the cursor of
+    // --ship): a temporary, 0666 less the umask, renamed over whatever
+    // stands at the name (a link replaced, not followed; a device or FIFO
+    // replaced, not written through), as the rules above have it for a
+    // regular file otherwise.
+    DUMP_OUTPUT_STATE,
 };
 
 // The reason of a refusal that has no errno: not a regular file, a

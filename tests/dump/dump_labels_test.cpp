@@ -224,4 +224,27 @@ TEST_F(Labels, WrongLabelsAreRefused)
     EXPECT_NE(stat(store_file("m", 2, ".labels").c_str(), &labels), 0);
 }
 
+// A label is UTF-8 text, checked as every text of vlm_dump is: a
+// sequence cut short, an overlong form or a surrogate is refused, and so is
+// a byte order mark at the start, which a reader of the text may drop; a
+// mark further in, a noncharacter and a character beyond the first plane
+// are text like any other.
+TEST_F(Labels, LabelsAreUtf8TextWithoutALeadingByteOrderMark)
+{
+    const std::string refusal = "Error: --labels takes labels separated by commas: a label is not UTF-8 text\n"
+                                "Run vlm_dump --help for the options.\n";
+    for (const std::string label : {"\xef\xbb\xbf" "ms", "ms\xe2\x82", "\xc0\xafms", "\xed\xa0\x80ms",
+                                     "\xf4\x90\x80\x80"}) {
+        const process_result r = dump_m({"--labels=" + label + ",b", "--csv", "--last=1"});
+        EXPECT_EQ(r.exit_status, 2) << label;
+        EXPECT_EQ(r.err, refusal) << label;
+    }
+    for (const std::string label : {"m\xef\xbb\xbfs", "\xef\xbf\xbe", "\xf0\x9f\x95\x92ms", "caf\xc3\xa9"}) {
+        const process_result r = dump_m({"--labels=" + label + ",b", "--csv", "--last=1"});
+        EXPECT_EQ(r.exit_status, 0) << label;
+        EXPECT_EQ(r.err, "") << label;
+        EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "time,key,name," + label + "," + label + "_total,b,b_total");
+    }
+}
+
 }  // namespace

@@ -613,3 +613,40 @@ TEST_F(OutputFiles, AFailedWriteLeavesTheFileAsItWasAndNoTemporary)
         }
     }
 }
+
+// The HTML report draws its charts into memory and writes no file but its
+// own: with no folder for temporaries (TMPDIR naming a regular file, where
+// nothing can be made, as root or not; a TMPDIR that names nothing Qt
+// replaces by /tmp), the page is written all the same, byte for byte the
+// page of a run with one, its charts inline; and the folder of the report
+// holds the report alone afterwards.
+TEST_F(OutputFiles, TheReportEmbedsItsChartsWithoutATemporaryFile)
+{
+    const process_result usual = dump({"-metric=m", "--html=-"});
+    ASSERT_EQ(usual.exit_status, 0) << usual.err;
+    const std::string scratch = root + "/report folder";
+    ASSERT_EQ(mkdir(scratch.c_str(), 0700), 0);
+    const std::string not_a_folder = root + "/a file";
+    write_file_bytes(not_a_folder, "");
+    env["TMPDIR"] = not_a_folder;
+    const process_result without = dump({"-metric=m", "--html=-"});
+    EXPECT_EQ(without.exit_status, 0);
+    EXPECT_EQ(without.err, "");
+    EXPECT_EQ(without.out, usual.out);
+    const std::string report = scratch + "/r.html";
+    const process_result written = dump({"-metric=m", "--html=" + report});
+    EXPECT_EQ(written.exit_status, 0);
+    EXPECT_EQ(written.err, "");
+    EXPECT_EQ(read_file_bytes(report), usual.out);
+    EXPECT_EQ(directory_entries(scratch), (std::set<std::string>{"r.html"}));
+    // The chart is in the page, from its root element to its end, and only
+    // once per chart.
+    size_t charts = 0;
+    for (size_t at = usual.out.find("<div class=\"chart\"><svg xmlns="); at != std::string::npos;
+         at = usual.out.find("<div class=\"chart\"><svg xmlns=", at + 1)) {
+        ++charts;
+        EXPECT_NE(usual.out.find("</svg>\n</div>\n", at), std::string::npos);
+    }
+    EXPECT_GE(charts, 1u);
+    EXPECT_EQ(usual.out.find("<?xml"), std::string::npos);
+}

@@ -1,8 +1,13 @@
 // The cursor of --ship as bytes: its fields read back as written, its
-// fixed offsets, and every change of its bytes found.
+// fixed offsets, and every change of its bytes found; its file replaced
+// whole whatever stands at its name, with no temporary left beside it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <set>
 #include <string>
 
 #include "dump/ship/ship_cursor.h"
@@ -95,6 +100,63 @@ TEST(ShipCursor, WrittenWholeOverTheOldOneAndReadFromItsFile)
     EXPECT_EQ(dump_read_cursor(name, &back), DUMP_CURSOR_DAMAGED);
     // A directory that cannot take the file: 1, the old file as it was.
     EXPECT_EQ(dump_write_cursor(dir + "/missing/s.cursor", c), 1);
+    remove_tree(dir);
+}
+
+// What stands at the cursor's name is replaced, never followed or written
+// through: a link (its target left as it was), a FIFO (no reader waited
+// for: the write runs in a child that an alarm ends if it blocks), a
+// leftover file of another mode. Nothing but the cursor is left in the
+// directory, and a new cursor gets 0666 less the umask.
+TEST(ShipCursor, WhatStandsAtTheNameIsReplacedNotFollowed)
+{
+    const std::string dir = make_temp_dir("vlm cursor-");
+    const std::string name = dir + "/s.cursor", target = dir + "/target";
+    const dump_ship_cursor c = sample();
+    write_file_bytes(target, "not a cursor");
+    ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
+    ASSERT_EQ(dump_write_cursor(name, c), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(name.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(read_file_bytes(name), dump_encode_cursor(c));
+    EXPECT_EQ(read_file_bytes(target), "not a cursor");
+    const mode_t mask = umask(022);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+    ASSERT_EQ(remove(name.c_str()), 0);
+    ASSERT_EQ(mkfifo(name.c_str(), 0600), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(120);
+        _exit(dump_write_cursor(name, c) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the write blocked on the FIFO";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(lstat(name.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(read_file_bytes(name), dump_encode_cursor(c));
+    EXPECT_EQ(directory_entries(dir), (std::set<std::string>{"s.cursor", "target"}));
+    remove_tree(dir);
+}
+
+// A name the cursor cannot replace (a directory there): 1 with errno set,
+// what stood there left as it was, and no temporary left beside it.
+TEST(ShipCursor, AFailedWriteLeavesNoTemporary)
+{
+    const std::string dir = make_temp_dir("vlm cursor-");
+    const std::string name = dir + "/s.cursor";
+    ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
+    write_file_bytes(name + "/inside", "kept");
+    errno = 0;
+    EXPECT_EQ(dump_write_cursor(name, sample()), 1);
+    EXPECT_NE(errno, 0);
+    EXPECT_EQ(read_file_bytes(name + "/inside"), "kept");
+    EXPECT_EQ(directory_entries(dir), (std::set<std::string>{"s.cursor"}));
     remove_tree(dir);
 }
 

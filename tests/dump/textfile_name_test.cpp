@@ -32,4 +32,16 @@ TEST(TextfileName, IsAPlainFileNameOfMetricAndUser)
     }
 }
 
+// The file's path in its directory, as written and as a message names it:
+// one slash between them, whatever the directory ends in.
+TEST(TextfileName, PathJoinsTheDirectoryWithOneSlash)
+{
+    const std::string name = "vlm_m_u.prom";
+    EXPECT_EQ(dump_textfile_path("/var/lib/node", name), "/var/lib/node/vlm_m_u.prom");
+    EXPECT_EQ(dump_textfile_path("/var/lib/node/", name), "/var/lib/node/vlm_m_u.prom");
+    EXPECT_EQ(dump_textfile_path("relative dir", name), "relative dir/vlm_m_u.prom");
+    EXPECT_EQ(dump_textfile_path("/", name), "/vlm_m_u.prom");
+    EXPECT_EQ(dump_textfile_path("", name), "vlm_m_u.prom");
+}
+
 }  // namespace
