@@ -18,6 +18,7 @@
 #include "store/key_table.h"
 #include "store/store_io.h"
 #include "store/vlm_store.h"
+#include "dump/text/say.h"
 
 namespace {
 
@@ -93,18 +94,17 @@ bool read_index(const store_file_names &files, latest_look *look)
         return true;
     const int error_number = errno;
     if (!opened)
-        vlm_report_error(error_number == ENOENT
-                             ? QCoreApplication::translate("Dump", "The index file %1 is missing; run vlm_dump --repair",
-                                                           "%1 is a file name; do not translate vlm_dump --repair")
-                                   .arg(dump_local_text(files.index_name))
-                             : QCoreApplication::translate("Dump", "Unable to open %1: %2",
-                                                           "%1 is a file name; %2 a system message")
-                                   .arg(dump_local_text(files.index_name),
-                                        vlm_arg_text(vlm_open_failure_reason(error_number))));
+        vlm_report_error(
+            error_number == ENOENT
+                ? vlm_message_text(vlm_msg(VLM_TR("Dump", "The index file %1 is missing; run vlm_dump --repair",
+                                                  "%1 is a file name; do not translate vlm_dump --repair"),
+                                           {vlm_bytes_arg(files.index_name.c_str())}))
+                : dump_say(VLM_TR("Dump", "Unable to open %1: %2", "%1 is a file name; %2 a system message"),
+                           {vlm_bytes_arg(files.index_name.c_str()), vlm_open_failure_reason(error_number)}));
     else
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
-                                                     "%1 is a file name; %2 a system message")
-                             .arg(dump_local_text(files.index_name), QString::fromLocal8Bit(strerror(error_number))));
+        vlm_report_error(
+            vlm_message_text(vlm_msg(VLM_TR("Dump", "Unable to read %1: %2", "%1 is a file name; %2 a system message"),
+                                     {vlm_bytes_arg(files.index_name.c_str()), vlm_errno_arg(error_number)})));
     return false;
 }
 
@@ -144,7 +144,7 @@ bool compare_index(const vlm_record_selection &selection, latest_look *look)
     }
     vlm_key_table_free(&seen);
     if (!ok)
-        vlm_report_error(QCoreApplication::translate("Error", "Unable to allocate memory"));
+        vlm_report_error(vlm_translated(VLM_TR("Error", "Unable to allocate memory", "")));
     return ok;
 }
 
@@ -170,26 +170,27 @@ bool take_latest_look(const store_file_names &files, const vlm_record_selection 
     if (vlm_open_records(files.db_name.c_str(), files.count, false, &look->db) != 0)
         return false;
     if (!addressable(look->db)) {
-        vlm_report_error(QCoreApplication::translate("Dump",
-                                                     "The DataBase file %1 has grown past 4 GiB (%2 bytes): its "
-                                                     "records beyond 4 GiB cannot be addressed by the store's "
-                                                     "32-bit offsets, so --latest cannot be answered; run "
-                                                     "vlm_dump --check",
-                                                     "%1 is a file name, %2 a number; do not translate --latest "
-                                                     "and vlm_dump --check")
-                             .arg(dump_local_text(files.db_name), QString::number(look->db.size)));
+        vlm_report_error(
+            vlm_message_text(vlm_msg(VLM_TR("Dump",
+                                            "The DataBase file %1 has grown past 4 GiB (%2 bytes): its "
+                                            "records beyond 4 GiB cannot be addressed by the store's "
+                                            "32-bit offsets, so --latest cannot be answered; run "
+                                            "vlm_dump --check",
+                                            "%1 is a file name, %2 a number; do not translate --latest "
+                                            "and vlm_dump --check"),
+                                     {vlm_bytes_arg(files.db_name.c_str()), vlm_number_arg(look->db.size)})));
         return false;
     }
     record_pass pass = {look, false};
     if (fseek(look->db.stream, 0, SEEK_SET) != 0 ||
         !vlm_read_records(look->db.stream, files.count, 0, look->db.size, note_record, &pass)) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
-                                                     "%1 is a file name; %2 a system message")
-                             .arg(dump_local_text(files.db_name), QString::fromLocal8Bit(strerror(errno))));
+        vlm_report_error(
+            vlm_message_text(vlm_msg(VLM_TR("Dump", "Unable to read %1: %2", "%1 is a file name; %2 a system message"),
+                                     {vlm_bytes_arg(files.db_name.c_str()), vlm_errno_arg(errno)})));
         return false;
     }
     if (pass.failed) {
-        vlm_report_error(QCoreApplication::translate("Error", "Unable to allocate memory"));
+        vlm_report_error(vlm_translated(VLM_TR("Error", "Unable to allocate memory", "")));
         return false;
     }
     if (!compare_index(selection, look))
@@ -231,10 +232,9 @@ bool visit_latest(latest_look *look, uint32_t key, std::vector<int32_t> *record,
     if (offset == nullptr)
         return true;
     if (!vlm_read_record_at(&look->db, *offset, record->data()) || vlm_record_key(record->data()) != key) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
-                                                     "%1 is a file name; %2 a system message")
-                             .arg(dump_local_text(look->db.name),
-                                  QString::fromLocal8Bit(strerror(errno != 0 ? errno : EIO))));
+        vlm_report_error(
+            vlm_message_text(vlm_msg(VLM_TR("Dump", "Unable to read %1: %2", "%1 is a file name; %2 a system message"),
+                                     {vlm_bytes_arg(look->db.name), vlm_errno_arg(errno != 0 ? errno : EIO)})));
         return false;
     }
     visitor.record(visitor.context, record->data());
@@ -263,9 +263,10 @@ dump_status dump_prepare_reading(const store_file_names &files)
     // An add that creates a store writes its index before its database:
     // while the lock may be live, wait a little for the database.
     if (!vlm_settle_until_exists(files.db_name.c_str(), files.lock_name.c_str())) {
-        vlm_report_error(QCoreApplication::translate("Dump", "The DataBase file %1 is missing; run vlm_dump --check",
-                                                     "%1 is a file name; do not translate vlm_dump --check")
-                             .arg(dump_local_text(files.db_name)));
+        vlm_report_error(
+            vlm_message_text(vlm_msg(VLM_TR("Dump", "The DataBase file %1 is missing; run vlm_dump --check",
+                                            "%1 is a file name; do not translate vlm_dump --check"),
+                                     {vlm_bytes_arg(files.db_name.c_str())})));
         return DUMP_FAILURE;
     }
     // A database that cannot be opened (unreadable, not a regular file) is
