@@ -497,9 +497,9 @@ dump_status dump_html_write_page(const dump_html_request &request, const std::st
     const bool standard = strcmp(request.html_name, "-") == 0;
     if (standard) {
         if (fwrite(page.data(), 1, page.size(), stdout) != page.size() || fflush(stdout) != 0) {
-            vlm_report_error(dump_say(
-                VLM_TR("Dump", "Unable to write the report %1: %2", "%1 is a file name; %2 the system's reason"),
-                {QString::fromLatin1("-"), vlm_errno_arg(errno)}));
+            vlm_report_error(vlm_message_text(
+                vlm_msg(VLM_TR("Dump", "Unable to write the report %1: %2", "%1 is a file name; %2 the system's reason"),
+                        {vlm_bytes_arg("-"), vlm_errno_arg(errno)})));
             return DUMP_FAILURE;
         }
         return DUMP_OK;

@@ -110,11 +110,11 @@ dump_status dump_load_names(const store_file_names &files, const char *list_name
         return DUMP_FAILURE;
     }
     if (status == VLM_NAMES_READ_FAILED)
-        print_to_stream(dump_say(VLM_TR("Dump",
-                                        "Warning: the names catalogue %1 cannot be read (%2); keys are "
-                                        "shown instead of names\n",
-                                        "%1 is a file name; %2 a system message"),
-                                 {vlm_bytes_arg(catalogue.c_str()), vlm_arg_text(vlm_open_failure_reason(errno))}),
+        print_to_stream(vlm_message_text(vlm_msg(VLM_TR("Dump",
+                                                        "Warning: the names catalogue %1 cannot be read (%2); keys are "
+                                                        "shown instead of names\n",
+                                                        "%1 is a file name; %2 a system message"),
+                                                 {vlm_bytes_arg(catalogue.c_str()), vlm_open_failure_reason(errno)})),
                         stderr);
     return list_name != nullptr ? read_list(list_name, names) : DUMP_OK;
 }
