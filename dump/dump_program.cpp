@@ -14,6 +14,7 @@
 #include "printer/qt_printer.h"
 #include "printer/translation_setup.h"
 #include "report/standard_streams.h"
+#include "printer/message_qt.h"
 
 namespace {
 
@@ -71,9 +72,9 @@ dump_status dump_run_command(const dump_options &options, char **argv, unsigned 
 
 void dump_print_help_hint()
 {
-    print_to_stream(QCoreApplication::translate("Dump", "Run vlm_dump --help for the options.\n",
-                                                "do not translate vlm_dump --help"),
-                    stderr);
+    print_to_stream(
+        vlm_translated(VLM_TR("Dump", "Run vlm_dump --help for the options.\n", "do not translate vlm_dump --help")),
+        stderr);
 }
 
 int dump_program_main(int argc, char **argv, dump_program_run run)

@@ -1,6 +1,5 @@
 #include "dump/admin/check_store.h"
 
-#include <QCoreApplication>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "store/store_leftovers.h"
 #include "store/store_repair.h"
 #include "store/store_names.h"
+#include "dump/text/say.h"
 
 namespace {
 
@@ -141,27 +141,26 @@ void report_lock_refusal(const store_file_names &files, const vlm_repair_event *
         (event->lock->state == vlm_lock_gone || event->lock->state == vlm_lock_unknown)) {
         // Neither breaking nor waiting helps: the description says who
         // can remove it.
-        vlm_report_error(QCoreApplication::translate("Dump",
-                                                     "Not repaired: lock file %1 is %2",
-                                                     "%1 is a file name; %2 describes the lock's holder")
-                             .arg(dump_local_text(files.lock_name), dump_describe_lock(*event->lock)));
+        vlm_report_error(dump_say(
+            VLM_TR("Dump", "Not repaired: lock file %1 is %2", "%1 is a file name; %2 describes the lock's holder"),
+            {vlm_bytes_arg(files.lock_name.c_str()), dump_describe_lock(*event->lock)}));
         return;
     }
     if (event->kind == VLM_REPAIR_LOCK_HELD) {
-        vlm_report_error(QCoreApplication::translate("Dump",
-                                                     "Not repaired: lock file %1 is %2; --repair --wait waits "
-                                                     "for it",
-                                                     "%1 is a file name; %2 describes the lock's holder")
-                             .arg(dump_local_text(files.lock_name), dump_describe_lock(*event->lock)));
+        vlm_report_error(dump_say(VLM_TR("Dump",
+                                         "Not repaired: lock file %1 is %2; --repair --wait waits "
+                                         "for it",
+                                         "%1 is a file name; %2 describes the lock's holder"),
+                                  {vlm_bytes_arg(files.lock_name.c_str()), dump_describe_lock(*event->lock)}));
         return;
     }
-    vlm_report_error(QCoreApplication::translate("Dump",
-                                                 "Not broken: lock file %1 is %2; a lock is broken only when "
-                                                 "no process holds it and it is at least %3 s old",
-                                                 "%1 is a file name; %2 describes the lock's holder; %3 is a "
-                                                 "number of seconds")
-                         .arg(dump_local_text(files.lock_name), dump_describe_lock(*event->lock),
-                              QString::number(event->amount)));
+    vlm_report_error(dump_say(
+        VLM_TR("Dump",
+               "Not broken: lock file %1 is %2; a lock is broken only when "
+               "no process holds it and it is at least %3 s old",
+               "%1 is a file name; %2 describes the lock's holder; %3 is a "
+               "number of seconds"),
+        {vlm_bytes_arg(files.lock_name.c_str()), dump_describe_lock(*event->lock), vlm_number_arg(event->amount)}));
 }
 
 void print_repair(void *context, const vlm_repair_event *event)
@@ -171,24 +170,27 @@ void print_repair(void *context, const vlm_repair_event *event)
     const store_file_names &files = *printer->files;
     switch (event->kind) {
     case VLM_REPAIR_CREATED_DATABASE:
-        output_local(out, QCoreApplication::translate("Dump", "Created the missing DataBase file %1, empty\n",
-                                                      "%1 is a file name")
-                              .arg(dump_local_text(files.db_name)));
+        output_local(out, vlm_message_text(vlm_msg(
+                              VLM_TR("Dump", "Created the missing DataBase file %1, empty\n", "%1 is a file name"),
+                              {vlm_bytes_arg(files.db_name.c_str())})));
         break;
     case VLM_REPAIR_CUT_RECORD:
-        output_local(out, QCoreApplication::translate("Dump", "Cut a partial record off the end of %1 (bytes: %2)\n",
-                                                      "%1 is a file name, %2 a number")
-                              .arg(dump_local_text(files.db_name), QString::number(event->amount)));
+        output_local(out,
+                     vlm_message_text(vlm_msg(VLM_TR("Dump", "Cut a partial record off the end of %1 (bytes: %2)\n",
+                                                     "%1 is a file name, %2 a number"),
+                                              {vlm_bytes_arg(files.db_name.c_str()), vlm_number_arg(event->amount)})));
         break;
     case VLM_REPAIR_RECOMPUTED_TOTALS:
-        output_local(out, QCoreApplication::translate("Dump", "Recomputed the running totals of %1 (records changed: %2)\n",
-                                                      "%1 is a file name, %2 a number")
-                              .arg(dump_local_text(files.db_name), QString::number(event->amount)));
+        output_local(
+            out, vlm_message_text(vlm_msg(VLM_TR("Dump", "Recomputed the running totals of %1 (records changed: %2)\n",
+                                                 "%1 is a file name, %2 a number"),
+                                          {vlm_bytes_arg(files.db_name.c_str()), vlm_number_arg(event->amount)})));
         break;
     case VLM_REPAIR_REBUILT_INDEX:
-        output_local(out, QCoreApplication::translate("Dump", "Rebuilt the index file %1 (entries: %2)\n",
-                                                      "%1 is a file name, %2 a number")
-                              .arg(dump_local_text(files.index_name), QString::number(event->amount)));
+        output_local(out,
+                     vlm_message_text(vlm_msg(
+                         VLM_TR("Dump", "Rebuilt the index file %1 (entries: %2)\n", "%1 is a file name, %2 a number"),
+                         {vlm_bytes_arg(files.index_name.c_str()), vlm_number_arg(event->amount)})));
         break;
     case VLM_REPAIR_REMOVED_KEY_TABLE: {
         const std::string keys_name = vlm_store_sibling_name(files.index_name, VLM_KEYS_ENDING);
@@ -197,28 +199,28 @@ void print_repair(void *context, const vlm_repair_event *event)
         break;
     }
     case VLM_REPAIR_NOTHING_TO_DO:
-        output_local(out, QCoreApplication::translate("Dump", "Nothing to repair in store %1\n", "%1 is a store name")
-                              .arg(dump_local_text(files.label)));
+        output_local(out,
+                     vlm_message_text(vlm_msg(VLM_TR("Dump", "Nothing to repair in store %1\n", "%1 is a store name"),
+                                              {vlm_bytes_arg(files.label.c_str())})));
         break;
     case VLM_REPAIR_STILL_WRONG:
         // A total is rewritten only when asked for; other faults a repair
         // leaves are in records it never rewrites.
         output_local(out, event->violation->kind == VLM_VIOLATION_TOTAL_MISMATCH
-                              ? QCoreApplication::translate("Dump",
-                                                            "Still wrong (--recompute-totals rewrites it): %1\n",
-                                                            "%1 describes a fault of the store; do not translate "
-                                                            "--recompute-totals")
-                                    .arg(vlm_message_text(vlm_describe_violation(*event->violation)))
-                              : QCoreApplication::translate("Dump", "Still wrong (records are never rewritten): %1\n",
-                                                            "%1 describes a fault of the store")
-                                    .arg(vlm_message_text(vlm_describe_violation(*event->violation))));
+                              ? dump_say(VLM_TR("Dump", "Still wrong (--recompute-totals rewrites it): %1\n",
+                                                "%1 describes a fault of the store; do not translate "
+                                                "--recompute-totals"),
+                                         {vlm_message_text(vlm_describe_violation(*event->violation))})
+                              : dump_say(VLM_TR("Dump", "Still wrong (records are never rewritten): %1\n",
+                                                "%1 describes a fault of the store"),
+                                         {vlm_message_text(vlm_describe_violation(*event->violation))}));
         break;
     case VLM_REPAIR_BREAKING_LOCK:
-        output_local(out, QCoreApplication::translate("Dump", "Breaking lock file %1 (owner %2): it is %3\n",
-                                                      "%1 is a file name, %2 a user name; %3 describes the "
-                                                      "lock's holder")
-                              .arg(dump_local_text(files.lock_name), dump_owner_name(event->lock->owner),
-                                   dump_describe_lock(*event->lock)));
+        output_local(out, dump_say(VLM_TR("Dump", "Breaking lock file %1 (owner %2): it is %3\n",
+                                          "%1 is a file name, %2 a user name; %3 describes the "
+                                          "lock's holder"),
+                                   {vlm_bytes_arg(files.lock_name.c_str()), dump_owner_name(event->lock->owner),
+                                    dump_describe_lock(*event->lock)}));
         break;
     case VLM_REPAIR_BREAK_REFUSED:
     case VLM_REPAIR_LOCK_HELD:
@@ -262,26 +264,24 @@ long print_lock(output_buffer *out, const store_file_names &files, const vlm_loc
     // a writer may be at work, or the lock cannot be judged from here.
     if (lock.state == vlm_lock_unknown && lock.reason == vlm_lock_no_record) {
         // Every add waits for such a lock, and none can prove it stale.
-        output_local(out,
-                     QCoreApplication::translate("Dump",
-                                                 "Lock file %1 is %2: every add waits for it; vlm_dump --repair "
-                                                 "--break-lock removes it\n",
-                                                 "%1 is a file name; %2 describes the lock's holder; do not "
-                                                 "translate vlm_dump --repair --break-lock")
-                         .arg(dump_local_text(files.lock_name), dump_describe_lock(lock)));
+        output_local(out, dump_say(VLM_TR("Dump",
+                                          "Lock file %1 is %2: every add waits for it; vlm_dump --repair "
+                                          "--break-lock removes it\n",
+                                          "%1 is a file name; %2 describes the lock's holder; do not "
+                                          "translate vlm_dump --repair --break-lock"),
+                                   {vlm_bytes_arg(files.lock_name.c_str()), dump_describe_lock(lock)}));
         return 1;
     }
     if (lock.state == vlm_lock_gone) {
-        output_local(out, QCoreApplication::translate("Dump", "Lock file %1 is %2\n",
-                                                      "%1 is a file name; %2 describes the lock's holder")
-                              .arg(dump_local_text(files.lock_name), dump_describe_lock(lock)));
+        output_local(
+            out, dump_say(VLM_TR("Dump", "Lock file %1 is %2\n", "%1 is a file name; %2 describes the lock's holder"),
+                          {vlm_bytes_arg(files.lock_name.c_str()), dump_describe_lock(lock)}));
         return 1;
     }
     if (lock.state != vlm_lock_absent) {
-        output_local(out,
-                     QCoreApplication::translate("Dump", "Warning: lock file %1 is %2\n",
-                                                 "%1 is a file name; %2 describes the lock's holder")
-                         .arg(dump_local_text(files.lock_name), dump_describe_lock(lock)));
+        output_local(out, dump_say(VLM_TR("Dump", "Warning: lock file %1 is %2\n",
+                                          "%1 is a file name; %2 describes the lock's holder"),
+                                   {vlm_bytes_arg(files.lock_name.c_str()), dump_describe_lock(lock)}));
     }
     return 0;
 }
@@ -300,20 +300,20 @@ dump_status dump_check_store(const store_file_names &files)
     long violations = 0;
     if (in_flight) {
         output_local(standard_output,
-                     QCoreApplication::translate("Dump",
-                                                 "Warning: the last record (offset %1) is not indexed yet: the "
-                                                 "lock's holder is adding it\n",
-                                                 "%1 is a byte offset")
-                         .arg(QString::number(in_flight_offset)));
+                     vlm_message_text(vlm_msg(VLM_TR("Dump",
+                                                     "Warning: the last record (offset %1) is not indexed yet: the "
+                                                     "lock's holder is adding it\n",
+                                                     "%1 is a byte offset"),
+                                              {vlm_number_arg(in_flight_offset)})));
     } else {
         for (const vlm_violation &v : look.violations)
             print_violation(standard_output, &v);
         violations = static_cast<long>(look.violations.size());
     }
     if (look.db_missing) {
-        output_local(standard_output, QCoreApplication::translate("Dump", "The DataBase file %1 is missing\n",
-                                                                   "%1 is a file name")
-                                           .arg(dump_local_text(files.db_name)));
+        output_local(standard_output,
+                     vlm_message_text(vlm_msg(VLM_TR("Dump", "The DataBase file %1 is missing\n", "%1 is a file name"),
+                                              {vlm_bytes_arg(files.db_name.c_str())})));
         ++violations;
     }
     violations += print_lock(standard_output, files, look.lock_after);
@@ -331,12 +331,13 @@ dump_status dump_check_store(const store_file_names &files)
     }
     if (violations == 0)
         output_local(standard_output,
-                     QCoreApplication::translate("Dump", "Store %1: sound\n", "%1 is a store name")
-                         .arg(dump_local_text(files.label)));
+                     vlm_message_text(vlm_msg(VLM_TR("Dump", "Store %1: sound\n", "%1 is a store name"),
+                                              {vlm_bytes_arg(files.label.c_str())})));
     else
-        output_local(standard_output, QCoreApplication::translate("Dump", "Store %1: violations found: %2\n",
-                                                                   "%1 is a store name, %2 a number")
-                                           .arg(dump_local_text(files.label), QString::number(violations)));
+        output_local(standard_output,
+                     vlm_message_text(
+                         vlm_msg(VLM_TR("Dump", "Store %1: violations found: %2\n", "%1 is a store name, %2 a number"),
+                                 {vlm_bytes_arg(files.label.c_str()), vlm_number_arg(violations)})));
     return output_finish(standard_output, violations == 0 ? DUMP_OK : DUMP_FAILURE);
 }
 
@@ -354,10 +355,10 @@ void print_leftover(void *context, const char *name)
     std::string path = strcmp(printer->directory, "/") == 0 ? std::string() : std::string(printer->directory);
     path += '/';
     path += name;
-    output_local(printer->out,
-                 QCoreApplication::translate("Dump", "Removed the temporary file %1, left by a run that has ended\n",
-                                             "%1 is a file name")
-                     .arg(dump_local_text(path)));
+    output_local(printer->out, vlm_message_text(vlm_msg(
+                                   VLM_TR("Dump", "Removed the temporary file %1, left by a run that has ended\n",
+                                          "%1 is a file name"),
+                                   {vlm_bytes_arg(path.c_str())})));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "dump/admin/list_stores.h"
 
-#include <QCoreApplication>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,8 @@
 #include "store/stale_lock.h"
 #include "store/store_names.h"
 #include "store/store_paths.h"
+#include "dump/text/say.h"
+#include "printer/message_qt.h"
 
 namespace {
 
@@ -68,9 +69,9 @@ void describe_lock(const store_file_names &files, listing_row *row)
     row->lock = dump_lock_state_word(lock);
     // Who can remove a lock that this user cannot is said beside the table.
     if (!lock.removable && (lock.state == vlm_lock_gone || lock.state == vlm_lock_unknown))
-        print_to_stream(QCoreApplication::translate("Dump", "Warning: lock file %1 is %2\n",
-                                                    "%1 is a file name; %2 describes the lock's holder")
-                            .arg(dump_local_text(files.lock_name), dump_describe_lock(lock)),
+        print_to_stream(dump_say(VLM_TR("Dump", "Warning: lock file %1 is %2\n",
+                                        "%1 is a file name; %2 describes the lock's holder"),
+                                 {vlm_bytes_arg(files.lock_name.c_str()), dump_describe_lock(lock)}),
                         stderr);
     row->lock_age = std::to_string(lock.age);
     if (!lock.has_record)
@@ -206,9 +207,9 @@ dump_status dump_list_stores(dump_format format)
         return DUMP_FAILURE;
     std::vector<store_entry> stores;
     if (!dump_scan_stores(root, std::string(), &stores)) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to read the directory %1: %2",
-                                                     "%1 is a directory name; %2 a system message")
-                             .arg(vlm_shown_text(root), QString::fromLocal8Bit(strerror(errno))));
+        vlm_report_error(vlm_message_text(vlm_msg(
+            VLM_TR("Dump", "Unable to read the directory %1: %2", "%1 is a directory name; %2 a system message"),
+            {vlm_bytes_arg(root), vlm_errno_arg(errno)})));
         return DUMP_FAILURE;
     }
     std::vector<listing_row> rows(stores.size());

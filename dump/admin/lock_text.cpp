@@ -1,10 +1,10 @@
 #include "dump/admin/lock_text.h"
 
-#include <QCoreApplication>
 #include <cstring>
 #include <pwd.h>
 
 #include "printer/console_output.h"
+#include "dump/text/say.h"
 
 namespace {
 
@@ -23,18 +23,18 @@ QString dump_describe_lock(const vlm_lock_info &info)
     // A gone holder's lock is taken over by its owner's repair; one that
     // cannot be judged needs the owner to break it.
     if (info.state == vlm_lock_gone)
-        return QCoreApplication::translate("Dump",
-                                           "%1; it belongs to user %2 and its directory is sticky, so only user %2 "
-                                           "(with vlm_dump --repair) or root can remove it",
-                                           "follows 'lock file NAME'; %1 describes the lock's holder, %2 is a user "
-                                           "name; do not translate vlm_dump --repair")
-            .arg(holder, owner);
-    return QCoreApplication::translate("Dump",
-                                       "%1; it belongs to user %2 and its directory is sticky, so only user %2 "
-                                       "(with vlm_dump --repair --break-lock) or root can remove it",
-                                       "follows 'lock file NAME'; %1 describes the lock's holder, %2 is a user "
-                                       "name; do not translate vlm_dump --repair --break-lock")
-        .arg(holder, owner);
+        return dump_say(VLM_TR("Dump",
+                               "%1; it belongs to user %2 and its directory is sticky, so only user %2 "
+                               "(with vlm_dump --repair) or root can remove it",
+                               "follows 'lock file NAME'; %1 describes the lock's holder, %2 is a user "
+                               "name; do not translate vlm_dump --repair"),
+                        {holder, owner});
+    return dump_say(VLM_TR("Dump",
+                           "%1; it belongs to user %2 and its directory is sticky, so only user %2 "
+                           "(with vlm_dump --repair --break-lock) or root can remove it",
+                           "follows 'lock file NAME'; %1 describes the lock's holder, %2 is a user "
+                           "name; do not translate vlm_dump --repair --break-lock"),
+                    {holder, owner});
 }
 
 namespace {
@@ -47,50 +47,49 @@ QString describe_holder(const vlm_lock_info &info)
     switch (info.state) {
     case vlm_lock_alive:
         if (!info.same_host)
-            return QCoreApplication::translate("Dump",
-                                               "held by process %1 on host %2 of this machine's kernel (a container), "
-                                               "which is running (%3 s old)",
-                                               "follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a "
-                                               "number of seconds")
-                .arg(pid, host, age);
-        return QCoreApplication::translate("Dump", "held by process %1 on this host, which is running (%2 s old)",
-                                           "follows 'lock file NAME'; %1 is a process id, %2 a number of seconds")
-            .arg(pid, age);
+            return dump_say(VLM_TR("Dump",
+                                   "held by process %1 on host %2 of this machine's kernel (a container), "
+                                   "which is running (%3 s old)",
+                                   "follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a "
+                                   "number of seconds"),
+                            {pid, host, age});
+        return dump_say(VLM_TR("Dump", "held by process %1 on this host, which is running (%2 s old)",
+                               "follows 'lock file NAME'; %1 is a process id, %2 a number of seconds"),
+                        {pid, age});
     case vlm_lock_gone:
         if (!info.same_host)
-            return QCoreApplication::translate("Dump",
-                                               "left by process %1 on host %2 of this machine's kernel (a container), "
-                                               "which has ended (%3 s old)",
-                                               "follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a "
-                                               "number of seconds")
-                .arg(pid, host, age);
-        return QCoreApplication::translate("Dump", "left by process %1 on this host, which has ended (%2 s old)",
-                                           "follows 'lock file NAME'; %1 is a process id, %2 a number of seconds")
-            .arg(pid, age);
+            return dump_say(VLM_TR("Dump",
+                                   "left by process %1 on host %2 of this machine's kernel (a container), "
+                                   "which has ended (%3 s old)",
+                                   "follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a "
+                                   "number of seconds"),
+                            {pid, host, age});
+        return dump_say(VLM_TR("Dump", "left by process %1 on this host, which has ended (%2 s old)",
+                               "follows 'lock file NAME'; %1 is a process id, %2 a number of seconds"),
+                        {pid, age});
     case vlm_lock_unknown:
         if (info.reason == vlm_lock_other_host)
-            return QCoreApplication::translate(
-                       "Dump", "held by process %1 on host %2, which cannot be checked from here (%3 s old)",
-                       "follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a number of seconds")
-                .arg(pid, host, age);
+            return dump_say(
+                VLM_TR("Dump", "held by process %1 on host %2, which cannot be checked from here (%3 s old)",
+                       "follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a number of seconds"),
+                {pid, host, age});
         if (info.reason == vlm_lock_no_boot_id)
-            return QCoreApplication::translate(
-                       "Dump",
+            return dump_say(
+                VLM_TR("Dump",
                        "held by process %1 on host %2, without a boot id on one side, so whether it runs cannot be "
                        "checked (%3 s old)",
-                       "follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a number of seconds")
-                .arg(pid, host, age);
+                       "follows 'lock file NAME'; %1 is a process id, %2 a host name, %3 a number of seconds"),
+                {pid, host, age});
         if (info.reason == vlm_lock_unreadable)
-            return QCoreApplication::translate("Dump",
-                                               "not readable by this user (%1), so its holder cannot be checked "
-                                               "(%2 s old)",
-                                               "follows 'lock file NAME'; %1 is a system message, %2 a number of "
-                                               "seconds")
-                .arg(QString::fromLocal8Bit(strerror(info.open_error)), age);
-        return QCoreApplication::translate("Dump",
-                                           "without a holder record, so its holder cannot be checked (%1 s old)",
-                                           "follows 'lock file NAME'; %1 is a number of seconds")
-            .arg(age);
+            return dump_say(VLM_TR("Dump",
+                                   "not readable by this user (%1), so its holder cannot be checked "
+                                   "(%2 s old)",
+                                   "follows 'lock file NAME'; %1 is a system message, %2 a number of "
+                                   "seconds"),
+                            {vlm_errno_arg(info.open_error), age});
+        return dump_say(VLM_TR("Dump", "without a holder record, so its holder cannot be checked (%1 s old)",
+                               "follows 'lock file NAME'; %1 is a number of seconds"),
+                        {age});
     case vlm_lock_absent:
         break;
     }

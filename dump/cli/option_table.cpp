@@ -1,6 +1,5 @@
 #include "dump/cli/option_table.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 #include <cstring>
 #include <initializer_list>
@@ -11,6 +10,7 @@
 #include "dump/text/time_text.h"
 #include "dump/read/value_labels.h"
 #include "store/store_format.h"
+#include "dump/text/say.h"
 
 namespace {
 
@@ -87,6 +87,9 @@ bool read_size(const char *text, int *width, int *height)
     return true;
 }
 
+// A value as the user wrote it is shown decoded but not escaped
+// (QString::fromLocal8Bit), as every error of the command line shows it:
+// no message argument kind leaves its control characters as they are.
 // The message for a --since or --until value that is not a time.
 QString time_error(const char *arg, const char *value, dump_time_parse result)
 {
@@ -100,28 +103,28 @@ QString time_error(const char *arg, const char *value, dump_time_parse result)
             if (dump_parse_time_text(dashed.constData(), 0, &seconds, &date_only) == DUMP_TIME_OK)
                 date = dashed;
         }
-        return QCoreApplication::translate(
-                   "Dump",
+        return dump_say(
+            VLM_TR("Dump",
                    "Error: %1 does not take a bare number such as '%2': write seconds since 1970 as @%2, a date "
                    "as %3, a time ago as 7d\n",
-                   "%1 is an option name; %2 what the user gave; %3 a date; keep @%2 and 7d as they are")
-            .arg(dump_option_spelling(arg), QString::fromLocal8Bit(value), QString::fromLatin1(date));
+                   "%1 is an option name; %2 what the user gave; %3 a date; keep @%2 and 7d as they are"),
+            {dump_option_spelling(arg), QString::fromLocal8Bit(value), QString::fromLatin1(date)});
     }
-    return QCoreApplication::translate(
-               "Dump",
+    return dump_say(
+        VLM_TR("Dump",
                "Error: %1 takes a date (2026-12-12), a date-time (2026-12-12T13:34:19Z, "
                "2026-12-12T14:34:19+01:00), seconds since 1970 (@1797082459) or a time relative to now (now, "
                "now-7d, -36h, 2w), not '%2'\n",
-               "%1 is an option name; %2 what the user gave; keep the time forms as they are")
-        .arg(dump_option_spelling(arg), QString::fromLocal8Bit(value));
+               "%1 is an option name; %2 what the user gave; keep the time forms as they are"),
+        {dump_option_spelling(arg), QString::fromLocal8Bit(value)});
 }
 
 // The message for a value an option refuses: %1 the option as written, %2
 // the value.
 QString bad_value(const dump_option_use &use, const dump_option_text &text)
 {
-    return QCoreApplication::translate("Dump", text.source, text.comment)
-        .arg(dump_option_spelling(use.arg), QString::fromLocal8Bit(use.value));
+    return dump_say(vlm_text{"Dump", text.source, text.comment},
+                    {dump_option_spelling(use.arg), QString::fromLocal8Bit(use.value)});
 }
 
 bool read_count_option(const dump_option_use &use, dump_options *out, dump_parse_state *, QString *error)
@@ -211,9 +214,9 @@ bool read_labels(const dump_option_use &use, dump_options *, dump_parse_state *,
     dump_value_labels labels;
     QString problem;
     if ((use.id == DUMP_OPT_LABELS || *use.value != '\0') && !dump_split_labels(use.value, &labels, &problem)) {
-        *error = QCoreApplication::translate("Dump", "Error: %1 takes labels separated by commas: %2\n",
-                                             "%1 is an option name; %2 what is wrong")
-                     .arg(dump_option_spelling(use.arg), problem);
+        *error = dump_say(VLM_TR("Dump", "Error: %1 takes labels separated by commas: %2\n",
+                                 "%1 is an option name; %2 what is wrong"),
+                          {dump_option_spelling(use.arg), problem});
         return false;
     }
     return true;
@@ -432,9 +435,9 @@ QString dump_option_spelling(const char *arg)
 
 QString dump_cannot_combine(const QString &first, const QString &second)
 {
-    return QCoreApplication::translate("Dump", "Error: %1 cannot be combined with %2\n",
-                                       "%1 and %2 are options as written on the command line")
-        .arg(first, second);
+    return dump_say(VLM_TR("Dump", "Error: %1 cannot be combined with %2\n",
+                           "%1 and %2 are options as written on the command line"),
+                    {first, second});
 }
 
 // The order of the rows is the order in which Qt's parser learns the

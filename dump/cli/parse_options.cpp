@@ -1,7 +1,6 @@
 #include "dump/cli/parse_options.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QStringList>
 #include <cstring>
 #include <ctime>
@@ -10,6 +9,8 @@
 #include "dump/cli/option_table.h"
 #include "report/message_text.h"
 #include "store/store_names.h"
+#include "dump/text/say.h"
+#include "printer/message_qt.h"
 
 namespace {
 
@@ -86,14 +87,14 @@ bool list_uses(int argc, char **argv, std::vector<dump_option_use> *uses, QStrin
             } else if (i + 1 < argc) {
                 value = argv[++i];
             } else {
-                *error = QCoreApplication::translate("Dump", "Error: option %1 needs a value, as in %1=VALUE\n",
-                                                     "%1 is an option name")
-                             .arg(dump_option_spelling(arg));
+                *error =
+                    dump_say(VLM_TR("Dump", "Error: option %1 needs a value, as in %1=VALUE\n", "%1 is an option name"),
+                             {dump_option_spelling(arg)});
                 return false;
             }
         } else if (equals != nullptr) {
-            *error = QCoreApplication::translate("Dump", "Error: option %1 takes no value\n", "%1 is an option name")
-                         .arg(dump_option_spelling(arg));
+            *error = dump_say(VLM_TR("Dump", "Error: option %1 takes no value\n", "%1 is an option name"),
+                              {dump_option_spelling(arg)});
             return false;
         }
         uses->push_back({known->id, arg, value});
@@ -101,21 +102,21 @@ bool list_uses(int argc, char **argv, std::vector<dump_option_use> *uses, QStrin
     return true;
 }
 
+// The path is shown as the other errors of the command line show what the
+// user wrote: decoded, not escaped, which no message argument kind does.
 // A store file named on the line: one, ending in .vlm or .idx.
 bool take_path(const char *arg, dump_options *out, dump_parse_state *state, QString *error)
 {
     if (state->given[DUMP_OPT_PATH] != nullptr) {
-        *error = QCoreApplication::translate("Dump", "Error: only one store file may be given: %1\n",
-                                             "%1 is a file name")
-                     .arg(QString::fromLocal8Bit(arg));
+        *error = dump_say(VLM_TR("Dump", "Error: only one store file may be given: %1\n", "%1 is a file name"),
+                          {QString::fromLocal8Bit(arg)});
         return false;
     }
     const vlm_store_file_kind kind = vlm_store_file_kind_of(arg);
     if (kind != VLM_DB_FILE && kind != VLM_INDEX_FILE) {
-        *error = QCoreApplication::translate("Dump",
-                                             "Error: %1 is not a store file: its name must end in .vlm or .idx\n",
-                                             "%1 is a file name")
-                     .arg(QString::fromLocal8Bit(arg));
+        *error = dump_say(
+            VLM_TR("Dump", "Error: %1 is not a store file: its name must end in .vlm or .idx\n", "%1 is a file name"),
+            {QString::fromLocal8Bit(arg)});
         return false;
     }
     state->given[DUMP_OPT_PATH] = arg;
@@ -158,8 +159,7 @@ bool rule_holds(const dump_option_rule &rule, unsigned mode, const dump_parse_st
             return true;
         // Without a mode option there is no other option to name.
         if (state.mode_arg == nullptr && rule.text.source != nullptr)
-            *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment)
-                         .arg(dump_option_spelling(option));
+            *error = dump_say(vlm_text{"Dump", rule.text.source, rule.text.comment}, {dump_option_spelling(option)});
         else
             *error = dump_cannot_combine(dump_option_spelling(option), dump_option_spelling(state.mode_arg));
         return false;
@@ -167,29 +167,27 @@ bool rule_holds(const dump_option_rule &rule, unsigned mode, const dump_parse_st
         if (option == nullptr || other != nullptr || (rule.modes != 0 && (rule.modes & mode) == 0) ||
             (rule.also != DUMP_OPT_COUNT_OF_IDS && state.given[rule.also] != nullptr))
             return true;
-        *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment)
-                     .arg(dump_option_spelling(option));
+        *error = dump_say(vlm_text{"Dump", rule.text.source, rule.text.comment}, {dump_option_spelling(option)});
         return false;
     case DUMP_RULE_PAIR:
         if (option == nullptr || other == nullptr || (rule.modes & mode) == 0)
             return true;
         if (rule.text.source != nullptr)
-            *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment)
-                         .arg(dump_option_spelling(option), dump_option_spelling(other));
+            *error = dump_say(vlm_text{"Dump", rule.text.source, rule.text.comment},
+                              {dump_option_spelling(option), dump_option_spelling(other)});
         else
             *error = dump_cannot_combine(dump_option_spelling(option), dump_option_spelling(other));
         return false;
     case DUMP_RULE_ONE_OF:
         if (option != nullptr || other != nullptr || (rule.modes & mode) == 0)
             return true;
-        *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment);
+        *error = vlm_translated(vlm_text{"Dump", rule.text.source, rule.text.comment});
         return false;
     case DUMP_RULE_NEEDS_STORE:
         if (option == nullptr || other != nullptr || state.given[DUMP_OPT_PATH] != nullptr ||
             (rule.modes & mode) == 0)
             return true;
-        *error = QCoreApplication::translate("Dump", rule.text.source, rule.text.comment)
-                     .arg(dump_option_spelling(option));
+        *error = dump_say(vlm_text{"Dump", rule.text.source, rule.text.comment}, {dump_option_spelling(option)});
         return false;
     }
     return true;
@@ -225,8 +223,8 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
     if (!list_uses(argc, argv, &uses, error))
         return false;
     if (!parsed) {
-        *error = QCoreApplication::translate("Dump", "Error: %1\n", "%1 is a description of a wrong command line")
-                     .arg(parser.errorText());
+        *error = dump_say(VLM_TR("Dump", "Error: %1\n", "%1 is a description of a wrong command line"),
+                          {parser.errorText()});
         return false;
     }
 
@@ -244,11 +242,13 @@ bool dump_parse_options(int argc, char **argv, dump_options *out, QString *error
     if (!check_rules(*out, state, error))
         return false;
     if (out->has_since && out->has_until && out->since > out->until) {
-        *error = QCoreApplication::translate("Dump", "Error: %1 %2 is later than %3 %4: no record lies between them\n",
-                                             "%1 and %3 are options as written on the command line, %2 and %4 "
-                                             "the times the user gave")
-                     .arg(dump_option_spelling(state.given[DUMP_OPT_SINCE]), QString::fromLocal8Bit(state.since_value),
-                          dump_option_spelling(state.given[DUMP_OPT_UNTIL]), QString::fromLocal8Bit(state.until_value));
+        // The times as the user wrote them, decoded and not escaped (see take_path).
+        *error =
+            dump_say(VLM_TR("Dump", "Error: %1 %2 is later than %3 %4: no record lies between them\n",
+                            "%1 and %3 are options as written on the command line, %2 and %4 "
+                            "the times the user gave"),
+                     {dump_option_spelling(state.given[DUMP_OPT_SINCE]), QString::fromLocal8Bit(state.since_value),
+                      dump_option_spelling(state.given[DUMP_OPT_UNTIL]), QString::fromLocal8Bit(state.until_value)});
         return false;
     }
     return true;

@@ -1,9 +1,9 @@
 #include "dump/cli/usage_text.h"
 
-#include <QCoreApplication>
 #include <QLatin1String>
 
 #include "report/message_text.h"
+#include "printer/message_qt.h"
 
 namespace {
 
@@ -201,7 +201,7 @@ QString dump_usage_text()
 {
     QString text;
     for (const vlm_text &section : usage_sections)
-        text += QCoreApplication::translate(section.context, section.source, section.comment);
+        text += vlm_translated(section);
     return text;
 }
 

@@ -1,6 +1,5 @@
 #include "dump/compare/change_report.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -13,6 +12,7 @@
 #include "printer/console_output.h"
 #include "report/key_text.h"
 #include "store/store_format.h"
+#include "printer/message_qt.h"
 
 namespace {
 
@@ -134,13 +134,13 @@ bool resolve(const dump_time_range &range, const std::vector<dump_build> &builds
     }
     const dump_build *build = dump_named_build(builds, range);
     if (build == nullptr) {
-        vlm_report_error(QCoreApplication::translate("Dump",
-                                                     "build:%1 names no build of %2, which holds %3 (runs of "
-                                                     "records separated by more than %4 seconds)",
-                                                     "%1 is a build number as given; %2 a store name; %3 a "
-                                                     "number of builds; %4 a number of seconds; keep build:%1")
-                             .arg(QString::number(range.build), dump_local_text(files.label),
-                                  QString::number(builds.size()), QString::number(gap)));
+        vlm_report_error(vlm_message_text(vlm_msg(VLM_TR("Dump",
+                                                         "build:%1 names no build of %2, which holds %3 (runs of "
+                                                         "records separated by more than %4 seconds)",
+                                                         "%1 is a build number as given; %2 a store name; %3 a "
+                                                         "number of builds; %4 a number of seconds; keep build:%1"),
+                                                  {vlm_number_arg(range.build), vlm_bytes_arg(files.label.c_str()),
+                                                   vlm_number_arg(builds.size()), vlm_number_arg(gap)})));
         return false;
     }
     side->build = build->number;

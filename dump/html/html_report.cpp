@@ -27,6 +27,8 @@
 #include "printer/qt_printer.h"
 #include "store/store_format.h"
 #include "store/store_paths.h"
+#include "dump/text/say.h"
+#include "printer/message_qt.h"
 
 namespace {
 
@@ -197,17 +199,19 @@ dump_status comparison(std::string *out, const dump_compare_request &compare, co
         DUMP_OK)
         return DUMP_FAILURE;
     *out += "<h3>";
-    dump_html_text(out, QCoreApplication::translate("Dump", "What changed"));
+    dump_html_text(out, vlm_translated(VLM_TR("Dump", "What changed", "")));
     *out += "</h3>\n<p class=\"note\">";
-    dump_html_text(out, QCoreApplication::translate(
-                            "Dump", "Before: %1 records from %2 to %3. After: %4 records from %5 to %6.",
-                            "%1 and %4 are numbers; %2, %3, %5 and %6 times")
-                            .arg(QString::number(report.before.records),
-                                 QString::fromStdString(report.before.has_from ? time_text(static_cast<int32_t>(report.before.from)) : "-"),
-                                 QString::fromStdString(report.before.has_to ? time_text(static_cast<int32_t>(report.before.to)) : "-"),
-                                 QString::number(report.after.records),
-                                 QString::fromStdString(report.after.has_from ? time_text(static_cast<int32_t>(report.after.from)) : "-"),
-                                 QString::fromStdString(report.after.has_to ? time_text(static_cast<int32_t>(report.after.to)) : "-")));
+    dump_html_text(
+        out,
+        dump_say(
+            VLM_TR("Dump", "Before: %1 records from %2 to %3. After: %4 records from %5 to %6.",
+                   "%1 and %4 are numbers; %2, %3, %5 and %6 times"),
+            {vlm_number_arg(report.before.records),
+             QString::fromStdString(report.before.has_from ? time_text(static_cast<int32_t>(report.before.from)) : "-"),
+             QString::fromStdString(report.before.has_to ? time_text(static_cast<int32_t>(report.before.to)) : "-"),
+             vlm_number_arg(report.after.records),
+             QString::fromStdString(report.after.has_from ? time_text(static_cast<int32_t>(report.after.from)) : "-"),
+             QString::fromStdString(report.after.has_to ? time_text(static_cast<int32_t>(report.after.to)) : "-")}));
     *out += "</p>\n<div class=\"scroll\"><table class=\"sortable changes\">\n<thead><tr>";
     for (const char *heading : {"file", "value", "before_count", "before_median", "before_p90", "after_count",
                                 "after_median", "after_p90", "change", "change_%", "flag"}) {
@@ -298,16 +302,16 @@ void section_facts(std::string *out, const store_file_names &files, const sectio
     *out += "<section class=\"store\">\n<h2>";
     dump_html_text(out, dump_local_text(files.label));
     *out += "</h2>\n<dl class=\"facts\">";
-    fact(out, QCoreApplication::translate("Dump", "Records"), number_text(static_cast<int64_t>(pass.records)));
-    fact(out, QCoreApplication::translate("Dump", "Files"), number_text(static_cast<int64_t>(pass.keys.size())));
+    fact(out, vlm_translated(VLM_TR("Dump", "Records", "")), number_text(static_cast<int64_t>(pass.records)));
+    fact(out, vlm_translated(VLM_TR("Dump", "Files", "")), number_text(static_cast<int64_t>(pass.keys.size())));
     if (pass.records > 0) {
-        fact(out, QCoreApplication::translate("Dump", "First record"), time_text(pass.first_time));
-        fact(out, QCoreApplication::translate("Dump", "Last record"), time_text(pass.last_time));
+        fact(out, vlm_translated(VLM_TR("Dump", "First record", "")), time_text(pass.first_time));
+        fact(out, vlm_translated(VLM_TR("Dump", "Last record", "")), time_text(pass.last_time));
     }
     std::string value_names;
     for (int i = 0; i < files.count; ++i)
         value_names += (i == 0 ? "" : ", ") + dump_value_name(&labels, i);
-    fact(out, QCoreApplication::translate("Dump", "Values"), value_names);
+    fact(out, vlm_translated(VLM_TR("Dump", "Values", "")), value_names);
     *out += "</dl>\n";
 }
 
@@ -315,11 +319,11 @@ void section_facts(std::string *out, const store_file_names &files, const sectio
 void files_heading(std::string *out, int count, const dump_value_labels &labels)
 {
     *out += "<h3>";
-    dump_html_text(out, QCoreApplication::translate("Dump", "Heaviest files"));
+    dump_html_text(out, vlm_translated(VLM_TR("Dump", "Heaviest files", "")));
     *out += "</h3>\n<div class=\"scroll\"><table class=\"sortable\">\n<thead><tr><th>";
-    dump_html_text(out, QCoreApplication::translate("Dump", "File"));
+    dump_html_text(out, vlm_translated(VLM_TR("Dump", "File", "")));
     *out += "</th><th>";
-    dump_html_text(out, QCoreApplication::translate("Dump", "Records"));
+    dump_html_text(out, vlm_translated(VLM_TR("Dump", "Records", "")));
     *out += "</th>";
     for (int i = 0; i < count; ++i) {
         const std::string name = dump_value_name(&labels, i);
@@ -331,7 +335,10 @@ void files_heading(std::string *out, int count, const dump_value_labels &labels)
     }
     if (count > 0) {
         *out += "<th>";
-        dump_html_text(out, QCoreApplication::translate("Dump", "Trend of %1", "%1 is a value's name").arg(QString::fromStdString(dump_value_name(&labels, 0))));
+        // A label is UTF-8 (checked when the labels are read) and is shown
+        // decoded as UTF-8, not through a bytes argument's local decoding.
+        dump_html_text(out, dump_say(VLM_TR("Dump", "Trend of %1", "%1 is a value's name"),
+                                     {QString::fromStdString(dump_value_name(&labels, 0))}));
         *out += "</th>";
     }
     *out += "</tr></thead>\n<tbody>\n";
@@ -391,7 +398,7 @@ dump_status section_body(std::string *out, const dump_html_request &request, con
     for (const std::string &label : labels.labels)
         chart_value_names.append(QString::fromUtf8(label.c_str()));
     *out += "<h3>";
-    dump_html_text(out, QCoreApplication::translate("Dump", "Running totals"));
+    dump_html_text(out, vlm_translated(VLM_TR("Dump", "Running totals", "")));
     *out += "</h3>\n";
     dump_chart_request totals;
     totals.value_names = &chart_value_names;
@@ -405,7 +412,7 @@ dump_status section_body(std::string *out, const dump_html_request &request, con
 
     if (files.count > 0 && !keys.empty()) {
         *out += "<h3>";
-        dump_html_text(out, QCoreApplication::translate("Dump", "Values of the heaviest files"));
+        dump_html_text(out, vlm_translated(VLM_TR("Dump", "Values of the heaviest files", "")));
         *out += "</h3>\n";
         std::vector<uint32_t> charted(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(keys.size(), 10)));
         dump_chart_request by_file;
@@ -434,7 +441,7 @@ dump_status dump_html_store_section(std::string *page, const dump_html_request &
     section_facts(page, files, pass, labels);
     if (pass.records == 0) {
         *page += "<p class=\"note\">";
-        dump_html_text(page, QCoreApplication::translate("Dump", "No record to show."));
+        dump_html_text(page, vlm_translated(VLM_TR("Dump", "No record to show.", "")));
         *page += "</p>\n</section>\n";
         return DUMP_OK;
     }
@@ -448,8 +455,10 @@ dump_status dump_html_write_page(const dump_html_request &request, const std::st
 {
     std::string page;
     const QString title = request.title != nullptr ? QString::fromLocal8Bit(request.title)
-                                                         : QCoreApplication::translate("Dump", "Velmora report");
-    const QString subtitle = stores == 1 ? QString() : QCoreApplication::translate("Dump", "%1 stores", "%1 is a number").arg(stores);
+                                                   : vlm_translated(VLM_TR("Dump", "Velmora report", ""));
+    const QString subtitle = stores == 1 ? QString()
+                                         : dump_say(VLM_TR("Dump", "%1 stores", "%1 is a number"),
+                                                    {vlm_number_arg(static_cast<int64_t>(stores))});
     dump_html_begin(&page, title, subtitle);
     page += sections;
     dump_html_end(&page);
@@ -457,16 +466,18 @@ dump_status dump_html_write_page(const dump_html_request &request, const std::st
     const bool standard = strcmp(request.html_name, "-") == 0;
     if (standard) {
         if (fwrite(page.data(), 1, page.size(), stdout) != page.size() || fflush(stdout) != 0) {
-            vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the report %1: %2", "%1 is a file name; %2 the system's reason")
-                                 .arg(QString::fromLatin1("-"), QString::fromLocal8Bit(strerror(errno))));
+            vlm_report_error(vlm_message_text(
+                vlm_msg(VLM_TR("Dump", "Unable to write the report %1: %2", "%1 is a file name; %2 the system's reason"),
+                        {vlm_bytes_arg("-"), vlm_errno_arg(errno)})));
             return DUMP_FAILURE;
         }
         return DUMP_OK;
     }
     const int reason = dump_output_write(request.html_name, page, DUMP_OUTPUT_DOCUMENT);
     if (reason != 0) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the report %1: %2", "%1 is a file name; %2 the system's reason")
-                             .arg(vlm_shown_text(request.html_name), dump_output_reason(reason)));
+        vlm_report_error(
+            dump_say(VLM_TR("Dump", "Unable to write the report %1: %2", "%1 is a file name; %2 the system's reason"),
+                     {vlm_bytes_arg(request.html_name), dump_output_reason(reason)}));
         return DUMP_FAILURE;
     }
     return DUMP_OK;
@@ -479,8 +490,9 @@ dump_status dump_html_every_store(const dump_html_request &request)
         return DUMP_FAILURE;
     std::vector<store_entry> stores;
     if (!dump_scan_stores(root, std::string(), &stores)) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2", "%1 is a file name; %2 the system's reason")
-                             .arg(vlm_shown_text(root), QString::fromLocal8Bit(strerror(errno))));
+        vlm_report_error(vlm_message_text(
+            vlm_msg(VLM_TR("Dump", "Unable to read %1: %2", "%1 is a file name; %2 the system's reason"),
+                    {vlm_bytes_arg(root), vlm_errno_arg(errno)})));
         return DUMP_FAILURE;
     }
     vlm_record_selection selection;
@@ -513,7 +525,8 @@ dump_status dump_html_every_store(const dump_html_request &request)
     }
     if (shown == 0 && stores.empty()) {
         sections += "<p class=\"note\">";
-        dump_html_text(&sections, QCoreApplication::translate("Dump", "No store in %1", "%1 is a directory name").arg(vlm_shown_text(root)));
+        dump_html_text(&sections, vlm_message_text(vlm_msg(VLM_TR("Dump", "No store in %1", "%1 is a directory name"),
+                                                           {vlm_bytes_arg(root)})));
         sections += "</p>\n";
     }
     const dump_status written = dump_html_write_page(request, sections, shown);

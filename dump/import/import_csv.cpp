@@ -1,6 +1,5 @@
 #include "dump/import/import_csv.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 #include <cerrno>
 #include <cstring>
@@ -21,20 +20,19 @@
 #include "store/store_format.h"
 #include "store/totals_replay.h"
 #include "store/vlm_store.h"
+#include "dump/text/say.h"
 
 namespace {
 
 QString file_text(const char *name)
 {
-    return strcmp(name, "-") == 0 ? QCoreApplication::translate("Dump", "the standard input")
-                                  : dump_local_text(name);
+    return strcmp(name, "-") == 0 ? vlm_translated(VLM_TR("Dump", "the standard input", "")) : dump_local_text(name);
 }
 
 void report_read_failure(const char *name, int error_number)
 {
-    vlm_report_error(QCoreApplication::translate("Dump", "Unable to read %1: %2",
-                                                 "%1 is a file name; %2 a system message")
-                         .arg(file_text(name), QString::fromLocal8Bit(strerror(error_number))));
+    vlm_report_error(dump_say(VLM_TR("Dump", "Unable to read %1: %2", "%1 is a file name; %2 a system message"),
+                              {file_text(name), vlm_errno_arg(error_number)}));
 }
 
 // The file to import, open.
@@ -85,23 +83,22 @@ bool read_whole(const char *name, int fd, std::string *text)
 
 void report_refusal(const char *name, const QString &problem)
 {
-    vlm_report_error(QCoreApplication::translate("Dump", "Unable to import %1, %2; nothing written",
-                                                 "%1 is a file name; %2 says what is wrong")
-                         .arg(file_text(name), problem));
+    vlm_report_error(
+        dump_say(VLM_TR("Dump", "Unable to import %1, %2; nothing written", "%1 is a file name; %2 says what is wrong"),
+                 {file_text(name), problem}));
 }
 
 void report_write_failure(const char *file, int error_number)
 {
-    vlm_report_error(QCoreApplication::translate("Dump", "Unable to write %1: %2",
-                                                 "%1 is a file name; %2 a system message")
-                         .arg(dump_local_text(file), vlm_arg_text(vlm_open_failure_reason(error_number))));
+    vlm_report_error(dump_say(VLM_TR("Dump", "Unable to write %1: %2", "%1 is a file name; %2 a system message"),
+                              {vlm_bytes_arg(file), vlm_open_failure_reason(error_number)}));
 }
 
 void report_stop(const char *name, uint64_t line, const std::string &store_name)
 {
-    vlm_report_error(QCoreApplication::translate("Dump", "Import of %1 stopped at line %2: the store %3 is removed",
-                                                 "%1 is a file name, %2 a line number, %3 a store name")
-                         .arg(file_text(name), QString::number(line), dump_local_text(store_name)));
+    vlm_report_error(dump_say(VLM_TR("Dump", "Import of %1 stopped at line %2: the store %3 is removed",
+                                     "%1 is a file name, %2 a line number, %3 a store name"),
+                              {file_text(name), vlm_number_arg(line), vlm_bytes_arg(store_name.c_str())}));
 }
 
 }  // namespace
@@ -298,13 +295,13 @@ bool read_records(const dump_import_request &request, import_reading *reading)
     }
     const csv_summary &summary = reading->summary;
     if (summary.record_count == 0) {
-        report_refusal(name, QCoreApplication::translate("Dump", "it holds no records"));
+        report_refusal(name, vlm_translated(VLM_TR("Dump", "it holds no records", "")));
         return false;
     }
     if (request.count >= 0 && request.count != summary.count) {
-        report_refusal(name, QCoreApplication::translate("Dump", "its records hold %1 values, not the %2 of -count",
-                                                         "%1 and %2 are numbers; do not translate -count")
-                                 .arg(QString::number(summary.count), QString::number(request.count)));
+        report_refusal(name, vlm_message_text(vlm_msg(VLM_TR("Dump", "its records hold %1 values, not the %2 of -count",
+                                                             "%1 and %2 are numbers; do not translate -count"),
+                                                      {vlm_number_arg(summary.count), vlm_number_arg(request.count)})));
         return false;
     }
     return true;
@@ -316,20 +313,22 @@ void report_store_refusal(const char *name, const dump_import_request &request, 
                           const vlm_import_outcome &outcome)
 {
     if (outcome.end == VLM_IMPORT_OUTSIDE_ROOT)
-        report_refusal(name, QCoreApplication::translate("Dump",
-                                                         "the store of metric %1 and user %2 would lie outside "
-                                                         "OBRAN_VLM_ROOT",
-                                                         "%1 is a metric, %2 a user name; do not translate "
-                                                         "OBRAN_VLM_ROOT")
-                                 .arg(vlm_shown_text(request.metric), vlm_shown_text(outcome.user)));
+        report_refusal(name, vlm_message_text(vlm_msg(VLM_TR("Dump",
+                                                             "the store of metric %1 and user %2 would lie outside "
+                                                             "OBRAN_VLM_ROOT",
+                                                             "%1 is a metric, %2 a user name; do not translate "
+                                                             "OBRAN_VLM_ROOT"),
+                                                      {vlm_bytes_arg(request.metric), vlm_bytes_arg(outcome.user)})));
     else if (outcome.end == VLM_IMPORT_EXISTS)
-        report_refusal(name, QCoreApplication::translate("Dump", "the store %1 exists already (%2)",
-                                                         "%1 is a store name, %2 a file name")
-                                 .arg(dump_local_text(target.store_name), dump_local_text(outcome.existing)));
+        report_refusal(
+            name, vlm_message_text(
+                      vlm_msg(VLM_TR("Dump", "the store %1 exists already (%2)", "%1 is a store name, %2 a file name"),
+                              {vlm_bytes_arg(target.store_name.c_str()), vlm_bytes_arg(outcome.existing)})));
     else if (outcome.end == VLM_IMPORT_BUSY)
-        report_refusal(name, QCoreApplication::translate("Dump", "the store %1 is being written by another run (%2)",
-                                                         "%1 is a store name, %2 the lock file's name")
-                                 .arg(dump_local_text(target.store_name), dump_local_text(target.lock_name)));
+        report_refusal(name, vlm_message_text(vlm_msg(
+                                 VLM_TR("Dump", "the store %1 is being written by another run (%2)",
+                                        "%1 is a store name, %2 the lock file's name"),
+                                 {vlm_bytes_arg(target.store_name.c_str()), vlm_bytes_arg(target.lock_name.c_str())})));
 }
 
 // Warns of what the checking read found that the store mends: totals that
@@ -340,14 +339,14 @@ void warn_of_totals(const char *name, const csv_summary &summary)
     if (summary.replay_failed)
         vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
     if (summary.differing > 0)
-        print_to_stream(QCoreApplication::translate("Dump",
-                                                    "Warning: records of %1 whose totals differ from the running "
-                                                    "totals of its values: %2 (the first at line %3); the store "
-                                                    "holds the running totals\n",
-                                                    "%1 is a file name; %2 a number; %3 a line number")
-                            .arg(file_text(name), QString::number(summary.differing),
-                                 QString::number(summary.first_wrong_line)),
-                        stderr);
+        print_to_stream(
+            dump_say(VLM_TR("Dump",
+                            "Warning: records of %1 whose totals differ from the running "
+                            "totals of its values: %2 (the first at line %3); the store "
+                            "holds the running totals\n",
+                            "%1 is a file name; %2 a number; %3 a line number"),
+                     {file_text(name), vlm_number_arg(summary.differing), vlm_number_arg(summary.first_wrong_line)}),
+            stderr);
 }
 
 // The labels file's bytes: a label a line; empty when the file has none.
@@ -416,7 +415,7 @@ void report_not_written(const char *name, const vlm_import_target &target, const
     const csv_source &from_file = reading.from_file;
     if (made.written == VLM_IMPORT_UNREAD) {
         if (from_file.changed)
-            report_refusal(name, QCoreApplication::translate("Dump", "it changed while it was read"));
+            report_refusal(name, vlm_translated(VLM_TR("Dump", "it changed while it was read", "")));
         else if (from_file.stream.error_number == 0)
             report_refusal(name, from_file.problem);
         else {
@@ -451,13 +450,14 @@ dump_status report_imported(const vlm_import_target &target, const csv_summary &
         for (const std::string &label : summary.labels.labels)
             shown << vlm_local_text(label.c_str());
         output_local(standard_output,
-                     QCoreApplication::translate("Dump", "Labels file %1 written: %2\n",
-                                                 "%1 is a file name; %2 the labels, separated by commas")
-                         .arg(dump_local_text(target.labels_name), shown.join(QLatin1Char(','))));
+                     dump_say(VLM_TR("Dump", "Labels file %1 written: %2\n",
+                                     "%1 is a file name; %2 the labels, separated by commas"),
+                              {vlm_bytes_arg(target.labels_name.c_str()), shown.join(QLatin1Char(','))}));
     }
-    output_local(standard_output, QCoreApplication::translate("Dump", "Records imported into %1: %2\n",
-                                                              "%1 is a store name, %2 a number")
-                                      .arg(dump_local_text(target.store_name), QString::number(summary.record_count)));
+    output_local(
+        standard_output,
+        vlm_message_text(vlm_msg(VLM_TR("Dump", "Records imported into %1: %2\n", "%1 is a store name, %2 a number"),
+                                 {vlm_bytes_arg(target.store_name.c_str()), vlm_number_arg(summary.record_count)})));
     return output_finish(standard_output, status);
 }
 

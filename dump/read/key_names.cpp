@@ -1,6 +1,5 @@
 #include "dump/read/key_names.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 #include <cerrno>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "store/store_io.h"
 #include "store/store_names.h"
 #include "store/vlm_store.h"
+#include "dump/text/say.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ const char names_separator[] = " | ";
 
 void report_no_memory()
 {
-    vlm_report_error(QCoreApplication::translate("Error", "Unable to allocate memory"));
+    vlm_report_error(vlm_translated(VLM_TR("Error", "Unable to allocate memory", "")));
 }
 
 // Reads the names list list_name ("-": standard input) into names. Reports;
@@ -49,9 +49,9 @@ dump_status read_list(const char *list_name, vlm_names *names)
     if (status == VLM_NAMES_READ_NO_MEMORY)
         report_no_memory();
     else if (status == VLM_NAMES_READ_FAILED)
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to read the names list %1: %2",
-                                                     "%1 is a file name; %2 a system message")
-                             .arg(vlm_shown_text(list_name), QString::fromLocal8Bit(strerror(errno))));
+        vlm_report_error(vlm_message_text(
+            vlm_msg(VLM_TR("Dump", "Unable to read the names list %1: %2", "%1 is a file name; %2 a system message"),
+                    {vlm_bytes_arg(list_name), vlm_errno_arg(errno)})));
     return status == VLM_NAMES_READ_OK ? DUMP_OK : DUMP_FAILURE;
 }
 
@@ -110,11 +110,11 @@ dump_status dump_load_names(const store_file_names &files, const char *list_name
         return DUMP_FAILURE;
     }
     if (status == VLM_NAMES_READ_FAILED)
-        print_to_stream(QCoreApplication::translate("Dump",
-                                                    "Warning: the names catalogue %1 cannot be read (%2); keys are "
-                                                    "shown instead of names\n",
-                                                    "%1 is a file name; %2 a system message")
-                            .arg(dump_local_text(catalogue), vlm_arg_text(vlm_open_failure_reason(errno))),
+        print_to_stream(vlm_message_text(vlm_msg(VLM_TR("Dump",
+                                                        "Warning: the names catalogue %1 cannot be read (%2); keys are "
+                                                        "shown instead of names\n",
+                                                        "%1 is a file name; %2 a system message"),
+                                                 {vlm_bytes_arg(catalogue.c_str()), vlm_open_failure_reason(errno)})),
                         stderr);
     return list_name != nullptr ? read_list(list_name, names) : DUMP_OK;
 }
@@ -135,9 +135,9 @@ const char *dump_shown_name(const vlm_names *names, uint32_t key, std::string *j
 
 QString dump_shared_key_mark()
 {
-    return QCoreApplication::translate("Dump", "(shared key)",
-                                       "after the names of a file key that several file names share, in the "
-                                       "per-file summary and the chart's legend");
+    return vlm_translated(VLM_TR("Dump", "(shared key)",
+                                 "after the names of a file key that several file names share, in the "
+                                 "per-file summary and the chart's legend"));
 }
 
 std::vector<const char *> dump_other_names(const vlm_names *names, uint32_t key, const char *given_name)
@@ -210,13 +210,13 @@ dump_status dump_check_file_known(const store_file_names &files, const char *fil
         QStringList shown;
         for (const char *other : others)
             shown.append(dump_name_text(other));
-        print_to_stream(QCoreApplication::translate("Dump",
-                                                    "Note: file %1 shares its key %2 with %3: their records cannot "
-                                                    "be told apart\n",
-                                                    "%1 is a file name, %2 a file key, %3 file names joined by |")
-                            .arg(dump_name_text(file_name), vlm_key_text(key),
-                                 shown.join(QString::fromLatin1(names_separator))),
-                        stderr);
+        print_to_stream(
+            dump_say(VLM_TR("Dump",
+                            "Note: file %1 shares its key %2 with %3: their records cannot "
+                            "be told apart\n",
+                            "%1 is a file name, %2 a file key, %3 file names joined by |"),
+                     {dump_name_text(file_name), vlm_key_arg(key), shown.join(QString::fromLatin1(names_separator))}),
+            stderr);
     }
     bool known = true;
     if (dump_store_has_key(files, key, &known) != DUMP_OK)
@@ -224,12 +224,11 @@ dump_status dump_check_file_known(const store_file_names &files, const char *fil
     if (known)
         return DUMP_OK;
 
-    vlm_report_error(QCoreApplication::translate("Dump", "No records of file %1 (key %2) in store %3",
-                                                 "%1 is a file name, %2 a file key, %3 a store name")
-                         .arg(dump_name_text(file_name), vlm_key_text(key), dump_local_text(files.label)));
+    vlm_report_error(dump_say(VLM_TR("Dump", "No records of file %1 (key %2) in store %3",
+                                     "%1 is a file name, %2 a file key, %3 a store name"),
+                              {dump_name_text(file_name), vlm_key_arg(key), vlm_bytes_arg(files.label.c_str())}));
     for (const char *like : dump_names_like(names, file_name, suggestions_shown))
-        print_to_stream(QCoreApplication::translate("Dump", "  did you mean %1?\n", "%1 is a file name")
-                            .arg(dump_name_text(like)),
+        print_to_stream(dump_say(VLM_TR("Dump", "  did you mean %1?\n", "%1 is a file name"), {dump_name_text(like)}),
                         stderr);
     return DUMP_FAILURE;
 }
@@ -253,9 +252,9 @@ dump_status dump_repair_names(const store_file_names &files, const char *list_na
     if (status == DUMP_OK || lines > 0) {
         output_buffer *const standard_output = output_open_standard();
         output_local(standard_output,
-                     QCoreApplication::translate("Dump", "Names catalogue %1: lines added: %2\n",
-                                                 "%1 is a file name, %2 a number")
-                         .arg(dump_local_text(catalogue_name), QString::number(lines)));
+                     vlm_message_text(vlm_msg(
+                         VLM_TR("Dump", "Names catalogue %1: lines added: %2\n", "%1 is a file name, %2 a number"),
+                         {vlm_bytes_arg(catalogue_name.c_str()), vlm_number_arg(lines)})));
         status = output_finish(standard_output, status);
     }
     vlm_names_free(&listed);
@@ -285,9 +284,9 @@ dump_status dump_warn_shared_keys(output_buffer *out, const store_file_names &fi
         return DUMP_FAILURE;
     }
     for (size_t i = 0; i < names.shared_count; ++i)
-        output_local(out, QCoreApplication::translate("Dump", "Warning: file key %1 is shared by %2\n",
-                                                      "%1 is a file key, %2 file names joined by |")
-                              .arg(vlm_key_text(names.shared[i]), joined_name_text(names, names.shared[i])));
+        output_local(out, dump_say(VLM_TR("Dump", "Warning: file key %1 is shared by %2\n",
+                                          "%1 is a file key, %2 file names joined by |"),
+                                   {vlm_key_arg(names.shared[i]), joined_name_text(names, names.shared[i])}));
     vlm_names_free(&names);
     return DUMP_OK;
 }
@@ -319,7 +318,7 @@ dump_status dump_show_key_of(const store_file_names *files, const char *file_nam
     output_commit(standard_output, vlm_put_key_text(key, output_reserve(standard_output, VLM_KEY_TEXT_LENGTH)));
     output_char(standard_output, '\n');
     for (const std::string &other : others)
-        output_local(standard_output, QCoreApplication::translate("Dump", "shared with %1\n", "%1 is a file name")
-                                          .arg(dump_name_text(other.c_str())));
+        output_local(standard_output, dump_say(VLM_TR("Dump", "shared with %1\n", "%1 is a file name"),
+                                               {dump_name_text(other.c_str())}));
     return output_finish(standard_output, DUMP_OK);
 }

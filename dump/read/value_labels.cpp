@@ -1,6 +1,6 @@
 #include "dump/read/value_labels.h"
 
-#include <QCoreApplication>
+#include <QStringList>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "store/store_io.h"
 #include "store/store_names.h"
 #include "store/value_labels_file.h"
+#include "dump/text/say.h"
 
 namespace {
 
@@ -24,19 +25,19 @@ const size_t longest_label = 200;
 QString label_problem(const std::string &label)
 {
     if (label.empty())
-        return QCoreApplication::translate("Dump", "a label is empty");
+        return vlm_translated(VLM_TR("Dump", "a label is empty", ""));
     if (label.size() > longest_label)
-        return QCoreApplication::translate("Dump", "a label is longer than %1 bytes", "%1 is a number")
-            .arg(QString::number(longest_label));
+        return vlm_message_text(vlm_msg(VLM_TR("Dump", "a label is longer than %1 bytes", "%1 is a number"),
+                                        {vlm_number_arg(longest_label)}));
     for (char c : label) {
         const unsigned char u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F)
-            return QCoreApplication::translate("Dump", "a label holds a control character");
+            return vlm_translated(VLM_TR("Dump", "a label holds a control character", ""));
     }
     // Labels go into JSON and SVG texts as they are: UTF-8 only, and not
     // beginning with a byte order mark, which a reader of the text may drop.
     if (!vlm_is_utf8_bytes(label.data(), label.size()) || label.compare(0, 3, "\xef\xbb\xbf") == 0)
-        return QCoreApplication::translate("Dump", "a label is not UTF-8 text");
+        return vlm_translated(VLM_TR("Dump", "a label is not UTF-8 text", ""));
     return QString();
 }
 
@@ -50,9 +51,9 @@ bool check_labels(const dump_value_labels &labels, int count, QString *problem)
             return false;
     }
     if (count >= 0 && labels.labels.size() > static_cast<size_t>(count)) {
-        *problem = QCoreApplication::translate("Dump", "%1 labels for %2 values",
-                                               "%1 and %2 are numbers; more labels than values")
-                       .arg(QString::number(labels.labels.size()), QString::number(count));
+        *problem = vlm_message_text(
+            vlm_msg(VLM_TR("Dump", "%1 labels for %2 values", "%1 and %2 are numbers; more labels than values"),
+                    {vlm_number_arg(labels.labels.size()), vlm_number_arg(count)}));
         return false;
     }
     const int positions = count >= 0 ? count : static_cast<int>(labels.labels.size());
@@ -60,8 +61,8 @@ bool check_labels(const dump_value_labels &labels, int count, QString *problem)
     for (int i = 0; i < positions; ++i) {
         for (const std::string &name : {dump_value_name(&labels, i), dump_total_name(&labels, i)}) {
             if (!seen.insert(name).second) {
-                *problem = QCoreApplication::translate("Dump", "the name '%1' is given twice", "%1 is a label")
-                               .arg(vlm_shown_text(name.c_str()));
+                *problem = vlm_message_text(vlm_msg(VLM_TR("Dump", "the name '%1' is given twice", "%1 is a label"),
+                                                    {vlm_bytes_arg(name.c_str())}));
                 return false;
             }
         }
@@ -73,13 +74,13 @@ bool check_labels(const dump_value_labels &labels, int count, QString *problem)
 // told.
 void report_bad_labels(const char *option, const QString &problem)
 {
-    print_to_stream(QCoreApplication::translate("Dump", "Error: %1 takes labels separated by commas: %2\n",
-                                                "%1 is an option name; %2 what is wrong")
-                        .arg(QString::fromLatin1(option), problem),
+    print_to_stream(dump_say(VLM_TR("Dump", "Error: %1 takes labels separated by commas: %2\n",
+                                    "%1 is an option name; %2 what is wrong"),
+                             {QString::fromLatin1(option), problem}),
                     stderr);
-    print_to_stream(QCoreApplication::translate("Dump", "Run vlm_dump --help for the options.\n",
-                                                "do not translate vlm_dump --help"),
-                    stderr);
+    print_to_stream(
+        vlm_translated(VLM_TR("Dump", "Run vlm_dump --help for the options.\n", "do not translate vlm_dump --help")),
+        stderr);
 }
 
 // Reads the labels file name into out. 0; 1 with errno set when it cannot
@@ -93,10 +94,10 @@ int read_labels_file(const char *name, int count, dump_value_labels *out, QStrin
     case VLM_LABELS_READ_FAILED:
         return 1;
     case VLM_LABELS_READ_TOO_LARGE:
-        *problem = QCoreApplication::translate("Dump", "the file is too large");
+        *problem = vlm_translated(VLM_TR("Dump", "the file is too large", ""));
         return 2;
     case VLM_LABELS_READ_UNENDED:
-        *problem = QCoreApplication::translate("Dump", "the last line is not whole");
+        *problem = vlm_translated(VLM_TR("Dump", "the last line is not whole", ""));
         return 2;
     }
     if (!check_labels(labels, count, problem))
@@ -147,10 +148,10 @@ dump_status dump_resolve_labels(const store_file_names &files, const char *given
     if (read == 1 && errno != ENOENT)
         problem = vlm_arg_text(vlm_open_failure_reason(errno));
     if (!problem.isEmpty())
-        print_to_stream(QCoreApplication::translate("Dump", "Warning: labels file %1 left out: %2\n",
-                                                    "%1 is a file name; %2 says why")
-                            .arg(dump_local_text(name), problem),
-                        stderr);
+        print_to_stream(
+            dump_say(VLM_TR("Dump", "Warning: labels file %1 left out: %2\n", "%1 is a file name; %2 says why"),
+                     {vlm_bytes_arg(name.c_str()), problem}),
+            stderr);
     return DUMP_OK;
 }
 
@@ -174,17 +175,16 @@ dump_status dump_store_labels(const store_file_names &files, const char *text)
         return DUMP_FAILURE;
     output_buffer *const standard_output = output_open_standard();
     if (content.empty()) {
-        output_local(standard_output, QCoreApplication::translate("Dump", "Labels file %1 removed\n",
-                                                                  "%1 is a file name")
-                                          .arg(dump_local_text(name)));
+        output_local(standard_output,
+                     vlm_message_text(vlm_msg(VLM_TR("Dump", "Labels file %1 removed\n", "%1 is a file name"),
+                                              {vlm_bytes_arg(name.c_str())})));
     } else {
         QStringList shown;
         for (const std::string &label : labels.labels)
             shown << vlm_shown_text(label.c_str());
-        output_local(standard_output,
-                     QCoreApplication::translate("Dump", "Labels file %1 written: %2\n",
-                                                 "%1 is a file name; %2 the labels, separated by commas")
-                         .arg(dump_local_text(name), shown.join(QLatin1Char(','))));
+        output_local(standard_output, dump_say(VLM_TR("Dump", "Labels file %1 written: %2\n",
+                                                      "%1 is a file name; %2 the labels, separated by commas"),
+                                               {vlm_bytes_arg(name.c_str()), shown.join(QLatin1Char(','))}));
     }
     return output_finish(standard_output, unlocked ? DUMP_OK : DUMP_FAILURE);
 }

@@ -1,6 +1,5 @@
 #include "dump/records/csv_records.h"
 
-#include <QCoreApplication>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -11,6 +10,8 @@
 #include "dump/text/time_text.h"
 #include "store/names_catalogue.h"
 #include "store/store_format.h"
+#include "dump/text/say.h"
+#include "printer/message_qt.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ read_outcome read_quoted(const char *text, size_t size, bool complete, size_t *a
         if (p == size) {
             if (!complete)
                 return READ_SHORT;
-            *problem = QCoreApplication::translate("Dump", "a quoted field is not closed");
+            *problem = vlm_translated(VLM_TR("Dump", "a quoted field is not closed", ""));
             return READ_PROBLEM;
         }
         if (text[p] == '"') {
@@ -73,7 +74,7 @@ read_outcome read_quoted(const char *text, size_t size, bool complete, size_t *a
     if (p == size && !complete)
         return READ_SHORT;
     if (p < size && text[p] != ',' && text[p] != '\n') {
-        *problem = QCoreApplication::translate("Dump", "text follows a quoted field");
+        *problem = vlm_translated(VLM_TR("Dump", "text follows a quoted field", ""));
         return READ_PROBLEM;
     }
     *at = p;
@@ -92,8 +93,7 @@ read_outcome read_unquoted(const char *text, size_t size, bool complete, size_t 
         if (p == size || text[p] == ',' || text[p] == '\n')
             break;
         if (text[p] == '"' || text[p] == '\r') {
-            *problem = QCoreApplication::translate("Dump",
-                                                   "a field holds a quote or carriage return without quotes");
+            *problem = vlm_translated(VLM_TR("Dump", "a field holds a quote or carriage return without quotes", ""));
             return READ_PROBLEM;
         }
         *nul = true;
@@ -147,11 +147,11 @@ read_outcome read_record(const char *text, size_t size, bool complete, size_t *a
         }
         // A name is passed on as a C string: a NUL byte would cut it short.
         if (nul) {
-            *problem = QCoreApplication::translate("Dump", "a field holds a NUL byte");
+            *problem = vlm_translated(VLM_TR("Dump", "a field holds a NUL byte", ""));
             return READ_PROBLEM;
         }
         if (p == size) {
-            *problem = QCoreApplication::translate("Dump", "the line does not end with a line feed");
+            *problem = vlm_translated(VLM_TR("Dump", "the line does not end with a line feed", ""));
             return READ_PROBLEM;
         }
         if (text[p++] == '\n')
@@ -185,8 +185,8 @@ bool read_int32(std::string_view text, int32_t *value)
 
 QString at_line(uint64_t line, const QString &problem)
 {
-    return QCoreApplication::translate("Dump", "line %1: %2", "%1 is a line number; %2 says what is wrong")
-        .arg(QString::number(line), problem);
+    return dump_say(VLM_TR("Dump", "line %1: %2", "%1 is a line number; %2 says what is wrong"),
+                    {vlm_number_arg(line), problem});
 }
 
 // The header's names of the value positions: the default names, or a label
@@ -196,9 +196,9 @@ QString at_line(uint64_t line, const QString &problem)
 bool read_header(const std::vector<std::string_view> &fields, uint64_t quoted_fields, dump_csv_records *out,
                  QString *problem)
 {
-    const QString expected = QCoreApplication::translate(
-        "Dump", "not the header of vlm_dump --csv records (time,key,name,value1,total1,...)",
-        "keep the header as it is");
+    const QString expected =
+        vlm_translated(VLM_TR("Dump", "not the header of vlm_dump --csv records (time,key,name,value1,total1,...)",
+                              "keep the header as it is"));
     if (fields.size() < 3 || fields[0] != "time" || fields[1] != "key" || fields[2] != "name" ||
         (fields.size() - 3) % 2 != 0 || (fields.size() - 3) / 2 > VLM_MAX_SUB_VALUES) {
         *problem = expected;
@@ -226,9 +226,8 @@ bool read_header(const std::vector<std::string_view> &fields, uint64_t quoted_fi
     QString label_problem;
     if (labelled > 0 && (!dump_split_labels(joined.c_str(), &out->labels, &label_problem) ||
                          out->labels.labels.size() != labelled)) {
-        *problem = QCoreApplication::translate("Dump", "the values are not named by labels: %1",
-                                               "%1 says what is wrong")
-                       .arg(label_problem.isEmpty() ? expected : label_problem);
+        *problem = dump_say(VLM_TR("Dump", "the values are not named by labels: %1", "%1 says what is wrong"),
+                            {label_problem.isEmpty() ? expected : label_problem});
         return false;
     }
     return true;
@@ -408,30 +407,29 @@ int dump_csv_next(dump_csv_stream *stream, dump_csv_record *record, QString *pro
     const std::vector<std::string_view> &fields = stream->fields;
     const size_t n = static_cast<size_t>(stream->count);
     if (fields.size() != 3 + 2 * n) {
-        *problem = at_line(first_line, QCoreApplication::translate("Dump", "%1 fields where the header has %2",
-                                                                   "%1 and %2 are numbers")
-                                           .arg(QString::number(fields.size()), QString::number(3 + 2 * n)));
+        *problem = at_line(first_line, vlm_message_text(vlm_msg(
+                                           VLM_TR("Dump", "%1 fields where the header has %2", "%1 and %2 are numbers"),
+                                           {vlm_number_arg(fields.size()), vlm_number_arg(3 + 2 * n)})));
         return -1;
     }
     if (!dump_read_csv_time(fields[0].data(), fields[0].size(), &record->time)) {
-        *problem = at_line(first_line, QCoreApplication::translate(
-                                           "Dump", "'%1' is not a time stamp such as 2026-12-12T13:34:19Z",
-                                           "%1 what the file holds; keep the time as it is")
-                                           .arg(vlm_shown_text(std::string(fields[0]).c_str())));
+        *problem = at_line(
+            first_line, vlm_message_text(vlm_msg(VLM_TR("Dump", "'%1' is not a time stamp such as 2026-12-12T13:34:19Z",
+                                                        "%1 what the file holds; keep the time as it is"),
+                                                 {vlm_bytes_arg(std::string(fields[0]).c_str())})));
         return -1;
     }
     if (record->time == 0) {
         // The store's writer takes a time of 0 for "now".
-        *problem = at_line(first_line, QCoreApplication::translate(
-                                           "Dump", "the time 1970-01-01T00:00:00Z cannot be stored",
-                                           "keep the time as it is"));
+        *problem = at_line(first_line, vlm_translated(VLM_TR("Dump", "the time 1970-01-01T00:00:00Z cannot be stored",
+                                                             "keep the time as it is")));
         return -1;
     }
     if (fields[1].size() != VLM_KEY_TEXT_LENGTH || !vlm_parse_key_text(fields[1].data(), &record->key)) {
-        *problem = at_line(first_line, QCoreApplication::translate(
-                                           "Dump", "'%1' is not a file key such as 0x56505294",
-                                           "%1 what the file holds")
-                                           .arg(vlm_shown_text(std::string(fields[1]).c_str())));
+        *problem =
+            at_line(first_line, vlm_message_text(vlm_msg(VLM_TR("Dump", "'%1' is not a file key such as 0x56505294",
+                                                                "%1 what the file holds"),
+                                                         {vlm_bytes_arg(std::string(fields[1]).c_str())})));
         return -1;
     }
     record->values.resize(n);
@@ -439,9 +437,9 @@ int dump_csv_next(dump_csv_stream *stream, dump_csv_record *record, QString *pro
     for (size_t i = 0; i < 2 * n; ++i) {
         int32_t number = 0;
         if (!read_int32(fields[3 + i], &number)) {
-            *problem = at_line(first_line, QCoreApplication::translate(
-                                               "Dump", "'%1' is not a 32-bit integer", "%1 what the file holds")
-                                               .arg(vlm_shown_text(std::string(fields[3 + i]).c_str())));
+            *problem = at_line(first_line, vlm_message_text(vlm_msg(
+                                               VLM_TR("Dump", "'%1' is not a 32-bit integer", "%1 what the file holds"),
+                                               {vlm_bytes_arg(std::string(fields[3 + i]).c_str())})));
             return -1;
         }
         (i % 2 == 0 ? record->values : record->totals)[i / 2] = number;

@@ -18,6 +18,7 @@
 #include "store/store_format.h"
 #include "store/store_io.h"
 #include "store/vlm_store.h"
+#include "dump/text/say.h"
 
 namespace {
 
@@ -48,9 +49,10 @@ dump_status dump_prepare_reading(const store_file_names &files)
     // An add that creates a store writes its index before its database:
     // while the lock may be live, wait a little for the database.
     if (!vlm_settle_until_exists(files.db_name.c_str(), files.lock_name.c_str())) {
-        vlm_report_error(QCoreApplication::translate("Dump", "The DataBase file %1 is missing; run vlm_dump --check",
-                                                     "%1 is a file name; do not translate vlm_dump --check")
-                             .arg(dump_local_text(files.db_name)));
+        vlm_report_error(
+            vlm_message_text(vlm_msg(VLM_TR("Dump", "The DataBase file %1 is missing; run vlm_dump --check",
+                                            "%1 is a file name; do not translate vlm_dump --check"),
+                                     {vlm_bytes_arg(files.db_name.c_str())})));
         return DUMP_FAILURE;
     }
     // A database that cannot be opened (unreadable, not a regular file) is

@@ -1,6 +1,5 @@
 #include "dump/summary/record_summary.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "dump/text/time_text.h"
 #include "report/key_text.h"
 #include "report/message_text.h"
+#include "dump/text/say.h"
 
 namespace {
 
@@ -132,10 +132,10 @@ void begin_summary(summary_writer *w, const dump_summary &summary, const std::ve
     switch (w->format) {
     case DUMP_FORMAT_TABLE:
         if (!w->prefix.empty())
-            output_local(out, QCoreApplication::translate("Dump", "Files in %1:\n",
-                                                          "above the per-file summary; %1 is the directory that "
-                                                          "every file shown lies below, left out of their names")
-                                  .arg(dump_name_text(w->prefix.c_str())));
+            output_local(out, dump_say(VLM_TR("Dump", "Files in %1:\n",
+                                              "above the per-file summary; %1 is the directory that "
+                                              "every file shown lies below, left out of their names"),
+                                       {dump_name_text(w->prefix.c_str())}));
         if (w->periods)
             output_padded(out, "period", 6, dump_shown_time_length());
         else if (w->file_width > 0)
