@@ -19,9 +19,9 @@
 namespace {
 
 // The records' part of dump_run_command: selection, database, labels,
-// names, --file known; then run.
+// names, --file known; then the command.
 dump_status run_with_records(const dump_options &options, unsigned needs, dump_command_input *input,
-                             dump_command_function run)
+                             dump_command_function command)
 {
     const store_file_names &files = *input->files;
     vlm_record_selection selection;
@@ -43,7 +43,7 @@ dump_status run_with_records(const dump_options &options, unsigned needs, dump_c
         input->selection = &selection;
         input->labels = &labels;
         input->names = &names;
-        status = run(*input);
+        status = command(*input);
     }
     vlm_names_free(&names);
     return status;
@@ -51,13 +51,13 @@ dump_status run_with_records(const dump_options &options, unsigned needs, dump_c
 
 }  // namespace
 
-dump_status dump_run_command(const dump_options &options, char **argv, unsigned needs, dump_command_function run)
+dump_status dump_run_command(const dump_options &options, char **argv, unsigned needs, dump_command_function command)
 {
     dump_command_input input;
     input.options = &options;
     input.argv = argv;
     if ((needs & DUMP_NEEDS_STORE) == 0)
-        return run(input);
+        return command(input);
     store_file_names files;
     const dump_status status = dump_select_store(dump_store_name_of(options), &files);
     if (status != DUMP_OK)
@@ -66,8 +66,8 @@ dump_status dump_run_command(const dump_options &options, char **argv, unsigned 
     if ((needs & DUMP_NEEDS_WRITABLE) != 0 && dump_check_store_directories(dump_store_name_of(options)) != DUMP_OK)
         return DUMP_FAILURE;
     if ((needs & DUMP_NEEDS_RECORDS) == 0)
-        return run(input);
-    return run_with_records(options, needs, &input, run);
+        return command(input);
+    return run_with_records(options, needs, &input, command);
 }
 
 void dump_print_help_hint()
@@ -77,7 +77,7 @@ void dump_print_help_hint()
         stderr);
 }
 
-int dump_program_main(int argc, char **argv, dump_program_run run)
+int dump_program_main(int argc, char **argv, dump_program_run program)
 {
     // Before anything opens a file: a closed descriptor 1 or 2 would make a
     // store file the output or error stream (--repair writes to stores).
@@ -111,5 +111,5 @@ int dump_program_main(int argc, char **argv, dump_program_run run)
         return DUMP_OK;
     }
     dump_show_local_times(options.local_times);
-    return run(options, original_args.data());
+    return program(options, original_args.data());
 }

@@ -41,10 +41,10 @@ enum dump_command_needs : unsigned {
     DUMP_NEEDS_BACKUP_NAMES = 8u,
 };
 
-// Makes what needs asks for, in the order above, then runs run. A step
+// Makes what needs asks for, in the order above, then runs command. A step
 // that fails (reported) ends the run with its status (DUMP_FAILURE for
-// directories that cannot be written); else run's status.
-dump_status dump_run_command(const dump_options &options, char **argv, unsigned needs, dump_command_function run);
+// directories that cannot be written); else command's status.
+dump_status dump_run_command(const dump_options &options, char **argv, unsigned needs, dump_command_function command);
 
 // Prints, translated, the hint that follows a refused command line on the
 // standard error stream: "Run vlm_dump --help for the options."
@@ -59,7 +59,7 @@ typedef dump_status (*dump_program_run)(const dump_options &options, char **argv
 // file, sets up Qt, the printer and the translation, reads the command
 // line (a refusal is reported with the hint: DUMP_USAGE), answers --help
 // and --version (DUMP_OK; untranslated when no installation is found), and
-// otherwise returns run's status.
-int dump_program_main(int argc, char **argv, dump_program_run run);
+// otherwise returns program's status.
+int dump_program_main(int argc, char **argv, dump_program_run program);
 
 #endif

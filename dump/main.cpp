@@ -14,8 +14,8 @@
 #include "dump/chart/chart_passes.h"
 #include "dump/cli/command_requests.h"
 #include "dump/cli/dump_options.h"
-#include "dump/cli/export_request.h"
-#include "dump/cli/import_request.h"
+#include "dump/cli/export_request_of.h"
+#include "dump/cli/import_request_of.h"
 #include "dump/compare/build_listing.h"
 #include "dump/compare/change_report.h"
 #include "dump/compare/change_writers.h"
@@ -301,7 +301,7 @@ dump_status records_command(const dump_command_input &in)
 
 struct command_row {
     dump_command command;
-    dump_command_function run;
+    dump_command_function function;
     unsigned needs;  // dump_command_needs
 };
 
@@ -330,12 +330,12 @@ const command_row commands[] = {
     {COMMAND_RECORDS, records_command, reads_records | DUMP_NEEDS_BACKUP_NAMES},
 };
 
-dump_status run(const dump_options &options, char **argv)
+dump_status run_command_line(const dump_options &options, char **argv)
 {
     const dump_command command = command_of(options);
     for (const command_row &row : commands)
         if (row.command == command)
-            return dump_run_command(options, argv, row.needs, row.run);
+            return dump_run_command(options, argv, row.needs, row.function);
     return DUMP_FAILURE;  // every command has its row
 }
 
@@ -343,5 +343,5 @@ dump_status run(const dump_options &options, char **argv)
 
 int main(int argc, char **argv)
 {
-    return dump_program_main(argc, argv, run);
+    return dump_program_main(argc, argv, run_command_line);
 }

@@ -1,7 +1,7 @@
 // --ship in this process, with the senders (ship_command.h).
 #include "dump/ship_command.h"
 
-#include "dump/cli/ship_request.h"
+#include "dump/cli/ship_request_of.h"
 #include "dump/dump_program.h"
 #include "dump/ship/ship_every_store.h"
 #include "dump/ship/ship_store.h"

@@ -1,7 +1,7 @@
 // What an export command takes from its command line besides the store and
 // the records (find_stores.h, store/record_reader.h): the format, the metric
 // and user that name the series, InfluxDB's time precision and the
-// directory of --textfile. The rooms above fill it (dump/cli/export_request.h
+// directory of --textfile. The rooms above fill it (dump/cli/export_request_of.h
 // from the options).
 #ifndef VLM_DUMP_EXPORT_REQUEST_H
 #define VLM_DUMP_EXPORT_REQUEST_H

@@ -1,6 +1,6 @@
 // What a --ship run is asked to do: the destination and the few choices
 // that shape the run, taken from the command line by the caller
-// (dump/cli/ship_request.h) so that the ship room needs nothing else of it.
+// (dump/cli/ship_request_of.h) so that the ship room needs nothing else of it.
 // Texts are not owned: they point into the argument vector, byte for byte.
 #ifndef VLM_DUMP_SHIP_REQUEST_H
 #define VLM_DUMP_SHIP_REQUEST_H

@@ -9,7 +9,7 @@
 
 #include "dump/cli/dump_options.h"
 #include "dump/cli/parse_options.h"
-#include "dump/cli/ship_request.h"
+#include "dump/cli/ship_request_of.h"
 
 namespace {
 

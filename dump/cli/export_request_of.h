@@ -1,8 +1,8 @@
 // What a command line names for the export commands (--openmetrics,
 // --influx, --latest --openmetrics [--textfile]), taken from the options so
 // that dump/export/ takes it without them.
-#ifndef VLM_DUMP_CLI_EXPORT_REQUEST_H
-#define VLM_DUMP_CLI_EXPORT_REQUEST_H
+#ifndef VLM_DUMP_CLI_EXPORT_REQUEST_OF_H
+#define VLM_DUMP_CLI_EXPORT_REQUEST_OF_H
 
 #include "dump/cli/dump_options.h"
 #include "dump/export/export_request.h"

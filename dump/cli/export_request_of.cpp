@@ -1,4 +1,4 @@
-#include "dump/cli/export_request.h"
+#include "dump/cli/export_request_of.h"
 
 dump_export_request dump_export_request_of(const dump_options &options)
 {

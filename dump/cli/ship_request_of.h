@@ -1,7 +1,7 @@
 // The --ship request (dump/ship/ship_request.h) that a command line makes,
 // so that the ship room takes it without the options.
-#ifndef VLM_DUMP_CLI_SHIP_REQUEST_H
-#define VLM_DUMP_CLI_SHIP_REQUEST_H
+#ifndef VLM_DUMP_CLI_SHIP_REQUEST_OF_H
+#define VLM_DUMP_CLI_SHIP_REQUEST_OF_H
 
 #include "dump/cli/dump_options.h"
 #include "dump/ship/ship_request.h"

@@ -1,4 +1,4 @@
-#include "dump/cli/ship_request.h"
+#include "dump/cli/ship_request_of.h"
 
 dump_ship_request dump_ship_request_of(const dump_options &options)
 {

@@ -1,7 +1,7 @@
 // What the command line asks of --import, taken from the options, so that
 // the import (dump/import/import_csv.h) takes it without the options.
-#ifndef VLM_DUMP_CLI_IMPORT_REQUEST_H
-#define VLM_DUMP_CLI_IMPORT_REQUEST_H
+#ifndef VLM_DUMP_CLI_IMPORT_REQUEST_OF_H
+#define VLM_DUMP_CLI_IMPORT_REQUEST_OF_H
 
 #include "dump/cli/dump_options.h"
 #include "dump/import/import_csv.h"

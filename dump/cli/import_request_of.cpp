@@ -1,4 +1,4 @@
-#include "dump/cli/import_request.h"
+#include "dump/cli/import_request_of.h"
 
 dump_import_request dump_import_request_of(const dump_options &options)
 {
