@@ -69,16 +69,3 @@ const dump_build *dump_named_build(const std::vector<dump_build> &builds, const 
         return nullptr;
     return &builds[static_cast<size_t>(n > 0 ? n - 1 : count + n)];
 }
-
-bool dump_build_bounds(const std::vector<dump_build> &builds, int64_t number, int64_t *from, int64_t *to)
-{
-    dump_time_range range;
-    range.is_build = true;
-    range.build = number;
-    const dump_build *build = dump_named_build(builds, range);
-    if (build == nullptr)
-        return false;
-    *from = build->start;
-    *to = build->end;
-    return true;
-}

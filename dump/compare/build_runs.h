@@ -39,11 +39,6 @@ void dump_split_builds(const std::vector<int64_t> &times, const std::vector<uint
 dump_status dump_find_builds(const store_file_names &files, const vlm_record_selection &selection, int64_t gap,
                              std::vector<dump_build> *builds);
 
-// The first and last second of build number (N > 0: the Nth from the
-// oldest; N < 0: the -Nth from the newest). False when builds holds none
-// such.
-bool dump_build_bounds(const std::vector<dump_build> &builds, int64_t number, int64_t *from, int64_t *to);
-
 // The build of builds whose range is named by range (is_build set), or
 // null when there is none.
 const dump_build *dump_named_build(const std::vector<dump_build> &builds, const dump_time_range &range);

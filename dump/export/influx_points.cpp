@@ -36,11 +36,6 @@ bool dump_parse_influx_precision(const char *text, dump_influx_precision *out)
     return false;
 }
 
-const char *dump_influx_precision_name(dump_influx_precision precision)
-{
-    return precisions[precision].name;
-}
-
 int64_t dump_influx_time(int64_t second, uint32_t millisecond, dump_influx_precision precision)
 {
     const int64_t per_millisecond = precisions[precision].per_millisecond;

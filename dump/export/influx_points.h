@@ -22,9 +22,6 @@ enum dump_influx_precision {
 // Reads "s", "ms", "us" or "ns" into *out; false for any other text.
 bool dump_parse_influx_precision(const char *text, dump_influx_precision *out);
 
-// The name of precision as InfluxDB's write API spells it ("ms").
-const char *dump_influx_precision_name(dump_influx_precision precision);
-
 // The time stamp of second plus millisecond (below 1000) in units of
 // precision; second precision drops the millisecond.
 int64_t dump_influx_time(int64_t second, uint32_t millisecond, dump_influx_precision precision);

@@ -101,21 +101,6 @@ void report_stop(const char *name, uint64_t line, const std::string &store_name)
                               {file_text(name), vlm_number_arg(line), vlm_bytes_arg(store_name.c_str())}));
 }
 
-}  // namespace
-
-size_t dump_first_wrong_total(const dump_csv_records &records, uint64_t *differing)
-{
-    size_t first = records.times.size();
-    if (vlm_find_wrong_totals(records.count, records.times.size(), records.keys.data(), records.values.data(),
-                              records.totals.data(), &first, differing) != 0) {
-        vlm_report_message(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
-        *differing = 0;
-        return records.times.size();
-    }
-    return first;
-}
-
-namespace {
 
 // What the checking read of a file found, for the writing and the messages.
 struct csv_summary {

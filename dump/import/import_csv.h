@@ -43,10 +43,5 @@ struct dump_import_request {
 // many records were imported.
 dump_status dump_import_store(const dump_import_request &request);
 
-// The first record (its index into records, or records.times.size() when
-// none) whose totals differ from the running totals replayed from the
-// values (store/totals_replay.h), and how many records differ, into
-// *differing. Memory running out is reported and gives none (*differing 0).
-size_t dump_first_wrong_total(const dump_csv_records &records, uint64_t *differing);
 
 #endif

@@ -24,11 +24,6 @@ int64_t percentile_from(int32_t *values, size_t count, size_t from, int p)
 
 }  // namespace
 
-int64_t dump_percentile_hundredths(int32_t *values, size_t count, int p)
-{
-    return percentile_from(values, count, 0, p);
-}
-
 void dump_percentiles_hundredths(int32_t *values, size_t count, const int *ps, size_t count_of_ps, int64_t *out)
 {
     size_t from = 0;

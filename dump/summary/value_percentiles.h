@@ -18,19 +18,14 @@
 #include <cstddef>
 #include <cstdint>
 
-// The p-th percentile (p from 0 to 100) of the count values at values, in
-// hundredths (the percentile times 100, exact). Reorders values (a partial
-// sort) but keeps the same values. count must not be 0.
-int64_t dump_percentile_hundredths(int32_t *values, size_t count, int p);
-
 // The percentiles ps[0] <= ps[1] <= ... (count_of_ps of them, each from 0
-// to 100) of the count values at values, in hundredths, into out[0...]:
-// what dump_percentile_hundredths gives for each, with each selection made
-// among the values above the previous one only. Reorders values. count must
-// not be 0.
+// to 100) of the count values at values, in hundredths (the percentile times
+// 100, exact), into out[0...], each selection made among the values above
+// the previous one only. Reorders values (partial sorts) but keeps the same
+// values. count must not be 0.
 void dump_percentiles_hundredths(int32_t *values, size_t count, const int *ps, size_t count_of_ps, int64_t *out);
 
-// hundredths (as dump_percentile_hundredths returns them) as a decimal with
+// hundredths (as dump_percentiles_hundredths gives them) as a decimal with
 // three digits after the point, as the summaries write a mean ("-12.500"),
 // into text (at least 24 bytes, not terminated). Returns its length.
 size_t dump_hundredths_text(int64_t hundredths, char *text);

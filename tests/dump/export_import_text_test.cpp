@@ -12,6 +12,7 @@
 #include "dump/export/metric_export.h"
 #include "dump/import/import_csv.h"
 #include "dump/text/time_text.h"
+#include "store/totals_replay.h"
 
 namespace {
 
@@ -212,11 +213,18 @@ TEST(CsvRecords, ReadsRecordsNamesAndLabels)
 
     // The totals as the store's writer replays them: 5 then 6, then 3 (abc's 5
     // replaced by 2); the second value's totals wrap around 32 bits.
+    const auto first_wrong = [&records](uint64_t *differing) {
+        size_t first = 0;
+        EXPECT_EQ(vlm_find_wrong_totals(records.count, records.times.size(), records.keys.data(),
+                                        records.values.data(), records.totals.data(), &first, differing),
+                  0);
+        return first;
+    };
     uint64_t differing = 0;
-    EXPECT_EQ(dump_first_wrong_total(records, &differing), 3u);
+    EXPECT_EQ(first_wrong(&differing), 3u);
     EXPECT_EQ(differing, 0u);
     records.totals[4] = 4;
-    EXPECT_EQ(dump_first_wrong_total(records, &differing), 2u);
+    EXPECT_EQ(first_wrong(&differing), 2u);
     EXPECT_EQ(differing, 1u);
 }
 

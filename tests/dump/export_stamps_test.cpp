@@ -105,7 +105,6 @@ TEST(InfluxPoints, EachPrecisionGivesTheSamePointInItsUnits)
         dump_influx_precision read = DUMP_INFLUX_SECONDS;
         ASSERT_TRUE(dump_parse_influx_precision(c.name, &read));
         EXPECT_EQ(read, c.precision);
-        EXPECT_STREQ(dump_influx_precision_name(c.precision), c.name);
         EXPECT_EQ(dump_influx_time(1781200000, 0, c.precision), c.at_0_ms);
         EXPECT_EQ(dump_influx_time(1781200000, 7, c.precision), c.at_7_ms);
     }

@@ -263,11 +263,14 @@ TEST(BuildRuns, QuietGapsLongerThanTheGapCutBuilds)
     } named[] = {{-1, true, 9000, 9000}, {-2, true, 2201, 2202}, {1, true, 1000, 1600}, {3, true, 9000, 9000},
                  {-3, true, 1000, 1600}, {4, false, 0, 0},        {-4, false, 0, 0}};
     for (const auto &c : named) {
-        int64_t from = -1, to = -1;
-        EXPECT_EQ(dump_build_bounds(builds, c.number, &from, &to), c.found) << c.number;
-        if (c.found) {
-            EXPECT_EQ(from, c.from) << c.number;
-            EXPECT_EQ(to, c.to) << c.number;
+        dump_time_range range;
+        range.is_build = true;
+        range.build = c.number;
+        const dump_build *build = dump_named_build(builds, range);
+        EXPECT_EQ(build != nullptr, c.found) << c.number;
+        if (build != nullptr && c.found) {
+            EXPECT_EQ(build->start, c.from) << c.number;
+            EXPECT_EQ(build->end, c.to) << c.number;
         }
     }
 }

@@ -22,7 +22,8 @@ namespace {
 
 std::string computed(std::vector<int32_t> values, int p)
 {
-    const int64_t hundredths = dump_percentile_hundredths(values.data(), values.size(), p);
+    int64_t hundredths = 0;
+    dump_percentiles_hundredths(values.data(), values.size(), &p, 1, &hundredths);
     char text[24];
     return std::string(text, dump_hundredths_text(hundredths, text));
 }
