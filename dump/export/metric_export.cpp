@@ -106,10 +106,10 @@ bool dump_openmetrics_store_names(const dump_export_request &request, const stor
     dump_store_metric_and_user(request.metric, request.user, files, &out->metric, &out->raw_user);
     out->family = dump_openmetrics_metric_name(out->metric);
     if (!dump_openmetrics_label_value(out->raw_user, &out->user)) {
-        vlm_report_error(refusal("--openmetrics",
-                                 vlm_message_text(vlm_msg(VLM_TR("Dump", "the user name %1, which is not UTF-8",
-                                                                 "%1 is a user name"),
-                                                          {vlm_bytes_arg(out->raw_user.c_str())}))));
+        vlm_report_error(refusal(
+            "--openmetrics",
+            vlm_message_text(vlm_msg(VLM_TR("Dump", "the user name %1, which is not UTF-8", "%1 is a user name"),
+                                     {vlm_bytes_arg(out->raw_user.c_str())}))));
         return false;
     }
     out->values.clear();
@@ -148,16 +148,16 @@ bool start_influx(const std::string &metric, const std::string &user, const stor
     const char *option = "--influx";
     std::string text;
     if (!dump_influx_measurement(metric, &writer->head)) {
-        vlm_report_error(refusal(option, vlm_message_text(vlm_msg(VLM_TR("Dump", "the metric %1 as a measurement",
-                                                                         "%1 is a metric name"),
-                                                                  {vlm_bytes_arg(metric.c_str())}))));
+        vlm_report_error(refusal(
+            option, vlm_message_text(vlm_msg(VLM_TR("Dump", "the metric %1 as a measurement", "%1 is a metric name"),
+                                             {vlm_bytes_arg(metric.c_str())}))));
         return false;
     }
     writer->head += ",file=";
     if (!dump_influx_tag_value(user, &text)) {
-        vlm_report_error(refusal(option, vlm_message_text(vlm_msg(VLM_TR("Dump", "the user name '%1' as a tag",
-                                                                         "%1 is a user name"),
-                                                                  {vlm_bytes_arg(user.c_str())}))));
+        vlm_report_error(
+            refusal(option, vlm_message_text(vlm_msg(VLM_TR("Dump", "the user name '%1' as a tag", "%1 is a user name"),
+                                                     {vlm_bytes_arg(user.c_str())}))));
         return false;
     }
     writer->user_tag = ",user=" + text;
@@ -170,9 +170,10 @@ bool start_influx(const std::string &metric, const std::string &user, const stor
         const std::string name = dump_value_name(labels, i);
         if (!dump_influx_field_key(name, &text)) {
             vlm_report_error(refusal(
-                option, vlm_message_text(vlm_msg(VLM_TR("Dump", "the label %1 as a field name; name the values with --labels",
-                                                        "%1 is a label; do not translate --labels"),
-                                                 {vlm_bytes_arg(name.c_str())}))));
+                option,
+                vlm_message_text(vlm_msg(VLM_TR("Dump", "the label %1 as a field name; name the values with --labels",
+                                                "%1 is a label; do not translate --labels"),
+                                         {vlm_bytes_arg(name.c_str())}))));
             return false;
         }
         writer->values.push_back(text + "=");

@@ -57,10 +57,11 @@ void print_counts(const std::vector<store_entry> &stores)
         const std::string db_name = vlm_store_name_with_ending(s.base, VLM_DB_ENDING);
         const unsigned long long records =
             stat(db_name.c_str(), &st) == 0 ? static_cast<unsigned long long>(st.st_size) / vlm_record_size(s.count) : 0;
-        print_to_stream(vlm_message_text(vlm_msg(VLM_TR("Dump", "  -count=%1  (records: %2)\n",
-                                                        "do not translate -count=; %1 is a number of sub-values"),
-                                                 {vlm_number_arg(s.count), vlm_number_arg(static_cast<int64_t>(records))})),
-                        stderr);
+        print_to_stream(
+            vlm_message_text(vlm_msg(VLM_TR("Dump", "  -count=%1  (records: %2)\n",
+                                            "do not translate -count=; %1 is a number of sub-values"),
+                                     {vlm_number_arg(s.count), vlm_number_arg(static_cast<int64_t>(records))})),
+            stderr);
     }
 }
 
@@ -160,21 +161,20 @@ dump_status dump_select_store(const dump_store_name &options, store_file_names *
     }
     if (stores.empty()) {
         vlm_report_error(vlm_message_text(
-            options.count < 0
-                ? vlm_msg(VLM_TR("Dump", "No store for metric %1 and user %2 in %3",
-                                 "%1 is a metric, %2 a user name, %3 a directory"),
-                          {vlm_bytes_arg(options.metric), vlm_bytes_arg(user), vlm_bytes_arg(root)})
-                : vlm_msg(VLM_TR("Dump", "No store for metric %1 and user %2 with %3 sub-values in %4",
-                                 "%1 is a metric, %2 a user name, %3 a number, %4 a directory"),
-                          {vlm_bytes_arg(options.metric), vlm_bytes_arg(user), vlm_number_arg(options.count),
-                           vlm_bytes_arg(root)})));
+            options.count < 0 ? vlm_msg(VLM_TR("Dump", "No store for metric %1 and user %2 in %3",
+                                               "%1 is a metric, %2 a user name, %3 a directory"),
+                                        {vlm_bytes_arg(options.metric), vlm_bytes_arg(user), vlm_bytes_arg(root)})
+                              : vlm_msg(VLM_TR("Dump", "No store for metric %1 and user %2 with %3 sub-values in %4",
+                                               "%1 is a metric, %2 a user name, %3 a number, %4 a directory"),
+                                        {vlm_bytes_arg(options.metric), vlm_bytes_arg(user),
+                                         vlm_number_arg(options.count), vlm_bytes_arg(root)})));
         print_counts(counts);  // the counts there are, if any
         return DUMP_FAILURE;
     }
-    vlm_report_error(vlm_message_text(
-        vlm_msg(VLM_TR("Dump", "Several stores hold metric %1 for user %2; choose one with -count=N:",
-                       "%1 is a metric, %2 a user name; do not translate -count=N"),
-                {vlm_bytes_arg(options.metric), vlm_bytes_arg(user)})));
+    vlm_report_error(
+        vlm_message_text(vlm_msg(VLM_TR("Dump", "Several stores hold metric %1 for user %2; choose one with -count=N:",
+                                        "%1 is a metric, %2 a user name; do not translate -count=N"),
+                                 {vlm_bytes_arg(options.metric), vlm_bytes_arg(user)})));
     print_counts(stores);
     return DUMP_USAGE;
 }
