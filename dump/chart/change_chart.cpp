@@ -1,6 +1,5 @@
 #include "dump/chart/change_chart.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -16,8 +15,10 @@
 #include "dump/text/dump_text.h"
 #include "dump/read/key_names.h"
 #include "dump/text/output_buffer.h"
+#include "dump/text/say.h"
 #include "dump/text/time_text.h"
 #include "printer/console_output.h"
+#include "printer/message_qt.h"
 #include "report/key_text.h"
 #include "report/message_text.h"
 
@@ -111,8 +112,8 @@ QString row_label(const dump_change_report &report, const dump_change_row &row, 
         label = QString::fromLatin1(text, static_cast<qsizetype>(end - text));
     }
     if (report.count > 1)
-        label = QCoreApplication::translate("Dump", "%1 (%2)", "legend of a file's line; %1 is a file name, %2 a value's name")
-                    .arg(label, QString::fromUtf8(dump_value_name(r.labels, row.value).c_str()));
+        label = dump_say(VLM_TR("Dump", "%1 (%2)", "legend of a file's line; %1 is a file name, %2 a value's name"),
+                         {label, QString::fromUtf8(dump_value_name(r.labels, row.value).c_str())});
     return label;
 }
 
@@ -154,10 +155,10 @@ void write_head(output_buffer *out, const dump_change_chart_request &r, int heig
     write_text(out, r.width / 2.0, 26, "middle", r.title, " class=\"title\" font-size=\"16\" font-weight=\"bold\"");
 
     // The legend: a swatch and a word for each side.
-    const QString before_word = QCoreApplication::translate("Dump", "before: median, tick at p90",
-                                                            "chart legend of the earlier range's bars");
-    const QString after_word = QCoreApplication::translate(
-        "Dump", "after: median (red slower, green faster), tick at p90", "chart legend of the later range's bars");
+    const QString before_word =
+        vlm_translated(VLM_TR("Dump", "before: median, tick at p90", "chart legend of the earlier range's bars"));
+    const QString after_word = vlm_translated(VLM_TR("Dump", "after: median (red slower, green faster), tick at p90",
+                                                     "chart legend of the later range's bars"));
     double x = margin;
     write_rect(out, x, 40, 12, 12, "#9a9a9a");
     write_text(out, x + 16, 50, "start", before_word, " class=\"legend\"");
@@ -200,8 +201,8 @@ void write_chart(output_buffer *out, const dump_change_report &report, const dum
     }
     if (rows.empty())
         write_text(out, r.width / 2.0, (plot_top + plot_bottom) / 2, "middle",
-                   QCoreApplication::translate("Dump", "No file has records in both ranges",
-                                               "note drawn in place of a chart's rows"),
+                   vlm_translated(
+                       VLM_TR("Dump", "No file has records in both ranges", "note drawn in place of a chart's rows")),
                    " class=\"note\" font-size=\"14\" fill=\"#555\"");
     for (int i = 0; i < row_count; ++i) {
         const dump_change_row &row = report.rows[rows[static_cast<size_t>(i)]];
@@ -232,9 +233,8 @@ void dump_draw_change_chart(const dump_change_report &report, const dump_change_
 {
     dump_change_chart_request r = request;
     if (r.title.isEmpty())
-        r.title = QCoreApplication::translate("Dump", "Most changed files of %1: before and after",
-                                              "chart title; %1 is a store name")
-                      .arg(r.store);
+        r.title = dump_say(
+            VLM_TR("Dump", "Most changed files of %1: before and after", "chart title; %1 is a store name"), {r.store});
     write_chart(out, report, r);
 }
 

@@ -1,6 +1,5 @@
 #include "dump/chart/chart_passes.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <climits>
 #include <unordered_map>
@@ -14,6 +13,7 @@
 #include "dump/read/key_names.h"
 #include "dump/summary/name_prefix.h"
 #include "dump/summary/record_summary.h"
+#include "dump/text/say.h"
 #include "dump/text/time_text.h"
 #include "store/store_format.h"
 
@@ -95,11 +95,9 @@ chart_panel value_panel(size_t i, bool values, const QStringList *names)
     if (values && labelled)
         panel.series[0].name = name;
     else if (values)
-        panel.series[0].name = QCoreApplication::translate("Dump", "value %1", "legend of a chart line; %1 is a number")
-                                   .arg(name);
+        panel.series[0].name = dump_say(VLM_TR("Dump", "value %1", "legend of a chart line; %1 is a number"), {name});
     else
-        panel.series[0].name = QCoreApplication::translate("Dump", "total %1", "legend of a chart line; %1 is a number")
-                                   .arg(name);
+        panel.series[0].name = dump_say(VLM_TR("Dump", "total %1", "legend of a chart line; %1 is a number"), {name});
     return panel;
 }
 
@@ -130,12 +128,61 @@ void make_file_series(chart_panel *panel, const std::vector<uint32_t> &keys, con
         for (const char *name = names != nullptr ? vlm_names_find(names, keys[s]) : nullptr; name != nullptr;
              name = vlm_names_next(names, name))
             shown += (count++ > 0 ? " | " : "") + std::string(name + directory.size());
-        panel->series[s].name =
-            QCoreApplication::translate("Dump", "%1 (%2)", "legend of a file's line; %1 is a file name, %2 a value's name")
-                .arg(count > 0 ? dump_name_text(shown.c_str()) : vlm_key_text(keys[s]), value_name);
+        panel->series[s].name = dump_say(
+            VLM_TR("Dump", "%1 (%2)", "legend of a file's line; %1 is a file name, %2 a value's name"),
+            {count > 0 ? dump_value(dump_name_text(shown.c_str())) : dump_value(vlm_key_arg(keys[s])), value_name});
         if (count > 1)
             panel->series[s].name += QLatin1Char(' ') + dump_shared_key_mark();
     }
+}
+
+// The chart's title: the one asked for, else one that says what is charted.
+QString chart_title(const store_file_names &files, const char *file_name, const dump_chart_request &request)
+{
+    if (request.title != nullptr)
+        return vlm_local_text(request.title);
+    const char *store = files.label.c_str();
+    if (request.every != nullptr) {
+        const QString period = QString::fromLatin1(dump_period_text(*request.every).c_str());
+        if (file_name != nullptr)
+            return dump_say(VLM_TR("Dump", "Means per %1 of %2 in %3",
+                                   "chart title; %1 is a period (1d, 1w...), %2 a file name, %3 a store name"),
+                            {period, vlm_bytes_arg(file_name), vlm_bytes_arg(store)});
+        return dump_say(
+            VLM_TR("Dump", "Means per %1 of %2", "chart title; %1 is a period (1d, 1w...), %2 a store name"),
+            {period, vlm_bytes_arg(store)});
+    }
+    if (request.file_keys != nullptr)
+        return vlm_message_text(
+            vlm_msg(VLM_TR("Dump", "Values of the heaviest files in %1", "chart title; %1 is a store name"),
+                    {vlm_bytes_arg(store)}));
+    if (file_name != nullptr)
+        return vlm_message_text(
+            vlm_msg(VLM_TR("Dump", "Values of %1 in %2", "chart title; %1 is a file name, %2 a store name"),
+                    {vlm_bytes_arg(file_name), vlm_bytes_arg(store)}));
+    return vlm_message_text(
+        vlm_msg(VLM_TR("Dump", "Running totals of %1", "chart title; %1 is a store name"), {vlm_bytes_arg(store)}));
+}
+
+// The chart's subtitle: how many records (or periods) from when to when,
+// and the directory every charted file lies below, if there is one.
+QString chart_subtitle(const store_pass &pass, bool periods, const std::string &directory)
+{
+    char first[DUMP_LOCAL_TIME_LENGTH], last[DUMP_LOCAL_TIME_LENGTH];
+    dump_format_shown_time(static_cast<int32_t>(pass.first_time), first);
+    dump_format_shown_time(static_cast<int32_t>(pass.last_time), last);
+    const int length = dump_shown_time_length();
+    QString subtitle = dump_say(
+        periods ? VLM_TR("Dump", "periods: %1, from %2 to %3", "chart subtitle; %1 is a number, %2 and %3 time stamps")
+                : VLM_TR("Dump", "records: %1, from %2 to %3", "chart subtitle; %1 is a number, %2 and %3 time stamps"),
+        {vlm_number_arg(static_cast<int64_t>(pass.records)), QString::fromLatin1(first, length),
+         QString::fromLatin1(last, length)});
+    if (!directory.empty())
+        subtitle += dump_say(VLM_TR("Dump", "; files in %1",
+                                    "added to a chart's subtitle; %1 is the directory that "
+                                    "every file charted lies below, left out of their names"),
+                             {dump_name_text(directory.c_str())});
+    return subtitle;
 }
 
 }  // namespace
@@ -147,29 +194,7 @@ dump_status dump_compute_chart(const store_file_names &files, const vlm_record_s
     chart = dump_chart();
     chart.width = request.width;
     chart.height = request.height;
-    const QString period_text =
-        request.every != nullptr ? QString::fromLatin1(dump_period_text(*request.every).c_str()) : QString();
-    if (request.title != nullptr)
-        chart.title = vlm_local_text(request.title);
-    else if (request.every != nullptr && file_name != nullptr)
-        chart.title = QCoreApplication::translate("Dump", "Means per %1 of %2 in %3",
-                                                  "chart title; %1 is a period (1d, 1w...), %2 a file name, %3 a store name")
-                          .arg(period_text, vlm_shown_text(file_name), dump_local_text(files.label));
-    else if (request.every != nullptr)
-        chart.title = QCoreApplication::translate("Dump", "Means per %1 of %2",
-                                                  "chart title; %1 is a period (1d, 1w...), %2 a store name")
-                          .arg(period_text, dump_local_text(files.label));
-    else if (request.file_keys != nullptr)
-        chart.title = QCoreApplication::translate("Dump", "Values of the heaviest files in %1",
-                                                  "chart title; %1 is a store name")
-                          .arg(dump_local_text(files.label));
-    else if (file_name != nullptr)
-        chart.title = QCoreApplication::translate("Dump", "Values of %1 in %2",
-                                                  "chart title; %1 is a file name, %2 a store name")
-                          .arg(vlm_shown_text(file_name), dump_local_text(files.label));
-    else
-        chart.title = QCoreApplication::translate("Dump", "Running totals of %1", "chart title; %1 is a store name")
-                          .arg(dump_local_text(files.label));
+    chart.title = chart_title(files, file_name, request);
 
     store_pass pass;
     pass.values = file_name != nullptr || request.every != nullptr || request.file_keys != nullptr;
@@ -192,11 +217,10 @@ dump_status dump_compute_chart(const store_file_names &files, const vlm_record_s
     };
     for (const int position : request.values) {
         if (position < 1 || position > files.count) {
-            vlm_report_error(QCoreApplication::translate(
-                                 "Dump", "The chart cannot show value %1: store %2 has %3 values",
-                                 "%1 and %3 are numbers; %2 is a store name")
-                                 .arg(QString::number(position), dump_local_text(files.label),
-                                      QString::number(files.count)));
+            vlm_report_error(vlm_message_text(
+                vlm_msg(VLM_TR("Dump", "The chart cannot show value %1: store %2 has %3 values",
+                               "%1 and %3 are numbers; %2 is a store name"),
+                        {vlm_number_arg(position), vlm_bytes_arg(files.label.c_str()), vlm_number_arg(files.count)})));
             return DUMP_FAILURE;
         }
         pass.picked.push_back(static_cast<size_t>(position - 1));
@@ -205,9 +229,10 @@ dump_status dump_compute_chart(const store_file_names &files, const vlm_record_s
         for (int i = 0; i < files.count; ++i)
             pass.picked.push_back(static_cast<size_t>(i));
     if (pass.picked.size() > DUMP_CHART_MOST_PANELS) {
-        chart.footer = QCoreApplication::translate("Dump", "%1 more values not shown: pick them with --values",
-                                                   "under a chart; %1 is a number; do not translate --values")
-                           .arg(pass.picked.size() - DUMP_CHART_MOST_PANELS);
+        chart.footer = vlm_message_text(
+            vlm_msg(VLM_TR("Dump", "%1 more values not shown: pick them with --values",
+                           "under a chart; %1 is a number; do not translate --values"),
+                    {vlm_number_arg(static_cast<int64_t>(pass.picked.size() - DUMP_CHART_MOST_PANELS))}));
         pass.picked.resize(DUMP_CHART_MOST_PANELS);
     }
     const std::string directory =
@@ -221,28 +246,13 @@ dump_status dump_compute_chart(const store_file_names &files, const vlm_record_s
     if (!each_record(measure))
         return DUMP_FAILURE;
     if (pass.records == 0) {
-        chart.note = QCoreApplication::translate("Dump", "No records to chart", "shown in place of an empty chart");
+        chart.note = vlm_translated(VLM_TR("Dump", "No records to chart", "shown in place of an empty chart"));
     } else {
-        char first[DUMP_LOCAL_TIME_LENGTH], last[DUMP_LOCAL_TIME_LENGTH];
-        dump_format_shown_time(static_cast<int32_t>(pass.first_time), first);
-        dump_format_shown_time(static_cast<int32_t>(pass.last_time), last);
-        const int length = dump_shown_time_length();
-        chart.subtitle = (request.every != nullptr
-                              ? QCoreApplication::translate("Dump", "periods: %1, from %2 to %3",
-                                                            "chart subtitle; %1 is a number, %2 and %3 time stamps")
-                              : QCoreApplication::translate("Dump", "records: %1, from %2 to %3",
-                                                            "chart subtitle; %1 is a number, %2 and %3 time stamps"))
-                             .arg(QString::number(pass.records), QString::fromLatin1(first, length),
-                                  QString::fromLatin1(last, length));
-        if (!directory.empty())
-            chart.subtitle += QCoreApplication::translate("Dump", "; files in %1",
-                                                          "added to a chart's subtitle; %1 is the directory that "
-                                                          "every file charted lies below, left out of their names")
-                                  .arg(dump_name_text(directory.c_str()));
+        chart.subtitle = chart_subtitle(pass, request.every != nullptr, directory);
         dump_chart_set_times(&chart, pass.first_time, pass.last_time);
         if (chart.panels.empty()) {
-            chart.note = QCoreApplication::translate("Dump", "No values to chart: the store's records hold none",
-                                                     "shown in place of an empty chart");
+            chart.note = vlm_translated(VLM_TR("Dump", "No values to chart: the store's records hold none",
+                                               "shown in place of an empty chart"));
         } else {
             pass.columns = dump_chart_plot_width(chart.width);
             for (chart_panel &panel : chart.panels)

@@ -1,6 +1,5 @@
 #include "dump/chart/svg_writer.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -10,12 +9,14 @@
 #include <vector>
 
 #include "printer/console_output.h"
+#include "printer/message_qt.h"
 #include "report/message_text.h"
 #include "dump/chart/chart_axes.h"
 #include "dump/chart/chart_text_metrics.h"
 #include "dump/text/escape.h"
 #include "dump/text/output_buffer.h"
 #include "dump/text/output_file.h"
+#include "dump/text/say.h"
 #include "dump/text/time_text.h"
 
 namespace {
@@ -66,14 +67,15 @@ QString stats_text(const chart_series &series)
         const double exact = static_cast<double>(series.sum) / static_cast<double>(series.count);
         mean = QString::number(static_cast<int64_t>(std::llround(exact)));
     }
-    return QCoreApplication::translate("Dump", "last %1, min %2, max %3, mean %4", "legend of a chart line; numbers")
-        .arg(QString::number(series.last), QString::number(series.low), QString::number(series.high), mean);
+    return dump_say(VLM_TR("Dump", "last %1, min %2, max %3, mean %4", "legend of a chart line; numbers"),
+                    {vlm_number_arg(series.last), vlm_number_arg(series.low), vlm_number_arg(series.high), mean});
 }
 
 QString more_text(size_t left_out)
 {
-    return QCoreApplication::translate("Dump", "+%1 more", "last line of a chart's legend; %1 is a number of lines not drawn")
-        .arg(QString::number(left_out));
+    return vlm_message_text(
+        vlm_msg(VLM_TR("Dump", "+%1 more", "last line of a chart's legend; %1 is a number of lines not drawn"),
+                {vlm_number_arg(static_cast<int64_t>(left_out))}));
 }
 
 // A text fitted into room pixels: in its size, or smaller down to
@@ -450,8 +452,8 @@ void write_time_labels(output_buffer *out, const layout &l)
                        label_y + axis_row, "middle", tick.second, font_size, false, " class=\"tick\" fill=\"#555\"");
     }
     const QString name = shown_local()
-                             ? QCoreApplication::translate("Dump", "local time", "label of the time axis of a chart")
-                             : QCoreApplication::translate("Dump", "time (UTC)", "label of the time axis of a chart");
+                             ? vlm_translated(VLM_TR("Dump", "local time", "label of the time axis of a chart"))
+                             : vlm_translated(VLM_TR("Dump", "time (UTC)", "label of the time axis of a chart"));
     const fitted f = fit_text(name, l.width - 2 * edge, font_size, false);
     const double w = chart_text_width(f.text, f.size);
     write_text(out, label_centre((l.plot_left + l.plot_right) / 2.0, w, l.width), label_y + 2 * axis_row + 2,
@@ -731,9 +733,9 @@ dump_status dump_publish_svg(const char *svg_name, const std::function<void(outp
             reason = dump_output_close(&file, reason);
     }
     if (reason != 0) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the chart %1: %2",
-                                                     "%1 is a file name; %2 a system message")
-                             .arg(vlm_shown_text(svg_name), dump_output_reason(reason)));
+        vlm_report_error(
+            dump_say(VLM_TR("Dump", "Unable to write the chart %1: %2", "%1 is a file name; %2 a system message"),
+                     {vlm_bytes_arg(svg_name), dump_output_reason(reason)}));
         return DUMP_FAILURE;
     }
     return DUMP_OK;

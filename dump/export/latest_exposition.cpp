@@ -1,6 +1,5 @@
 #include "dump/export/latest_exposition.h"
 
-#include <QCoreApplication>
 #include <charconv>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "dump/records/record_commands.h"
 #include "dump/export/textfile_output.h"
 #include "printer/console_output.h"
+#include "printer/message_qt.h"
 #include "report/key_text.h"
 #include "store/store_format.h"
 
@@ -124,8 +124,9 @@ dump_status dump_export_latest(const dump_export_request &request, const store_f
     if (status != DUMP_OK) {
         // The failure is reported above; a text from a store not read
         // without one is not published.
-        vlm_report_error(QCoreApplication::translate("Dump", "%1 is left as it was", "%1 is a file name")
-                             .arg(dump_local_text(dump_textfile_path(request.textfile_dir, name))));
+        const std::string path = dump_textfile_path(request.textfile_dir, name);
+        vlm_report_error(vlm_message_text(
+            vlm_msg(VLM_TR("Dump", "%1 is left as it was", "%1 is a file name"), {vlm_bytes_arg(path.c_str())})));
         return status;
     }
     return dump_replace_textfile(request.textfile_dir, name, text);

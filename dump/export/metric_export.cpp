@@ -1,6 +1,5 @@
 #include "dump/export/metric_export.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -13,6 +12,7 @@
 #include "dump/export/export_stamps.h"
 #include "dump/export/influx_points.h"
 #include "dump/text/output_buffer.h"
+#include "dump/text/say.h"
 #include "dump/text/time_text.h"
 #include "store/store_format.h"
 #include "store/store_names.h"
@@ -80,9 +80,9 @@ void keep_one(void *context, const int32_t *record)
 
 QString refusal(const char *format_option, const QString &what)
 {
-    return QCoreApplication::translate("Dump", "%1 cannot carry %2; nothing written",
-                                       "%1 is an option (--influx or --openmetrics); %2 says what")
-        .arg(QString::fromLatin1(format_option), what);
+    return dump_say(VLM_TR("Dump", "%1 cannot carry %2; nothing written",
+                           "%1 is an option (--influx or --openmetrics); %2 says what"),
+                    {vlm_bytes_arg(format_option), what});
 }
 
 }  // namespace
@@ -106,10 +106,10 @@ bool dump_openmetrics_store_names(const dump_export_request &request, const stor
     dump_store_metric_and_user(request.metric, request.user, files, &out->metric, &out->raw_user);
     out->family = dump_openmetrics_metric_name(out->metric);
     if (!dump_openmetrics_label_value(out->raw_user, &out->user)) {
-        vlm_report_error(refusal("--openmetrics", QCoreApplication::translate("Dump",
-                                                                              "the user name %1, which is not UTF-8",
-                                                                              "%1 is a user name")
-                                                      .arg(vlm_shown_text(out->raw_user.c_str()))));
+        vlm_report_error(refusal(
+            "--openmetrics",
+            vlm_message_text(vlm_msg(VLM_TR("Dump", "the user name %1, which is not UTF-8", "%1 is a user name"),
+                                     {vlm_bytes_arg(out->raw_user.c_str())}))));
         return false;
     }
     out->values.clear();
@@ -149,31 +149,31 @@ bool start_influx(const std::string &metric, const std::string &user, const stor
     std::string text;
     if (!dump_influx_measurement(metric, &writer->head)) {
         vlm_report_error(refusal(
-            option, QCoreApplication::translate("Dump", "the metric %1 as a measurement", "%1 is a metric name")
-                        .arg(vlm_shown_text(metric.c_str()))));
+            option, vlm_message_text(vlm_msg(VLM_TR("Dump", "the metric %1 as a measurement", "%1 is a metric name"),
+                                             {vlm_bytes_arg(metric.c_str())}))));
         return false;
     }
     writer->head += ",file=";
     if (!dump_influx_tag_value(user, &text)) {
-        vlm_report_error(refusal(
-            option, QCoreApplication::translate("Dump", "the user name '%1' as a tag", "%1 is a user name")
-                        .arg(vlm_shown_text(user.c_str()))));
+        vlm_report_error(
+            refusal(option, vlm_message_text(vlm_msg(VLM_TR("Dump", "the user name '%1' as a tag", "%1 is a user name"),
+                                                     {vlm_bytes_arg(user.c_str())}))));
         return false;
     }
     writer->user_tag = ",user=" + text;
     if (files.count == 0) {
-        vlm_report_error(refusal(option, QCoreApplication::translate("Dump",
-                                                                     "a store of no values: a point needs a field")));
+        vlm_report_error(
+            refusal(option, vlm_translated(VLM_TR("Dump", "a store of no values: a point needs a field", ""))));
         return false;
     }
     for (int i = 0; i < files.count; ++i) {
         const std::string name = dump_value_name(labels, i);
         if (!dump_influx_field_key(name, &text)) {
-            vlm_report_error(refusal(option, QCoreApplication::translate("Dump",
-                                                                         "the label %1 as a field name; name the "
-                                                                         "values with --labels",
-                                                                         "%1 is a label; do not translate --labels")
-                                                 .arg(vlm_shown_text(name.c_str()))));
+            vlm_report_error(refusal(
+                option,
+                vlm_message_text(vlm_msg(VLM_TR("Dump", "the label %1 as a field name; name the values with --labels",
+                                                "%1 is a label; do not translate --labels"),
+                                         {vlm_bytes_arg(name.c_str())}))));
             return false;
         }
         writer->values.push_back(text + "=");

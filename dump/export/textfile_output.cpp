@@ -1,8 +1,6 @@
 #include "dump/export/textfile_output.h"
 
-#include <QCoreApplication>
-
-#include "dump/text/dump_text.h"
+#include "dump/text/say.h"
 #include "dump/text/output_file.h"
 #include "printer/console_output.h"
 
@@ -10,11 +8,9 @@ namespace {
 
 void report_failure(const std::string &target, int reason)
 {
-    vlm_report_error(QCoreApplication::translate("Dump",
-                                                 "Unable to write %1: %2 (the file there, if any, is left as it "
-                                                 "was)",
-                                                 "%1 is a file name; %2 a system message")
-                         .arg(dump_local_text(target), dump_output_reason(reason)));
+    vlm_report_error(dump_say(VLM_TR("Dump", "Unable to write %1: %2 (the file there, if any, is left as it was)",
+                                     "%1 is a file name; %2 a system message"),
+                              {vlm_bytes_arg(target.c_str()), dump_output_reason(reason)}));
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "dump/read/find_stores.h"
 
-#include <QCoreApplication>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 
 #include "printer/console_output.h"
+#include "printer/message_qt.h"
 #include "dump/text/dump_text.h"
 #include "store/directory_links.h"
 #include "store/store_format.h"
@@ -57,10 +57,11 @@ void print_counts(const std::vector<store_entry> &stores)
         const std::string db_name = vlm_store_name_with_ending(s.base, VLM_DB_ENDING);
         const unsigned long long records =
             stat(db_name.c_str(), &st) == 0 ? static_cast<unsigned long long>(st.st_size) / vlm_record_size(s.count) : 0;
-        print_to_stream(QCoreApplication::translate("Dump", "  -count=%1  (records: %2)\n",
-                                                    "do not translate -count=; %1 is a number of sub-values")
-                            .arg(QString::number(s.count), QString::number(records)),
-                        stderr);
+        print_to_stream(
+            vlm_message_text(vlm_msg(VLM_TR("Dump", "  -count=%1  (records: %2)\n",
+                                            "do not translate -count=; %1 is a number of sub-values"),
+                                     {vlm_number_arg(s.count), vlm_number_arg(static_cast<int64_t>(records))})),
+            stderr);
     }
 }
 
@@ -72,25 +73,25 @@ dump_status select_by_path(const dump_store_name &options, store_file_names *out
     split_path(base, &dir, &name);
     const int named_count = count_of_name(name);
     if (named_count < 0 && options.count < 0) {
-        vlm_report_error(QCoreApplication::translate("Dump",
-                                                     "The name of %1 does not tell its number of sub-values: "
-                                                     "give it with -count=N",
-                                                     "%1 is a file name; do not translate -count=N")
-                             .arg(dump_local_text(path)));
+        vlm_report_error(vlm_message_text(vlm_msg(VLM_TR("Dump",
+                                                         "The name of %1 does not tell its number of sub-values: "
+                                                         "give it with -count=N",
+                                                         "%1 is a file name; do not translate -count=N"),
+                                                  {vlm_bytes_arg(path.c_str())})));
         return DUMP_USAGE;
     }
     const int count = options.count >= 0 ? options.count : named_count;
     if (named_count >= 0 && count != named_count) {
-        vlm_report_error(QCoreApplication::translate("Dump", "%1 is not a store of %2 sub-values",
-                                                     "%1 is a file name; %2 a number")
-                             .arg(dump_local_text(path), QString::number(count)));
+        vlm_report_error(vlm_message_text(
+            vlm_msg(VLM_TR("Dump", "%1 is not a store of %2 sub-values", "%1 is a file name; %2 a number"),
+                    {vlm_bytes_arg(path.c_str()), vlm_number_arg(count)})));
         return DUMP_FAILURE;
     }
     *out = files_of_base(base, count);
     if (!path_exists(out->db_name.c_str()) && !path_exists(out->index_name.c_str())) {
-        vlm_report_error(QCoreApplication::translate("Dump", "No such store: neither %1 nor %2 exists",
-                                                     "%1 and %2 are file names")
-                             .arg(dump_local_text(out->db_name), dump_local_text(out->index_name)));
+        vlm_report_error(vlm_message_text(
+            vlm_msg(VLM_TR("Dump", "No such store: neither %1 nor %2 exists", "%1 and %2 are file names"),
+                    {vlm_bytes_arg(out->db_name.c_str()), vlm_bytes_arg(out->index_name.c_str())})));
         return DUMP_FAILURE;
     }
     return DUMP_OK;
@@ -129,7 +130,7 @@ dump_status dump_select_store(const dump_store_name &options, store_file_names *
         return DUMP_FAILURE;
     const char *user = options.user != nullptr ? options.user : vlm_resolve_user();
     if (user == nullptr) {
-        vlm_report_error(QCoreApplication::translate("Error", "Unable to get User name\n"));
+        vlm_report_error(vlm_translated(VLM_TR("Error", "Unable to get User name\n", "")));
         return DUMP_FAILURE;
     }
 
@@ -140,9 +141,9 @@ dump_status dump_select_store(const dump_store_name &options, store_file_names *
     split_path(stem, &dir, &prefix);
     std::vector<store_entry> found;
     if (!dump_scan_stores(dir, prefix, &found) && errno != ENOENT && errno != ENOTDIR) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to read the directory %1: %2",
-                                                     "%1 is a directory name; %2 a system message")
-                             .arg(dump_local_text(dir), QString::fromLocal8Bit(strerror(errno))));
+        vlm_report_error(vlm_message_text(vlm_msg(
+            VLM_TR("Dump", "Unable to read the directory %1: %2", "%1 is a directory name; %2 a system message"),
+            {vlm_bytes_arg(dir.c_str()), vlm_errno_arg(errno)})));
         return DUMP_FAILURE;
     }
     std::vector<store_entry> counts, stores;
@@ -159,23 +160,21 @@ dump_status dump_select_store(const dump_store_name &options, store_file_names *
         return DUMP_OK;
     }
     if (stores.empty()) {
-        vlm_report_error(options.count < 0
-                             ? QCoreApplication::translate("Dump", "No store for metric %1 and user %2 in %3",
-                                                           "%1 is a metric, %2 a user name, %3 a directory")
-                                   .arg(vlm_shown_text(options.metric), vlm_shown_text(user),
-                                        vlm_shown_text(root))
-                             : QCoreApplication::translate("Dump",
-                                                           "No store for metric %1 and user %2 with %3 sub-values in %4",
-                                                           "%1 is a metric, %2 a user name, %3 a number, %4 a directory")
-                                   .arg(vlm_shown_text(options.metric), vlm_shown_text(user),
-                                        QString::number(options.count), vlm_shown_text(root)));
+        vlm_report_error(vlm_message_text(
+            options.count < 0 ? vlm_msg(VLM_TR("Dump", "No store for metric %1 and user %2 in %3",
+                                               "%1 is a metric, %2 a user name, %3 a directory"),
+                                        {vlm_bytes_arg(options.metric), vlm_bytes_arg(user), vlm_bytes_arg(root)})
+                              : vlm_msg(VLM_TR("Dump", "No store for metric %1 and user %2 with %3 sub-values in %4",
+                                               "%1 is a metric, %2 a user name, %3 a number, %4 a directory"),
+                                        {vlm_bytes_arg(options.metric), vlm_bytes_arg(user),
+                                         vlm_number_arg(options.count), vlm_bytes_arg(root)})));
         print_counts(counts);  // the counts there are, if any
         return DUMP_FAILURE;
     }
-    vlm_report_error(QCoreApplication::translate("Dump",
-                                                 "Several stores hold metric %1 for user %2; choose one with -count=N:",
-                                                 "%1 is a metric, %2 a user name; do not translate -count=N")
-                         .arg(vlm_shown_text(options.metric), vlm_shown_text(user)));
+    vlm_report_error(
+        vlm_message_text(vlm_msg(VLM_TR("Dump", "Several stores hold metric %1 for user %2; choose one with -count=N:",
+                                        "%1 is a metric, %2 a user name; do not translate -count=N"),
+                                 {vlm_bytes_arg(options.metric), vlm_bytes_arg(user)})));
     print_counts(stores);
     return DUMP_USAGE;
 }

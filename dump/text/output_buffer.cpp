@@ -1,11 +1,11 @@
 #include "dump/text/output_buffer.h"
 
-#include <QCoreApplication>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 
 #include "printer/console_output.h"
+#include "printer/message_qt.h"
 
 namespace {
 
@@ -113,9 +113,8 @@ bool output_flush(output_buffer *out)
 dump_status output_finish(output_buffer *out, dump_status status)
 {
     if (!output_flush(out)) {
-        vlm_report_error(QCoreApplication::translate("Dump", "Unable to write the output: %1",
-                                                     "%1 is a system message")
-                             .arg(QString::fromLocal8Bit(strerror(errno))));
+        vlm_report_error(vlm_message_text(vlm_msg(
+            VLM_TR("Dump", "Unable to write the output: %1", "%1 is a system message"), {vlm_errno_arg(errno)})));
         return DUMP_FAILURE;
     }
     return status;

@@ -1,12 +1,13 @@
 #include "dump/text/output_file.h"
 
-#include <QCoreApplication>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "printer/message_qt.h"
 
 namespace {
 
@@ -238,7 +239,7 @@ int dump_output_write(const std::string &name, const std::string &bytes, dump_ou
 QString dump_output_reason(int reason)
 {
     if (reason == dump_output_other_kind)
-        return QCoreApplication::translate("Dump", "a block device or a socket, which vlm_dump does not write",
-                                           "the reason a file is not written: what stands at its name");
-    return QString::fromLocal8Bit(strerror(reason));
+        return vlm_translated(VLM_TR("Dump", "a block device or a socket, which vlm_dump does not write",
+                                     "the reason a file is not written: what stands at its name"));
+    return vlm_arg_text(vlm_errno_arg(reason));
 }
