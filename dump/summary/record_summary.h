@@ -33,13 +33,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "dump/text/dump_format.h"
-
-struct dump_options;
-#include "dump/text/dump_status.h"
-#include "dump/summary/period_buckets.h"
 #include "dump/read/find_stores.h"
+#include "dump/summary/period_buckets.h"
 #include "dump/summary/summary_sort.h"
+#include "dump/text/dump_format.h"
+#include "dump/text/dump_status.h"
 #include "dump/read/value_labels.h"
 #include "store/names_catalogue.h"
 #include "store/record_reader.h"
