@@ -11,10 +11,10 @@
 #include "dump/records/record_commands.h"
 #include "dump/text/time_text.h"
 #include "printer/console_output.h"
+#include "printer/message_qt.h"
 #include "printer/qt_printer.h"
 #include "printer/translation_setup.h"
 #include "report/standard_streams.h"
-#include "printer/message_qt.h"
 
 namespace {
 

@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "common/util/file_status.h"
+#include "dump/admin/lock_text.h"
+#include "dump/read/key_names.h"
+#include "dump/text/dump_text.h"
+#include "dump/text/output_buffer.h"
+#include "dump/text/say.h"
 #include "printer/console_output.h"
 #include "printer/message_qt.h"
-#include "common/util/file_status.h"
-#include "dump/text/dump_text.h"
-#include "dump/read/key_names.h"
-#include "dump/admin/lock_text.h"
-#include "dump/text/output_buffer.h"
 #include "store/key_table_judge.h"
-#include "store/settling.h"
 #include "store/record_reader.h"
+#include "store/settling.h"
 #include "store/store_check.h"
 #include "store/store_format.h"
 #include "store/store_leftovers.h"
-#include "store/store_repair.h"
 #include "store/store_names.h"
-#include "dump/text/say.h"
+#include "store/store_repair.h"
 
 namespace {
 

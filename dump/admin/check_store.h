@@ -3,8 +3,8 @@
 #ifndef VLM_DUMP_STORE_VERIFICATION_H
 #define VLM_DUMP_STORE_VERIFICATION_H
 
-#include "dump/text/dump_status.h"
 #include "dump/read/find_stores.h"
+#include "dump/text/dump_status.h"
 
 // Prints each violation of the store, one line each, then a summary line.
 // Takes no lock. A lock file left by a run that has ended counts as a

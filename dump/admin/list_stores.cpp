@@ -7,20 +7,20 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "printer/console_output.h"
-#include "dump/text/dump_text.h"
 #include "dump/admin/lock_text.h"
-#include "dump/text/output_buffer.h"
-#include "dump/records/record_formats.h"
 #include "dump/read/find_stores.h"
+#include "dump/records/record_formats.h"
+#include "dump/text/dump_text.h"
+#include "dump/text/output_buffer.h"
+#include "dump/text/say.h"
 #include "dump/text/time_text.h"
-#include "store/store_format.h"
+#include "printer/console_output.h"
+#include "printer/message_qt.h"
 #include "store/record_reader.h"
 #include "store/stale_lock.h"
+#include "store/store_format.h"
 #include "store/store_names.h"
 #include "store/store_paths.h"
-#include "dump/text/say.h"
-#include "printer/message_qt.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <pwd.h>
 
-#include "printer/console_output.h"
 #include "dump/text/say.h"
+#include "printer/console_output.h"
 
 namespace {
 

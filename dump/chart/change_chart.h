@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "dump/compare/change_report.h"
+#include "dump/read/value_labels.h"
 #include "dump/text/dump_status.h"
 #include "dump/text/output_buffer.h"
-#include "dump/read/value_labels.h"
 #include "store/names_catalogue.h"
 
 struct dump_change_chart_request {

@@ -5,16 +5,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "printer/console_output.h"
-#include "printer/message_qt.h"
 #include "dump/chart/chart_series.h"
 #include "dump/chart/svg_writer.h"
-#include "dump/text/dump_text.h"
 #include "dump/read/key_names.h"
 #include "dump/summary/name_prefix.h"
 #include "dump/summary/record_summary.h"
+#include "dump/text/dump_text.h"
 #include "dump/text/say.h"
 #include "dump/text/time_text.h"
+#include "printer/console_output.h"
+#include "printer/message_qt.h"
 #include "store/store_format.h"
 
 namespace {

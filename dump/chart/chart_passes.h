@@ -17,9 +17,9 @@
 
 #include "dump/chart/chart_limits.h"
 #include "dump/chart/svg_writer.h"
-#include "dump/text/dump_status.h"
-#include "dump/summary/period_buckets.h"
 #include "dump/read/find_stores.h"
+#include "dump/summary/period_buckets.h"
+#include "dump/text/dump_status.h"
 #include "store/names_catalogue.h"
 #include "store/record_reader.h"
 

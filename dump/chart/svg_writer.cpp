@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "printer/console_output.h"
-#include "printer/message_qt.h"
-#include "report/message_text.h"
 #include "dump/chart/chart_axes.h"
 #include "dump/chart/chart_text_metrics.h"
 #include "dump/text/escape.h"
@@ -18,6 +15,9 @@
 #include "dump/text/output_file.h"
 #include "dump/text/say.h"
 #include "dump/text/time_text.h"
+#include "printer/console_output.h"
+#include "printer/message_qt.h"
+#include "report/message_text.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <initializer_list>
 
 #include "dump/chart/chart_limits.h"
+#include "dump/read/value_labels.h"
 #include "dump/summary/period_buckets.h"
 #include "dump/summary/summary_sort.h"
-#include "dump/text/time_text.h"
-#include "dump/read/value_labels.h"
-#include "store/store_format.h"
 #include "dump/text/say.h"
+#include "dump/text/time_text.h"
+#include "store/store_format.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "dump/cli/option_table.h"
-#include "report/message_text.h"
-#include "store/store_names.h"
 #include "dump/text/say.h"
 #include "printer/message_qt.h"
+#include "report/message_text.h"
+#include "store/store_names.h"
 
 namespace {
 

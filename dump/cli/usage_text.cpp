@@ -2,8 +2,8 @@
 
 #include <QLatin1String>
 
-#include "report/message_text.h"
 #include "printer/message_qt.h"
+#include "report/message_text.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "dump/text/output_buffer.h"
 #include "dump/records/record_formats.h"
+#include "dump/text/output_buffer.h"
 #include "dump/text/time_text.h"
 
 namespace {

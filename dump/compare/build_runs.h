@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "dump/text/dump_status.h"
 #include "dump/read/find_stores.h"
+#include "dump/text/dump_status.h"
 #include "dump/text/time_range.h"
 #include "store/record_reader.h"
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <unordered_map>
 
-#include "dump/text/dump_text.h"
-#include "dump/read/key_names.h"
 #include "dump/compare/sample_ranks.h"
+#include "dump/read/key_names.h"
 #include "dump/summary/value_percentiles.h"
+#include "dump/text/dump_text.h"
 #include "printer/console_output.h"
+#include "printer/message_qt.h"
 #include "report/key_text.h"
 #include "store/store_format.h"
-#include "printer/message_qt.h"
 
 namespace {
 

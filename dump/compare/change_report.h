@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "dump/compare/build_runs.h"
-#include "dump/text/dump_status.h"
 #include "dump/read/find_stores.h"
+#include "dump/text/dump_status.h"
 #include "dump/text/time_range.h"
 #include "store/names_catalogue.h"
 #include "store/record_reader.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "dump/read/key_names.h"
-#include "dump/text/output_buffer.h"
 #include "dump/records/record_formats.h"
-#include "dump/text/time_text.h"
 #include "dump/summary/value_percentiles.h"
+#include "dump/text/output_buffer.h"
+#include "dump/text/time_text.h"
 #include "printer/console_output.h"
 
 namespace {

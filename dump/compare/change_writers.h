@@ -22,9 +22,9 @@
 #include <cstdint>
 
 #include "dump/compare/change_report.h"
+#include "dump/read/value_labels.h"
 #include "dump/text/dump_format.h"
 #include "dump/text/dump_status.h"
-#include "dump/read/value_labels.h"
 #include "store/names_catalogue.h"
 
 // Writes the first top rows of report (0: all) in format; names and labels

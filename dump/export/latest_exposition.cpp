@@ -4,12 +4,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "dump/text/dump_text.h"
-#include "dump/read/key_names.h"
 #include "dump/export/metric_export.h"
-#include "dump/text/output_buffer.h"
-#include "dump/records/record_commands.h"
 #include "dump/export/textfile_output.h"
+#include "dump/read/key_names.h"
+#include "dump/records/record_commands.h"
+#include "dump/text/dump_text.h"
+#include "dump/text/output_buffer.h"
 #include "printer/console_output.h"
 #include "printer/message_qt.h"
 #include "report/key_text.h"

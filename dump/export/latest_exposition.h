@@ -26,9 +26,9 @@
 #include <string>
 
 #include "dump/export/export_request.h"
-#include "dump/text/dump_status.h"
 #include "dump/read/find_stores.h"
 #include "dump/read/value_labels.h"
+#include "dump/text/dump_status.h"
 #include "store/names_catalogue.h"
 #include "store/record_reader.h"
 

@@ -7,13 +7,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "printer/console_output.h"
-#include "printer/message_qt.h"
 #include "dump/export/export_stamps.h"
 #include "dump/export/influx_points.h"
 #include "dump/text/output_buffer.h"
 #include "dump/text/say.h"
 #include "dump/text/time_text.h"
+#include "printer/console_output.h"
+#include "printer/message_qt.h"
 #include "store/store_format.h"
 #include "store/store_names.h"
 #include "store/store_paths.h"

@@ -42,10 +42,10 @@
 #include <vector>
 
 #include "dump/export/export_request.h"
-#include "dump/text/dump_status.h"
-#include "dump/text/escape.h"
 #include "dump/read/find_stores.h"
 #include "dump/read/value_labels.h"
+#include "dump/text/dump_status.h"
+#include "dump/text/escape.h"
 #include "store/names_catalogue.h"
 #include "store/record_reader.h"
 

@@ -1,7 +1,7 @@
 #include "dump/export/textfile_output.h"
 
-#include "dump/text/say.h"
 #include "dump/text/output_file.h"
+#include "dump/text/say.h"
 #include "printer/console_output.h"
 
 namespace {

@@ -11,24 +11,24 @@
 #include <unordered_set>
 #include <vector>
 
-#include "dump/compare/change_report.h"
-#include "dump/compare/change_writers.h"
 #include "dump/chart/change_chart.h"
 #include "dump/chart/chart_passes.h"
-#include "dump/text/dump_text.h"
+#include "dump/compare/change_report.h"
+#include "dump/compare/change_writers.h"
 #include "dump/html/html_page.h"
 #include "dump/read/key_names.h"
-#include "dump/text/output_file.h"
 #include "dump/records/record_commands.h"
 #include "dump/summary/record_summary.h"
-#include "dump/text/time_text.h"
 #include "dump/summary/value_percentiles.h"
+#include "dump/text/dump_text.h"
+#include "dump/text/output_file.h"
+#include "dump/text/say.h"
+#include "dump/text/time_text.h"
 #include "printer/console_output.h"
+#include "printer/message_qt.h"
 #include "printer/qt_printer.h"
 #include "store/store_format.h"
 #include "store/store_paths.h"
-#include "dump/text/say.h"
-#include "printer/message_qt.h"
 
 namespace {
 

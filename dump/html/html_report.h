@@ -27,11 +27,11 @@
 #include <string>
 
 #include "dump/compare/compare_request.h"
+#include "dump/read/find_stores.h"
+#include "dump/read/value_labels.h"
 #include "dump/records/record_filter.h"
 #include "dump/summary/summary_request.h"
 #include "dump/text/dump_status.h"
-#include "dump/read/find_stores.h"
-#include "dump/read/value_labels.h"
 #include "store/names_catalogue.h"
 #include "store/record_reader.h"
 

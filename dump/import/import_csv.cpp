@@ -8,19 +8,19 @@
 #include <string>
 #include <unistd.h>
 
-#include "printer/console_output.h"
-#include "report/printer_seam.h"
-#include "printer/message_qt.h"
+#include "dump/read/value_labels.h"
 #include "dump/text/dump_text.h"
 #include "dump/text/output_buffer.h"
-#include "dump/read/value_labels.h"
+#include "dump/text/say.h"
+#include "printer/console_output.h"
+#include "printer/message_qt.h"
+#include "report/printer_seam.h"
 #include "store/import_files.h"
 #include "store/import_transaction.h"
-#include "store/store_io.h"
 #include "store/store_format.h"
+#include "store/store_io.h"
 #include "store/totals_replay.h"
 #include "store/vlm_store.h"
-#include "dump/text/say.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "common/util/file_status.h"
+#include "dump/text/dump_text.h"
 #include "printer/console_output.h"
 #include "printer/message_qt.h"
-#include "dump/text/dump_text.h"
 #include "store/directory_links.h"
 #include "store/store_format.h"
 #include "store/store_names.h"
 #include "store/store_paths.h"
-#include "common/util/file_status.h"
 
 namespace {
 

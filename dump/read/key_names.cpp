@@ -6,17 +6,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "printer/console_output.h"
-#include "printer/message_qt.h"
 #include "dump/text/dump_text.h"
 #include "dump/text/output_buffer.h"
+#include "dump/text/say.h"
+#include "printer/console_output.h"
+#include "printer/message_qt.h"
 #include "store/index_entries.h"
 #include "store/names_repair.h"
 #include "store/record_reader.h"
 #include "store/store_io.h"
 #include "store/store_names.h"
 #include "store/vlm_store.h"
-#include "dump/text/say.h"
 
 namespace {
 

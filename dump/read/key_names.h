@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "dump/read/find_stores.h"
 #include "dump/text/dump_status.h"
 #include "dump/text/output_buffer.h"
-#include "dump/read/find_stores.h"
 #include "store/names_catalogue.h"
 
 // The catalogue file of a store: its file names' stem with ".names".

@@ -6,15 +6,15 @@
 #include <cstring>
 #include <set>
 
+#include "dump/text/dump_text.h"
+#include "dump/text/output_buffer.h"
+#include "dump/text/say.h"
 #include "printer/console_output.h"
 #include "printer/message_qt.h"
 #include "report/utf8_text.h"
-#include "dump/text/dump_text.h"
-#include "dump/text/output_buffer.h"
 #include "store/store_io.h"
 #include "store/store_names.h"
 #include "store/value_labels_file.h"
-#include "dump/text/say.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "dump/text/dump_status.h"
 #include "dump/read/find_stores.h"
+#include "dump/text/dump_status.h"
 
 struct dump_value_labels {
     std::vector<std::string> labels;  // the first positions' labels; may be empty

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "printer/console_output.h"
 #include "dump/text/name_fields.h"
+#include "dump/text/say.h"
 #include "dump/text/time_text.h"
+#include "printer/console_output.h"
+#include "printer/message_qt.h"
 #include "store/names_catalogue.h"
 #include "store/store_format.h"
-#include "dump/text/say.h"
-#include "printer/message_qt.h"
 
 namespace {
 

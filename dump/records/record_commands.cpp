@@ -7,18 +7,18 @@
 #include <memory>
 #include <vector>
 
-#include "printer/console_output.h"
-#include "printer/message_qt.h"
+#include "dump/records/record_formats.h"
 #include "dump/text/dump_text.h"
 #include "dump/text/output_buffer.h"
-#include "dump/records/record_formats.h"
+#include "dump/text/say.h"
+#include "printer/console_output.h"
+#include "printer/message_qt.h"
+#include "store/index_entries.h"
 #include "store/latest_records.h"
 #include "store/settling.h"
-#include "store/index_entries.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
 #include "store/vlm_store.h"
-#include "dump/text/say.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "printer/console_output.h"
-#include "report/message_text.h"
 #include "report/key_text.h"
+#include "report/message_text.h"
 #include "store/store_format.h"
 
 namespace {

@@ -45,14 +45,14 @@
 #include <unordered_set>
 #include <vector>
 
-#include "report/key_text.h"
-#include "dump/text/dump_format.h"
 #include "dump/records/name_field_table.h"
+#include "dump/text/dump_format.h"
 #include "dump/text/name_fields.h"
+#include "report/key_text.h"
 
+#include "dump/read/value_labels.h"
 #include "dump/text/output_buffer.h"
 #include "dump/text/time_text.h"
-#include "dump/read/value_labels.h"
 #include "store/names_catalogue.h"
 
 enum {

@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "dump/text/escape.h"
 #include "dump/ship/remote_write.pb.h"
+#include "dump/text/escape.h"
 #include "printer/message_qt.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "dump/read/key_names.h"
-#include "dump/records/record_commands.h"
 #include "dump/read/find_stores.h"
-#include "dump/ship/ship_store.h"
+#include "dump/read/key_names.h"
 #include "dump/read/value_labels.h"
+#include "dump/records/record_commands.h"
+#include "dump/ship/ship_store.h"
 #include "printer/console_output.h"
 #include "printer/message_qt.h"
 #include "store/names_catalogue.h"

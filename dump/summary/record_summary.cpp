@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "printer/console_output.h"
-#include "dump/text/dump_text.h"
 #include "dump/read/key_names.h"
-#include "dump/text/output_buffer.h"
-#include "dump/summary/name_prefix.h"
 #include "dump/records/record_formats.h"
+#include "dump/summary/name_prefix.h"
 #include "dump/summary/sparkline.h"
 #include "dump/summary/summary_groups.h"
 #include "dump/summary/value_percentiles.h"
+#include "dump/text/dump_text.h"
+#include "dump/text/output_buffer.h"
+#include "dump/text/say.h"
 #include "dump/text/time_text.h"
+#include "printer/console_output.h"
 #include "report/key_text.h"
 #include "report/message_text.h"
-#include "dump/text/say.h"
 
 namespace {
 

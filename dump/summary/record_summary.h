@@ -34,11 +34,11 @@
 #include <vector>
 
 #include "dump/read/find_stores.h"
+#include "dump/read/value_labels.h"
 #include "dump/summary/period_buckets.h"
 #include "dump/summary/summary_sort.h"
 #include "dump/text/dump_format.h"
 #include "dump/text/dump_status.h"
-#include "dump/read/value_labels.h"
 #include "store/names_catalogue.h"
 #include "store/record_reader.h"
 

@@ -21,10 +21,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "dump/text/dump_status.h"
-#include "dump/summary/period_buckets.h"
 #include "dump/read/find_stores.h"
+#include "dump/summary/period_buckets.h"
 #include "dump/summary/summary_sort.h"
+#include "dump/text/dump_status.h"
 #include "store/names_catalogue.h"
 #include "store/record_reader.h"
 

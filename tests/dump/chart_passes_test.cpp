@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "printer/message_qt.h"
 #include "dump/chart/chart_passes.h"
 #include "dump/chart/svg_writer.h"
+#include "printer/message_qt.h"
 #include "store/vlm_store.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <memory>
 #include <chrono>
 
+#include "dump/export/export_stamps.h"
 #include "dump/ship/engine_batch.h"
 #include "dump/ship/engine_send.h"
-#include "dump/export/export_stamps.h"
 #include "printer/message_qt.h"
 #include "store/record_reader.h"
 #include "store/store_format.h"

@@ -8,9 +8,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "dump/records/csv_records.h"
 #include "dump/export/metric_export.h"
 #include "dump/import/import_csv.h"
+#include "dump/records/csv_records.h"
 #include "dump/text/time_text.h"
 #include "store/totals_replay.h"
 

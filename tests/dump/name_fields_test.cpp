@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "dump/records/csv_records.h"
-#include "dump/text/name_fields.h"
 #include "dump/records/record_formats.h"
+#include "dump/text/name_fields.h"
 #include "printer/console_output.h"
 #include "store/names_catalogue.h"
 #include "store/store_format.h"

@@ -5,8 +5,8 @@
 #include <climits>
 #include <string>
 
-#include "dump/text/dump_text.h"
 #include "dump/summary/period_buckets.h"
+#include "dump/text/dump_text.h"
 #include "dump/text/time_text.h"
 #include "tests/dump/c_library_time.h"
 

@@ -6,8 +6,8 @@
 #include <ctime>
 #include <string>
 
-#include "tests/dump/c_library_time.h"
 #include "dump/text/time_text.h"
+#include "tests/dump/c_library_time.h"
 
 namespace {
 

@@ -54,15 +54,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dump/admin/check_store.h"
+#include "dump/admin/list_stores.h"
+#include "dump/chart/chart_passes.h"
 #include "dump/cli/dump_options.h"
 #include "dump/cli/store_requests.h"
+#include "dump/read/find_stores.h"
+#include "dump/records/record_commands.h"
 #include "dump/summary/record_summary.h"
 #include "dump/text/dump_status.h"
-#include "dump/records/record_commands.h"
-#include "dump/admin/list_stores.h"
-#include "dump/read/find_stores.h"
-#include "dump/admin/check_store.h"
-#include "dump/chart/chart_passes.h"
 #include "store/record_reader.h"
 
 namespace {
