@@ -109,6 +109,124 @@ vlm_import_source source_of(const vlm_import_records &records, array_source *con
 
 }  // namespace
 
+namespace {
+
+// What the writing of an import keeps from one record to the next.
+struct import_pass {
+    const vlm_import_source *source;
+    vlm_import_files *out;
+    size_t n;             // values per record
+    size_t words;         // words per record
+    size_t record_size;   // bytes per record
+    vlm_totals_replay replay;
+    std::vector<int32_t> record;     // the record being written, as the store holds it
+    std::vector<uint32_t> offsets;   // by rank: the key's latest record
+    std::unordered_map<uint32_t, std::vector<std::string>> catalogued;  // key -> its names with a line
+    uint64_t offset = 0;             // where the next record starts
+
+    import_pass(const vlm_import_source &given, vlm_import_files *written)
+        : source(&given), out(written), n(static_cast<size_t>(given.count)), words(vlm_record_words(given.count)),
+          record_size(vlm_record_size(given.count)), record(words, 0)
+    {
+    }
+};
+
+// Fills pass->record with the record given, its totals the replay's,
+// whatever the source said. 0, or 1 when memory runs out.
+int replay_into_record(import_pass *pass, const vlm_import_record &given, vlm_replay_step *step)
+{
+    std::vector<int32_t> &record = pass->record;
+    record[0] = given.time;
+    record[1] = static_cast<int32_t>(given.key);
+    for (size_t i = 0; i < pass->n; ++i) {
+        record[vlm_value_word(i)] = given.values[i];
+        record[vlm_total_word(i)] = given.totals[i];
+    }
+    if (vlm_replay_record(&pass->replay, record.data(), step) != 0)
+        return 1;
+    for (size_t i = 0; i < pass->n; ++i)
+        record[vlm_total_word(i)] = static_cast<int32_t>(pass->replay.sums[i]);
+    return 0;
+}
+
+// The name the source's map gives the key of a record that gives none
+// (null: none).
+const char *source_name(const import_pass &pass, const vlm_import_record &given)
+{
+    const std::unordered_map<uint32_t, std::string> *names = pass.source->names;
+    if (names == nullptr || given.names != nullptr)
+        return nullptr;
+    const auto named = names->find(given.key);
+    return named != names->end() ? named->second.c_str() : nullptr;
+}
+
+// Notes a record written at pass->offset: the catalogue lines of the names
+// it gives, or of its key's name in the source's map when the key is new,
+// and the offset as its key's latest record. 0, or 1 when memory runs out.
+int note_record(import_pass *pass, const vlm_import_record &given, const vlm_replay_step &step)
+{
+    if (given.names != nullptr && given.key != 0 && !given.names->empty() &&
+        catalogue_names(given.key, *given.names, &pass->catalogued[given.key], &pass->out->names) != 0)
+        return 1;
+    if (!step.new_key) {
+        pass->offsets[step.rank] = static_cast<uint32_t>(pass->offset);
+        return 0;
+    }
+    pass->offsets.push_back(static_cast<uint32_t>(pass->offset));
+    const char *name = source_name(*pass, given);
+    if (name == nullptr)
+        return 0;
+    size_t length = 0;
+    char *line = vlm_names_line(given.key, name, &length);
+    if (line == nullptr)
+        return 1;
+    pass->out->names.append(line, length);
+    free(line);
+    return 0;
+}
+
+// Writes the record given, the r-th (from 0), to db. VLM_IMPORT_WRITTEN,
+// or VLM_IMPORT_FAILED with pass->out->error_number set.
+vlm_import_write write_record(import_pass *pass, const vlm_import_record &given, size_t r, FILE *db)
+{
+    vlm_import_files *out = pass->out;
+    // Index entries hold 32-bit offsets: the store's writer refuses a
+    // record that would start beyond them, and so does the import.
+    if (pass->offset > UINT32_MAX) {
+        out->error_number = 0;
+        return VLM_IMPORT_FAILED;
+    }
+    vlm_replay_step step;
+    if (replay_into_record(pass, given, &step) != 0) {
+        out->error_number = ENOMEM;
+        return VLM_IMPORT_FAILED;
+    }
+    if (vlm_write_words(pass->record.data(), pass->words, db) != pass->words) {
+        out->error_number = errno;
+        return VLM_IMPORT_FAILED;
+    }
+    out->written = r + 1;
+    if (note_record(pass, given, step) != 0) {
+        out->error_number = ENOMEM;
+        return VLM_IMPORT_FAILED;
+    }
+    pass->offset += pass->record_size;
+    return VLM_IMPORT_WRITTEN;
+}
+
+// The index of the records written: each key, in the order keys entered,
+// with the offset of its latest record.
+void put_index(const import_pass &pass, std::string *index)
+{
+    index->reserve(pass.replay.key_count * VLM_INDEX_ENTRY_SIZE);
+    for (size_t k = 0; k < pass.replay.key_count; ++k) {
+        put_word(index, pass.replay.keys[k]);
+        put_word(index, pass.offsets[k]);
+    }
+}
+
+}  // namespace
+
 vlm_import_write vlm_write_import_files(const vlm_import_records &records, int db_fd, bool (*stop)(),
                                         vlm_import_files *out)
 {
@@ -119,16 +237,8 @@ vlm_import_write vlm_write_import_files(const vlm_import_records &records, int d
 vlm_import_write vlm_write_import_source(const vlm_import_source &source, int db_fd, bool (*stop)(),
                                          vlm_import_files *out)
 {
-    const int count = source.count;
-    const size_t n = static_cast<size_t>(count);
-    const size_t words = vlm_record_words(count);
-    const size_t record_size = vlm_record_size(count);
     *out = vlm_import_files();
-
-    vlm_totals_replay replay;
-    std::vector<int32_t> record(words, 0);
-    std::vector<uint32_t> offsets;  // by rank: the key's latest record
-    std::unordered_map<uint32_t, std::vector<std::string>> catalogued;  // key -> its names with a line
+    import_pass pass(source, out);
     // A buffer of 64 KiB: a write call for every 4 KiB would make the
     // system calls cost more than the records' conversion.
     std::vector<char> buffer(VLM_IMPORT_STREAM_BUFFER_SIZE);
@@ -137,11 +247,10 @@ vlm_import_write vlm_write_import_source(const vlm_import_source &source, int db
         // Left with a buffer of the C library's own.
     }
     vlm_import_write result = VLM_IMPORT_WRITTEN;
-    if (db == nullptr || vlm_replay_start(&replay, count) != 0) {
+    if (db == nullptr || vlm_replay_start(&pass.replay, source.count) != 0) {
         out->error_number = db == nullptr ? errno : ENOMEM;
         result = VLM_IMPORT_FAILED;
     }
-    uint64_t offset = 0;
     for (size_t r = 0; result == VLM_IMPORT_WRITTEN; ++r) {
         vlm_import_record given;
         const int got = source.next(source.context, &given);
@@ -154,65 +263,7 @@ vlm_import_write vlm_write_import_source(const vlm_import_source &source, int db
             result = VLM_IMPORT_STOPPED;
             break;
         }
-        // Index entries hold 32-bit offsets: the store's writer refuses a
-        // record that would start beyond them, and so does the import.
-        if (offset > UINT32_MAX) {
-            out->error_number = 0;
-            result = VLM_IMPORT_FAILED;
-            break;
-        }
-        record[0] = given.time;
-        record[1] = static_cast<int32_t>(given.key);
-        for (size_t i = 0; i < n; ++i) {
-            record[vlm_value_word(i)] = given.values[i];
-            record[vlm_total_word(i)] = given.totals[i];
-        }
-        vlm_replay_step step;
-        if (vlm_replay_record(&replay, record.data(), &step) != 0) {
-            out->error_number = ENOMEM;
-            result = VLM_IMPORT_FAILED;
-            break;
-        }
-        // The record holds the replayed totals, whatever the file said.
-        for (size_t i = 0; i < n; ++i)
-            record[vlm_total_word(i)] = static_cast<int32_t>(replay.sums[i]);
-        if (vlm_write_words(record.data(), words, db) != words) {
-            out->error_number = errno;
-            result = VLM_IMPORT_FAILED;
-            break;
-        }
-        out->written = r + 1;
-        if (given.names != nullptr) {
-            if (given.key != 0 && !given.names->empty() &&
-                catalogue_names(given.key, *given.names, &catalogued[given.key], &out->names) != 0) {
-                out->error_number = ENOMEM;
-                result = VLM_IMPORT_FAILED;
-                break;
-            }
-        }
-        if (step.new_key) {
-            offsets.push_back(static_cast<uint32_t>(offset));
-            const char *name = nullptr;
-            if (source.names != nullptr && given.names == nullptr) {
-                const auto named = source.names->find(given.key);
-                if (named != source.names->end())
-                    name = named->second.c_str();
-            }
-            if (name != nullptr) {
-                size_t length = 0;
-                char *line = vlm_names_line(given.key, name, &length);
-                if (line == nullptr) {
-                    out->error_number = ENOMEM;
-                    result = VLM_IMPORT_FAILED;
-                    break;
-                }
-                out->names.append(line, length);
-                free(line);
-            }
-        } else {
-            offsets[step.rank] = static_cast<uint32_t>(offset);
-        }
-        offset += record_size;
+        result = write_record(&pass, given, r, db);
     }
     if (db != nullptr) {
         errno = 0;
@@ -222,15 +273,10 @@ vlm_import_write vlm_write_import_source(const vlm_import_source &source, int db
         }
     }
     if (result == VLM_IMPORT_FAILED)
-        out->written = records_on_disk(db_fd, record_size, out->written);
-    if (result == VLM_IMPORT_WRITTEN) {
-        out->index.reserve(replay.key_count * VLM_INDEX_ENTRY_SIZE);
-        for (size_t k = 0; k < replay.key_count; ++k) {
-            put_word(&out->index, replay.keys[k]);
-            put_word(&out->index, offsets[k]);
-        }
-    }
-    vlm_replay_free(&replay);
+        out->written = records_on_disk(db_fd, pass.record_size, out->written);
+    if (result == VLM_IMPORT_WRITTEN)
+        put_index(pass, &out->index);
+    vlm_replay_free(&pass.replay);
     return result;
 }
 

@@ -798,6 +798,98 @@ int vlm_keys_rebuild(const char *keys_name, int index_fd, const char *catalogue_
     return s.error_number == 0 ? 0 : fail(s.error_number);
 }
 
+namespace {
+
+// Reads the keys of the index's first `readable` entries (index open as
+// index_fd) into keys, which has room for them, in entry order. 0 or an
+// error number.
+int read_entry_keys(int index_fd, uint64_t readable, uint32_t *keys)
+{
+    unsigned char *block = static_cast<unsigned char *>(malloc(VLM_INDEX_SCAN_BLOCK));
+    int error_number = block == nullptr ? ENOMEM : 0;
+    for (uint64_t start = 0; error_number == 0 && start < readable * VLM_INDEX_ENTRY_SIZE;
+         start += VLM_INDEX_SCAN_BLOCK) {
+        const uint64_t left = readable * VLM_INDEX_ENTRY_SIZE - start;
+        const size_t n = static_cast<size_t>(left < VLM_INDEX_SCAN_BLOCK ? left : VLM_INDEX_SCAN_BLOCK);
+        error_number = vlm_read_exact(index_fd, block, n, start);
+        for (size_t at = 0; error_number == 0 && at < n; at += VLM_INDEX_ENTRY_SIZE)
+            keys[(start + at) / VLM_INDEX_ENTRY_SIZE] = vlm_get_le32(block + at);
+    }
+    free(block);
+    return error_number;
+}
+
+// Whether header describes the keys of the first `entries` entries: their
+// digest, and the first and last of them. 0 or EBADMSG.
+int check_described_keys(const vlm_keys_header &header, const uint32_t *keys, uint64_t entries)
+{
+    uint64_t digest = 0;
+    for (uint64_t n = 0; n < entries; ++n)
+        digest = vlm_keys_digest_step(digest, keys[n]);
+    if (digest != header.keys_digest)
+        return EBADMSG;
+    // The first and last keys the header records are the described entries'.
+    if (header.first_key != (entries > 0 ? keys[0] : 0) || header.last_key != (entries > 0 ? keys[entries - 1] : 0))
+        return EBADMSG;
+    return 0;
+}
+
+// Maps each key of the first `readable` entries to the number of its first
+// entry, into *first. 0 or ENOMEM.
+int map_first_entries(const uint32_t *keys, uint64_t readable, vlm_key_map *first)
+{
+    for (uint64_t n = 0; n < readable; ++n) {
+        uint32_t *slot = nullptr;
+        bool added = false;
+        if (vlm_key_map_insert(first, keys[n], static_cast<uint32_t>(n), &slot, &added) != 0)
+            return ENOMEM;
+    }
+    return 0;
+}
+
+// Every slot of t: its entry holds its key, and its probe reaches it; one
+// past the described entries (the first `entries`) names the key's first
+// entry. 0 or EBADMSG.
+int check_slots(const memory_table &t, const uint32_t *keys, uint64_t entries, uint64_t readable,
+                const vlm_key_map &first)
+{
+    const uint32_t mask = t.count - 1;
+    for (uint32_t i = 0; i < t.count; ++i) {
+        const vlm_keys_slot &slot = t.slots[i];
+        if (slot.entry == 0)
+            continue;
+        if (slot.entry > readable || keys[slot.entry - 1] != slot.key ||
+            (slot.entry > entries && *vlm_key_map_find(&first, slot.key) != slot.entry - 1))
+            return EBADMSG;
+        for (uint32_t j = vlm_keys_home_slot(slot.key, t.count); j != i; j = (j + 1) & mask)
+            if (t.slots[j].entry == 0)
+                return EBADMSG;
+    }
+    return 0;
+}
+
+// Every key of the described entries at its first entry: a probe of the
+// key finds slots, all at that entry. 0 or EBADMSG.
+int check_probes(const memory_table &t, const uint32_t *keys, uint64_t entries, const vlm_key_map &first)
+{
+    const uint32_t mask = t.count - 1;
+    for (uint64_t n = 0; n < entries; ++n) {
+        if (*vlm_key_map_find(&first, keys[n]) != n)
+            continue;
+        probe_result found;
+        bool agree = true;
+        uint32_t j = vlm_keys_home_slot(keys[n], t.count);
+        for (; t.slots[j].entry != 0; j = (j + 1) & mask)
+            if (!take_slot(&found, t.slots[j], j, keys[n], 0))
+                agree = false;
+        if (!agree || found.names == 0 || found.entry != n + 1)
+            return EBADMSG;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int vlm_keys_check(vlm_keys_table *table, int index_fd)
 {
     if (const int error_number = reread_header(table))
@@ -824,73 +916,24 @@ int vlm_keys_check(vlm_keys_table *table, int index_fd)
     // counting a slot and writing it), never below.
     int error_number = t.used <= table->header.used ? 0 : EBADMSG;
 
-    // The keys of the described entries, in entry order.
+    // The keys of the described entries and of those past them, in entry
+    // order.
     uint32_t *keys = static_cast<uint32_t *>(malloc((readable == 0 ? 1 : readable) * sizeof(uint32_t)));
     if (error_number == 0 && keys == nullptr)
         error_number = ENOMEM;
-    unsigned char *block = static_cast<unsigned char *>(malloc(VLM_INDEX_SCAN_BLOCK));
-    if (error_number == 0 && block == nullptr)
-        error_number = ENOMEM;
-    for (uint64_t start = 0; error_number == 0 && start < readable * VLM_INDEX_ENTRY_SIZE;
-         start += VLM_INDEX_SCAN_BLOCK) {
-        const uint64_t left = readable * VLM_INDEX_ENTRY_SIZE - start;
-        const size_t n = static_cast<size_t>(left < VLM_INDEX_SCAN_BLOCK ? left : VLM_INDEX_SCAN_BLOCK);
-        error_number = vlm_read_exact(index_fd, block, n, start);
-        for (size_t at = 0; error_number == 0 && at < n; at += VLM_INDEX_ENTRY_SIZE)
-            keys[(start + at) / VLM_INDEX_ENTRY_SIZE] = vlm_get_le32(block + at);
-    }
-    free(block);
-    uint64_t digest = 0;
-    for (uint64_t n = 0; error_number == 0 && n < entries; ++n)
-        digest = vlm_keys_digest_step(digest, keys[n]);
-    if (error_number == 0 && digest != table->header.keys_digest)
-        error_number = EBADMSG;
-    // The first and last keys the header records are the described entries'.
-    if (error_number == 0 && (table->header.first_key != (entries > 0 ? keys[0] : 0) ||
-                              table->header.last_key != (entries > 0 ? keys[entries - 1] : 0)))
-        error_number = EBADMSG;
-
+    if (error_number == 0)
+        error_number = read_entry_keys(index_fd, readable, keys);
+    if (error_number == 0)
+        error_number = check_described_keys(table->header, keys, entries);
     // The first entry of every key of the index, past the described
     // entries too.
     vlm_key_map first;
-    for (uint64_t n = 0; error_number == 0 && n < readable; ++n) {
-        uint32_t *slot = nullptr;
-        bool added = false;
-        if (vlm_key_map_insert(&first, keys[n], static_cast<uint32_t>(n), &slot, &added) != 0)
-            error_number = ENOMEM;
-    }
-
-    // Every slot: its entry holds its key, and its probe reaches it; one
-    // past the described entries names the key's first entry.
-    const uint32_t mask = t.count - 1;
-    for (uint32_t i = 0; error_number == 0 && i < t.count; ++i) {
-        const vlm_keys_slot &slot = t.slots[i];
-        if (slot.entry == 0)
-            continue;
-        if (slot.entry > readable || keys[slot.entry - 1] != slot.key ||
-            (slot.entry > entries && *vlm_key_map_find(&first, slot.key) != slot.entry - 1)) {
-            error_number = EBADMSG;
-            break;
-        }
-        for (uint32_t j = vlm_keys_home_slot(slot.key, t.count); j != i; j = (j + 1) & mask)
-            if (t.slots[j].entry == 0) {
-                error_number = EBADMSG;
-                break;
-            }
-    }
-    // Every key of the described entries at its first entry: a probe of the
-    // key finds slots, all at that entry.
-    for (uint64_t n = 0; error_number == 0 && n < entries; ++n) {
-        if (*vlm_key_map_find(&first, keys[n]) != n)
-            continue;
-        probe_result found;
-        uint32_t j = vlm_keys_home_slot(keys[n], t.count);
-        for (; t.slots[j].entry != 0; j = (j + 1) & mask)
-            if (!take_slot(&found, t.slots[j], j, keys[n], 0))
-                error_number = EBADMSG;
-        if (found.names == 0 || found.entry != n + 1)
-            error_number = EBADMSG;
-    }
+    if (error_number == 0)
+        error_number = map_first_entries(keys, readable, &first);
+    if (error_number == 0)
+        error_number = check_slots(t, keys, entries, readable, first);
+    if (error_number == 0)
+        error_number = check_probes(t, keys, entries, first);
     vlm_key_map_free(&first);
     free(keys);
     free_memory_table(&t);

@@ -105,6 +105,103 @@ void enter_record(void *context, uint64_t offset, const int32_t *record)
     index->words[*entry * VLM_INDEX_ENTRY_WORDS + 1] = static_cast<int32_t>(static_cast<uint32_t>(offset));
 }
 
+// How a check stands: under way, or ended by a failure that the end of
+// vlm_check_store reports.
+enum check_outcome { CHECKING, OPEN_FAILED, READ_FAILED, OUT_OF_MEMORY };
+
+// Opens the database and the index for reading: a missing one is left null,
+// any other failure is reported and gives OPEN_FAILED (the index is then not
+// opened if the database was the one that failed).
+check_outcome open_store_files(const char *db_name, const char *index_name, FILE **db, FILE **index)
+{
+    bool db_missing = false, index_missing = false;
+    *db = open_for_reading(db_name, &db_missing, vlm_msg(VLM_TR("Error", "Unable to open DataBase file", "")));
+    if (*db == nullptr && !db_missing)
+        return OPEN_FAILED;
+    *index = open_for_reading(index_name, &index_missing, vlm_msg(VLM_TR("Error", "Unable to open index file", "")));
+    if (*index == nullptr && !index_missing)
+        return OPEN_FAILED;
+    return CHECKING;
+}
+
+// Replays the records of db: each key's latest values and their sums, and
+// a partial record at the end.
+check_outcome replay_database(check_pass *pass, FILE *db, int count)
+{
+    if (!vlm_read_records(db, count, 0, UINT64_MAX, replay_checked, pass))
+        return errno == ENOMEM ? OUT_OF_MEMORY : READ_FAILED;
+    if (pass->out_of_memory)
+        return OUT_OF_MEMORY;
+    struct stat st;
+    if (fstat(fileno(db), &st) == 0 && static_cast<uint64_t>(st.st_size) != pass->whole_size)
+        report(pass, {VLM_VIOLATION_PARTIAL_RECORD, pass->whole_size, 0, 0, 0, 0, 0});
+    return CHECKING;
+}
+
+// Checks one index entry against the replay; *indexed holds the keys of the
+// entries seen so far. db (null when missing) is read only for an entry
+// that points at a whole record other than its key's latest.
+check_outcome check_entry(check_pass *pass, vlm_key_map *indexed, FILE *db, const vlm_index_entry &entry)
+{
+    const uint32_t key = entry.key;
+    const uint64_t offset = entry.offset;
+    const uint64_t position = entry.position;
+    const uint64_t record_size = pass->record_size;
+    uint32_t rank = 0;
+    const bool in_db = vlm_replay_find(pass->replay, key, &rank);
+    int32_t carried = 0;
+    uint32_t *seen = nullptr;
+    bool first_entry = false;
+    if (vlm_key_map_insert(indexed, key, 0, &seen, &first_entry) != 0)
+        return OUT_OF_MEMORY;
+    if (!first_entry) {
+        report(pass, {VLM_VIOLATION_DUPLICATE_ENTRY, position, key, offset, 0, 0, 0});
+    } else if (offset + record_size > pass->whole_size) {
+        report(pass, {VLM_VIOLATION_ENTRY_PAST_END, position, key, offset, 0, 0, 0});
+    } else if (offset % record_size != 0) {
+        report(pass, {VLM_VIOLATION_ENTRY_MISALIGNED, position, key, offset, 0, 0, 0});
+    } else if (in_db && pass->latest[rank] == offset) {
+        // The key's latest record: sound.
+    } else if (fseek(db, static_cast<long>(offset + VLM_WORD_SIZE), SEEK_SET) != 0 ||
+               vlm_read_words(&carried, 1, db) != 1) {
+        return READ_FAILED;
+    } else if (static_cast<uint32_t>(carried) != key) {
+        report(pass, {VLM_VIOLATION_ENTRY_WRONG_KEY, position, key, offset, 0, static_cast<uint32_t>(carried), 0});
+    } else {
+        report(pass, {VLM_VIOLATION_ENTRY_NOT_LATEST, position, key, offset, 0, 0,
+                      static_cast<int64_t>(pass->latest[rank])});
+    }
+    return CHECKING;
+}
+
+// Checks every entry of index against the replay of the records of db,
+// noting each entry's key in *indexed, and a partial entry at the end.
+check_outcome check_index(check_pass *pass, vlm_key_map *indexed, FILE *index, FILE *db)
+{
+    struct stat st;
+    const uint64_t index_size = fstat(fileno(index), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    if (index_size % VLM_INDEX_ENTRY_SIZE != 0)
+        report(pass, {VLM_VIOLATION_PARTIAL_ENTRY, index_size - index_size % VLM_INDEX_ENTRY_SIZE, 0, 0, 0, 0, 0});
+    check_outcome outcome = CHECKING;
+    const int walked = vlm_for_each_index_entry(fileno(index), [&](const vlm_index_entry &entry) {
+        outcome = check_entry(pass, indexed, db, entry);
+        return outcome == CHECKING;
+    });
+    if (walked != 0 && outcome == CHECKING)
+        outcome = READ_FAILED;
+    return outcome;
+}
+
+// Every key of the replay has an entry among those noted in *indexed.
+void check_every_key_indexed(check_pass *pass, const vlm_key_map &indexed)
+{
+    for (size_t rank = 0; rank < pass->replay.key_count; ++rank) {
+        const uint32_t key = pass->replay.keys[rank];
+        if (vlm_key_map_find(&indexed, key) == nullptr)
+            report(pass, {VLM_VIOLATION_KEY_WITHOUT_ENTRY, pass->latest[rank], key, 0, 0, 0, 0});
+    }
+}
+
 }  // namespace
 
 long vlm_check_store(const char *db_name, const char *index_name, int count, vlm_violation_sink sink,
@@ -112,87 +209,23 @@ long vlm_check_store(const char *db_name, const char *index_name, int count, vlm
 {
     // Every way out passes through the end of this function, which closes
     // both files, frees the working memory and reports what failed.
-    enum { CHECKING, OPEN_FAILED, READ_FAILED, OUT_OF_MEMORY } outcome = CHECKING;
-    bool db_missing = false, index_missing = false;
-    FILE *db = open_for_reading(db_name, &db_missing, vlm_msg(VLM_TR("Error", "Unable to open DataBase file", "")));
+    FILE *db = nullptr;
     FILE *index = nullptr;
-    if (db == nullptr && !db_missing)
-        outcome = OPEN_FAILED;
-    if (outcome == CHECKING) {
-        index = open_for_reading(index_name, &index_missing,
-                                 vlm_msg(VLM_TR("Error", "Unable to open index file", "")));
-        if (index == nullptr && !index_missing)
-            outcome = OPEN_FAILED;
-    }
+    check_outcome outcome = open_store_files(db_name, index_name, &db, &index);
 
-    const uint64_t record_size = vlm_record_size(count);
     check_pass pass;
     pass.sink = sink;
     pass.context = context;
-    pass.record_size = record_size;
+    pass.record_size = vlm_record_size(count);
     vlm_key_map indexed;
     if (outcome == CHECKING && vlm_replay_start(&pass.replay, count) != 0)
         outcome = OUT_OF_MEMORY;
-
-    // Replay the records: each key's latest values and their sums.
-    if (outcome == CHECKING && db != nullptr) {
-        if (!vlm_read_records(db, count, 0, UINT64_MAX, replay_checked, &pass))
-            outcome = errno == ENOMEM ? OUT_OF_MEMORY : READ_FAILED;
-        else if (pass.out_of_memory)
-            outcome = OUT_OF_MEMORY;
-        struct stat st;
-        if (outcome == CHECKING && fstat(fileno(db), &st) == 0 && static_cast<uint64_t>(st.st_size) != pass.whole_size)
-            report(&pass, {VLM_VIOLATION_PARTIAL_RECORD, pass.whole_size, 0, 0, 0, 0, 0});
-    }
-    const uint64_t whole_size = pass.whole_size;
-
-    // Every entry against the replay.
-    if (outcome == CHECKING && index != nullptr) {
-        struct stat st;
-        const uint64_t index_size = fstat(fileno(index), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-        if (index_size % VLM_INDEX_ENTRY_SIZE != 0)
-            report(&pass, {VLM_VIOLATION_PARTIAL_ENTRY, index_size - index_size % VLM_INDEX_ENTRY_SIZE, 0, 0, 0, 0, 0});
-        const int walked = vlm_for_each_index_entry(fileno(index), [&](const vlm_index_entry &entry) {
-            const uint32_t key = entry.key;
-            const uint64_t offset = entry.offset;
-            const uint64_t position = entry.position;
-            uint32_t rank = 0;
-            const bool in_db = vlm_replay_find(pass.replay, key, &rank);
-            int32_t carried = 0;
-            uint32_t *seen = nullptr;
-            bool first_entry = false;
-            if (vlm_key_map_insert(&indexed, key, 0, &seen, &first_entry) != 0) {
-                outcome = OUT_OF_MEMORY;
-            } else if (!first_entry) {
-                report(&pass, {VLM_VIOLATION_DUPLICATE_ENTRY, position, key, offset, 0, 0, 0});
-            } else if (offset + record_size > whole_size) {
-                report(&pass, {VLM_VIOLATION_ENTRY_PAST_END, position, key, offset, 0, 0, 0});
-            } else if (offset % record_size != 0) {
-                report(&pass, {VLM_VIOLATION_ENTRY_MISALIGNED, position, key, offset, 0, 0, 0});
-            } else if (in_db && pass.latest[rank] == offset) {
-                // The key's latest record: sound.
-            } else if (fseek(db, static_cast<long>(offset + VLM_WORD_SIZE), SEEK_SET) != 0 ||
-                       vlm_read_words(&carried, 1, db) != 1) {
-                outcome = READ_FAILED;
-            } else if (static_cast<uint32_t>(carried) != key) {
-                report(&pass, {VLM_VIOLATION_ENTRY_WRONG_KEY, position, key, offset, 0,
-                               static_cast<uint32_t>(carried), 0});
-            } else {
-                report(&pass, {VLM_VIOLATION_ENTRY_NOT_LATEST, position, key, offset, 0, 0,
-                        static_cast<int64_t>(pass.latest[rank])});
-            }
-            return outcome == CHECKING;
-        });
-        if (walked != 0 && outcome == CHECKING)
-            outcome = READ_FAILED;
-    }
-    if (outcome == CHECKING) {
-        for (size_t rank = 0; rank < pass.replay.key_count; ++rank) {
-            const uint32_t key = pass.replay.keys[rank];
-            if (vlm_key_map_find(&indexed, key) == nullptr)
-                report(&pass, {VLM_VIOLATION_KEY_WITHOUT_ENTRY, pass.latest[rank], key, 0, 0, 0, 0});
-        }
-    }
+    if (outcome == CHECKING && db != nullptr)
+        outcome = replay_database(&pass, db, count);
+    if (outcome == CHECKING && index != nullptr)
+        outcome = check_index(&pass, &indexed, index, db);
+    if (outcome == CHECKING)
+        check_every_key_indexed(&pass, indexed);
 
     if (db != nullptr)
         fclose(db);

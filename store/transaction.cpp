@@ -118,6 +118,34 @@ void record_further_name(void *context)
     record_name(context);
 }
 
+// Names the store's files in *data and makes the pairs the record starts
+// from. 0, or 1 after reporting that memory ran out.
+int prepare_transaction(transaction_data *data, const char *root, const char *metric, const char *user, int count,
+                        const int32_t *values)
+{
+    data->index_name = vlm_store_file_name(root, metric, user, count, VLM_INDEX_ENDING);
+    data->db_name = vlm_store_file_name(root, metric, user, count, VLM_DB_ENDING);
+    data->lock_name = vlm_store_file_name(root, metric, user, count, VLM_LOCK_ENDING);
+    if (data->index_name == nullptr || data->db_name == nullptr || data->lock_name == nullptr) {
+        vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
+        return report(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
+    }
+
+    // Pair i starts as (value, value); the store fills in the running totals.
+    // A negative count cannot be allocated and is refused here.
+    if (count >= 0)
+        data->pairs = static_cast<int32_t *>(calloc(2 * static_cast<size_t>(count) + 1, sizeof(int32_t)));
+    if (data->pairs == nullptr) {
+        vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
+        return report(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
+    }
+    for (int i = 0; i < count; ++i) {
+        data->pairs[2 * i] = values[i];
+        data->pairs[2 * i + 1] = values[i];
+    }
+    return 0;
+}
+
 }  // namespace
 
 const char *vlm_transaction_user()
@@ -175,26 +203,8 @@ int vlm_store_named_measure(const char *metric, uint32_t key, const char *file_n
         return report(vlm_msg(VLM_TR("Error", "Too many measure sub values", "")));
 
     transaction_data data;
-    data.index_name = vlm_store_file_name(root, metric, user, count, VLM_INDEX_ENDING);
-    data.db_name = vlm_store_file_name(root, metric, user, count, VLM_DB_ENDING);
-    data.lock_name = vlm_store_file_name(root, metric, user, count, VLM_LOCK_ENDING);
-    if (data.index_name == nullptr || data.db_name == nullptr || data.lock_name == nullptr) {
-        vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
-        return report(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
-    }
-
-    // Pair i starts as (value, value); the store fills in the running totals.
-    // A negative count cannot be allocated and is refused here.
-    if (count >= 0)
-        data.pairs = static_cast<int32_t *>(calloc(2 * static_cast<size_t>(count) + 1, sizeof(int32_t)));
-    if (data.pairs == nullptr) {
-        vlm_note_outcome(VLM_OUTCOME_NO_MEMORY);
-        return report(vlm_msg(VLM_TR("Error", "Unable to allocate memory", "")));
-    }
-    for (int i = 0; i < count; ++i) {
-        data.pairs[2 * i] = values[i];
-        data.pairs[2 * i + 1] = values[i];
-    }
+    if (prepare_transaction(&data, root, metric, user, count, values) != 0)
+        return 1;
 
     const int lock_fd = vlm_lock_store(data.lock_name);
     if (lock_fd < 0)

@@ -965,3 +965,51 @@ TEST_F(KeyTableFile, SlotPastTheDescribedEntriesAgreesOnlyWhenItsEntryHoldsItsKe
 }
 
 }  // namespace
+
+namespace {
+
+// A header whose checks hold but whose counts disagree with its slots or
+// its keys: a used count below the slots in use (later inserts would fill
+// the table past its load, up to a probe that never meets an empty slot),
+// or a keys digest that is not the described entries'. An index untouched
+// since the table was written lets the open take the digest as it is; the
+// check reads the entries and finds it. A used count above the slots in use
+// is what a run killed between counting a slot and writing it leaves: it
+// agrees.
+TEST_F(KeyTableFile, CheckFindsAHeaderThatMiscountsItsSlotsOrItsKeys)
+{
+    const std::vector<uint32_t> keys = make_keys(12);
+    struct header_case {
+        const char *what;
+        std::function<void(vlm_keys_header *)> change;
+        int expected;  // vlm_keys_check's errno, 0 when it agrees
+    };
+    const header_case cases[] = {
+        {"as written", [](vlm_keys_header *) {}, 0},
+        {"one slot counted too many", [](vlm_keys_header *h) { ++h->used; }, 0},
+        {"one slot counted too few", [](vlm_keys_header *h) { --h->used; }, EBADMSG},
+        {"no slot counted", [](vlm_keys_header *h) { h->used = 0; }, EBADMSG},
+        {"another keys digest", [](vlm_keys_header *h) { h->keys_digest ^= 1; }, EBADMSG},
+    };
+    for (const header_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(ftruncate(index_fd, 0), 0);
+        append_entries(keys);
+        rebuild();
+        vlm_keys_header h = header_on_disk();
+        ASSERT_EQ(h.used, keys.size());
+        // Stamped as an add leaves it: the index untouched since.
+        struct stat index;
+        ASSERT_EQ(fstat(index_fd, &index), 0);
+        h.index_stamp = static_cast<uint64_t>(index.st_mtim.tv_sec) * 1000000000u +
+                        static_cast<uint64_t>(index.st_mtim.tv_nsec);
+        c.change(&h);
+        put_header(h);
+        ASSERT_EQ(reopen(), 0) << strerror(errno);
+        errno = 0;
+        EXPECT_EQ(vlm_keys_check(&table, index_fd), c.expected == 0 ? 0 : 1);
+        EXPECT_EQ(c.expected == 0 ? 0 : errno, c.expected);
+    }
+}
+
+}  // namespace
