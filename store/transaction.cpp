@@ -1,3 +1,5 @@
+#include "store/transaction.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -8,18 +10,16 @@
 #include "report/printer_seam.h"
 #include "store/add_outcome.h"
 #include "store/directory_links.h"
-#include "store/store_writer.h"
 #include "store/name_fingerprint.h"
 #include "store/names_catalogue.h"
 #include "store/store_format.h"
 #include "store/store_io.h"
 #include "store/store_lock.h"
 #include "store/store_names.h"
-#include "store/store_paths.h"
-#include "store/vlm_store.h"
-#include "store/add_outcome.h"
 #include "store/store_outcome.h"
-#include "store/transaction.h"
+#include "store/store_paths.h"
+#include "store/store_writer.h"
+#include "store/vlm_store.h"
 
 namespace {
 
