@@ -7,6 +7,7 @@
 #ifndef VLM_DUMP_STORE_SELECTION_H
 #define VLM_DUMP_STORE_SELECTION_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,53 @@ struct dump_store_name {
     int count = -1;
 };
 
-// The store that name names: the given .vlm or .idx path, or the metric
-// and user (default: the store's own user resolution) under OBRAN_VLM_ROOT,
-// with -count= or the only count found. Reports every failure (missing root
-// or store, several counts to choose from, a name that carries no count or
-// another count) and returns its status; DUMP_OK with *out filled.
+// How the search for the store a name names ended.
+enum dump_store_search_end {
+    DUMP_STORE_FOUND,
+    DUMP_STORE_REPORTED,               // no root: the store has said so
+    DUMP_STORE_NO_USER,                // no user given, and no login name
+    DUMP_STORE_PATH_WITHOUT_COUNT,     // a path whose name tells no count, and no -count=
+    DUMP_STORE_PATH_OTHER_COUNT,       // a path whose name tells another count than -count=
+    DUMP_STORE_PATH_MISSING,           // a path at which neither file exists
+    DUMP_STORE_UNREADABLE_DIRECTORY,   // the directory of the metric's stores cannot be read
+    DUMP_STORE_NONE,                   // no store of the metric and user (with that count)
+    DUMP_STORE_SEVERAL,                // several counts to choose from
+};
+
+// A count there is for a metric and user, and its records.
+struct dump_store_choice {
+    int count = 0;
+    uint64_t records = 0;
+};
+
+// What the search found. The texts metric, user and root are the name's or
+// the store library's (not owned).
+struct dump_store_search {
+    dump_store_search_end end = DUMP_STORE_REPORTED;
+    store_file_names files;                  // FOUND; PATH_MISSING: the names looked at
+    std::string path;                        // a path's cases: the path given
+    int count = -1;                          // the count asked for (a path's: the count taken)
+    const char *metric = nullptr;
+    const char *user = nullptr;
+    const char *root = nullptr;
+    std::string dir;                         // the directory of the metric's stores
+    int error_number = 0;                    // UNREADABLE_DIRECTORY: why
+    std::vector<dump_store_choice> choices;  // NONE: the counts there are; SEVERAL: those to choose from
+};
+
+// Looks for the store that name names: the given .vlm or .idx path, or the
+// metric and user (default: the store's own user resolution) under
+// OBRAN_VLM_ROOT, with -count= or the only count found. Prints nothing but
+// the store library's own report of a missing root.
+dump_store_search dump_search_store(const dump_store_name &name);
+
+// Reports how search ended, when it found no store, on the standard error
+// stream (with the counts to choose from, when there are), and returns the
+// status: DUMP_OK when it found one, DUMP_USAGE when the command line must
+// say more (a count), else DUMP_FAILURE.
+dump_status dump_report_store_search(const dump_store_search &search);
+
+// Both: DUMP_OK with *out filled, or the reported failure's status.
 dump_status dump_select_store(const dump_store_name &name, store_file_names *out);
 
 // For the commands that write a store (--repair, --set-labels): a store
